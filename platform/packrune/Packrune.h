@@ -1,0 +1,51 @@
+// Packrune: zip archives of whole folders, with an archive comment.
+//
+// Zip packs a folder's files and sub-folders under names relative to the
+// folder; the archive is written to a temporary file beside the target and
+// renamed over it only when complete, so a failed zip never leaves a half
+// written or damaged target. Unzip checks every entry name before it writes
+// anything: absolute names, drive letters and ".." components are refused,
+// "/" and "\" both separate components, and nothing is ever written outside
+// the target folder (not even through a symbolic link found there).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+class ZOvZip {
+ public:
+  ZOvZip() = default;
+
+  // Packs the whole content of the folder into a new archive at the path,
+  // replacing an existing file, and stores the comment.
+  bool Zip(const std::filesystem::path& folder, const std::filesystem::path& archive,
+           const std::string& comment);
+
+  // Unpacks every entry under the folder (created when missing) and returns
+  // the archive comment.
+  bool Unzip(const std::filesystem::path& archive, const std::filesystem::path& folder,
+             std::string& comment);
+
+  // Reads only the archive comment (empty when the archive has none).
+  bool GetZipComment(const std::filesystem::path& archive, std::string& comment);
+
+  // Why the last operation failed.
+  const std::string& GetLastError() const { return m_lastError; }
+
+  // Largest total of unpacked bytes that Unzip accepts (a guard against
+  // archives that expand without bound).
+  void SetUnpackLimit(std::uint64_t bytes) { m_unpackLimit = bytes; }
+
+ private:
+  bool Fail(std::string text);
+  std::string m_lastError;
+  std::uint64_t m_unpackLimit = 4ull << 30;  // 4 GiB
+};
+
+namespace packrune {
+// Turns an entry name into a safe relative path: "\" and "/" separate,
+// empty and "." components are dropped. False for absolute names, drive
+// letters, ".." components and names that leave nothing.
+bool SafeEntryPath(const std::string& name, std::filesystem::path& out, bool& isFolder);
+}  // namespace packrune

@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+
+#include <zip.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Packrune.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void WriteFile(const fs::path& p, const std::string& data) {
+  fs::create_directories(p.parent_path());
+  std::ofstream out(p, std::ios::binary);
+  out << data;
+}
+
+std::set<std::string> Tree(const fs::path& root) {
+  std::set<std::string> names;
+  for (const auto& e : fs::recursive_directory_iterator(root)) {
+    names.insert(fs::relative(e.path(), root).generic_string() + (e.is_directory() ? "/" : ""));
+  }
+  return names;
+}
+
+// Writes an archive with the given raw entry names, bypassing Zip's own
+// naming, as a crafted archive from elsewhere would be.
+void WriteCrafted(const fs::path& archive, const std::vector<std::string>& names) {
+  int err = 0;
+  zip_t* za = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+  ASSERT_NE(za, nullptr);
+  for (const auto& n : names) {
+    static const char kData[] = "payload";
+    zip_source_t* src = zip_source_buffer(za, kData, sizeof kData - 1, 0);
+    ASSERT_GE(zip_file_add(za, n.c_str(), src, ZIP_FL_ENC_RAW), 0) << n;
+  }
+  ASSERT_EQ(zip_close(za), 0);
+}
+
+class PackruneTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("packrune_test_" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path dir_;
+};
+
+TEST_F(PackruneTest, FolderWithSubFoldersAndCommentRoundTrips) {
+  fs::path src = dir_ / "DATA";
+  WriteFile(src / "PanelCraft.xml", "<ConfigurationFile/>");
+  WriteFile(src / "Bitmaps" / "a.png", std::string("\x89PNG\r\n\x1a\n\0\xff", 10));
+  WriteFile(src / "Bitmaps" / "deep" / "b c.bmp", std::string(200000, 'x'));
+  fs::create_directories(src / "Empty");
+  const std::string comment = "Type:1400\nVersion:004.001\n";
+
+  ZOvZip zip;
+  fs::path archive = dir_ / "project.jvf";
+  ASSERT_TRUE(zip.Zip(src, archive, comment)) << zip.GetLastError();
+
+  std::string read;
+  ASSERT_TRUE(zip.GetZipComment(archive, read)) << zip.GetLastError();
+  EXPECT_EQ(read, comment);
+
+  fs::path out = dir_ / "out";
+  ASSERT_TRUE(zip.Unzip(archive, out, read)) << zip.GetLastError();
+  EXPECT_EQ(read, comment);
+  EXPECT_EQ(Tree(out), Tree(src));
+  EXPECT_EQ(ReadAll(out / "Bitmaps" / "a.png"), ReadAll(src / "Bitmaps" / "a.png"));
+  EXPECT_EQ(ReadAll(out / "Bitmaps" / "deep" / "b c.bmp"), std::string(200000, 'x'));
+}
+
+TEST_F(PackruneTest, ZipReplacesExistingArchiveAndEmptyFolderGivesCommentOnlyArchive) {
+  fs::path src = dir_ / "src";
+  fs::create_directories(src);
+  fs::path archive = dir_ / "a.zip";
+  WriteFile(archive, "old contents that are not a zip");
+  ZOvZip zip;
+  ASSERT_TRUE(zip.Zip(src, archive, "V_1_0_0_0")) << zip.GetLastError();
+  std::string comment;
+  ASSERT_TRUE(zip.GetZipComment(archive, comment)) << zip.GetLastError();
+  EXPECT_EQ(comment, "V_1_0_0_0");
+  ASSERT_TRUE(zip.Unzip(archive, dir_ / "out", comment)) << zip.GetLastError();
+  EXPECT_TRUE(fs::is_empty(dir_ / "out"));
+}
+
+TEST_F(PackruneTest, FailedZipLeavesOldTargetAndNoPartialFile) {
+  fs::path archive = dir_ / "keep.jvf";
+  WriteFile(archive, "good data");
+  ZOvZip zip;
+  EXPECT_FALSE(zip.Zip(dir_ / "missing-folder", archive, "c"));
+  EXPECT_NE(zip.GetLastError().find("missing-folder"), std::string::npos);
+  EXPECT_EQ(ReadAll(archive), "good data");
+
+  // Target in a folder that does not exist: nothing is created anywhere.
+  fs::path src = dir_ / "src";
+  WriteFile(src / "f.txt", "x");
+  EXPECT_FALSE(zip.Zip(src, dir_ / "nofolder" / "x.jvf", "c"));
+  EXPECT_FALSE(fs::exists(dir_ / "nofolder"));
+  std::set<std::string> expected = {"keep.jvf", "src/", "src/f.txt"};
+  EXPECT_EQ(Tree(dir_), expected);
+}
+
+TEST_F(PackruneTest, ArchiveInsideThePackedFolderIsNotPackedIntoItself) {
+  fs::path src = dir_ / "gallery";
+  WriteFile(src / "Gallery.dat", "db");
+  ZOvZip zip;
+  ASSERT_TRUE(zip.Zip(src, src / "gallery.gef", "V_1_0_0_0")) << zip.GetLastError();
+  std::string comment;
+  ASSERT_TRUE(zip.Unzip(src / "gallery.gef", dir_ / "out", comment));
+  std::set<std::string> expected = {"Gallery.dat"};
+  EXPECT_EQ(Tree(dir_ / "out"), expected);
+}
+
+TEST_F(PackruneTest, BackslashNamesUnpackIntoFolders) {
+  fs::path archive = dir_ / "win.jvf";
+  WriteCrafted(archive, {"PanelCraft.xml", "Bitmaps\\img.bmp", "Bitmaps\\sub\\x.bmp", "./dot.txt"});
+  ZOvZip zip;
+  std::string comment;
+  ASSERT_TRUE(zip.Unzip(archive, dir_ / "out", comment)) << zip.GetLastError();
+  std::set<std::string> expected = {"PanelCraft.xml", "Bitmaps/", "Bitmaps/img.bmp",
+                                    "Bitmaps/sub/", "Bitmaps/sub/x.bmp", "dot.txt"};
+  EXPECT_EQ(Tree(dir_ / "out"), expected);
+}
+
+TEST_F(PackruneTest, CraftedNamesAreRefusedAndNothingIsWritten) {
+  const std::vector<std::string> bad = {"../x",          "/etc/x",        "a/../../x",
+                                        "..\\x",         "\\etc\\x",      "C:\\Windows\\x",
+                                        "c:relative",    "ok/..",         ".."};
+  for (const auto& name : bad) {
+    fs::path archive = dir_ / "bad.zip";
+    WriteCrafted(archive, {"first.txt", name});
+    fs::path out = dir_ / "out";
+    fs::remove_all(out);
+    ZOvZip zip;
+    std::string comment;
+    EXPECT_FALSE(zip.Unzip(archive, out, comment)) << name;
+    EXPECT_NE(zip.GetLastError().find("unsafe entry name"), std::string::npos) << name;
+    EXPECT_FALSE(fs::exists(out)) << "nothing may be written for " << name;
+  }
+  EXPECT_FALSE(fs::exists(dir_.parent_path() / "x"));
+  std::set<std::string> expected = {"bad.zip"};
+  EXPECT_EQ(Tree(dir_), expected);
+}
+
+TEST_F(PackruneTest, SymbolicLinkInTargetIsNotFollowed) {
+  fs::path outside = dir_ / "outside";
+  fs::create_directories(outside);
+  fs::path out = dir_ / "out";
+  fs::create_directories(out);
+  fs::create_directory_symlink(outside, out / "Bitmaps");
+  fs::path archive = dir_ / "a.zip";
+  WriteCrafted(archive, {"Bitmaps/evil.bmp"});
+  ZOvZip zip;
+  std::string comment;
+  EXPECT_FALSE(zip.Unzip(archive, out, comment));
+  EXPECT_TRUE(fs::is_empty(outside));
+}
+
+TEST_F(PackruneTest, DamagedArchivesFailWithAClearError) {
+  fs::path src = dir_ / "src";
+  WriteFile(src / "f.txt", std::string(5000, 'q'));
+  fs::path good = dir_ / "good.zip";
+  ZOvZip zip;
+  ASSERT_TRUE(zip.Zip(src, good, "c"));
+  const std::string bytes = ReadAll(good);
+
+  struct Case {
+    const char* what;
+    std::string data;
+  } cases[] = {
+      {"empty file", ""},
+      {"not a zip", "hello world, this is plainly not an archive"},
+      {"cut in half", bytes.substr(0, bytes.size() / 2)},
+      {"cut before the end record", bytes.substr(0, bytes.size() - 10)},
+  };
+  for (const auto& c : cases) {
+    fs::path damaged = dir_ / "damaged.zip";
+    WriteFile(damaged, c.data);
+    std::string comment;
+    EXPECT_FALSE(zip.GetZipComment(damaged, comment)) << c.what;
+    EXPECT_FALSE(zip.Unzip(damaged, dir_ / "out", comment)) << c.what;
+    EXPECT_FALSE(zip.GetLastError().empty()) << c.what;
+  }
+
+  // Corrupted compressed data: the entry fails its check and no file stays.
+  std::string flipped = bytes;
+  flipped[40] = static_cast<char>(flipped[40] ^ 0x55);
+  flipped[45] = static_cast<char>(flipped[45] ^ 0x55);
+  fs::path damaged = dir_ / "flipped.zip";
+  WriteFile(damaged, flipped);
+  std::string comment;
+  fs::remove_all(dir_ / "out2");
+  EXPECT_FALSE(zip.Unzip(damaged, dir_ / "out2", comment));
+  EXPECT_FALSE(fs::exists(dir_ / "out2" / "f.txt"));
+
+  EXPECT_FALSE(zip.GetZipComment(dir_ / "missing.zip", comment));
+  EXPECT_NE(zip.GetLastError().find("missing.zip"), std::string::npos);
+}
+
+TEST_F(PackruneTest, UnpackLimitStopsExpandingArchives) {
+  fs::path src = dir_ / "src";
+  WriteFile(src / "big.bin", std::string(1 << 20, '\0'));
+  fs::path archive = dir_ / "bomb.zip";
+  ZOvZip zip;
+  ASSERT_TRUE(zip.Zip(src, archive, ""));
+  zip.SetUnpackLimit(1000);
+  std::string comment;
+  EXPECT_FALSE(zip.Unzip(archive, dir_ / "out", comment));
+  EXPECT_NE(zip.GetLastError().find("too large"), std::string::npos);
+}
+
+TEST(PackruneNames, SafeEntryPath) {
+  struct Case {
+    const char* name;
+    bool ok;
+    const char* path;
+    bool folder;
+  } cases[] = {
+      {"a.txt", true, "a.txt", false},       {"Bitmaps\\x.bmp", true, "Bitmaps/x.bmp", false},
+      {"Bitmaps/", true, "Bitmaps", true},   {"a//b", true, "a/b", false},
+      {"./a", true, "a", false},             {"a/./b", true, "a/b", false},
+      {"..a/b..", true, "..a/b..", false},   {"", false, "", false},
+      {"/", false, "", false},               {".", false, "", false},
+      {"../a", false, "", false},            {"a/../b", false, "", false},
+      {"D:x", false, "", false},
+  };
+  for (const auto& c : cases) {
+    fs::path p;
+    bool folder = false;
+    EXPECT_EQ(packrune::SafeEntryPath(c.name, p, folder), c.ok) << c.name;
+    if (c.ok) {
+      EXPECT_EQ(p.generic_string(), c.path) << c.name;
+      EXPECT_EQ(folder, c.folder) << c.name;
+    }
+  }
+}
+
+}  // namespace
