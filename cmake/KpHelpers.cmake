@@ -34,7 +34,8 @@ macro(kp_module path)
   kp_module_selected(${path} _kp_sel)
   if(_kp_sel AND EXISTS ${CMAKE_SOURCE_DIR}/${path}/CMakeLists.txt)
     add_subdirectory(${CMAKE_SOURCE_DIR}/${path} ${CMAKE_BINARY_DIR}/${path})
-    if(KP_BUILD_TESTS AND EXISTS ${CMAKE_SOURCE_DIR}/tests/${path}/CMakeLists.txt)
+    # Test folders also hold the fuzz targets, so a fuzz build enters them too.
+    if((KP_BUILD_TESTS OR KP_FUZZ) AND EXISTS ${CMAKE_SOURCE_DIR}/tests/${path}/CMakeLists.txt)
       add_subdirectory(${CMAKE_SOURCE_DIR}/tests/${path} ${CMAKE_BINARY_DIR}/tests/${path})
     endif()
     if(KP_BUILD_BENCH AND EXISTS ${CMAKE_SOURCE_DIR}/bench/${path}/CMakeLists.txt)
@@ -55,6 +56,9 @@ set(KP_TEST_ENV
 # One GoogleTest executable, run as one ctest test. Each test gets its own
 # HOME and XDG folders so that nothing touches the user's settings.
 function(kp_add_test)
+  if(NOT KP_BUILD_TESTS)
+    return()
+  endif()
   cmake_parse_arguments(T "GUI" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   kp_warnings(${T_NAME})
