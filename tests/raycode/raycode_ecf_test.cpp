@@ -1,0 +1,192 @@
+// ECF validation, decoding, carrier reduction and writing.
+#include "RayCodeTestUtil.h"
+
+using namespace raycode;
+using rctest::Cat;
+using rctest::F;
+using rctest::MakeEcf;
+using rctest::O;
+using rctest::P;
+using rctest::T;
+
+namespace {
+
+class Ecf : public rctest::RayCodeTest {};
+
+const std::vector<uint8_t> kBody = Cat({F(10, 1387), T(1000), O(1000), T(1000), O(5000)});
+
+TEST_F(Ecf, HeaderFaults) {
+    std::vector<uint8_t> good = MakeEcf(kBody);
+    ASSERT_EQ(VKQ_ValidateECF(good.data(), good.size()), 1);
+    struct Case {
+        const char* what;
+        size_t at;
+        uint8_t value;
+    } cases[] = {{"length field one less", 3, uint8_t(good[3] - 1)},
+                 {"main offset 7", 7, 7},
+                 {"main offset past the end", 7, uint8_t(good.size() + 1)},
+                 {"byte 4", 4, 2},
+                 {"byte 5", 5, 1}};
+    for (const auto& c : cases) {
+        std::vector<uint8_t> e = good;
+        e[c.at] = c.value;
+        EXPECT_EQ(VKQ_ValidateECF(e.data(), e.size()), kEcfHeaderFault) << c.what;
+    }
+    EXPECT_EQ(VKQ_ValidateECF(nullptr, 8), kEcfHeaderFault);
+    EXPECT_EQ(VKQ_ValidateECF(good.data(), 7), kEcfHeaderFault);
+}
+
+TEST_F(Ecf, StreamChecks) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> stream;
+        int result;
+    } cases[] = {
+        {"plain", kBody, 1},
+        {"token past the end", Cat({F(10, 1387), {0x60, 0x01}}), -8},
+        {"invalid control byte", Cat({F(10, 1387), {0xC5}}), -9},
+        {"j with byte 1 set", Cat({F(10, 1387), T(10), O(10), {0xC3, 0x01, 0x00, 0x00}}), -9},
+        {"l with byte 1 not 1", Cat({F(10, 1387), T(10), O(10), {0xC4, 0x00, 0x02, 0x00, 0x00}}), -9},
+        {"carrier period 14", Cat({F(10, 14), T(10), O(10)}), -12},
+        {"reference before definition", Cat({{0x20}, T(10), O(10)}), -11},
+        {"reference to carrier 1 of 1", Cat({F(10, 1387), {0x21}, T(10), O(10)}), -11},
+        {"j into the middle of a token", Cat({F(10, 1387), T(10), O(10), {0xC3, 0x00, 0x00, 0x04}}), -10},
+        {"j to a token", Cat({F(10, 1387), T(10), O(10), {0xC3, 0x00, 0x00, 0x03}}), 1},
+        {"50 per cent duty, 600 us mark", Cat({F(16, 1387), T(30000)}), 1},
+        {"20 of 32 duty, 600 us mark", Cat({F(20, 1387), T(30000)}), -13},
+        {"20 of 32 duty, 600 us with a space", Cat({F(20, 1387), T(10000), O(100), T(20000)}), 1},
+        {"long unmodulated pulses count only in the window of o and t", Cat({P(16000), P(16000), O(100)}), 1},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint8_t> e = MakeEcf(c.stream);
+        EXPECT_EQ(VKQ_ValidateECF(e.data(), e.size()), c.result) << c.what;
+    }
+}
+
+TEST_F(Ecf, EveryFailingSubSectionMakesTheImageInvalid) {
+    std::vector<uint8_t> bad = Cat({F(10, 14), T(10), O(10)});
+    // A bad kind 1 followed by a good kind 2 is still invalid.
+    std::vector<uint8_t> e = MakeEcf(kBody, {{1, bad}, {2, kBody}});
+    EXPECT_EQ(VKQ_ValidateECF(e.data(), e.size()), -12);
+    e = MakeEcf(kBody, {{1, kBody}, {2, kBody}, {3, kBody}});
+    EXPECT_EQ(VKQ_ValidateECF(e.data(), e.size()), 1);
+    // A sub-section reaching past the main-stream offset.
+    e = MakeEcf(kBody, {{1, kBody}});
+    e[9] = uint8_t(e[9] + 2);
+    EXPECT_EQ(VKQ_ValidateECF(e.data(), e.size()), kEcfHeaderFault);
+    // A sub-section length below its own head would never advance.
+    e = MakeEcf(kBody, {{1, kBody}});
+    e[8] = 0;
+    e[9] = 2;
+    EXPECT_EQ(VKQ_ValidateECF(e.data(), e.size()), kEcfHeaderFault);
+}
+
+TEST_F(Ecf, DecodeAlternatesBetweenMainAndAlternative) {
+    std::vector<uint8_t> alt = Cat({F(10, 1387), T(2000), O(1000), T(1000), O(5000)});
+    std::vector<uint8_t> e = MakeEcf(kBody, {{1, alt}});
+    HexCode a, b, c;
+    ASSERT_EQ(DecodeEcf(e.data(), e.size(), a), 1);
+    ASSERT_EQ(DecodeEcf(e.data(), e.size(), b), 1);
+    ASSERT_EQ(DecodeEcf(e.data(), e.size(), c), 1);
+    EXPECT_EQ(a.data, c.data);
+    EXPECT_NE(a.data, b.data);
+    EXPECT_GT(b.data[0], a.data[0]);
+    e = MakeEcf(kBody, {{1, alt}, {2, alt}});
+    EXPECT_EQ(DecodeEcf(e.data(), e.size(), a), kEcfHeaderFault);
+}
+
+TEST_F(Ecf, DecodeWordsAndDutyCorrection) {
+    // Carrier 1387 x 20 ns = 27740 ns: word 115; duty 16 of 32.
+    std::vector<uint8_t> e = MakeEcf(Cat({F(16, 1387), T(44385), O(44385), T(44385), O(200000)}));
+    HexCode h;
+    ASSERT_EQ(DecodeEcf(e.data(), e.size(), h), 1);
+    EXPECT_EQ(h.type, HEX_TYPE_MODULATED);
+    EXPECT_EQ(h.carrier, 115);
+    ASSERT_EQ(h.data.size(), 4u);
+    // 887.7 us mark plus half a period (13.87 us) over 27.74 us units.
+    EXPECT_EQ(h.data[0], 32);
+    EXPECT_EQ(h.data[1], 31);
+}
+
+TEST_F(Ecf, DecodeFaults) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> stream;
+        int result;
+    } cases[] = {
+        {"second carrier", Cat({F(10, 1387), T(100), O(100), F(10, 2000), T(100), O(100)}), 71},
+        {"space shorter than the correction", Cat({F(0, 1387), T(1000), O(10)}), 71},
+        {"pulse in a modulated code", Cat({F(10, 1387), T(100), O(1000), P(100), O(100)}), 71},
+        {"pulses of different values", Cat({P(100), O(1000), P(200), O(100)}), 71},
+        {"carrier reference", Cat({F(10, 1387), {0x20}, T(100), O(100)}), 82},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint8_t> e = MakeEcf(c.stream);
+        HexCode h;
+        EXPECT_EQ(DecodeEcf(e.data(), e.size(), h), c.result) << c.what;
+    }
+    // More than 511 words: the code is kept as far as it went.
+    std::vector<uint8_t> many = {F(10, 1387)};
+    many = F(10, 1387);
+    for (int i = 0; i < 300; ++i) {
+        auto p = Cat({T(1000 + i), O(1000 + i)});
+        many.insert(many.end(), p.begin(), p.end());
+    }
+    std::vector<uint8_t> e = MakeEcf(many);
+    HexCode h;
+    EXPECT_EQ(DecodeEcf(e.data(), e.size(), h), 96);
+    EXPECT_LE(h.data.size(), 512u);
+}
+
+TEST_F(Ecf, ThirtyMillisecondsIsALongTokenAndARemainder) {
+    Frame f;
+    f.valid = true;
+    f.once = {{0, 100, 100}, {0, 0, 30000}};
+    std::vector<uint8_t> e;
+    ASSERT_TRUE(WriteEcf({f}, e));
+    ASSERT_EQ(VKQ_ValidateECF(e.data(), e.size()), 1);
+    // pulse, then o with L: 23437 = 0x5B8D, then o of (640 + 10) / 20 = 32 units.
+    std::vector<uint8_t> tail(e.end() - 6, e.end());
+    EXPECT_EQ(rctest::Hex(tail), "50 5B 8D 40 00 20");
+}
+
+TEST_F(Ecf, TimesBeyondOneLongTokenUseSeveral) {
+    Frame f;
+    f.valid = true;
+    f.once = {{0, 100, 50}, {0, 0, 3000000}};  // a 3 s space
+    std::vector<uint8_t> e;
+    ASSERT_TRUE(WriteEcf({f}, e));
+    ASSERT_EQ(VKQ_ValidateECF(e.data(), e.size()), 1);
+    uint64_t total = 0;
+    for (size_t i = 8 + 2; i + 2 < e.size(); i += 3) {
+        uint64_t v = uint64_t(e[i] & 0x0F) << 16 | uint64_t(e[i + 1]) << 8 | e[i + 2];
+        total += (e[i] & 0x10) ? v * 1280 : v * 20;
+    }
+    EXPECT_NEAR(double(total), 3e9, 20);
+}
+
+TEST_F(Ecf, ClassFourReduction) {
+    // Carrier 27760 ns (1388 units): pulse 10 us, space 10 us, mark 500 us -> one 520 us mark.
+    std::vector<uint8_t> e = MakeEcf(Cat({F(10, 1388), P(500), O(500), T(25000), O(5000)}));
+    ASSERT_EQ(ReduceEcfCarrier(e), 1);
+    EXPECT_EQ(VKQ_ValidateECF(e.data(), e.size()), 1);
+    EXPECT_EQ(std::vector<uint8_t>(e.begin() + 8, e.end()), Cat({F(10, 1388), T(26000), O(5000)}));
+    // With a 25 us space the three stay, and the short pulse is dropped afterwards.
+    e = MakeEcf(Cat({F(10, 1388), P(500), O(1250), T(25000), O(5000)}));
+    ASSERT_EQ(ReduceEcfCarrier(e), 1);
+    EXPECT_EQ(std::vector<uint8_t>(e.begin() + 8, e.end()), Cat({F(10, 1388), O(1250), T(25000), O(5000)}));
+}
+
+TEST_F(Ecf, ClassThreeMergesCloseCarriers) {
+    std::vector<uint8_t> e = MakeEcf(Cat({F(10, 1380), T(100), O(100), F(10, 1400), T(100), O(100), {0xC3, 0, 0, 9}}));
+    ASSERT_EQ(ReduceEcfCarrier(e), 1);
+    // One carrier of (1380 + 1400) / 2; the j position moves back over the dropped token.
+    EXPECT_EQ(std::vector<uint8_t>(e.begin() + 8, e.end()),
+              Cat({F(10, 1390), T(100), O(100), T(100), O(100), {0xC3, 0, 0, 9}}));
+    std::vector<uint8_t> far = MakeEcf(Cat({F(10, 1000), T(100), O(100), F(10, 1400), T(100), O(100)}));
+    std::vector<uint8_t> before = far;
+    ASSERT_EQ(ReduceEcfCarrier(far), 1);
+    EXPECT_EQ(far, before);
+}
+
+}  // namespace
