@@ -1,0 +1,123 @@
+// Backup and restore of My Database.
+#include <sys/stat.h>
+
+#include "DbMaintainence.h"
+#include "DbTestUtil.h"
+
+using namespace irdb;
+using namespace dbtest;
+
+namespace {
+
+class Maintenance : public CDbFixture {
+ protected:
+  void SetUp() override {
+    CDbFixture::SetUp();
+    Exec(file,
+         "INSERT INTO M_Brands VALUES (1, 'Alpha'); INSERT INTO M_DeviceTypes VALUES (1, 'TV');"
+         "INSERT INTO M_SetOfCodes (SetOfCodesID, BrandID, TypeID, ModelName, IsDelete) VALUES (1, 1, 1, 'Mine', 0),"
+         " (2, 1, 1, 'Yours', 0);"
+         "INSERT INTO M_Codes VALUES (1, 's', 'CODE', '', '', '1');"
+         "INSERT INTO M_CodeLink (SetOfCodesID, CodeID, FunctionName) VALUES (1, 1, 'Power');"
+         "INSERT INTO M_UniversalNames VALUES (1, 'Power');");
+  }
+  static bool ReadOnly(const fs::path& p) {
+    struct stat st {};
+    return stat(p.c_str(), &st) == 0 && (st.st_mode & 0222) == 0;
+  }
+};
+
+TEST_F(Maintenance, BackupCopiesTheEightTablesIntoAReadOnlyFileAndReplacesAnOldOne) {
+  Open(false);
+  const fs::path target = root / "BK_MYDATABASE_2009_01_01.db";
+  {
+    std::ofstream old(target);
+    old << "old backup";
+  }
+  chmod(target.c_str(), 0444);
+  CDbMaintainence maintenance;
+  ASSERT_TRUE(maintenance.BackupDatabase(target.string()));
+  EXPECT_TRUE(ReadOnly(target));
+  EXPECT_EQ(Query(target, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"),
+            (std::vector<std::vector<std::string>>{{"M_AKACodeNames"}, {"M_AKADeviceTypes"}, {"M_Brands"},
+                                                   {"M_CodeLink"}, {"M_Codes"}, {"M_DeviceTypes"},
+                                                   {"M_SetOfCodes"}, {"M_UniversalNames"}}));
+  EXPECT_EQ(Scalar(target, "SELECT COUNT(*) FROM M_SetOfCodes"), "2");
+  // No temporary file is left beside it, and the live file is the current one again.
+  int files = 0;
+  for (const auto& e : fs::directory_iterator(root)) files += e.is_regular_file() ? 1 : 0;
+  EXPECT_EQ(files, 1);
+  EXPECT_EQ(CDbConn::GetDbPath(), file.string());
+  EXPECT_EQ(CEditorDB::GetInstance(false)->GetDeviceCount(true), 2);
+}
+
+TEST_F(Maintenance, BackupOntoTheLiveFileAndRestoreFromItAreRefused) {
+  Open(false);
+  const auto before = fs::last_write_time(file);
+  CDbMaintainence maintenance;
+  EXPECT_FALSE(maintenance.BackupDatabase(file.string()));
+  EXPECT_FALSE(maintenance.RestoreDatabase(file.string()));
+  EXPECT_EQ(fs::last_write_time(file), before);
+  EXPECT_EQ(Scalar(file, "SELECT COUNT(*) FROM M_SetOfCodes"), "2");
+  EXPECT_FALSE(CDbConn::IsInUse());
+}
+
+TEST_F(Maintenance, RestoreBringsBackTheSavedDevicesWithoutARestart) {
+  CEditorDB* db = Open(true);
+  const fs::path target = root / "backup.db";
+  CDbMaintainence maintenance;
+  ASSERT_TRUE(maintenance.BackupDatabase(target.string()));
+  const CStringArray ids{"2"};
+  ASSERT_EQ(db->DeleteDevicesPermanently(&ids), 1);
+  Exec(file, "DELETE FROM M_UniversalNames;");
+  ASSERT_TRUE(maintenance.RestoreDatabase(target.string()));
+  db = CEditorDB::GetInstance(false);
+  EXPECT_EQ(db->GetDeviceCount(true), 2);
+  EXPECT_EQ(Scalar(file, "SELECT COUNT(*) FROM M_UniversalNames"), "1");
+  EXPECT_EQ(Scalar(file, "SELECT COUNT(*) FROM F_SetOfCodes"), "5");
+}
+
+TEST_F(Maintenance, RestoreOfAFileThatIsNotADatabaseLeavesTheDataAndTheConnection) {
+  CEditorDB* db = Open(false);
+  CDbMaintainence maintenance;
+  for (const char* content : {"just text, not a database", ""}) {
+    const fs::path bogus = root / "bogus.db";
+    {
+      std::ofstream out(bogus, std::ios::binary | std::ios::trunc);
+      out << content << std::string(content[0] ? 5000 : 0, 'x');
+    }
+    host->Clear();
+    EXPECT_FALSE(maintenance.RestoreDatabase(bogus.string()));
+    EXPECT_EQ(Scalar(file, "SELECT COUNT(*) FROM M_SetOfCodes"), "2");
+    EXPECT_EQ(host->Count(DB_MSG_STATE, DB_STATE_NOT_AVAILABLE), 0);
+    EXPECT_EQ(db->GetDeviceCount(true), 2);
+  }
+  // A database without the My Database tables fails in the script: nothing changes.
+  const fs::path other = root / "other.db";
+  Exec(other, "CREATE TABLE Unrelated (x);");
+  EXPECT_FALSE(maintenance.RestoreDatabase(other.string()));
+  EXPECT_EQ(Scalar(file, "SELECT COUNT(*) FROM M_SetOfCodes"), "2");
+  EXPECT_EQ(db->GetDeviceCount(true), 2);
+}
+
+TEST_F(Maintenance, ABackupThatCannotBeWrittenFailsAndTheLiveFileStaysInUse) {
+  CEditorDB* db = Open(false);
+  CDbMaintainence maintenance;
+  EXPECT_FALSE(maintenance.BackupDatabase((root / "no/such/folder/backup.db").string()));
+  EXPECT_EQ(CDbConn::GetDbPath(), file.string());
+  EXPECT_EQ(db->GetDeviceCount(true), 2);
+  EXPECT_FALSE(CDbConn::IsInUse());
+}
+
+TEST_F(Maintenance, FileStatusOfAMissingFileIsAFailure) {
+  CDbMaintainence maintenance;
+  EXPECT_FALSE(maintenance.SetFileStatus((root / "missing.db").string(), 1));
+  const fs::path present = root / "present.db";
+  std::ofstream(present) << "x";
+  EXPECT_TRUE(maintenance.SetFileStatus(present.string(), 1));
+  EXPECT_TRUE(ReadOnly(present));
+  EXPECT_TRUE(maintenance.SetFileStatus(present.string(), 0));
+  EXPECT_FALSE(ReadOnly(present));
+}
+
+}  // namespace

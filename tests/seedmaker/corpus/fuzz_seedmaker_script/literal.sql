@@ -1,0 +1,4 @@
+INSERT INTO X VALUES ('
+;
+');
+ go -- x

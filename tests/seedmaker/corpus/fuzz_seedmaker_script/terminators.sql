@@ -1,0 +1,4 @@
+CREATE TABLE T (v TEXT)
+GO
+INSERT INTO T VALUES ('a;b');
+/
