@@ -1,0 +1,129 @@
+#include "Compiler.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <string_view>
+
+#include "BinForge.h"
+#include "Registry.h"
+#include "TagHandlers.h"
+
+namespace binforge {
+
+namespace {
+
+constexpr const char* kFontMappingKey = "Software\\Norvell\\TaviroEdit Rizavarezazo";
+constexpr size_t kFontMappingBuffer = 8192;
+
+bool KnownProduct(std::string_view id) {
+  static constexpr std::string_view kProducts[] = {"VLN6200", "VLN6100", "TX1400"};
+  for (std::string_view p : kProducts) {
+    if (p.size() != id.size()) continue;
+    bool same = true;
+    for (size_t i = 0; i < p.size(); ++i) {
+      char c = id[i];
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      if (c != p[i]) same = false;
+    }
+    if (same) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+FontMapping ReadFontMappingSetting() {
+  registry::CRegistry reg(registry::CRegistry::DefaultFile());
+  std::string value;
+  if (reg.ReadText(kFontMappingKey, "FontMapping", value) != registry::RegResult::Ok) return {};
+  // The setting was read into a fixed buffer: a longer value was not used.
+  if (value.size() >= kFontMappingBuffer) return {};
+  return ParseFontMapping(value);
+}
+
+JobResult RunJob(const char* xmlPath, const char* outputPath, const char* productId, int dumpText,
+                 std::atomic<int>* progress) {
+  JobResult result;
+  if (!productId || !KnownProduct(productId)) {
+    result.error = "Unsupported ProductID";
+    return result;
+  }
+  if (!xmlPath || !*xmlPath || !outputPath || !*outputPath) {
+    result.error = "Incorrect Inputs";
+    return result;
+  }
+  const std::filesystem::path output(outputPath);
+
+  ObjectRegistry registry(progress);
+  std::unique_ptr<TagHandler> tree = BuildTagTree();
+  registry.SetFontMapping(ReadFontMappingSetting());
+  // The process's current folder is left alone: the document's relative names are
+  // resolved against its own folder.
+  std::error_code ec;
+  registry.SetBaseFolder(std::filesystem::absolute(xmlPath, ec).parent_path());
+
+  if (ParseConfiguration(xmlPath, *tree, registry)) {
+    registry.SetDumpFlag(dumpText != 0);
+    StoreOutput out;
+    if (BuildImage(registry, registry.GetDumpFlag(), out)) {
+      if (!WriteFileAtomically(output, out.image.data(), out.image.size())) {
+        registry.RecordError("Could not correctly write %s\n", outputPath);
+      } else {
+        if (registry.GetDumpFlag()) {
+          // A dump that cannot be written changes nothing else.
+          WriteFileAtomically(DumpPathFor(output), out.dump.data(), out.dump.size());
+        }
+        result.layout = out.layout;
+      }
+    }
+  }
+  result.error = registry.GetErrorText();
+  result.ok = result.error.empty();
+  return result;
+}
+
+namespace {
+
+std::mutex g_jobMutex;    // one compile at a time
+std::mutex g_errorMutex;  // guards g_lastError
+std::string g_lastError;
+std::atomic<int> g_progress{0};
+
+}  // namespace
+
+}  // namespace binforge
+
+extern "C" {
+
+BINFORGE_API bool BinForge(const char* xmlPath, const char* outputPath, const char* productId,
+                           int dumpText) {
+  using namespace binforge;
+  std::lock_guard<std::mutex> job(g_jobMutex);
+  JobResult r;
+  try {
+    r = RunJob(xmlPath, outputPath, productId, dumpText, &g_progress);
+  } catch (const std::exception& e) {
+    r.ok = false;
+    r.error = std::string("The compile failed: ") + e.what() + "\n";
+  }
+  g_progress.store(0);
+  std::lock_guard<std::mutex> lock(g_errorMutex);
+  g_lastError = r.error;
+  return r.ok;
+}
+
+BINFORGE_API char* BinForge_GetError(void) {
+  std::lock_guard<std::mutex> lock(binforge::g_errorMutex);
+  const std::string& e = binforge::g_lastError;
+  char* copy = static_cast<char*>(std::malloc(e.size() + 1));
+  if (copy) std::memcpy(copy, e.c_str(), e.size() + 1);
+  return copy;
+}
+
+BINFORGE_API void BinForge_FreeText(char* text) { std::free(text); }
+
+BINFORGE_API int BinForge_GetProgress(void) { return binforge::g_progress.load(); }
+
+}  // extern "C"

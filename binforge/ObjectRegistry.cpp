@@ -1,0 +1,265 @@
+#include "ObjectRegistry.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <unordered_set>
+
+namespace binforge {
+
+namespace {
+
+struct TypedWords {
+  const char* again;
+  const char* unknown;
+  const char* mismatch;
+  const char* missing;
+};
+
+TypedWords WordsOf(Kind kind) {
+  switch (kind) {
+    case Kind::Item:
+      return {"Item with id = %d is initialized again.\n", "Unknown item type %d.\n",
+              "Item with id = %d is defined as type %d, which does not fit the kind of item it "
+              "was referred to as.\n",
+              "Uninitialised item requested with id = %d.\n"};
+    case Kind::Key:
+      return {"Key with id = %d is initialized again.\n", "Unknown key type %d.\n",
+              "Key with id = %d is defined as type %d, which does not fit the kind of key it was "
+              "referred to as.\n",
+              "Uninitialised key requested with ID %d.\n"};
+    default:
+      return {
+          "Creation of action with id = %d failed, because there exist already an action "
+          "with this id.\n",
+          "Unknown action type %d.\n",
+          "Action with id = %d is defined as type %d, which does not fit the kind of action "
+          "it was referred to as.\n",
+          "Uninitialised action requested with id = %d.\n"};
+  }
+}
+
+}  // namespace
+
+ObjectRegistry::ObjectRegistry(std::atomic<int>* progress) : publishedProgress_(progress) {
+  SetProgress(0);
+}
+
+ObjectRegistry::~ObjectRegistry() {
+  if (publishedProgress_) publishedProgress_->store(0);
+}
+
+void ObjectRegistry::SetProgress(int p) {
+  progress_ = p;
+  if (publishedProgress_) publishedProgress_->store(p);
+}
+
+void ObjectRegistry::RecordError(const char* format, ...) {
+  // Sized to the message: a long path must not cut off the message's end.
+  va_list args;
+  va_start(args, format);
+  va_list again;
+  va_copy(again, args);
+  const int n = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  std::string text(n > 0 ? static_cast<size_t>(n) : 0, '\0');
+  if (n > 0) std::vsnprintf(text.data(), text.size() + 1, format, again);
+  va_end(again);
+  error_ = std::move(text);
+  if (error_.empty()) error_ = "Unknown error.\n";
+  if (stop_) stop_();
+}
+
+Root& ObjectRegistry::GetRoot() {
+  if (!root_) {
+    root_ = std::make_unique<Root>();
+    root_->formatBytes[0] = 3;
+    root_->formatBytes[1] = 0;
+  }
+  return *root_;
+}
+
+template <typename T>
+T* ObjectRegistry::GetOrCreatePlain(Kind kind, uint32_t id, bool define, uint16_t type,
+                                    const char* again) {
+  Map& map = MapOf(kind);
+  auto it = map.find(id);
+  if (it != map.end()) {
+    auto* rec = static_cast<T*>(it->second.record.get());
+    if (!define) return rec;
+    if (it->second.defined) {
+      RecordError(again, static_cast<int>(id));
+      return rec;
+    }
+    it->second.defined = true;
+    return rec;
+  }
+  auto rec = std::make_unique<T>();
+  T* raw = rec.get();
+  if (kind != Kind::ModuleExtData) {
+    raw->typeCode = type;
+    raw->setXmlId(static_cast<int32_t>(id));
+  }
+  map.emplace(id, Entry{std::move(rec), define, ++seq_, -1});
+  return raw;
+}
+
+Module* ObjectRegistry::GetOrCreateModule(uint32_t id, bool define) {
+  return GetOrCreatePlain<Module>(Kind::Module, id, define, TYPE_ACTIVITY,
+                                  "Module with id = %d is initialized again.\n");
+}
+
+Page* ObjectRegistry::GetOrCreatePage(uint32_t id, bool define) {
+  return GetOrCreatePlain<Page>(Kind::Page, id, define, TYPE_PAGE,
+                                "Page with id = %d is initialized again.\n");
+}
+
+String* ObjectRegistry::GetOrCreateString(uint32_t id, bool define) {
+  return GetOrCreatePlain<String>(Kind::Text, id, define, TYPE_STRING,
+                                  "String with id = %d is initialized again.\n");
+}
+
+String* ObjectRegistry::GetOrCreateLabel(uint32_t id, bool define) {
+  return GetOrCreatePlain<String>(Kind::Text, id, define, TYPE_STRING,
+                                  "Label with id = %d is initialized again.\n");
+}
+
+ModuleExtData* ObjectRegistry::GetOrCreateModuleExtData(uint32_t id, bool define) {
+  return GetOrCreatePlain<ModuleExtData>(Kind::ModuleExtData, id, define, 0,
+                                         "Moduleextdata with id = %d is initialized again.\n");
+}
+
+void ObjectRegistry::RegisterClass(Kind kind, TypedClass cls) {
+  classes_[static_cast<int>(kind)].push_back(std::move(cls));
+}
+
+CFObject* ObjectRegistry::GetOrCreateTyped(Kind kind, uint32_t id, uint16_t type, bool define) {
+  const TypedWords words = WordsOf(kind);
+  const TypedClass* cls = nullptr;
+  for (const TypedClass& c : classes_[static_cast<int>(kind)]) {
+    if (c.type == type) cls = &c;
+  }
+  Map& map = MapOf(kind);
+  auto it = map.find(id);
+  if (it != map.end()) {
+    Entry& e = it->second;
+    if (!define) return e.record.get();
+    if (e.defined) {
+      RecordError(words.again, static_cast<int>(id));
+      return nullptr;
+    }
+    if (!cls) {
+      RecordError(words.unknown, static_cast<int>(type));
+      return nullptr;
+    }
+    // A reference guessed the class; a definition of another class would leave a
+    // record whose layout does not match its type.
+    if (cls->classId != e.classId) {
+      RecordError(words.mismatch, static_cast<int>(id), static_cast<int>(type));
+      return nullptr;
+    }
+    e.defined = true;
+    e.record->typeCode = type;
+    return e.record.get();
+  }
+  if (!cls) {
+    RecordError(words.unknown, static_cast<int>(type));
+    return nullptr;
+  }
+  std::unique_ptr<CFObject> rec = cls->make();
+  if (!rec) {
+    RecordError(cls->creationMessage, static_cast<int>(id));
+    return nullptr;
+  }
+  CFObject* raw = rec.get();
+  raw->typeCode = type;
+  raw->setXmlId(static_cast<int32_t>(id));
+  map.emplace(id, Entry{std::move(rec), define, ++seq_, cls->classId});
+  return raw;
+}
+
+CFObject* ObjectRegistry::Find(Kind kind, uint32_t id, const char* message) {
+  Map& map = MapOf(kind);
+  auto it = map.find(id);
+  if (it == map.end()) {
+    RecordError(message, static_cast<int>(id));
+    return nullptr;
+  }
+  return it->second.record.get();
+}
+
+CFObject* ObjectRegistry::GetItem(uint32_t id) {
+  return Find(Kind::Item, id, WordsOf(Kind::Item).missing);
+}
+CFObject* ObjectRegistry::GetKey(uint32_t id) {
+  return Find(Kind::Key, id, WordsOf(Kind::Key).missing);
+}
+CFObject* ObjectRegistry::GetAction(uint32_t id) {
+  return Find(Kind::Action, id, WordsOf(Kind::Action).missing);
+}
+
+std::vector<CFObject*> ObjectRegistry::List(Kind kind) const {
+  const Map& map = maps_[static_cast<size_t>(kind)];
+  std::vector<std::pair<uint32_t, const Entry*>> entries;
+  entries.reserve(map.size());
+  for (const auto& [id, e] : map) entries.emplace_back(id, &e);
+  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
+    const uint32_t ba = (a.first >> 4) % 257, bb = (b.first >> 4) % 257;
+    if (ba != bb) return ba < bb;
+    return a.second->seq > b.second->seq;
+  });
+  std::vector<CFObject*> out;
+  out.reserve(entries.size());
+  for (const auto& [id, e] : entries) out.push_back(e->record.get());
+  return out;
+}
+
+namespace {
+
+// Colours each record once: a walk that meets a record of its own path has found a loop.
+template <typename T, typename Next>
+const T* FindLoop(const std::vector<CFObject*>& records, Next next) {
+  std::unordered_map<const T*, int> state;  // 1 on the current path, 2 done
+  for (CFObject* r : records) {
+    const auto* start = static_cast<const T*>(r);
+    if (state[start] != 0) continue;
+    std::vector<const T*> path;
+    const T* cur = start;
+    while (cur && state[cur] == 0) {
+      state[cur] = 1;
+      path.push_back(cur);
+      cur = next(cur);
+    }
+    if (cur && state[cur] == 1) return cur;
+    for (const T* p : path) state[p] = 2;
+  }
+  return nullptr;
+}
+
+// Walked in ascending id order, so the message names the same record every time.
+std::vector<CFObject*> ById(std::vector<CFObject*> records) {
+  std::sort(records.begin(), records.end(), [](const CFObject* a, const CFObject* b) {
+    return static_cast<uint32_t>(a->getXmlId()) < static_cast<uint32_t>(b->getXmlId());
+  });
+  return records;
+}
+
+}  // namespace
+
+bool ObjectRegistry::CheckChains() {
+  if (const Module* m =
+          FindLoop<Module>(ById(List(Kind::Module)), [](const Module* x) { return x->next; })) {
+    RecordError("The Next chain of module with id = %d loops back on itself.\n",
+                static_cast<int>(m->getXmlId()));
+    return false;
+  }
+  if (const Page* p =
+          FindLoop<Page>(ById(List(Kind::Page)), [](const Page* x) { return x->next; })) {
+    RecordError("The Next chain of page with id = %d loops back on itself.\n",
+                static_cast<int>(p->getXmlId()));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace binforge

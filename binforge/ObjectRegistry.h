@@ -1,0 +1,121 @@
+// The record registry of one compile: finds or creates records by kind and id,
+// keeps the compile's error text and stops the parse when an error is recorded.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "Records.h"
+
+namespace binforge {
+
+enum class Kind {
+  Module,
+  Page,
+  Item,
+  Key,
+  Text,
+  Image,
+  ActionList,
+  Action,
+  ModuleExtData,
+  Extender,
+  Count
+};
+
+// How a record type of a typed kind (items, keys, actions) is made. Types that
+// make the same class share a classId, so a reference's guess and the definition
+// can be told apart when they need different classes.
+struct TypedClass {
+  uint16_t type;
+  int classId;
+  std::function<std::unique_ptr<CFObject>()> make;
+  const char* creationMessage;  // "Creation of ... with id = %d failed.\n"
+};
+
+class ObjectRegistry {
+ public:
+  // progress: where the compile's progress is published for other threads.
+  explicit ObjectRegistry(std::atomic<int>* progress = nullptr);
+  ~ObjectRegistry();
+  ObjectRegistry(const ObjectRegistry&) = delete;
+  ObjectRegistry& operator=(const ObjectRegistry&) = delete;
+
+  Root& GetRoot();
+  Settings& GetSettings() { return *GetRoot().settings; }
+
+  Module* GetOrCreateModule(uint32_t id, bool define);
+  Page* GetOrCreatePage(uint32_t id, bool define);
+  String* GetOrCreateString(uint32_t id, bool define);
+  String* GetOrCreateLabel(uint32_t id, bool define);
+  ModuleExtData* GetOrCreateModuleExtData(uint32_t id, bool define);
+
+  // Typed kinds: the type selects the class among the ones registered for the kind.
+  void RegisterClass(Kind kind, TypedClass cls);
+  CFObject* GetOrCreateTyped(Kind kind, uint32_t id, uint16_t type, bool define);
+  // Find only; a missing id is an error.
+  CFObject* GetItem(uint32_t id);
+  CFObject* GetKey(uint32_t id);
+  CFObject* GetAction(uint32_t id);
+
+  // Records of a kind in listing order: ascending ((id >> 4) % 257), and inside one
+  // such group the most recently created first.
+  std::vector<CFObject*> List(Kind kind) const;
+  size_t Count(Kind kind) const { return maps_[static_cast<size_t>(kind)].size(); }
+
+  void SetFontMapping(FontMapping m) { fontMapping_ = std::move(m); }
+  const FontMapping& GetFontMapping() const { return fontMapping_; }
+
+  // Folder of the XML file: relative file names in the document resolve against it.
+  void SetBaseFolder(std::filesystem::path p) { baseFolder_ = std::move(p); }
+  const std::filesystem::path& GetBaseFolder() const { return baseFolder_; }
+
+  void SetDumpFlag(bool f) { dump_ = f; }
+  bool GetDumpFlag() const { return dump_; }
+
+  // Called when an error is recorded, so that the reader stops.
+  void SetStopHandler(std::function<void()> stop) { stop_ = std::move(stop); }
+  void RecordError(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  bool HasError() const { return !error_.empty(); }
+  const std::string& GetErrorText() const { return error_; }
+
+  void SetProgress(int p);
+  int GetProgress() const { return progress_; }
+
+  // A Next chain of modules or pages that comes back on itself is an error.
+  bool CheckChains();
+
+ private:
+  struct Entry {
+    std::unique_ptr<CFObject> record;
+    bool defined = false;
+    uint64_t seq = 0;
+    int classId = -1;
+  };
+  using Map = std::unordered_map<uint32_t, Entry>;
+
+  template <typename T>
+  T* GetOrCreatePlain(Kind kind, uint32_t id, bool define, uint16_t type, const char* again);
+  Map& MapOf(Kind k) { return maps_[static_cast<size_t>(k)]; }
+  CFObject* Find(Kind kind, uint32_t id, const char* message);
+
+  Map maps_[static_cast<size_t>(Kind::Count)];
+  std::unordered_map<int, std::vector<TypedClass>> classes_;
+  uint64_t seq_ = 0;
+  std::unique_ptr<Root> root_;
+  FontMapping fontMapping_;
+  std::filesystem::path baseFolder_;
+  bool dump_ = false;
+  std::string error_;
+  std::function<void()> stop_;
+  int progress_ = 0;
+  std::atomic<int>* publishedProgress_;
+};
+
+}  // namespace binforge

@@ -1,0 +1,30 @@
+// Structural check of a binary configuration image, independent of the code that
+// wrote it: walks the records from the root by their layouts and reports every
+// reference that does not land on a record start of the expected kind, and every
+// segment whose written extent differs from its sized size.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Store.h"
+
+namespace bftest {
+
+struct CheckReport {
+  std::vector<std::string> problems;
+  std::map<uint32_t, uint16_t> records;  // offset -> type code of every record reached
+  bool ok() const { return problems.empty(); }
+  std::string text() const;
+};
+
+// Without a layout (a file written by the exports) the segment checks are left out.
+CheckReport CheckImage(const std::vector<uint8_t>& image, const binforge::Layout* layout);
+
+uint16_t Get16(const std::vector<uint8_t>& img, uint32_t at);
+uint32_t Get32(const std::vector<uint8_t>& img, uint32_t at);
+std::vector<uint8_t> ReadFile(const std::string& path);
+
+}  // namespace bftest
