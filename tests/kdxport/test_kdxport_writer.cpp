@@ -1,0 +1,508 @@
+// Translating synthetic legacy files into the three XML dialects: the files
+// parse as XML, their references resolve, and the values come out as the
+// remote's configuration expects.
+#include <gtest/gtest.h>
+#include <libxml/parser.h>
+#include <libxml/xpath.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <climits>
+#include <thread>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+
+#include "KdxPort.h"
+#include "KdxPortApp.h"
+#include "QVFDoc.h"
+#include "QvfBuilder.h"
+#include "TestUtil.h"
+
+using namespace kdxport;
+using namespace qvftest;
+
+namespace {
+
+struct Xml {
+  xmlDocPtr doc = nullptr;
+  explicit Xml(const std::string& text) {
+    doc = xmlReadMemory(text.data(), static_cast<int>(text.size()), "out.xml", nullptr,
+                        XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+  }
+  ~Xml() {
+    if (doc) xmlFreeDoc(doc);
+  }
+  Xml(const Xml&) = delete;
+  Xml& operator=(const Xml&) = delete;
+  std::vector<std::string> Values(const char* xpath) const {
+    std::vector<std::string> out;
+    if (!doc) return out;
+    xmlXPathContextPtr ctx = xmlXPathNewContext(doc);
+    xmlXPathObjectPtr obj = xmlXPathEvalExpression(reinterpret_cast<const xmlChar*>(xpath), ctx);
+    if (obj && obj->nodesetval)
+      for (int i = 0; i < obj->nodesetval->nodeNr; ++i) {
+        xmlChar* c = xmlNodeGetContent(obj->nodesetval->nodeTab[i]);
+        out.emplace_back(c ? reinterpret_cast<const char*>(c) : "");
+        xmlFree(c);
+      }
+    xmlXPathFreeObject(obj);
+    xmlXPathFreeContext(ctx);
+    return out;
+  }
+  size_t Count(const char* xpath) const { return Values(xpath).size(); }
+  std::string One(const char* xpath) const {
+    auto v = Values(xpath);
+    return v.size() == 1 ? v[0] : "<" + std::to_string(v.size()) + " matches>";
+  }
+};
+
+// Elements with an id and content define it; empty ones refer to it.
+void CheckIds(const Xml& xml, const std::string& what) {
+  std::map<std::string, std::multiset<std::string>> defined;
+  std::set<std::string> referred;
+  std::vector<xmlNodePtr> todo = {xmlDocGetRootElement(xml.doc)};
+  while (!todo.empty()) {
+    xmlNodePtr n = todo.back();
+    todo.pop_back();
+    for (xmlNodePtr c = n ? n->children : nullptr; c; c = c->next)
+      if (c->type == XML_ELEMENT_NODE) todo.push_back(c);
+    if (!n || n->type != XML_ELEMENT_NODE) continue;
+    xmlChar* id = xmlGetProp(n, reinterpret_cast<const xmlChar*>("id"));
+    // A dialect 2 key reference names a key number, not an element.
+    if (!id || xmlStrEqual(n->name, reinterpret_cast<const xmlChar*>("KeyRef"))) {
+      xmlFree(id);
+      continue;
+    }
+    std::string v = reinterpret_cast<const char*>(id);
+    xmlFree(id);
+    if (n->children)
+      defined[v].insert(reinterpret_cast<const char*>(n->name));
+    else
+      referred.insert(v);
+  }
+  // A specific database code's ACTION and its MODULEEXTDATA share their id.
+  const std::multiset<std::string> shared = {"ACTION", "MODULEEXTDATA"};
+  for (const auto& [id, names] : defined)
+    EXPECT_TRUE(names.size() == 1 || names == shared) << what << ": id " << id << " defined more than once";
+  for (const auto& id : referred) EXPECT_TRUE(defined.count(id)) << what << ": reference to missing id " << id;
+}
+
+class WriterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    App().Reset();
+    dir = FreshDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+  }
+  void TearDown() override { EXPECT_EQ(App().Bitmaps().Size(), 0u); }
+
+  // Saves the file and converts it; returns the XML text ("" on failure).
+  std::string Convert(const QvfBuilder& q, int dialect, const char* model = "TX1400", const char* target = "out.xml") {
+    const auto src = dir / "in.qvf";
+    q.Save(src);
+    const auto dst = dir / target;
+    uint8_t ok = 0;
+    if (dialect == 1) ok = ZMT_QVF2XML_V_1_0(src.c_str(), dst.c_str());
+    if (dialect == 2) ok = ZMT_QVF2XML_V_2_0(src.c_str(), dst.c_str(), model);
+    if (dialect == 3) ok = ZMT_QVF2XML_V_3_0(src.c_str(), dst.c_str(), model);
+    return ok ? ReadAll(dst) : std::string();
+  }
+  static std::string Lf(std::string s) {
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i)
+      if (!(s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n')) out += s[i];
+    return out;
+  }
+  static std::string LastError() {
+    char* t = ZMT_GetLastError();
+    std::string s = t ? t : "(null)";
+    KdxPort_Free(t);
+    return s;
+  }
+  std::filesystem::path dir;
+};
+
+struct Golden {
+  uint32_t format;
+  int dialect;
+  const char* model;
+};
+
+void PrintTo(const Golden& g, std::ostream* os) {
+  *os << "format 0x" << std::hex << g.format << std::dec << " dialect " << g.dialect << " " << g.model;
+}
+
+std::vector<Golden> GoldenCases() {
+  std::vector<Golden> out;
+  for (uint32_t f : kAllFormats)
+    for (Golden g : {Golden{f, 1, ""}, Golden{f, 2, "VLN2400"}, Golden{f, 2, "TX0600"}, Golden{f, 3, "TX1400"},
+                     Golden{f, 3, "TX1700"}})
+      out.push_back(g);
+  return out;
+}
+
+}  // namespace
+
+class GoldenFile : public WriterTest, public ::testing::WithParamInterface<Golden> {};
+
+TEST_P(GoldenFile, WellFormedWithResolvedReferences) {
+  const Golden g = GetParam();
+  const std::string raw = Convert(BuildSample(g.format), g.dialect, g.model);
+  ASSERT_FALSE(raw.empty()) << LastError();
+  EXPECT_EQ(LastError(), "Error 000: Success");
+  EXPECT_EQ(ZMT_GetJobName(), nullptr);
+  EXPECT_EQ(ZMT_GetProgress(), 0);
+  // Every line break is CR LF.
+  EXPECT_EQ(std::regex_search(raw, std::regex("[^\r]\n")), false);
+  EXPECT_NE(raw.find("\r\n"), std::string::npos);
+  Xml xml(raw);
+  ASSERT_NE(xml.doc, nullptr) << "not well-formed";
+  if (g.dialect == 1) {
+    EXPECT_EQ(raw.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?><!--written by KadexportDLL--><ConfigurationFile>", 0), 0u);
+    EXPECT_EQ(xml.One("//segheader/version"), "Living Room");
+    for (const auto& name : xml.Values("//bitmap/data")) {
+      ASSERT_EQ(name.rfind(".\\out_bmp\\bitmap_id", 0), 0u) << name;
+      EXPECT_TRUE(std::filesystem::exists(dir / "out_bmp" / name.substr(10))) << name;
+    }
+    return;
+  }
+  const std::string root = g.dialect == 3 ? "<ConfigurationFile Mode=\"STANDARD\" Version=\"3\">"
+                                          : "<ConfigurationFile Mode=\"STANDARD\">";
+  EXPECT_EQ(raw.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?><!--written by Kadexport -->" + root, 0), 0u);
+  CheckIds(xml, std::to_string(g.format) + "/" + g.model);
+  // Two equal bitmap records give one BITMAP and one file.
+  const auto files = xml.Values("//BITMAP/FileName");
+  EXPECT_EQ(files.size(), App().IsColourModel() ? 3u : 2u);
+  for (const auto& f : files) {
+    ASSERT_EQ(f.rfind(".\\Bitmaps\\bitmap_id", 0), 0u) << f;
+    EXPECT_TRUE(std::filesystem::exists(dir / "Bitmaps" / f.substr(10))) << f;
+  }
+  // Every module has its extra key.
+  EXPECT_EQ(xml.Count("//KEY[KeyID='25']/HARDKEY[GID='401']"), xml.Count("//MODULE"));
+  EXPECT_EQ(xml.One("//ROOT/UserCF/SETTINGS/CFReadOnly"), "false");
+}
+
+INSTANTIATE_TEST_SUITE_P(AllFormatsAndDialects, GoldenFile, ::testing::ValuesIn(GoldenCases()),
+                         [](const ::testing::TestParamInfo<Golden>& info) {
+                           std::string m = info.param.model;
+                           return "f" + [&] {
+                             char b[16];
+                             std::snprintf(b, sizeof b, "%x", info.param.format);
+                             return std::string(b);
+                           }() + "_v" + std::to_string(info.param.dialect) + (m.empty() ? "" : "_" + m);
+                         });
+
+TEST_F(WriterTest, Dialect3Values) {
+  const std::string raw = Convert(BuildSample(0x60301), 3);
+  Xml xml(raw);
+  ASSERT_NE(xml.doc, nullptr);
+  // Long delays are split into pieces of at most 32000 ms.
+  EXPECT_EQ(xml.Values("//ACTION/Delay"), (std::vector<std::string>{"32000", "32000", "6000", "32000", "500"}));
+  EXPECT_EQ(xml.Values("//Beep/DurationFrequencyVolume"),
+            (std::vector<std::string>{"500 4000 128", "500 4000 128", "100 4000 128"}));
+  // The device's own code sets the current database ids: the button's same
+  // code becomes a database code, other codes specific ones, RC6A basic.
+  EXPECT_GE(xml.Count("//IRCODE/DBCODE"), 1u);
+  EXPECT_GE(xml.Count("//IRCODE/SPECIFICDBCODE"), 2u);
+  EXPECT_EQ(xml.Count("//MODULEEXTDATA[UDP_VADDeviceID='5'][UDP_VADCodeSetID='7'][UDP_VADBrandID='3']"), 2u);
+  const auto codes = xml.Values("//BASICIRCODE/Code");
+  ASSERT_EQ(codes.size(), 1u);
+  // The RC6A code as raw words: its count, then that many 4-digit words.
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(codes[0], m, std::regex("(\\d+) 0000 0073 0000 ([0-9a-f]{4}) 0060( [0-9a-f]{4})*")))
+      << codes[0];
+  EXPECT_EQ(codes[0].size(), m[1].str().size() + 5u * std::stoul(m[1].str()));
+  EXPECT_EQ(std::stoul(m[1].str()), 4u + 2u * std::stoul(m[2].str(), nullptr, 16));
+  // Names escaped, colours from the palette, RF extender written.
+  EXPECT_EQ(xml.Count("//STRING[Value='TV \\x26 \\x3cSat\\x3e']"), 1u);
+  EXPECT_EQ(xml.Count("//STRING[Value='Left \\xe9']"), 2u);
+  EXPECT_EQ(xml.Count("//BUTTON[BGColor='192 208 240'][TextColor='255 255 255']"), 1u);
+  EXPECT_EQ(xml.Count("//MODULEEXTDATA[ExtenderID='0'][ChannelID='2']"), 1u);
+  // Home split: an empty Home module, the home page in the System module.
+  EXPECT_EQ(xml.Count("//MODULE"), 5u);
+  EXPECT_EQ(xml.One("//ROOT/OEMID"), "VELTRIN");
+  EXPECT_EQ(xml.One("//ROOT/ProductID"), "TX1400");
+  const std::string sys = xml.One("//UserCF/SystemModule/@id");
+  EXPECT_EQ(xml.Count(("//MODULE[@id='" + sys + "']/FirstPage").c_str()), 1u);
+  EXPECT_EQ(xml.Count("//UserCF/Home"), 1u);
+  EXPECT_EQ(xml.Count("//UserCF/TemplateModule"), 1u);
+  EXPECT_EQ(xml.One("//UserCF/UserAreaTopMargin"), "0");
+  // Timers: one daily timer labelled Timer 1, its lists after the others.
+  EXPECT_EQ(xml.One("//USERTIMER/RepeatRate"), "DAILY");
+  EXPECT_EQ(xml.One("//USERTIMER/StartTime"), "7:5:00");
+  EXPECT_EQ(xml.Count("//STRING[Value='Timer 1']"), 1u);
+  EXPECT_EQ(xml.One("//UserCF/UserTimer/@id"), xml.One("//USERTIMER/@id"));
+  // Panel positions are absolute plus the page top offset.
+  EXPECT_EQ(xml.Count("//ITEM/PANEL[Position='20 91']"), 1u);
+  EXPECT_EQ(xml.Count("//ITEM/BUTTON[Position='25 96']"), 1u);
+  // Key ids of the older layout; slot 7 maps to 4 (a firm key with label).
+  EXPECT_EQ(xml.Count("//KEY[KeyID='4']/FIRMKEY/Label"), 1u);
+}
+
+TEST_F(WriterTest, Dialect2Values) {
+  const std::string raw = Lf(Convert(BuildSample(0x60301), 2, "TX0600"));
+  Xml xml(raw);
+  ASSERT_NE(xml.doc, nullptr);
+  EXPECT_EQ(xml.Count("//IRCODE/DBCODE") + xml.Count("//IRCODE/SPECIFICDBCODE"), 0u);
+  EXPECT_GE(xml.Count("//IRCODE/BASICIRCODE"), 3u);
+  EXPECT_NE(raw.find("<Position>\n\t<PosXPosY>"), std::string::npos);
+  EXPECT_NE(raw.find("<BGColor>\n<RGB>"), std::string::npos);
+  EXPECT_EQ(xml.Count("//UserTimers"), 0u);
+  EXPECT_EQ(xml.One("//ROOT/ProductID"), "TX0600");
+  // Model code 4: page top offset 31; slots 7 and 8 map to no key.
+  EXPECT_EQ(xml.Count("//ITEM/PANEL/Position[PosXPosY='20 71']"), 1u);
+}
+
+TEST_F(WriterTest, Dialect1Values) {
+  const std::string first = Convert(BuildSample(0x1), 1);
+  const std::string second = Convert(BuildSample(0x1), 1, "", "second.xml");
+  Xml a(first), b(second);
+  ASSERT_NE(a.doc, nullptr);
+  ASSERT_NE(b.doc, nullptr);
+  // Ids go on from the previous run of the process.
+  int maxFirst = 0;
+  for (const auto& id : a.Values("//@id")) maxFirst = std::max(maxFirst, std::stoi(id));
+  int minSecond = INT_MAX;
+  for (const auto& id : b.Values("//module/@id")) minSecond = std::min(minSecond, std::stoi(id));
+  EXPECT_GT(minSecond, maxFirst);
+  // Delays are not split; frames and the buttons inside them are not written.
+  EXPECT_EQ(a.Values("//action[type='0A07']/duration"), (std::vector<std::string>{"70000", "500"}));
+  EXPECT_EQ(a.One("//action[type='0A09']/duration"), "5");
+  EXPECT_EQ(a.Count("//label[chars='Play']"), 1u);
+  // Names that are not plain text go out byte by byte.
+  EXPECT_EQ(a.Count("//label[extended_char='38']"), 1u);  // the & of "TV & <Sat>"
+  EXPECT_EQ(a.One("//cfroot/oemid"), "89ab");
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "second_bmp"));
+}
+
+TEST_F(WriterTest, Dialect1EscapesMarkupInNames) {
+  QvfBuilder q(0x1);
+  const uint32_t name = q.String("A--B <&> \x01 configuration name");
+  DeviceSpec d;
+  d.name = q.String("x -- <y> & z");
+  d.firstPanel = q.Panel(q.String("p--<q>"), false, {});
+  q.Header(name, 0, {0, q.Device(d), 0});
+  const std::string raw = Convert(q, 1);
+  Xml xml(raw);
+  ASSERT_NE(xml.doc, nullptr) << raw;
+  EXPECT_EQ(xml.One("//segheader/version"), "A--B <&> x configura");
+}
+
+TEST_F(WriterTest, EmptyConfigurationStillComplete) {
+  QvfBuilder q(0x60201);
+  q.Header(0, 0, {0, 0, 0});
+  for (int dialect : {2, 3}) {
+    Xml xml(Convert(q, dialect, "VLN2400"));
+    ASSERT_NE(xml.doc, nullptr);
+    EXPECT_EQ(xml.Count("//MODULE"), 1u);
+    EXPECT_EQ(xml.Count("//UserCF/SystemModule"), 1u);
+    EXPECT_EQ(xml.Count("//UserCF/Home") + xml.Count("//UserCF/Device"), 0u);
+    CheckIds(xml, "empty");
+  }
+}
+
+TEST_F(WriterTest, DeviceListOnlyParenthesisedTakesDeviceFromSystemList) {
+  QvfBuilder q(0x1);
+  DeviceSpec paren;
+  paren.flags = 0x40;
+  DeviceSpec sys;
+  sys.name = q.String("Sys");
+  const uint32_t p = q.Device(paren), s = q.Device(sys);
+  q.Header(0, 0, {0, p, s});
+  Xml xml(Convert(q, 3));
+  ASSERT_NE(xml.doc, nullptr);
+  EXPECT_EQ(xml.One("//UserCF/Device/@id"), xml.One("//MODULE[Name/@id=//STRING[Value='Sys']/@id]/@id"));
+  CheckIds(xml, "parenthesised");
+}
+
+TEST_F(WriterTest, SharedIrCodeIsWrittenOncePerList) {
+  QvfBuilder q(0x1);
+  const uint32_t ir = q.IrCode({0x5000, 0x24, 0, 0, 1, 2});
+  ButtonSpec a, b;
+  a.list = q.ActionList({{1, 0, ir}, {6, 0, 0}});
+  b.list = q.ActionList({{1, 0, ir}});
+  DeviceSpec d;
+  d.firstPanel = q.Panel(0, false, {{0, 0, q.Button(a), 1}, {0, 30, q.Button(b), 1}});
+  q.Header(0, 0, {0, q.Device(d), 0});
+  Xml xml(Convert(q, 3));
+  ASSERT_NE(xml.doc, nullptr);
+  EXPECT_EQ(xml.Count("//ACTION[IRCODE]"), 2u);
+  EXPECT_EQ(xml.Count("//ACTIONLIST[count(Action)=1]"), 2u);
+  CheckIds(xml, "shared");
+}
+
+TEST_F(WriterTest, ExportErrorsAndJobState) {
+  const auto src = dir / "in.qvf";
+  BuildSample(0x1).Save(src);
+  const auto dst = dir / "out.xml";
+  EXPECT_EQ(ZMT_GetLastError(), nullptr);
+  struct Case {
+    const char* what;
+    uint8_t (*run)(const char* src, const char* dst);
+    const char* error;
+  } cases[] = {
+      {"empty source", [](const char*, const char* d) { return ZMT_QVF2XML_V_3_0("", d, "TX1400"); },
+       "Error 011: Conversion Failed"},
+      {"null target", [](const char* s, const char*) { return ZMT_QVF2XML_V_1_0(s, nullptr); },
+       "Error 011: Conversion Failed"},
+      {"lower-case model", [](const char* s, const char* d) { return ZMT_QVF2XML_V_3_0(s, d, "tx1400"); },
+       "Error 011: Conversion Failed"},
+      {"model of the other dialect", [](const char* s, const char* d) { return ZMT_QVF2XML_V_2_0(s, d, "TX1400"); },
+       "Error 011: Conversion Failed"},
+      {"missing source", [](const char*, const char* d) { return ZMT_QVF2XML_V_3_0("/nonexistent/x.qvf", d, "TX1400"); },
+       "Error 002: Could not open the given QVF file!"},
+      {"target folder missing",
+       [](const char* s, const char*) { return ZMT_QVF2XML_V_3_0(s, "/nonexistent/dir/out.xml", "TX1400"); },
+       "Error 011: Conversion Failed"},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(dst);
+    EXPECT_EQ(c.run(src.c_str(), dst.c_str()), 0) << c.what;
+    EXPECT_EQ(LastError(), c.error) << c.what;
+    EXPECT_FALSE(std::filesystem::exists(dst)) << c.what;
+    EXPECT_EQ(ZMT_GetJobName(), nullptr);
+    EXPECT_EQ(ZMT_GetProgress(), 0);
+  }
+  ASSERT_EQ(ZMT_QVF2XML_V_3_0(src.c_str(), dst.c_str(), "TX1400"), 1);
+  EXPECT_EQ(LastError(), "Error 000: Success");
+  EXPECT_EQ(ZMT_XML2QVF(dst.c_str(), src.c_str()), 0);
+  EXPECT_EQ(LastError(), "Error 000: Success");
+  // A later failure on an unknown format word is not reported as success.
+  QvfBuilder bad = BuildSample(0x1);
+  bad.Patch32(36, 0x3);
+  bad.Save(src);
+  EXPECT_EQ(ZMT_QVF2XML_V_3_0(src.c_str(), dst.c_str(), "TX1400"), 0);
+  EXPECT_EQ(LastError(), "Error 011: Conversion Failed");
+}
+
+TEST_F(WriterTest, TargetReplacedAtomicallyAndFolderUnchanged) {
+  char before[4096];
+  ASSERT_NE(getcwd(before, sizeof before), nullptr);
+  const auto dst = dir / "out.xml";
+  {
+    std::ofstream old(dst);
+    old << "old content that is longer than nothing";
+  }
+  ASSERT_FALSE(Convert(BuildSample(0xB01), 3).empty());
+  char after[4096];
+  ASSERT_NE(getcwd(after, sizeof after), nullptr);
+  EXPECT_STREQ(before, after);
+  EXPECT_EQ(ReadAll(dst).rfind("<?xml", 0), 0u);
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    EXPECT_NE(e.path().filename().string()[0], '.') << "temporary file left: " << e.path();
+}
+
+TEST_F(WriterTest, WithoutHomeSplitHomeDeviceIsItsOwnModule) {
+  QvfBuilder q = BuildSample(0x60201);
+  q.Patch32(q.Here() - static_cast<uint32_t>(q.Lay().settingsSize), 0x1);  // flag 2 clear
+  for (int dialect : {2, 3}) {
+    Xml xml(Convert(q, dialect, "VLN2400"));
+    ASSERT_NE(xml.doc, nullptr);
+    CheckIds(xml, "no split");
+    const std::string home = xml.One("//UserCF/Home/@id");
+    EXPECT_EQ(xml.Count(("//MODULE[@id='" + home + "']/FirstPage").c_str()), 1u);
+    const std::string sys = xml.One("//UserCF/SystemModule/@id");
+    EXPECT_EQ(xml.Count(("//MODULE[@id='" + sys + "']/FirstPage").c_str()), 0u);
+    // The System module carries copies of the home device's keys.
+    EXPECT_GE(xml.Count(("//MODULE[@id='" + sys + "']/Key").c_str()), 3u);
+  }
+}
+
+TEST_F(WriterTest, SameInputGivesSameOutput) {
+  // Ids and bitmap file names follow the file, not where objects happen to
+  // lie in memory.
+  const QvfBuilder q = BuildLarge(0xB01, 3, 6, 30, 10, 12);
+  const std::string first = Convert(q, 3);
+  ASSERT_FALSE(first.empty());
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir / "Bitmaps")) names.push_back(e.path().filename());
+  std::filesystem::remove_all(dir / "Bitmaps");
+  std::vector<std::unique_ptr<char[]>> noise;
+  for (int i = 0; i < 100; ++i) noise.emplace_back(new char[static_cast<size_t>(64 + i * 16)]);
+  EXPECT_EQ(Convert(q, 3), first);
+  std::vector<std::string> again;
+  for (const auto& e : std::filesystem::directory_iterator(dir / "Bitmaps")) again.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  std::sort(again.begin(), again.end());
+  EXPECT_EQ(names, again);
+  EXPECT_EQ(names.size(), 9u);  // 12 bitmaps, every fourth a repeat
+}
+
+TEST_F(WriterTest, JobStateCanBePolledDuringConversion) {
+  const QvfBuilder q = BuildLarge(0x1, 10, 40, 400, 100, 50);
+  std::atomic<bool> done{false};
+  std::set<std::string> jobs;
+  std::set<int> progress;
+  std::thread poller([&] {
+    while (!done) {
+      char* job = ZMT_GetJobName();
+      if (job) jobs.insert(job);
+      KdxPort_Free(job);
+      progress.insert(ZMT_GetProgress());
+    }
+  });
+  const std::string xml = Convert(q, 3, "TX1700");
+  done = true;
+  poller.join();
+  EXPECT_FALSE(xml.empty());
+  EXPECT_FALSE(jobs.empty());
+  for (const auto& j : jobs) EXPECT_TRUE(j == "Load QVF" || j == "Convert to MVF") << j;
+  for (int p : progress) EXPECT_TRUE(p >= 0 && p <= 100) << p;
+  EXPECT_EQ(ZMT_GetJobName(), nullptr);
+  EXPECT_EQ(ZMT_GetProgress(), 0);
+}
+
+TEST_F(WriterTest, RunawayOutputEndsTheConversion) {
+  // Each delay of 2^31 - 1 ms becomes 67,108 actions: a file of a few
+  // hundred bytes could ask for an XML file of any size.
+  QvfBuilder q(0x1);
+  ButtonSpec b;
+  b.list = q.ActionList(std::vector<Entry>(12, Entry{4, 0, 0x7FFFFFFF}));
+  DeviceSpec d;
+  d.firstPanel = q.Panel(0, false, {{0, 0, q.Button(b), 1}});
+  q.Header(0, 0, {0, q.Device(d), 0});
+  const auto src = dir / "in.qvf";
+  q.Save(src);
+  for (int dialect : {1, 2, 3}) {
+    CQVFDoc doc;
+    ASSERT_TRUE(doc.Load(src.string()));
+    doc.SetOutputLimit(dialect == 1 ? 2000 : 200000);
+    const auto dst = dir / "out.xml";
+    EXPECT_FALSE(dialect == 1 ? doc.WriteXmlV1(dst.string()) : dialect == 2 ? doc.WriteXmlV2(dst.string(), 0)
+                                                                             : doc.WriteXmlV3(dst.string(), 7))
+        << dialect;
+    EXPECT_FALSE(std::filesystem::exists(dst));
+  }
+  // Within the limit a long delay is written out in full.
+  q.Patch8(b.list + 1, 1);
+  q.Patch32(b.list + 2 + 5, 3200000);
+  Xml xml(Convert(q, 3));
+  ASSERT_NE(xml.doc, nullptr);
+  EXPECT_EQ(xml.Count("//ACTION/Delay"), 100u);
+}
+
+TEST_F(WriterTest, TimerStartedByATimerIsWrittenAfterIt) {
+  QvfBuilder q(0x60301);
+  const uint32_t inner = q.Timer(0x01, 60, 0, 0, {8, 0, 0x01000000}, {0, 0, 0});
+  const uint32_t outer = q.Timer(0xFF, 120, 0, 0, {7, 0, inner}, {4, 0, 100});
+  const uint32_t second = q.Timer(0x00, 0, 0, 0, {0, 0, 0}, {0, 0, 0});
+  ButtonSpec b;
+  b.list = q.ActionList({{7, 0, second}, {7, 0, outer}});
+  DeviceSpec d;
+  d.firstPanel = q.Panel(0, false, {{0, 0, q.Button(b), 1}});
+  q.Header(0, 0, {0, q.Device(d), 0});
+  Xml xml(Convert(q, 3));
+  ASSERT_NE(xml.doc, nullptr);
+  CheckIds(xml, "nested timers");
+  EXPECT_EQ(xml.Values("//USERTIMER/StartTime"), (std::vector<std::string>{"0:0:00", "2:0:00", "1:0:00"}));
+  // Each timer whole in its own element, the chain linked by Next.
+  EXPECT_EQ(xml.Count("//USERTIMER[count(Active)=1][count(StartTime)=1][count(StartActionList)<=1]"), 3u);
+  EXPECT_EQ(xml.Count("//USERTIMER[StopActionList]/StartActionList"), 1u);
+  const auto ids = xml.Values("//USERTIMER/@id");
+  ASSERT_EQ(ids.size(), 3u);
+  EXPECT_EQ(xml.Values("//USERTIMER/Next/@id"), (std::vector<std::string>{ids[1], ids[2]}));
+  EXPECT_EQ(xml.One("//UserCF/UserTimer/@id"), xml.Values("//USERTIMER/@id").at(0));
+  for (const char* label : {"Timer 1", "Timer 2", "Timer 3"})
+    EXPECT_EQ(xml.Count((std::string("//STRING[Value='") + label + "']").c_str()), 1u) << label;
+}
