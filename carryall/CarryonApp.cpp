@@ -1,0 +1,103 @@
+// The stand-alone downloader: finds its package trailer in its own file,
+// extracts the download library and the configuration beside itself, binds
+// the library and shows the download dialog; what it extracted is deleted
+// when it ends.
+#include <unistd.h>
+#include <wx/wx.h>
+// After wx.h, which settles what the build offers.
+#include <wx/snglinst.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "CarryonDlg.h"
+#include "CarryonLibrary.h"
+#include "CarryonTexts.h"
+#include "PackageTrailer.h"
+
+namespace {
+
+std::filesystem::path OwnPath() {
+  std::vector<char> buf(4096);
+  const ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size() - 1);
+  if (n <= 0) return {};
+  return std::string(buf.data(), static_cast<std::size_t>(n));
+}
+
+// Unattended runs (KP_CARRYON_AUTORUN set) press Download by themselves and
+// write their messages to standard error instead of showing boxes.
+bool Unattended() {
+  const char* v = std::getenv("KP_CARRYON_AUTORUN");
+  return v && *v && std::string(v) != "0";
+}
+
+void Tell(const std::string& text, bool isError) {
+  if (Unattended()) {
+    std::fprintf(stderr, "%s: %s\n", isError ? "error" : "info", text.c_str());
+    return;
+  }
+  wxMessageBox(wxString::FromUTF8(text), CARRYON_APP_NAME,
+               wxOK | (isError ? wxICON_ERROR : wxICON_INFORMATION));
+}
+
+class CCarryonApp : public wxApp {
+ public:
+  bool OnInit() override {
+    SetAppName(CARRYON_APP_NAME);
+    return true;
+  }
+
+  int OnRun() override {
+    wxSingleInstanceChecker instance;
+    if (!instance.Create("Taviro Configuration File Downloader") || instance.IsAnotherRunning())
+      return 3;
+
+    m_ownPath = OwnPath();
+    switch (ReadPackageTrailer(m_ownPath, m_package)) {
+      case TRAILER_OK:
+        break;
+      case TRAILER_NO_MAGIC:
+        Tell(STR_CARRYON_INVALID, true);
+        return 1;
+      default:
+        Tell(STR_CARRYON_CORRUPTED, true);
+        return 1;
+    }
+    std::string error;
+    if (!ExtractPackageFiles(m_ownPath, m_package, m_files, error)) {
+      Tell(error, true);
+      return 1;
+    }
+    int code = 1;
+    if (!BindDownloadLibrary(m_files.libraryPath, m_library)) {
+      Tell(STR_CARRYON_BAD_LIBRARY, true);
+    } else {
+      CCarryonDlg dlg(nullptr, m_package, m_files.configurationPath.string(), m_library);
+      dlg.SetMessageFn(&Tell);
+      if (Unattended()) {
+        dlg.SetCloseAfterDownload(true);
+        dlg.CallAfter([&dlg] {
+          wxCommandEvent click(wxEVT_BUTTON, IDC_CARRYON_DOWNLOAD);
+          dlg.GetEventHandler()->ProcessEvent(click);
+        });
+      }
+      dlg.ShowModal();
+      code = (Unattended() && dlg.GetLastResult() != 0) ? 2 : 0;
+    }
+    UnbindDownloadLibrary(m_library);
+    RemoveExtractedFiles(m_files);
+    return code;
+  }
+
+ private:
+  std::filesystem::path m_ownPath;
+  tagPackageInfo m_package;
+  tagExtractedFiles m_files;
+  tagDownloadLibrary m_library;
+};
+
+}  // namespace
+
+wxIMPLEMENT_APP(CCarryonApp);

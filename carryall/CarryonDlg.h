@@ -1,0 +1,73 @@
+// The download dialog of the stand-alone downloader.
+#pragma once
+
+#include <wx/gauge.h>
+#include <wx/timer.h>
+#include <wx/wx.h>
+
+#include <functional>
+#include <string>
+
+#include "CarryonLibrary.h"
+#include "PackageTrailer.h"
+
+wxDECLARE_EVENT(EVT_CARRYON_DOWNLOAD_END, wxCommandEvent);
+
+enum {
+  IDC_CARRYON_COMMENTS = 1004,
+  IDC_CARRYON_DOWNLOAD = 1012,
+  IDC_CARRYON_HELP = 1013,
+  IDC_CARRYON_DISTRIBUTOR = 1015,
+  IDC_CARRYON_STATUS = 1031,
+  IDC_CARRYON_PROGRESS = 1032,
+};
+
+inline constexpr const char* STR_CARRYON_BUSY = "Communicating with the control panel...";  // 129
+inline constexpr const char* STR_CARRYON_IDLE =
+    "Before proceeding with the download, please connect your TX1400 control panel to the "
+    "computer's USB port using the supplied USB cable.";  // 138
+inline constexpr const char* STR_CARRYON_DONE =
+    "The configuration file has been successfully downloaded to your TX1400 control panel.";  // 140
+
+class CCarryonDlg : public wxDialog {
+ public:
+  // How the dialog tells the user something; a message box unless replaced.
+  using MessageFn = std::function<void(const std::string& text, bool isError)>;
+
+  CCarryonDlg(wxWindow* parent, const tagPackageInfo& package, std::string configurationPath,
+              const tagDownloadLibrary& library);
+
+  void SetMessageFn(MessageFn fn) { m_message = std::move(fn); }
+  // Closes the dialog by itself once a download has ended.
+  void SetCloseAfterDownload(bool close) { m_closeAfterDownload = close; }
+  // The result of the last download (0 success), or 1 before any ended.
+  int GetLastResult() const { return m_lastResult; }
+
+  wxButton* DownloadButton() const { return m_download; }
+  wxButton* ExitButton() const { return m_exit; }
+  wxGauge* ProgressBar() const { return m_progress; }
+  wxStaticText* StatusText() const { return m_status; }
+
+ private:
+  void OnDownload(wxCommandEvent&);
+  void OnHelp(wxCommandEvent&);
+  void OnTimer(wxTimerEvent&);
+  void OnDownloadEnd(wxCommandEvent&);
+  void OnClose(wxCloseEvent&);
+  void SetBusy(bool busy);
+
+  tagPackageInfo m_package;
+  std::string m_configurationPath;
+  tagDownloadLibrary m_library;
+  MessageFn m_message;
+  bool m_busy = false;
+  bool m_closeAfterDownload = false;
+  int m_lastResult = 1;
+
+  wxButton* m_download = nullptr;
+  wxButton* m_exit = nullptr;
+  wxButton* m_help = nullptr;
+  wxGauge* m_progress = nullptr;
+  wxStaticText* m_status = nullptr;
+  wxTimer m_timer;
+};

@@ -1,0 +1,142 @@
+#include "PackageWriter.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class CPackageOut {
+ public:
+  explicit CPackageOut(int fd) : m_fd(fd) {}
+  bool ok() const { return m_ok; }
+  std::uint64_t position() const { return m_pos; }
+  void Write(const void* data, std::size_t size) {
+    const char* p = static_cast<const char*>(data);
+    while (m_ok && size > 0) {
+      const ssize_t n = ::write(m_fd, p, size);
+      if (n <= 0) {
+        m_ok = false;
+        return;
+      }
+      p += n;
+      size -= static_cast<std::size_t>(n);
+      m_pos += static_cast<std::uint64_t>(n);
+    }
+  }
+  void WriteU32(std::uint64_t value) {
+    // Offsets and lengths are 32-bit: a package that would need more is refused.
+    if (value > UINT32_MAX) m_ok = false;
+    const std::uint32_t v = static_cast<std::uint32_t>(value);
+    const unsigned char b[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
+                                static_cast<unsigned char>(v >> 16),
+                                static_cast<unsigned char>(v >> 24)};
+    Write(b, 4);
+  }
+  void WriteText(const std::string& text) {
+    const std::size_t n = std::min(text.size(), CARRYALL_MAX_TEXT);
+    Write(text.data(), n);
+    WriteU32(n);
+  }
+  // Appends a whole file; its length through the out-parameter.
+  bool CopyFile(const fs::path& file, std::uint64_t& length) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return false;
+    std::vector<char> buffer(64 * 1024);
+    length = 0;
+    while (m_ok && in) {
+      in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+      const std::streamsize got = in.gcount();
+      if (got <= 0) break;
+      Write(buffer.data(), static_cast<std::size_t>(got));
+      length += static_cast<std::uint64_t>(got);
+    }
+    if (in.bad()) m_ok = false;
+    return true;
+  }
+
+ private:
+  int m_fd;
+  bool m_ok = true;
+  std::uint64_t m_pos = 0;
+};
+
+}  // namespace
+
+bool WritePackage(const tagCarryallParams& params, std::string& error) {
+  error.clear();
+  const fs::path target(params.packagePath);
+  std::error_code ec;
+  for (const fs::path* needed : {&params.templatePath, &params.binaryPath, &params.libraryPath}) {
+    if (!fs::is_regular_file(*needed, ec)) {
+      error = STR_PACKAGE_FILES_MISSING;
+      return false;
+    }
+  }
+
+  fs::path folder = target.parent_path();
+  if (folder.empty()) folder = ".";
+  std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+  std::vector<char> temp(pattern.begin(), pattern.end());
+  temp.push_back('\0');
+  const int fd = target.filename().empty() ? -1 : ::mkstemp(temp.data());
+  if (fd < 0) {
+    error = std::string("Error while opening ") + " " + params.packagePath;
+    return false;
+  }
+
+  CPackageOut out(fd);
+  std::uint64_t length = 0;
+  bool found = out.CopyFile(params.templatePath, length);
+  out.WriteU32(params.productCode);
+  out.WriteText(params.configurationName);
+  std::uint64_t offset = out.position();
+  found = found && out.CopyFile(params.binaryPath, length);
+  out.WriteU32(offset);
+  out.WriteU32(length);
+  offset = out.position();
+  found = found && out.CopyFile(params.libraryPath, length);
+  out.WriteU32(offset);
+  out.WriteU32(length);
+  out.WriteText(params.secondText);
+  out.WriteText(params.firstText);
+  out.Write(CARRYALL_SIGNATURE, CARRYALL_SIGNATURE_SIZE);
+
+  // A program: readable and executable by whoever may read it.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  const bool written = ::fchmod(fd, 0777 & ~mask) == 0;
+  const bool closed = ::close(fd) == 0;
+  if (!found || !out.ok() || !written || !closed || ::rename(temp.data(), target.c_str()) != 0) {
+    ::unlink(temp.data());
+    error = found ? STR_PACKAGE_FAILED : STR_PACKAGE_FILES_MISSING;
+    return false;
+  }
+  return true;
+}
+
+std::string DefaultPackageName(const std::string& projectPath) {
+  std::string name = projectPath;
+  const auto slash = name.find_last_of("/\\");
+  if (slash != std::string::npos) name = name.substr(slash + 1);
+  if (name.size() >= 4) name.resize(name.size() - 4);
+  return name;
+}
+
+std::string PackageFileName(const std::string& chosen) {
+  if (chosen.size() >= 4) {
+    std::string tail = chosen.substr(chosen.size() - 4);
+    std::transform(tail.begin(), tail.end(), tail.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    if (tail == ".exe") return chosen;
+  }
+  return chosen + ".exe";
+}

@@ -1,0 +1,176 @@
+#include "Conversions.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace linkwell {
+
+namespace {
+
+using BinForgeFn = bool (*)(const char*, const char*, const char*, int);
+using TextFn = char* (*)();
+using FreeFn = void (*)(char*);
+using ProgressFn = int (*)();
+using QvfFn = std::uint8_t (*)(const char*, const char*, const char*);
+
+struct Library {
+  Library(const char* file, const char* convertFn, const char* errorFn, const char* freeFn,
+          const char* progressFn)
+      : fileName(file),
+        convertName(convertFn),
+        errorName(errorFn),
+        freeName(freeFn),
+        progressName(progressFn) {}
+  const char* fileName;
+  const char* convertName;
+  const char* errorName;
+  const char* freeName;
+  const char* progressName;
+
+  std::mutex mutex;  // one conversion at a time; guards the fields below
+  fs::path configured;
+  fs::path loadedFor;  // the configured file when the library was loaded
+  void* handle = nullptr;
+  void* convert = nullptr;
+  TextFn error = nullptr;
+  FreeFn freeText = nullptr;
+  std::atomic<ProgressFn> progress{nullptr};
+  std::atomic<bool> running{false};
+  std::atomic<unsigned> lastProgress{0};
+};
+
+Library& Get(enumConversionLibrary kind) {
+  static Library binforge("libbinforge.so", "BinForge", "BinForge_GetError", "BinForge_FreeText",
+                          "BinForge_GetProgress");
+  static Library kdxport("libkdxport.so", "ZMT_QVF2XML_V_3_0", "ZMT_GetLastError", "KdxPort_Free",
+                         "ZMT_GetProgress");
+  return kind == enumConversionLibrary::BinForge ? binforge : kdxport;
+}
+
+fs::path OwnProgramFolder() {
+  std::vector<char> buf(4096);
+  const ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size() - 1);
+  if (n <= 0) return {};
+  return fs::path(std::string(buf.data(), static_cast<std::size_t>(n))).parent_path();
+}
+
+// Called with lib.mutex held.
+bool Load(Library& lib, std::string& error) {
+  std::vector<fs::path> candidates;
+  if (!lib.configured.empty()) {
+    candidates.push_back(lib.configured);
+  } else {
+    candidates.emplace_back(lib.fileName);
+    if (fs::path dir = OwnProgramFolder(); !dir.empty()) candidates.push_back(dir / lib.fileName);
+  }
+  if (lib.handle && lib.loadedFor == lib.configured) return true;
+
+  std::string why;
+  for (const fs::path& candidate : candidates) {
+    void* handle = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+      const char* e = ::dlerror();
+      why = e ? e : candidate.string();
+      continue;
+    }
+    void* convert = ::dlsym(handle, lib.convertName);
+    auto text = reinterpret_cast<TextFn>(::dlsym(handle, lib.errorName));
+    auto freeText = reinterpret_cast<FreeFn>(::dlsym(handle, lib.freeName));
+    auto progress = reinterpret_cast<ProgressFn>(::dlsym(handle, lib.progressName));
+    if (!convert || !text || !freeText || !progress) {
+      why = candidate.string() + " lacks the conversion functions";
+      ::dlclose(handle);
+      continue;
+    }
+    // An earlier library stays loaded: a poller may still hold its progress
+    // function.
+    lib.handle = handle;
+    lib.loadedFor = lib.configured;
+    lib.convert = convert;
+    lib.error = text;
+    lib.freeText = freeText;
+    lib.progress.store(progress);
+    return true;
+  }
+  error = std::string("Unable to load the conversion library ") + lib.fileName + ": " + why;
+  return false;
+}
+
+std::string TakeError(Library& lib) {
+  std::string text;
+  if (char* e = lib.error()) {
+    text = e;
+    lib.freeText(e);
+  }
+  return text;
+}
+
+template <typename Call>
+bool Run(enumConversionLibrary kind, const std::string& output, std::string& error, Call call) {
+  Library& lib = Get(kind);
+  std::lock_guard<std::mutex> lock(lib.mutex);
+  error.clear();
+  lib.lastProgress.store(0);
+  if (!Load(lib, error)) return false;
+  lib.running.store(true);
+  const bool ok = call(lib);
+  lib.running.store(false);
+  if (!ok) {
+    error = TakeError(lib);
+    if (error.empty()) error = "The configuration could not be converted.";
+    return false;
+  }
+  std::error_code ec;
+  if (!fs::is_regular_file(output, ec)) {
+    error = "The conversion did not write " + output;
+    return false;
+  }
+  lib.lastProgress.store(100);
+  return true;
+}
+
+}  // namespace
+
+void SetConversionLibraryPath(enumConversionLibrary kind, const fs::path& file) {
+  Library& lib = Get(kind);
+  std::lock_guard<std::mutex> lock(lib.mutex);
+  lib.configured = file;
+}
+
+bool ConvertXmlToBinary(const std::string& xmlPath, const std::string& binaryPath,
+                        const std::string& model, std::string& error) {
+  return Run(enumConversionLibrary::BinForge, binaryPath, error, [&](Library& lib) {
+    return reinterpret_cast<BinForgeFn>(lib.convert)(xmlPath.c_str(), binaryPath.c_str(),
+                                                     model.c_str(), 0);
+  });
+}
+
+bool ConvertLegacyToXml(const std::string& legacyPath, const std::string& xmlPath,
+                        const std::string& model, std::string& error) {
+  return Run(enumConversionLibrary::KdxPort, xmlPath, error, [&](Library& lib) {
+    return reinterpret_cast<QvfFn>(lib.convert)(legacyPath.c_str(), xmlPath.c_str(),
+                                                model.c_str()) != 0;
+  });
+}
+
+unsigned GetConversionProgress(enumConversionLibrary kind) {
+  Library& lib = Get(kind);
+  if (lib.running.load()) {
+    if (ProgressFn fn = lib.progress.load()) {
+      const unsigned now = static_cast<unsigned>(std::clamp(fn(), 0, 100));
+      lib.lastProgress.store(now);
+      return now;
+    }
+  }
+  return std::min(lib.lastProgress.load(), 100u);
+}
+
+}  // namespace linkwell

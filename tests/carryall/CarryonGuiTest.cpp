@@ -1,0 +1,223 @@
+// The downloader under X: its dialog driven in this process, and packages
+// made by the editor's writer run as programs of their own.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <wx/wx.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "CarryallTestUtil.h"
+#include "CarryonDlg.h"
+#include "CarryonErrors.h"
+#include "CarryonLibrary.h"
+#include "CarryonTexts.h"
+#include "LinkwellDevice.h"
+#include "PackageBuilder.h"
+#include "PackageWriter.h"
+#include "VirtualRemote.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool g_wxReady = false;
+
+class WxEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) return;
+    static char name[] = "test_carryon_gui";
+    static char* argv[] = {name, nullptr};
+    int argc = 1;
+    wxApp::SetInstance(new wxApp());
+    g_wxReady = wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
+  }
+  void TearDown() override {
+    if (g_wxReady) {
+      wxTheApp->OnExit();
+      wxEntryCleanup();
+    }
+  }
+};
+
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new WxEnvironment);
+
+void Flush() {
+  for (int i = 0; i < 20; ++i) {
+    wxTheApp->ProcessPendingEvents();
+    wxYield();
+  }
+}
+
+class CarryonDlgTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    remote = cytest::ConfigureRemote("gui_remote");
+    BindDownloadLibrary(CARRYALL_LIB, lib);
+  }
+  static void TearDownTestSuite() { UnbindDownloadLibrary(lib); }
+  void SetUp() override {
+    if (!g_wxReady) GTEST_SKIP() << "no X display (run under xvfb-run)";
+    ASSERT_NE(lib.handle, nullptr);
+    fs::remove_all(remote);
+    fs::create_directories(remote);
+    config = cytest::TestHome() / "gui_config.bin";
+    cytest::WriteAll(config, std::string(50000, 'c'));
+    package.distributor = "Veltrin Dealer";
+    package.comments = "Den set-up";
+    package.modelName = "TX1400";
+    dlg = new CCarryonDlg(nullptr, package, config.string(), lib);
+    dlg->SetMessageFn([this](const std::string& text, bool isError) {
+      messages.push_back(text);
+      errors.push_back(isError);
+    });
+    dlg->Show();
+    Flush();
+  }
+  void TearDown() override {
+    if (dlg) dlg->Destroy();
+    if (g_wxReady) Flush();
+  }
+  void ClickDownload() {
+    wxCommandEvent click(wxEVT_BUTTON, IDC_CARRYON_DOWNLOAD);
+    click.SetEventObject(dlg->DownloadButton());
+    dlg->DownloadButton()->GetEventHandler()->ProcessEvent(click);
+    Flush();
+  }
+
+  static inline fs::path remote;
+  static inline tagDownloadLibrary lib;
+  fs::path config;
+  tagPackageInfo package;
+  CCarryonDlg* dlg = nullptr;
+  std::vector<std::string> messages;
+  std::vector<bool> errors;
+};
+
+TEST_F(CarryonDlgTest, ShowsThePackageTextsAndStartsIdle) {
+  auto* distributor = wxDynamicCast(dlg->FindWindow(IDC_CARRYON_DISTRIBUTOR), wxTextCtrl);
+  auto* comments = wxDynamicCast(dlg->FindWindow(IDC_CARRYON_COMMENTS), wxTextCtrl);
+  ASSERT_TRUE(distributor && comments);
+  EXPECT_EQ(distributor->GetValue(), "Veltrin Dealer");
+  EXPECT_EQ(comments->GetValue(), "Den set-up");
+  EXPECT_FALSE(distributor->IsEditable());
+  EXPECT_FALSE(dlg->ProgressBar()->IsShown());
+  EXPECT_TRUE(dlg->DownloadButton()->IsEnabled());
+  EXPECT_TRUE(dlg->ExitButton()->IsEnabled());
+}
+
+TEST_F(CarryonDlgTest, DownloadReachesTheRemoteAndReportsSuccess) {
+  ClickDownload();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], STR_CARRYON_DONE);
+  EXPECT_FALSE(errors[0]);
+  EXPECT_EQ(cytest::ReadAll(remote / linkwell::LW_REMOTE_BINARY), cytest::ReadAll(config));
+  EXPECT_EQ(dlg->ProgressBar()->GetValue(), 100);
+  EXPECT_TRUE(dlg->StatusText()->GetLabel().StartsWith("Before proceeding"));
+  EXPECT_TRUE(dlg->DownloadButton()->IsEnabled());
+  EXPECT_TRUE(dlg->ExitButton()->IsEnabled());
+  EXPECT_EQ(dlg->GetLastResult(), 0);
+}
+
+TEST_F(CarryonDlgTest, FailedSessionShowsItsTextAndStaysIdle) {
+  fs::remove_all(remote);
+  ClickDownload();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], GetDownloadErrorText(linkwell::LW_ERR_NOT_CONNECTED));
+  EXPECT_TRUE(errors[0]);
+  EXPECT_FALSE(dlg->ProgressBar()->IsShown());
+  EXPECT_TRUE(dlg->DownloadButton()->IsEnabled());
+}
+
+TEST_F(CarryonDlgTest, FailedTransferShowsTheCodesText) {
+  cytest::WriteAll(remote / linkwell::LW_FAULT_FILE, "Transfer=-24,1\n");
+  ClickDownload();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], GetDownloadErrorText(-24));
+  EXPECT_TRUE(errors[0]);
+  EXPECT_EQ(dlg->ProgressBar()->GetValue(), 100);
+  EXPECT_EQ(dlg->GetLastResult(), -24);
+  // Download may be pressed again, and now it goes through.
+  ClickDownload();
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[1], STR_CARRYON_DONE);
+}
+
+// Packages run as programs, unattended.
+class CarryonProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!g_wxReady) GTEST_SKIP() << "no X display (run under xvfb-run)";
+    remote = cytest::ConfigureRemote("program_remote");
+    dir = cytest::TestHome() /
+          ("programs_" +
+           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  int Run(const fs::path& program, std::string& errorOutput) {
+    const fs::path err = cytest::TestHome() / "program_stderr.txt";
+    const std::string cmd =
+        "KP_CARRYON_AUTORUN=1 '" + program.string() + "' 2> '" + err.string() + "'";
+    const int status = std::system(cmd.c_str());
+    errorOutput = cytest::ReadAll(err);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::vector<std::string> Files() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    return names;
+  }
+  fs::path remote, dir;
+};
+
+TEST_F(CarryonProgramTest, WrittenPackageDownloadsAndCleansUp) {
+  cytest::WriteAll(dir / "default.bin", std::string(70000, 'k'));
+  tagCarryallParams params;
+  params.templatePath = CARRYON_EXE;
+  params.libraryPath = CARRYALL_LIB;
+  params.binaryPath = dir / "default.bin";
+  params.packagePath = (dir / "Living Room.exe").string();
+  params.secondText = "Dealer";
+  params.firstText = "Comments";
+  std::string error;
+  ASSERT_TRUE(WritePackage(params, error)) << error;
+  fs::remove(dir / "default.bin");
+
+  std::string output;
+  EXPECT_EQ(Run(dir / "Living Room.exe", output), 0) << output;
+  EXPECT_NE(output.find(STR_CARRYON_DONE), std::string::npos) << output;
+  EXPECT_EQ(cytest::ReadAll(remote / linkwell::LW_REMOTE_BINARY), std::string(70000, 'k'));
+  EXPECT_EQ(Files(), std::vector<std::string>{"Living Room.exe"});
+}
+
+TEST_F(CarryonProgramTest, BadPackagesEndWithTheirMessageAndLeaveNothing) {
+  const std::string program = cytest::ReadAll(CARRYON_EXE);
+  std::string truncated = program + "xx";
+  cytest::PutU32(truncated, 0x7FFFFFF0u);  // a text "longer" than the file
+  truncated += "CYAL_KELVPLUS1.1";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"bare template", program, STR_CARRYON_INVALID},
+      {"lengths beyond the file", truncated, STR_CARRYON_CORRUPTED},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path pkg = dir / "pkg.exe";
+    cytest::WriteAll(pkg, c.bytes);
+    fs::permissions(pkg, fs::perms::owner_all);
+    std::string output;
+    EXPECT_EQ(Run(pkg, output), 1);
+    EXPECT_NE(output.find(c.message), std::string::npos) << output;
+    EXPECT_EQ(Files(), std::vector<std::string>{"pkg.exe"});
+    EXPECT_FALSE(fs::exists(remote / linkwell::LW_REMOTE_BINARY));
+  }
+}
+
+}  // namespace
