@@ -1,6 +1,12 @@
 # Helpers shared by every module's CMakeLists.txt.
 
 set(KP_WARNINGS -Wall -Wextra -Werror)
+# g++ 12 reports impossible overlaps inside std::string concatenation in
+# optimised builds (a known false positive of that compiler release).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+   AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND KP_WARNINGS -Wno-restrict)
+endif()
 
 # Warnings as errors on our own code only.
 function(kp_warnings target)
