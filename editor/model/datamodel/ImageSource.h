@@ -1,0 +1,90 @@
+// The bytes of one image file with the type and pixel size read from its
+// headers. Decoding for drawing belongs to the GUI; the model only needs to
+// keep, compare, measure and write the bytes.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "datamodel/ValueTypes.h"
+
+enum enumImageType : int {
+  IMAGETYPE_UNKNOWN = 0,
+  IMAGETYPE_BMP = 1,
+  IMAGETYPE_PNG = 2,
+  IMAGETYPE_GIF = 3,
+  IMAGETYPE_JPEG = 4,
+};
+
+// File extension of an image type: 1 "bmp", 2 "png", 3 "gif", 4 "jpg",
+// 5 "icn", 6 "tif", 8 "wmf", 9 "emf", 10 "exif", otherwise empty.
+std::string GetImageTypeExtension(int type);
+
+class CImageSource {
+ public:
+  CImageSource() = default;
+  virtual ~CImageSource() = default;
+  CImageSource(const CImageSource&) = delete;
+
+  virtual void Clear();
+  virtual bool IsValid() const { return !m_bytes.empty() && m_width > 0 && m_height > 0; }
+  virtual int GetImageType() const { return IsValid() ? m_type : IMAGETYPE_UNKNOWN; }
+  virtual std::string GetTypeExtension() const { return GetImageTypeExtension(GetImageType()); }
+  virtual tagDimension GetSize() const;
+  virtual int GetHeight() const { return IsValid() ? m_height : 0; }
+  virtual int GetWidth() const { return IsValid() ? m_width : 0; }
+  virtual void AddRef() { ++m_refCount; }
+  virtual int Release() {
+    if (m_refCount > 0) --m_refCount;
+    return m_refCount;
+  }
+  virtual int GetRefCount() const { return m_refCount; }
+  // Copies the other's bytes; an invalid other leaves this empty (true).
+  virtual bool CopyFrom(const CImageSource& other);
+  // Reads the whole file and checks it as an image. False leaves it empty.
+  virtual bool LoadFromFile(const std::filesystem::path& path);
+  // Takes the bytes of an image file held in memory.
+  virtual bool LoadFromBytes(std::vector<std::uint8_t> bytes);
+  // Writes the file through a temporary file in the target folder. A 16-bit
+  // BMP is written as 24-bit BMP. With convert, an image that is neither BMP
+  // nor PNG is written as BMP through the installed encoder; without one it
+  // is refused (false) rather than written under a name that lies about it.
+  // An invalid source writes nothing (false).
+  virtual bool SaveToFile(const std::filesystem::path& path, bool convert = false) const;
+
+  // Turns the bytes of a GIF, JPEG or other decodable file into a BMP file;
+  // the GUI installs one over its image codec. Empty result: failure.
+  using BmpEncoder = std::function<std::vector<std::uint8_t>(const std::vector<std::uint8_t>&)>;
+  static void SetBmpEncoder(BmpEncoder encoder);
+  virtual CImageSource& operator=(const CImageSource& other) {
+    CopyFrom(other);
+    return *this;
+  }
+  virtual bool IsEqual(const CImageSource& other) const;
+  virtual bool IsNotEqual(const CImageSource& other) const { return !IsEqual(other); }
+  virtual std::string Dump() const;
+
+  const std::vector<std::uint8_t>& GetBytes() const { return m_bytes; }
+  std::uint64_t GetHash() const { return m_hash; }
+  int GetBitsPerPixel() const { return m_bitsPerPixel; }
+
+  // The largest size with the image's aspect ratio inside the box.
+  static tagDimension FitSize(int width, int height, int boxWidth, int boxHeight);
+  // A 16-bit BMP file converted to a 24-bit BMP file; empty when the bytes
+  // are not a 16-bit BMP that can be read.
+  static std::vector<std::uint8_t> ConvertBmp16To24(const std::vector<std::uint8_t>& bytes);
+
+ private:
+  bool ParseHeaders();
+
+  int m_refCount = 0;
+  std::vector<std::uint8_t> m_bytes;
+  int m_type = IMAGETYPE_UNKNOWN;
+  int m_width = 0;
+  int m_height = 0;
+  int m_bitsPerPixel = 0;
+  std::uint64_t m_hash = 0;
+};

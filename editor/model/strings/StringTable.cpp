@@ -1,0 +1,57 @@
+#include "strings/StringTable.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <unordered_map>
+
+namespace {
+
+const std::unordered_map<int, const char*>& Table() {
+  static const std::unordered_map<int, const char*> table = {
+      {IDS_DELAY_DESCRIPTION, "Delay %g sec"},
+      {IDS_ALIAS_JUMP_DESCRIPTION, "Jump to %s - %s"},
+      {IDS_ALIAS_DEVICE_DESCRIPTION, "Jump to device %s"},
+      {IDS_ALIAS_KEY_DESCRIPTION, "Run key %s - %s"},
+      {IDS_ALIAS_BUTTON_DESCRIPTION, "Run button %s - %s - %s"},
+      {IDS_IR_UNNAMED_CODE, "Unnamed IR code"},
+      {IDS_TOO_MANY_ACTIONS, "An action list can hold at most %d actions."},
+      {IDS_STATUS_FORMAT_PAGENUMBER, "%d/%d"},
+      {IDS_STATUS_FORMAT_TIME, "%H:%M"},
+      {IDS_STATUS_FORMAT_DATE, "%d.%m.%Y"},
+      {IDS_SOUND_DESCRIPTION, "Play sound %s"},
+      {IDS_RELAY_DESCRIPTION, "Relay %s %s: %s"},
+      {IDS_LEGACY_DESCRIPTION, "Database IR code"},
+      {IDS_POWERSENSE_START_DESCRIPTION, "Power sense %s port %d is %s"},
+      {IDS_POWERSENSE_NO_EXTENDER, "Power sense (no advanced extender)"},
+      {IDS_POWERSENSE_END_DESCRIPTION, "End of power sense"},
+  };
+  return table;
+}
+
+}  // namespace
+
+const char* LoadStringById(int id) {
+  auto it = Table().find(id);
+  return it == Table().end() ? "" : it->second;
+}
+
+std::string FormatStringById(int id, ...) {
+  const char* format = LoadStringById(id);
+  va_list args;
+  va_start(args, id);
+  va_list copy;
+  va_copy(copy, args);
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+  int n = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  std::string out;
+  if (n > 0) {
+    out.resize(static_cast<std::size_t>(n) + 1);
+    std::vsnprintf(out.data(), out.size(), format, args);
+    out.resize(static_cast<std::size_t>(n));
+  }
+#pragma GCC diagnostic pop
+  va_end(args);
+  return out;
+}

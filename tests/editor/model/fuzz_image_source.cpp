@@ -1,0 +1,20 @@
+// Image files come from project folders and the gallery: any bytes must be
+// judged without reading outside them.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "datamodel/ImageSource.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::vector<std::uint8_t> bytes(data, data + size);
+  CImageSource source;
+  if (source.LoadFromBytes(bytes)) {
+    (void)source.GetSize();
+    CImageSource copy;
+    copy.CopyFrom(source);
+    (void)copy.IsEqual(source);
+  }
+  (void)CImageSource::ConvertBmp16To24(bytes);
+  return 0;
+}
