@@ -42,6 +42,9 @@ void Tell(const std::string& text, bool isError) {
                wxOK | (isError ? wxICON_ERROR : wxICON_INFORMATION));
 }
 
+}  // namespace
+
+// The application class has external linkage: wx defines wxGetApp() for it.
 class CCarryonApp : public wxApp {
  public:
   bool OnInit() override {
@@ -97,7 +100,5 @@ class CCarryonApp : public wxApp {
   tagExtractedFiles m_files;
   tagDownloadLibrary m_library;
 };
-
-}  // namespace
 
 wxIMPLEMENT_APP(CCarryonApp);

@@ -13,6 +13,14 @@ function(kp_warnings target)
   target_compile_options(${target} PRIVATE ${KP_WARNINGS})
 endfunction()
 
+# Link flag for our shared libraries: every symbol resolved at link time.
+# clang does not link the sanitizer runtimes into shared objects, so a
+# clang sanitizer or fuzz build leaves those symbols to the program.
+set(KP_NO_UNDEFINED -Wl,--no-undefined)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND (KP_SANITIZE OR KP_FUZZ))
+  set(KP_NO_UNDEFINED "")
+endif()
+
 # Whether a module path (such as "raycode" or "editor/model") is selected by
 # KP_MODULES: "all", the path itself, a folder above it, or a folder below it
 # (so that "editor/model" also builds "editor").
@@ -62,14 +70,21 @@ set(KP_TEST_ENV
 # One GoogleTest executable, run as one ctest test. Each test gets its own
 # HOME and XDG folders so that nothing touches the user's settings.
 function(kp_add_test)
-  if(NOT KP_BUILD_TESTS)
-    return()
-  endif()
   cmake_parse_arguments(T "GUI" "NAME" "SOURCES;LIBS" ${ARGN})
-  add_executable(${T_NAME} ${T_SOURCES})
+  if(NOT KP_BUILD_TESTS)
+    # A fuzz build enters the test folders for their fuzz targets: the test
+    # programs stay defined (their folders may add to them) but are neither
+    # built nor run.
+    add_executable(${T_NAME} EXCLUDE_FROM_ALL ${T_SOURCES})
+  else()
+    add_executable(${T_NAME} ${T_SOURCES})
+  endif()
   kp_warnings(${T_NAME})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  if(NOT KP_BUILD_TESTS)
+    return()
+  endif()
   set(home ${CMAKE_BINARY_DIR}/testhome/${T_NAME})
   file(MAKE_DIRECTORY ${home})
   add_test(NAME ${T_NAME} COMMAND ${T_NAME} WORKING_DIRECTORY ${home})
@@ -97,6 +112,8 @@ function(kp_add_fuzz)
   endif()
   kp_warnings(${F_NAME})
   target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
+  # scripts/fuzz finds the seed corpus here.
+  file(WRITE ${CMAKE_BINARY_DIR}/fuzz-seeds/${F_NAME} "${F_CORPUS}")
 endfunction()
 
 # kp_add_bench(NAME name SOURCES ... [LIBS ...]): built always, run only by scripts/bench.
