@@ -1,0 +1,308 @@
+#include "GalleryImportManager.h"
+
+#include "GalleryBitmapManager.h"
+#include "GalleryFiles.h"
+#include "GalleryHost.h"
+
+namespace gallery {
+
+std::string CGalleryImportManager::CleanCategoryName(const std::string& name) {
+  std::string out;
+  if (name.size() >= 2) {
+    for (char c : name)
+      if (c != '\'') out += c;
+  } else {
+    out = name == "'" ? "~" : name;
+  }
+  return out;
+}
+
+long CGalleryImportManager::GetNewCategoryId() {
+  return NewIdOf<CRecSetGalCategories>(m_target, "CAT_ID DESC", &CRecSetGalCategories::m_CAT_ID);
+}
+long CGalleryImportManager::GetNewGrpCatId() {
+  return NewIdOf<CRecSetGalGrpCat>(m_target, "GC_ID DESC", &CRecSetGalGrpCat::m_GC_ID);
+}
+long CGalleryImportManager::GetNewCatBmpId() {
+  return NewIdOf<CRecSetGalCatBmp>(m_target, "CBM_ID DESC", &CRecSetGalCatBmp::m_CBM_ID);
+}
+long CGalleryImportManager::GetNewBitmapId() {
+  return NewIdOf<CRecSetGalBitmaps>(m_target, "BMP_ID DESC", &CRecSetGalBitmaps::m_BMP_ID);
+}
+long CGalleryImportManager::GetNewCatButId() {
+  return NewIdOf<CRecSetGalCatBut>(m_target, "CBU_ID DESC", &CRecSetGalCatBut::m_CBU_ID);
+}
+long CGalleryImportManager::GetNewButtonId() {
+  return NewIdOf<CRecSetGalButtons>(m_target, "BUT_ID DESC", &CRecSetGalButtons::m_BUT_ID);
+}
+
+void CGalleryImportManager::RemoveLater(const std::string& fileName) {
+  if (IsPlainFileName(fileName)) m_toRemove.push_back(GalleryBitmapsFolder() / fileName);
+}
+
+void CGalleryImportManager::CommitFiles() {
+  for (const auto& p : m_toRemove) RemoveFileForce(p);
+  m_toRemove.clear();
+  m_copied.clear();
+}
+
+void CGalleryImportManager::RollbackFiles() {
+  for (const auto& p : m_copied) RemoveFileForce(p);
+  m_copied.clear();
+  m_toRemove.clear();
+}
+
+bool CGalleryImportManager::ImportBitmaps(bool replace) {
+  if (!m_source || !m_target) return false;
+  CRecSetImpGalJoinGrpCatBmp source(m_source);
+  source.m_strFilter =
+      "GC_GRP_ID=0 AND GC_CAT_ID=CAT_ID AND CBM_CAT_ID=CAT_ID AND CBM_BMP_ID=BMP_ID";
+  source.m_strSort = "CAT_NAME ASC, CBM_BMP_ID ASC";
+  if (!source.Open()) return true;
+  CRecSetImpGalJoinCatGrp target(m_target);
+  target.m_strFilter = "GC_GRP_ID=0 AND GC_CAT_ID=CAT_ID AND CAT_NAME=?";
+  if (!target.Open()) return true;
+  if (replace) ClearBitmapCategories();
+  long categoryId = 0;
+  for (; !source.IsEOF(); source.MoveNext()) {
+    std::string name = CleanCategoryName(source.m_CAT_NAME);
+    target.m_CAT_NAMEParam = name;
+    if (target.Requery()) categoryId = target.IsEOF() ? AddCategory(0, name) : target.m_CAT_ID;
+    ImportBitmapFile(categoryId, source.m_BMP_FILENAME);
+  }
+  return true;
+}
+
+bool CGalleryImportManager::ImportButtons(bool replace) {
+  if (!m_target || !m_source) return false;
+  CRecSetImpGalJoinButCategoriesGrp source(m_source);
+  source.m_strFilter =
+      "BUT_ID=CBU_BUT_ID AND CBU_CAT_ID=CAT_ID AND CAT_ID=GC_CAT_ID AND GC_GRP_ID=1";
+  if (!source.Open()) return true;
+  CRecSetImpGalJoinCatGrp target(m_target);
+  target.m_strFilter = "GC_GRP_ID=1 AND GC_CAT_ID=CAT_ID AND CAT_NAME=?";
+  if (!target.Open()) return true;
+  if (replace) ClearButtonCategories();
+  long categoryId = 0;
+  for (; !source.IsEOF(); source.MoveNext()) {
+    std::string name = CleanCategoryName(source.m_CAT_NAME);
+    target.m_CAT_NAMEParam = name;
+    if (target.Requery()) categoryId = target.IsEOF() ? AddCategory(1, name) : target.m_CAT_ID;
+    ImportButton(categoryId, source.m_BUT_ID);
+  }
+  return true;
+}
+
+long CGalleryImportManager::AddCategory(long group, const std::string& name) {
+  if (!m_target) return -1;
+  CRecSetGalJoinCategoriesGrpCat check(m_target);
+  check.m_strFilter =
+      "GC_CAT_ID = CAT_ID AND GC_GRP_ID = " + std::to_string(group) + " AND CAT_NAME = ?";
+  check.m_CAT_NAMEParam = name;
+  if (!check.Open() || !check.IsEOF()) return -1;
+  CRecSetGalCategories cats(m_target);
+  if (!cats.Open(CRecordset::appendOnly)) return -1;
+  long id = GetNewCategoryId();
+  cats.AddNew();
+  cats.m_CAT_ID = id;
+  cats.m_CAT_NAME = name;
+  if (!cats.Update()) {
+    ++m_failures;
+    return -1;
+  }
+  CRecSetGalGrpCat grp(m_target);
+  if (!grp.Open(CRecordset::appendOnly)) return -1;
+  long gcId = GetNewGrpCatId();
+  grp.AddNew();
+  grp.m_GC_CAT_ID = id;
+  grp.m_GC_GRP_ID = group;
+  grp.m_GC_ID = gcId;
+  if (!grp.Update()) {
+    ++m_failures;
+    return -1;
+  }
+  return id;
+}
+
+long CGalleryImportManager::ImportBitmap(long categoryId, long sourceId) {
+  if (!m_source) return -1;
+  CRecSetGalBitmaps set(m_source);
+  set.m_strFilter = "BMP_ID=?";
+  set.m_BMP_IDParam = -1;
+  if (!set.Open()) return -1;
+  set.m_BMP_IDParam = sourceId;
+  if (!set.Requery() || set.IsEOF()) return -1;
+  return ImportBitmapFile(categoryId, set.m_BMP_FILENAME);
+}
+
+long CGalleryImportManager::ImportBitmapFile(long categoryId, const std::string& sourceName) {
+  // A name from an outside database must not reach outside the import
+  // folder.
+  if (!IsPlainFileName(sourceName)) return -1;
+  long id = GetNewBitmapId();
+  if (!m_target || id < 0) return -1;
+  std::string ext = LowerAscii(ExtensionOf(sourceName));
+  std::string newName = "bmp" + std::to_string(id) + (ext == "png" ? ".png" : ".bmp");
+  std::filesystem::path to = GalleryBitmapsFolder() / newName;
+  if (!CopyFileAtomic(ImportBitmapsFolder() / sourceName, to)) return -1;
+  m_copied.push_back(to);
+  CRecSetGalBitmaps bitmaps(m_target);
+  if (!bitmaps.Open(CRecordset::appendOnly)) return -1;
+  bitmaps.AddNew();
+  bitmaps.m_BMP_ID = id;
+  bitmaps.m_BMP_FILENAME = newName;
+  if (!bitmaps.Update()) {
+    ++m_failures;
+    return -1;
+  }
+  CRecSetGalCatBmp link(m_target);
+  if (!link.Open(CRecordset::appendOnly)) return -1;
+  long linkId = GetNewCatBmpId();
+  link.AddNew();
+  link.m_CBM_CAT_ID = categoryId;
+  link.m_CBM_ID = linkId;
+  link.m_CBM_BMP_ID = id;
+  if (link.Update()) return id;
+  ++m_failures;
+  return -1;
+}
+
+void CGalleryImportManager::ImportButton(long categoryId, long sourceButtonId) {
+  if (!m_source || !m_target) return;
+  CRecSetGalButtons source(m_source);
+  source.m_strFilter = "BUT_ID=" + std::to_string(sourceButtonId);
+  if (!source.Open() || source.IsEOF()) return;
+  long linkId = GetNewCatButId();
+  long buttonId = GetNewButtonId();
+  {
+    CRecSetGalCatBut link(m_target);
+    if (!link.Open(CRecordset::appendOnly)) return;
+    link.AddNew();
+    link.m_CBU_BUT_ID = buttonId;
+    link.m_CBU_CAT_ID = categoryId;
+    link.m_CBU_ID = linkId;
+    if (!link.Update()) {
+      ++m_failures;
+      return;
+    }
+  }
+  long images[4];
+  long sourceImages[4] = {source.m_BUT_BMP_ACT_PRESSED, source.m_BUT_BMP_ACT_RELEASED,
+                          source.m_BUT_BMP_IACT_PRESSED, source.m_BUT_BMP_IACT_RELEASED};
+  for (int i = 0; i < 4; ++i) images[i] = ImportBitmap(categoryId, sourceImages[i]);
+  CRecSetGalButtons target(m_target);
+  if (!target.Open(CRecordset::appendOnly)) return;
+  target.AddNew();
+  target.m_BUT_BMP_ACT_PRESSED = images[0];
+  target.m_BUT_BMP_ACT_RELEASED = images[1];
+  target.m_BUT_BMP_IACT_PRESSED = images[2];
+  target.m_BUT_BMP_IACT_RELEASED = images[3];
+  target.m_BUT_ID = buttonId;
+  target.m_BUT_LABEL = source.m_BUT_LABEL;
+  target.m_BUT_FONTSIZE = source.m_BUT_FONTSIZE;
+  target.m_BUT_WIDTH = source.m_BUT_WIDTH;
+  target.m_BUT_HEIGHT = source.m_BUT_HEIGHT;
+  target.m_BUT_CLR_ACT_BACK_PRESSED = source.m_BUT_CLR_ACT_BACK_PRESSED;
+  target.m_BUT_CLR_ACT_BACK_RELEASED = source.m_BUT_CLR_ACT_BACK_RELEASED;
+  target.m_BUT_CLR_ACT_TEXT_PRESSED = source.m_BUT_CLR_ACT_TEXT_PRESSED;
+  target.m_BUT_CLR_ACT_TEXT_RELEASED = source.m_BUT_CLR_ACT_TEXT_RELEASED;
+  target.m_BUT_CLR_IACT_BACK_PRESSED = source.m_BUT_CLR_IACT_BACK_PRESSED;
+  target.m_BUT_CLR_IACT_BACK_RELEASED = source.m_BUT_CLR_IACT_BACK_RELEASED;
+  target.m_BUT_CLR_IACT_TEXT_PRESSED = source.m_BUT_CLR_IACT_TEXT_PRESSED;
+  target.m_BUT_CLR_IACT_TEXT_RELEASED = source.m_BUT_CLR_IACT_TEXT_RELEASED;
+  if (!target.Update()) ++m_failures;
+}
+
+bool CGalleryImportManager::ClearBitmapCategories() {
+  if (!m_target) return false;
+  CRecSetImpGalJoinGrpCatBmp set(m_target);
+  set.m_strFilter = "GC_GRP_ID=0 AND GC_CAT_ID=CAT_ID AND CBM_CAT_ID=CAT_ID AND CBM_BMP_ID=BMP_ID";
+  set.m_strSort = "CAT_NAME ASC, CBM_BMP_ID ASC";
+  if (!set.Open()) return false;
+  long current = set.IsEOF() ? -1 : set.m_GC_CAT_ID;
+  while (!set.IsEOF()) {
+    RemoveLater(set.m_BMP_FILENAME);
+    try {
+      m_target->ExecuteSQL("DELETE FROM BITMAPS WHERE BMP_ID=" + std::to_string(set.m_BMP_ID));
+    } catch (const CDBException&) {
+      ++m_failures;
+    }
+    set.MoveNext();
+    if (set.IsEOF() || set.m_GC_CAT_ID != current) {
+      DeleteBitmapCategoryRows(current);
+      if (!set.IsEOF()) current = set.m_GC_CAT_ID;
+    }
+  }
+  try {
+    m_target->ExecuteSQL("DELETE FROM GRP_CAT WHERE GC_GRP_ID=0");
+  } catch (const CDBException&) {
+    ++m_failures;
+    return false;
+  }
+  return true;
+}
+
+bool CGalleryImportManager::ClearButtonCategories() {
+  if (!m_target) return false;
+  CRecSetImpGalJoinButCategoriesGrp set(m_target);
+  set.m_strFilter = "GC_GRP_ID=1 AND GC_CAT_ID=CAT_ID AND CAT_ID=CBU_CAT_ID AND CBU_BUT_ID=BUT_ID";
+  set.m_strSort = "CAT_NAME ASC, CBU_BUT_ID ASC";
+  if (!set.Open()) return false;
+  long current = set.IsEOF() ? -1 : set.m_GC_CAT_ID;
+  while (!set.IsEOF()) {
+    CRecSetGalBitmaps bitmaps(m_target);
+    bitmaps.m_strFilter = "BMP_ID=?";
+    if (bitmaps.Open()) {
+      for (long id : {set.m_BUT_BMP_ACT_PRESSED, set.m_BUT_BMP_ACT_RELEASED,
+                      set.m_BUT_BMP_IACT_PRESSED, set.m_BUT_BMP_IACT_RELEASED}) {
+        bitmaps.m_BMP_IDParam = id;
+        if (bitmaps.Requery() && !bitmaps.IsEOF()) {
+          RemoveLater(bitmaps.m_BMP_FILENAME);
+          bitmaps.Delete();
+        }
+      }
+    }
+    try {
+      m_target->ExecuteSQL("DELETE FROM BUTTONS WHERE BUT_ID=" + std::to_string(set.m_BUT_ID));
+    } catch (const CDBException&) {
+      ++m_failures;
+    }
+    set.MoveNext();
+    if (set.IsEOF() || set.m_GC_CAT_ID != current) {
+      DeleteBitmapCategoryRows(current);
+      DeleteButtonCategoryRows(current);
+      if (!set.IsEOF()) current = set.m_GC_CAT_ID;
+    }
+  }
+  try {
+    m_target->ExecuteSQL("DELETE FROM GRP_CAT WHERE GC_GRP_ID=1");
+  } catch (const CDBException&) {
+  }
+  return true;
+}
+
+bool CGalleryImportManager::DeleteBitmapCategoryRows(long categoryId) {
+  if (!m_target) return false;
+  try {
+    m_target->ExecuteSQL("DELETE FROM CAT_BMP WHERE CBM_CAT_ID=" + std::to_string(categoryId));
+    m_target->ExecuteSQL("DELETE FROM CATEGORIES WHERE CAT_ID=" + std::to_string(categoryId));
+  } catch (const CDBException&) {
+    ++m_failures;
+    return false;
+  }
+  return true;
+}
+
+bool CGalleryImportManager::DeleteButtonCategoryRows(long categoryId) {
+  if (!m_target) return false;
+  try {
+    m_target->ExecuteSQL("DELETE FROM CAT_BUT WHERE CBU_CAT_ID=" + std::to_string(categoryId));
+    m_target->ExecuteSQL("DELETE FROM CATEGORIES WHERE CAT_ID=" + std::to_string(categoryId));
+  } catch (const CDBException&) {
+    ++m_failures;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace gallery

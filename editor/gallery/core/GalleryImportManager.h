@@ -1,0 +1,61 @@
+// Moves the content of an imported gallery database into the gallery
+// database: bitmap categories with their images, button categories with
+// their buttons, merged (categories reused by name) or replacing the
+// gallery's categories of that half. Every row gets a new id; every image
+// file is copied under a name made from its new id.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "GalleryRecordsets.h"
+
+namespace gallery {
+
+class CGalleryImportManager {
+ public:
+  CGalleryImportManager(CDatabase* source, CDatabase* target)
+      : m_source(source), m_target(target) {}
+  virtual ~CGalleryImportManager() = default;
+
+  bool ImportBitmaps(bool replace);
+  bool ImportButtons(bool replace);
+  bool ClearBitmapCategories();
+  bool ClearButtonCategories();
+  bool DeleteBitmapCategoryRows(long categoryId);
+  bool DeleteButtonCategoryRows(long categoryId);
+  long GetNewCategoryId();
+  long GetNewGrpCatId();
+  long GetNewCatBmpId();
+  long GetNewBitmapId();
+  long GetNewCatButId();
+  long GetNewButtonId();
+  long AddCategory(long group, const std::string& name);
+  long ImportBitmapFile(long categoryId, const std::string& sourceName);
+  long ImportBitmap(long categoryId, long sourceId);
+  void ImportButton(long categoryId, long sourceButtonId);
+
+  // Category names lose their apostrophes ("O'Neil" -> "ONeil"); a name of
+  // one character has it replaced by "~".
+  static std::string CleanCategoryName(const std::string& name);
+
+  // File work is staged so that the caller can undo it with the rows: image
+  // files of deleted rows are only removed by CommitFiles, and files copied
+  // in are removed again by RollbackFiles.
+  void CommitFiles();
+  void RollbackFiles();
+  const std::vector<std::filesystem::path>& GetCopiedFiles() const { return m_copied; }
+  // Writes into the gallery database that the driver refused.
+  int GetWriteFailures() const { return m_failures; }
+
+ private:
+  void RemoveLater(const std::string& fileName);
+  CDatabase* m_source;
+  CDatabase* m_target;
+  std::vector<std::filesystem::path> m_copied;
+  std::vector<std::filesystem::path> m_toRemove;
+  int m_failures = 0;
+};
+
+}  // namespace gallery

@@ -1,0 +1,262 @@
+#include "GalleryManager.h"
+
+#include <system_error>
+#include <thread>
+
+#include "GalleryHost.h"
+#include "GalleryImportManager.h"
+#include "Logbrook.h"
+#include "Packrune.h"
+
+namespace gallery {
+namespace fs = std::filesystem;
+
+std::atomic<CGalleryManager*> CGalleryManager::s_instance{nullptr};
+
+bool EmptyDirectory(const fs::path& folder) {
+  std::error_code ec;
+  bool ok = true;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    std::error_code rc;
+    fs::remove_all(entry.path(), rc);
+    if (rc) ok = false;
+  }
+  if (!ok || ec) KP_LOG(4, "CEditorApp::EmptyDirectory", "Unable to Delete the directory contents");
+  return ok && !ec;
+}
+
+CGalleryManager* CGalleryManager::GetInstance(bool create, std::chrono::milliseconds maxWait) {
+  CGalleryManager* m = s_instance.load();
+  if (m) return m;
+  if (create) {
+    auto* made = new CGalleryManager();
+    s_instance.store(made);
+    return made;
+  }
+  auto until = std::chrono::steady_clock::now() + maxWait;
+  while (!(m = s_instance.load())) {
+    auto now = std::chrono::steady_clock::now();
+    if (now >= until) return nullptr;
+    std::this_thread::sleep_for(
+        std::min<std::chrono::steady_clock::duration>(std::chrono::seconds(1), until - now));
+  }
+  return m;
+}
+
+void CGalleryManager::DestroyInstance() {
+  CGalleryManager* m = s_instance.exchange(nullptr);
+  delete m;
+}
+
+CGalleryManager::CGalleryManager() {
+  if (CGalleryManager* old = s_instance.exchange(nullptr)) delete old;
+  std::error_code ec;
+  m_available = fs::is_regular_file(GalleryDatabaseFile(), ec);
+}
+
+CGalleryManager::~CGalleryManager() {
+  m_bitmaps.reset();
+  m_buttons.reset();
+  if (m_connection) m_connection->Close();
+}
+
+bool CGalleryManager::OpenConnection() {
+  if (!m_connection) {
+    m_connection = std::make_unique<CCeDatabase>();
+    m_connection->Open(MakeConnectString(GALLERY_DSN));
+  }
+  return m_connection->GetDatabase() != nullptr;
+}
+
+bool CGalleryManager::Initialize() {
+  if (!m_available) return false;
+  try {
+    OpenConnection();
+    CDatabase* db = m_connection->GetDatabase();
+    if (!db || !IsGalleryDatabase(*db)) throw CDBException("", "no gallery database");
+    m_bitmaps = std::make_unique<CGalleryBitmapManager>(db);
+    m_buttons = std::make_unique<CGalleryButtonManager>(db);
+    m_bitmaps->SetOwner(this);
+    m_buttons->SetOwner(this);
+    m_bitmaps->Initialize();
+    m_buttons->Initialize();
+    m_initialized = true;
+    return true;
+  } catch (const std::exception&) {
+    KP_LOG(4, "CGalleryManager::Initialize", "Could not initialize gallery manager.");
+    if (m_connection) m_connection->Close();
+    m_connection.reset();
+    m_bitmaps.reset();
+    m_buttons.reset();
+    m_initialized = false;
+    return false;
+  }
+}
+
+CGalleryBitmap* CGalleryManager::GetSelectedBitmap() const {
+  return m_bitmaps ? m_bitmaps->FindBitmap(m_selectedName) : nullptr;
+}
+
+bool CGalleryManager::GetDefaultButton(CButtonElement*& element) {
+  if (!element) {
+    KP_LOG(4, "CGalleryManager::GetDefaultButton", "Invalid parameter");
+    return false;
+  }
+  GalleryHost().WaitForGalleryThread();
+  if (!m_available) return false;
+  if (m_initialized) {
+    CGalleryButton* button = m_buttons->GetDefaultButton();
+    if (!button) return false;
+    element->CopyFrom(*button);
+  } else {
+    try {
+      if (!OpenConnection()) throw CDBException("", "no gallery connection");
+      CGalleryButtonManager temporary(m_connection->GetDatabase());
+      std::unique_ptr<CButtonElement> made = temporary.MakeDefaultButtonElement();
+      if (!made) return false;
+      element->CopyFrom(*made);
+    } catch (const std::exception&) {
+      if (m_connection) m_connection->Close();
+      m_connection.reset();
+      return false;
+    }
+  }
+  element->DeleteActionList();
+  return true;
+}
+
+bool CGalleryManager::HasArchiveExtension(const std::string& path) {
+  return LowerAscii(ExtensionOf(path)) == GEF_EXTENSION;
+}
+
+std::string CGalleryManager::ArchivePath(const std::string& path) {
+  return HasArchiveExtension(path) ? path : path + "." + GEF_EXTENSION;
+}
+
+bool CGalleryManager::ExportGallery(std::string path) {
+  if (!m_available) return false;
+  path = ArchivePath(path);
+  GalleryHost().WaitForGalleryThread();
+  // The database file must not be open while it is packed.
+  bool closed = false;
+  if (m_connection) {
+    m_connection->Close();
+    m_connection.reset();
+    closed = true;
+  }
+  ZOvZip zip;
+  bool ok = zip.Zip(GalleryFolder(), path, GEF_COMMENT);
+  if (!ok) KP_LOG(4, "CGalleryManager::ExportGallery", "Zip failed in export gallery.");
+  if (closed) {
+    m_connection = std::make_unique<CCeDatabase>();
+    CDatabase* db = m_connection->Open(MakeConnectString(GALLERY_DSN));
+    if (m_buttons) m_buttons->SetDatabase(db);
+    if (m_bitmaps) m_bitmaps->SetDatabase(db);
+  }
+  return ok;
+}
+
+std::unique_ptr<CCeDatabase> CGalleryManager::InitImportOperation(const std::string& path) {
+  const char* where = "CGalleryManager::InitImportOperation";
+  fs::path folder = ImportFolder();
+  std::error_code ec;
+  if (fs::exists(folder, ec)) {
+    EmptyDirectory(folder);
+  } else if (!fs::create_directory(folder, ec) || ec) {
+    KP_LOG(4, where, "Unable to create Import folder");
+    return nullptr;
+  }
+  ZOvZip zip;
+  std::string comment;
+  // Packrune refuses absolute names and ".." before it writes anything.
+  // A refused archive leaves nothing behind in the program folder.
+  if (!zip.Unzip(path, folder, comment)) {
+    KP_LOG(4, where, "Could not unzip GEF file.");
+    EndImportOperation(nullptr);
+    return nullptr;
+  }
+  if (LowerAscii(comment.substr(0, 3)) != LowerAscii(GEF_COMMENT_PREFIX)) {
+    KP_LOG(2, where, "Unsupported version of GEF file.");
+    EndImportOperation(nullptr);
+    return nullptr;
+  }
+  auto connection = std::make_unique<CCeDatabase>();
+  CDatabase* db = connection->Open(MakeConnectString(IMPORT_DSN));
+  // An archive from another installation may carry a database our driver
+  // cannot read: refuse it here, before anything in the gallery changes.
+  if (!db || !IsGalleryDatabase(*db)) {
+    KP_LOG(4, where, "The GEF file holds no gallery database that can be read.");
+    EndImportOperation(std::move(connection));
+    return nullptr;
+  }
+  return connection;
+}
+
+void CGalleryManager::EndImportOperation(std::unique_ptr<CCeDatabase> connection) {
+  if (connection) connection->Close();
+  connection.reset();
+  EmptyDirectory(ImportFolder());
+  std::error_code ec;
+  fs::remove(ImportFolder(), ec);
+}
+
+bool CGalleryManager::Import(const std::string& path, bool replace) {
+  const char* where = replace ? "CGalleryManager::ReplaceGallery" : "CGalleryManager::MergeGallery";
+  if (!replace && !m_available) return false;
+  if (!HasArchiveExtension(path)) return false;
+  OpenConnection();
+  std::unique_ptr<CCeDatabase> import = InitImportOperation(path);
+  if (!import) {
+    KP_LOG(4, where,
+           replace ? "Could not initialize replace operation."
+                   : "Could not initialize merge operation.");
+    return false;
+  }
+  GalleryHost().WaitForGalleryThread();
+  CDatabase* target = m_connection ? m_connection->GetDatabase() : nullptr;
+  CGalleryImportManager importer(import->GetDatabase(), target);
+  bool result = true;
+  // The rows of both halves go in as one transaction, and deleted image
+  // files are only removed once it is committed: a failure leaves the
+  // gallery as it was.
+  bool staged = target && target->BeginTrans();
+  try {
+    if (!importer.ImportBitmaps(replace)) {
+      KP_LOG(4, where, "Could not import bitmaps.");
+      result = false;
+    }
+    if (!importer.ImportButtons(replace)) {
+      KP_LOG(4, where, "Could not import buttons.");
+      result = false;
+    }
+  } catch (const std::exception& e) {
+    KP_LOG(4, where, std::string("Import failed: ") + e.what());
+    result = false;
+  }
+  // A replace that could not write everything keeps the old gallery rather
+  // than leave it half replaced.
+  if (replace && staged && result && importer.GetWriteFailures() > 0) {
+    KP_LOG(4, where, "Could not write the imported gallery; it is left as it was.");
+    result = false;
+  }
+  if (staged) {
+    if (result && target->CommitTrans()) {
+      importer.CommitFiles();
+    } else {
+      if (result) KP_LOG(4, where, "Could not commit the imported gallery.");
+      target->Rollback();
+      importer.RollbackFiles();
+      result = false;
+    }
+  } else {
+    importer.CommitFiles();
+  }
+  EndImportOperation(std::move(import));
+  // From here on this object is gone: only locals are used.
+  DestroyInstance();
+  CGalleryManager* fresh = GetInstance(true);
+  if (!fresh->Initialize()) KP_LOG(4, where, "Failed to initialize gallery manager after import");
+  return result;
+}
+
+}  // namespace gallery

@@ -1,0 +1,79 @@
+// The editor's one gallery object: whether a gallery is installed, its
+// connection, the bitmap and button managers, the default button for new
+// buttons, and the exchange of the whole gallery as a gallery archive.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "CeDatabase.h"
+#include "GalleryBitmapManager.h"
+#include "GalleryButtonManager.h"
+
+namespace gallery {
+
+constexpr const char* GEF_EXTENSION = "gef";
+constexpr const char* GEF_COMMENT = "V_1_0_0_0";
+constexpr const char* GEF_COMMENT_PREFIX = "V_1";
+
+class CGalleryManager {
+ public:
+  // With create true makes the manager when there is none. With false waits,
+  // checking every second, until the start-up thread has made it; after
+  // maxWait without one it gives up and returns null instead of hanging.
+  static CGalleryManager* GetInstance(bool create,
+                                      std::chrono::milliseconds maxWait = std::chrono::seconds(60));
+  static void DestroyInstance();
+
+  CGalleryManager();
+  ~CGalleryManager();
+  CGalleryManager(const CGalleryManager&) = delete;
+  CGalleryManager& operator=(const CGalleryManager&) = delete;
+
+  bool Initialize();
+  bool IsAvailable() const { return m_available; }
+  bool IsInitialized() const { return m_initialized; }
+  bool IsWindowOpen() const { return m_windowOpen; }
+  CGalleryBitmapManager* GetBitmapManager() const { return m_bitmaps.get(); }
+  CGalleryButtonManager* GetButtonManager() const { return m_buttons.get(); }
+  CCeDatabase* GetConnection() const { return m_connection.get(); }
+
+  void ClearWindow() { m_windowOpen = false; }
+  void SetSelectedBitmapName(const std::string& name) { m_selectedName = name; }
+  CGalleryBitmap* GetSelectedBitmap() const;
+
+  bool GetDefaultButton(CButtonElement*& element);
+  bool ExportGallery(std::string path);
+  std::unique_ptr<CCeDatabase> InitImportOperation(const std::string& path);
+  void EndImportOperation(std::unique_ptr<CCeDatabase> connection);
+  // Both replace this manager by a new one built from the database; callers
+  // fetch the manager afresh afterwards.
+  bool MergeGallery(const std::string& path) { return Import(path, false); }
+  bool ReplaceGallery(const std::string& path) { return Import(path, true); }
+
+  // The archive path with ".gef" appended unless its extension is "gef".
+  static std::string ArchivePath(const std::string& path);
+  static bool HasArchiveExtension(const std::string& path);
+
+ private:
+  bool Import(const std::string& path, bool replace);
+  bool OpenConnection();
+
+  std::unique_ptr<CGalleryBitmapManager> m_bitmaps;
+  std::unique_ptr<CGalleryButtonManager> m_buttons;
+  std::unique_ptr<CCeDatabase> m_connection;
+  std::string m_selectedName;
+  bool m_available = false;
+  bool m_initialized = false;
+  bool m_windowOpen = false;
+
+  static std::atomic<CGalleryManager*> s_instance;
+};
+
+// Deletes every file and sub-folder of the folder; false when one remains.
+bool EmptyDirectory(const std::filesystem::path& folder);
+
+}  // namespace gallery

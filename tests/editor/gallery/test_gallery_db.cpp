@@ -1,0 +1,262 @@
+// The gallery connection and record sets over a real ODBC driver.
+#include <gtest/gtest.h>
+
+#include "GalleryTestEnv.h"
+
+using namespace gallery;
+namespace fs = std::filesystem;
+
+namespace {
+
+class GalleryDbTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_app = galtest::SetUpOdbc(
+        "[TX1400_NOFILE]\nDriver=SQLite3\nDatabase=/nonexistent/dir/Gallery.dat\n\n"
+        "[TX1400_EMPTYDB]\nDriver=SQLite3\nDatabase=\n\n");
+    fs::remove_all(m_app);
+    fs::create_directories(m_app / "Gallery");
+    std::string error;
+    ASSERT_TRUE(CreateGalleryDatabase((m_app / "Gallery" / "Gallery.dat").string(), error))
+        << error;
+  }
+  fs::path m_app;
+};
+
+TEST_F(GalleryDbTest, OpenFindsDataSourceAndItsFile) {
+  CCeDatabase conn;
+  CDatabase* db = conn.Open(MakeConnectString(GALLERY_DSN));
+  ASSERT_NE(db, nullptr) << conn.GetLastError();
+  EXPECT_EQ(conn.GetDataSourceName(), "TX1400_GALLERY");
+  EXPECT_EQ(conn.GetDataSourceFileName(), "Gallery.dat");
+  EXPECT_EQ(fs::path(conn.GetDataSourceFolder()), m_app / "Gallery");
+  EXPECT_TRUE(IsGalleryDatabase(*db));
+  conn.Close();
+  EXPECT_EQ(conn.GetDatabase(), nullptr);
+  EXPECT_EQ(conn.GetDataSourceName(), "");
+  conn.Close();  // closing twice does nothing
+  EXPECT_EQ(conn.GetDatabase(), nullptr);
+}
+
+TEST_F(GalleryDbTest, OpenRefusesBadConnectStrings) {
+  struct Case {
+    const char* connect;
+    const char* dsn;  // name remembered after the failure
+  } cases[] = {
+      {"ODBC;UID=Admin;PWD=x", ""},
+      {"ODBC;UID=Admin;PWD=x;DSN=TX1400_UNKNOWN", "TX1400_UNKNOWN"},
+      {"ODBC;DSN=TX1400_NOFILE;UID=Admin", "TX1400_NOFILE"},
+      {"ODBC;UID=Admin;DSN=TX1400_EMPTYDB", "TX1400_EMPTYDB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.connect);
+    CCeDatabase conn;
+    ASSERT_NE(conn.Open(MakeConnectString(GALLERY_DSN)), nullptr);
+    EXPECT_EQ(conn.Open(c.connect), nullptr);
+    EXPECT_EQ(conn.GetDatabase(), nullptr);  // the earlier connection is gone
+    EXPECT_EQ(conn.GetDataSourceName(), c.dsn);
+    EXPECT_FALSE(conn.GetLastError().empty());
+  }
+  EXPECT_FALSE(fs::exists("/nonexistent/dir/Gallery.dat"));
+}
+
+TEST_F(GalleryDbTest, NameAtEndAndMissingFileNeverCreatesOne) {
+  CCeDatabase conn;
+  ASSERT_NE(conn.Open("ODBC;UID=Admin;PWD=x;DSN=TX1400_GALLERY"), nullptr);
+  EXPECT_EQ(conn.GetDataSourceName(), "TX1400_GALLERY");
+  // The import data source's file does not exist: the driver is not asked,
+  // so no empty database appears.
+  EXPECT_EQ(conn.Open(MakeConnectString(IMPORT_DSN)), nullptr);
+  EXPECT_FALSE(fs::exists(m_app / "Import" / "Gallery.dat"));
+}
+
+TEST_F(GalleryDbTest, OpeningTwiceReplacesTheConnection) {
+  CCeDatabase conn;
+  CDatabase* first = conn.Open(MakeConnectString(GALLERY_DSN));
+  ASSERT_NE(first, nullptr);
+  CDatabase* second = conn.Open(MakeConnectString(GALLERY_DSN));
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(conn.GetDatabase(), second);
+  EXPECT_TRUE(second->IsOpen());
+}
+
+TEST_F(GalleryDbTest, AFileThatIsNotAGalleryIsRecognised) {
+  // A text file under the data source's name: the driver connects, but the
+  // tables cannot be read.
+  fs::remove(m_app / "Gallery" / "Gallery.dat");
+  std::ofstream(m_app / "Gallery" / "Gallery.dat") << "Standard Jet DB, not ours\n";
+  CCeDatabase conn;
+  CDatabase* db = conn.Open(MakeConnectString(GALLERY_DSN));
+  EXPECT_TRUE(db == nullptr || !IsGalleryDatabase(*db));
+  conn.Close();
+  // An SQLite file without the tables is not a gallery either.
+  fs::remove(m_app / "Gallery" / "Gallery.dat");
+  CDatabase raw;
+  ASSERT_TRUE(
+      raw.OpenEx("DRIVER=SQLite3;Database=" + (m_app / "Gallery" / "Gallery.dat").string()));
+  raw.ExecuteSQL("CREATE TABLE BITMAPS (BMP_ID INTEGER)");
+  EXPECT_FALSE(IsGalleryDatabase(raw));
+}
+
+class RecordsetTest : public GalleryDbTest {
+ protected:
+  void SetUp() override {
+    GalleryDbTest::SetUp();
+    m_db = m_conn.Open(MakeConnectString(GALLERY_DSN));
+    ASSERT_NE(m_db, nullptr);
+  }
+  void TearDown() override { m_conn.Close(); }
+  // New id by the gallery's rule: highest id plus one, 0 for an empty table.
+  long NewCategoryId() {
+    CRecSetGalCategories set(m_db);
+    set.m_strSort = "CAT_ID DESC";
+    if (!set.Open()) return -1;
+    return set.IsEOF() ? 0 : set.m_CAT_ID + 1;
+  }
+  void AddCategory(long id, const std::string& name) {
+    CRecSetGalCategories set(m_db);
+    ASSERT_TRUE(set.Open());
+    set.AddNew();
+    set.m_CAT_ID = id;
+    set.m_CAT_NAME = name;
+    ASSERT_TRUE(set.Update()) << set.GetLastError();
+  }
+  CCeDatabase m_conn;
+  CDatabase* m_db = nullptr;
+};
+
+TEST_F(RecordsetTest, NewIdsFollowTheHighestId) {
+  EXPECT_EQ(NewCategoryId(), 0);
+  AddCategory(0, "A");
+  AddCategory(41, "B");
+  AddCategory(7, "C");
+  EXPECT_EQ(NewCategoryId(), 42);
+  // Freed ids are not reused unless they were the highest.
+  m_db->ExecuteSQL("DELETE FROM CATEGORIES WHERE CAT_ID=7");
+  EXPECT_EQ(NewCategoryId(), 42);
+  m_db->ExecuteSQL("DELETE FROM CATEGORIES WHERE CAT_ID=41");
+  EXPECT_EQ(NewCategoryId(), 1);
+}
+
+TEST_F(RecordsetTest, NamesWithApostrophesAreSelectedExactly) {
+  const char* names[] = {"O'Neil", "ONeil", "'", "x' OR '1'='1", "Arrows"};
+  long id = 0;
+  for (const char* n : names) AddCategory(id++, n);
+  // Categories in group 0, looked up by name through the bound parameter.
+  for (long i = 0; i < id; ++i) {
+    CRecSetGalGrpCat grp(m_db);
+    ASSERT_TRUE(grp.Open());
+    grp.AddNew();
+    grp.m_GC_ID = i;
+    grp.m_GC_GRP_ID = 0;
+    grp.m_GC_CAT_ID = i;
+    ASSERT_TRUE(grp.Update());
+  }
+  for (long i = 0; i < id; ++i) {
+    SCOPED_TRACE(names[i]);
+    CRecSetImpGalJoinCatGrp set(m_db);
+    set.m_strFilter = "GC_GRP_ID=0 AND GC_CAT_ID=CAT_ID AND CAT_NAME=?";
+    set.m_CAT_NAMEParam = names[i];
+    ASSERT_TRUE(set.Open()) << set.GetLastError();
+    ASSERT_FALSE(set.IsEOF());
+    EXPECT_EQ(set.m_CAT_ID, i);
+    EXPECT_EQ(set.m_CAT_NAME, names[i]);
+    set.MoveNext();
+    EXPECT_TRUE(set.IsEOF());
+  }
+  // Names compare without case, as the gallery always compared them.
+  CRecSetImpGalJoinCatGrp set(m_db);
+  set.m_strFilter = "GC_GRP_ID=0 AND GC_CAT_ID=CAT_ID AND CAT_NAME=?";
+  set.m_CAT_NAMEParam = "arrows";
+  ASSERT_TRUE(set.Open());
+  ASSERT_FALSE(set.IsEOF());
+  EXPECT_EQ(set.m_CAT_NAME, "Arrows");
+  // A re-query takes the parameter's new value.
+  set.m_CAT_NAMEParam = "nothing";
+  ASSERT_TRUE(set.Requery());
+  EXPECT_TRUE(set.IsEOF());
+}
+
+TEST_F(RecordsetTest, EditDeleteAndEmptyColumns) {
+  AddCategory(1, "One");
+  AddCategory(2, "Two");
+  {
+    CRecSetGalCategories set(m_db);
+    set.m_strFilter = "CAT_ID = 2";
+    ASSERT_TRUE(set.Open());
+    ASSERT_FALSE(set.IsEOF());
+    set.Edit();
+    set.m_CAT_NAME = "Zwei";
+    EXPECT_TRUE(set.Update());
+  }
+  {
+    CRecSetGalCategories set(m_db);
+    set.m_strSort = "CAT_ID ASC";
+    ASSERT_TRUE(set.Open());
+    EXPECT_EQ(set.m_CAT_NAME, "One");
+    EXPECT_TRUE(set.Delete());
+    set.MoveNext();
+    EXPECT_EQ(set.m_CAT_NAME, "Zwei");
+  }
+  {
+    CRecSetGalCategories set(m_db);
+    ASSERT_TRUE(set.Open());
+    EXPECT_EQ(set.GetRecordCount(), 1u);
+    EXPECT_EQ(set.m_CAT_ID, 2);
+  }
+  // A column written as NULL by another program reads as -1 ("none").
+  m_db->ExecuteSQL("INSERT INTO CAT_BUT (CBU_BUT_ID, CBU_CAT_ID, CBU_ID) VALUES (3, 4, 5)");
+  CRecSetGalCatBut link(m_db);
+  ASSERT_TRUE(link.Open());
+  EXPECT_EQ(link.m_CBU_ORDERNR, -1);
+  EXPECT_EQ(link.m_CBU_ID, 5);
+  // Join sets cannot write.
+  CRecSetGalJoinCategoriesGrpCat join(m_db);
+  ASSERT_TRUE(join.Open());
+  join.AddNew();
+  EXPECT_FALSE(join.Update());
+}
+
+TEST_F(RecordsetTest, LongAndEightBitTextsComeBackWhole) {
+  // Longer than one read of the driver, and code-page bytes above 127.
+  std::string longName(1500, 'x');
+  longName[0] = 'A';
+  longName[1499] = 'Z';
+  std::string cp1252 = "Caf\xE9 \x80 \xFF";
+  AddCategory(1, longName);
+  AddCategory(2, cp1252);
+  AddCategory(3, "");
+  CRecSetGalCategories set(m_db);
+  set.m_strSort = "CAT_ID";
+  ASSERT_TRUE(set.Open());
+  EXPECT_EQ(set.m_CAT_NAME, longName);
+  set.MoveNext();
+  EXPECT_EQ(set.m_CAT_NAME, cp1252);
+  set.MoveNext();
+  EXPECT_EQ(set.m_CAT_NAME, "");
+  set.MoveNext();
+  EXPECT_TRUE(set.IsEOF());
+}
+
+TEST_F(RecordsetTest, DriverErrorsAreReportedNotThrownByOpen) {
+  CRecSetGalCategories set(m_db);
+  set.m_strFilter = "NO_SUCH_COLUMN = 1";
+  EXPECT_FALSE(set.Open());
+  EXPECT_FALSE(set.GetLastError().empty());
+  EXPECT_TRUE(set.IsEOF());
+  EXPECT_THROW(m_db->ExecuteSQL("DELETE FROM NO_SUCH_TABLE"), CDBException);
+}
+
+TEST_F(RecordsetTest, RollbackDropsEverythingSinceBegin) {
+  AddCategory(1, "Kept");
+  ASSERT_TRUE(m_db->BeginTrans());
+  m_db->ExecuteSQL("DELETE FROM CATEGORIES");
+  AddCategory(2, "Dropped");
+  ASSERT_TRUE(m_db->Rollback());
+  CRecSetGalCategories set(m_db);
+  ASSERT_TRUE(set.Open());
+  ASSERT_EQ(set.GetRecordCount(), 1u);
+  EXPECT_EQ(set.m_CAT_NAME, "Kept");
+}
+
+}  // namespace
