@@ -1,5 +1,7 @@
 #include "Compiler.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -7,6 +9,8 @@
 #include <string_view>
 
 #include "BinForge.h"
+#include "ImageOptimiser.h"
+#include "LinkPasses.h"
 #include "Registry.h"
 #include "TagHandlers.h"
 
@@ -43,8 +47,23 @@ FontMapping ReadFontMappingSetting() {
   return ParseFontMapping(value);
 }
 
+std::filesystem::path ProgramFolder() {
+  std::vector<char> buf(4096);
+  const ssize_t n = ::readlink("/proc/self/exe", buf.data(), buf.size() - 1);
+  if (n <= 0) return {};
+  const std::filesystem::path exeDir =
+      std::filesystem::path(std::string(buf.data(), static_cast<size_t>(n))).parent_path();
+  // Installed programs lie in <prefix>/bin, their data in <prefix>/share/kelvora-plus.
+  std::error_code ec;
+  const std::filesystem::path shared = exeDir.parent_path() / "share" / "kelvora-plus";
+  if (!std::filesystem::exists(exeDir / "Sounds", ec) &&
+      std::filesystem::exists(shared / "Sounds", ec))
+    return shared;
+  return exeDir;
+}
+
 JobResult RunJob(const char* xmlPath, const char* outputPath, const char* productId, int dumpText,
-                 std::atomic<int>* progress) {
+                 std::atomic<int>* progress, const std::filesystem::path* programFolder) {
   JobResult result;
   if (!productId || !KnownProduct(productId)) {
     result.error = "Unsupported ProductID";
@@ -64,7 +83,11 @@ JobResult RunJob(const char* xmlPath, const char* outputPath, const char* produc
   std::error_code ec;
   registry.SetBaseFolder(std::filesystem::absolute(xmlPath, ec).parent_path());
 
-  if (ParseConfiguration(xmlPath, *tree, registry)) {
+  registry.SetProgramFolder(programFolder ? *programFolder : ProgramFolder());
+  // Its colour diffusion runs on from image to image within this compile only.
+  PngOptimiser optimiser;
+  registry.SetImageLoader(&optimiser);
+  if (ParseConfiguration(xmlPath, *tree, registry) && RunLinkPasses(registry)) {
     registry.SetDumpFlag(dumpText != 0);
     StoreOutput out;
     if (BuildImage(registry, registry.GetDumpFlag(), out)) {

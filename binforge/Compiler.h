@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <filesystem>
 #include <string>
 
 #include "Store.h"
@@ -17,7 +18,11 @@ struct JobResult {
 // The registry file's "FontMapping" value (empty when it is not there).
 FontMapping ReadFontMappingSetting();
 
+// The program folder, whose "Sounds" folder holds the sound files.
+std::filesystem::path ProgramFolder();
+
+// programFolder: where the sound files are looked for instead of the program folder.
 JobResult RunJob(const char* xmlPath, const char* outputPath, const char* productId, int dumpText,
-                 std::atomic<int>* progress);
+                 std::atomic<int>* progress, const std::filesystem::path* programFolder = nullptr);
 
 }  // namespace binforge

@@ -43,6 +43,37 @@ TypedWords WordsOf(Kind kind) {
 
 ObjectRegistry::ObjectRegistry(std::atomic<int>* progress) : publishedProgress_(progress) {
   SetProgress(0);
+  RegisterElementClasses(*this);
+}
+
+ActionList* ObjectRegistry::GetOrCreateActionList(uint32_t id, bool define) {
+  return GetOrCreatePlain<ActionList>(Kind::ActionList, id, define, TYPE_ACTIONLIST,
+                                      "Actionlist with id = %d is initialized again.\n");
+}
+
+Bitmap* ObjectRegistry::GetOrCreateBitmap(uint32_t id, bool define) {
+  return GetOrCreatePlain<Bitmap>(Kind::Image, id, define, 0,
+                                  "Bitmap with id = %d is initialized again.\n");
+}
+
+Extender* ObjectRegistry::GetOrCreateExtender(uint32_t id, bool define) {
+  return GetOrCreatePlain<Extender>(Kind::Extender, id, define, TYPE_EXTENDER,
+                                    "Extender with id = %d is initialized again.\n");
+}
+
+SoundElement* ObjectRegistry::GetSound(const std::string& path) {
+  auto& slot = sounds_[path];
+  if (!slot) {
+    slot = std::make_unique<SoundElement>();
+    slot->open(path);
+  }
+  return slot.get();
+}
+
+void ObjectRegistry::ImageConverted() {
+  ++convertedImages_;
+  const size_t total = Count(Kind::Image);
+  if (total > 0) SetProgress(static_cast<int>(10 + 90 * std::min(convertedImages_, total) / total));
 }
 
 ObjectRegistry::~ObjectRegistry() {

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Elements.h"
 #include "Records.h"
 
 namespace binforge {
@@ -55,6 +56,21 @@ class ObjectRegistry {
   String* GetOrCreateString(uint32_t id, bool define);
   String* GetOrCreateLabel(uint32_t id, bool define);
   ModuleExtData* GetOrCreateModuleExtData(uint32_t id, bool define);
+  ActionList* GetOrCreateActionList(uint32_t id, bool define);
+  Bitmap* GetOrCreateBitmap(uint32_t id, bool define);
+  Extender* GetOrCreateExtender(uint32_t id, bool define);
+
+  // One sound record per sound file, however many actions play it.
+  SoundElement* GetSound(const std::string& path);
+  // Folder whose "Sounds" folder holds the sound files (the program folder).
+  void SetProgramFolder(std::filesystem::path p) { programFolder_ = std::move(p); }
+  const std::filesystem::path& GetProgramFolder() const { return programFolder_; }
+
+  // Converts images on their first visit; none leaves them without data.
+  void SetImageLoader(ImageLoader* l) { imageLoader_ = l; }
+  ImageLoader* GetImageLoader() const { return imageLoader_; }
+  // Counts a converted image and moves the progress from 10 towards 100.
+  void ImageConverted();
 
   // Typed kinds: the type selects the class among the ones registered for the kind.
   void RegisterClass(Kind kind, TypedClass cls);
@@ -111,6 +127,10 @@ class ObjectRegistry {
   std::unique_ptr<Root> root_;
   FontMapping fontMapping_;
   std::filesystem::path baseFolder_;
+  std::filesystem::path programFolder_;
+  std::unordered_map<std::string, std::unique_ptr<SoundElement>> sounds_;
+  ImageLoader* imageLoader_ = nullptr;
+  size_t convertedImages_ = 0;
   bool dump_ = false;
   std::string error_;
   std::function<void()> stop_;

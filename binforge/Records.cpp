@@ -1,5 +1,6 @@
 #include "Records.h"
 
+#include "Elements.h"
 #include "TextForms.h"
 
 namespace binforge {
@@ -298,7 +299,12 @@ void Page::setText(Prop p, std::string_view text, const FontMapping& mapping) {
 }
 
 void Page::setRecord(Prop p, CFObject* r) {
-  if (p == Prop::Name) {
+  if (p == Prop::Item) {
+    // A frame's items are listed by the frame, not by the page.
+    if (r && r->typeCode != TYPE_FRAME) items.push_back(r);
+  } else if (p == Prop::Key) {
+    if (r && r->typeCode == TYPE_FIRMKEY) firmKeys.push_back(r);
+  } else if (p == Prop::Name) {
     if (auto* s = dynamic_cast<String*>(r)) labels.push_back(s);
   } else if (p == Prop::NextPage) {
     next = dynamic_cast<Page*>(r);
@@ -346,14 +352,61 @@ void Module::setNumber(Prop p, uint32_t v) {
     case Prop::ExtenderPort:
       extenderPort = static_cast<int32_t>(v);
       break;
+    case Prop::MediaType:
+      mediaType = static_cast<int32_t>(v);
+      break;
+    case Prop::SceneNumber:
+      sceneNumbers.push_back(v);
+      break;
+    case Prop::OutsideKind: {
+      static const char* const kWords[] = {"", "LUTRON", "ESCIENT", "IMERGE", "MCEPC"};
+      if (v < 1 || v > 4) break;
+      kind = static_cast<int32_t>(v);
+      if (v == 1) {
+        typeCode = TYPE_LUTRONACTIVITY;
+        lutronBrandName = MakeString(kWords[v], false, {});
+      } else {
+        typeCode = TYPE_CESERVERACTIVITY;
+        brandName = MakeString(kWords[v], false, {});
+      }
+      break;
+    }
     default:
       break;
   }
 }
 
 void Module::setText(Prop p, std::string_view text, const FontMapping& mapping) {
-  if (p == Prop::ScriptName) scriptName = MakeString(text, false, mapping);
-  if (p == Prop::Script) script = MakeScript(text);
+  switch (p) {
+    case Prop::ScriptName:
+      scriptName = MakeString(text, false, mapping);
+      break;
+    case Prop::Script:
+      script = MakeScript(text);
+      break;
+    case Prop::IpAddress:
+      ipAddress = std::string(text);
+      break;
+    case Prop::ServerName:
+      serverName = MakeString(text, false, mapping);
+      break;
+    case Prop::BrandName:
+      brandName = MakeString(text, false, mapping);
+      break;
+    case Prop::OutputZone:
+      outputZone = MakeString(text, false, mapping);
+      break;
+    default:
+      break;
+  }
+}
+
+CFObject* Module::findKey(int32_t keyId) const {
+  CFObject* found = nullptr;
+  for (CFObject* k : keys) {
+    if (auto* key = dynamic_cast<HardKey*>(k); key && key->keyId == keyId) found = k;
+  }
+  return found;
 }
 
 void Module::setRecord(Prop p, CFObject* r) {
@@ -369,6 +422,15 @@ void Module::setRecord(Prop p, CFObject* r) {
     case Prop::NextModule:
       next = dynamic_cast<Module*>(r);
       break;
+    case Prop::Key:
+      if (r) keys.push_back(r);
+      break;
+    case Prop::Extender:
+      extender = r;
+      break;
+    case Prop::SceneName:
+      if (auto* s = dynamic_cast<String*>(r)) sceneNames.push_back(s);
+      break;
     default:
       break;
   }
@@ -382,8 +444,13 @@ void Module::accept(Visitor& v) {
 void Module::acceptOwn(Visitor& v) {
   v.enterModule(*this);
   for (String* s : labels) s->accept(v);
+  for (String* s : sceneNames) s->accept(v);
+  if (serverName) serverName->accept(v);
+  if (brandName) brandName->accept(v);
+  if (lutronBrandName) lutronBrandName->accept(v);
   if (firstPage) firstPage->accept(v);
   for (CFObject* k : keys) k->accept(v);
+  if (outputZone) outputZone->accept(v);
   if (scriptName) scriptName->accept(v);
   if (script) script->accept(v);
   v.visitModule(*this);

@@ -12,6 +12,14 @@
 namespace binforge {
 
 class Visitor;
+class RealItem;
+class HardKey;
+class ActionList;
+class Action;
+class Bitmap;
+class SoundElement;
+class Extender;
+class Port;
 
 // Font mapping triples: low code, high code, amount added to the codes of that range.
 struct FontRange {
@@ -88,6 +96,112 @@ enum class Prop : uint16_t {
   BrandId,
   ChannelId,
   ExtenderId,
+  // items
+  TextColor,
+  BGColor,
+  TextColorPressed,
+  BGColorPressed,
+  SelectedTextColor,
+  SelectedBGColor,
+  BarColor,
+  BorderColor,
+  Font,
+  Gid,
+  TextAlign,
+  Bitmap,
+  Label,
+  NormalFlag,
+  ToggleFlag,
+  EnumFlag,
+  EnumBitmap,
+  BitmapNormal,
+  BitmapPressed,
+  FunctionId,
+  ActionList,
+  ActiveScript,
+  NoFill,
+  Item,
+  ListBoxSubType,
+  SelectionStyle,
+  ListBoxBitmap,
+  BulletBitmap,
+  SelectedBulletBitmap,
+  ItemBitmap,
+  SelectedItemBitmap,
+  ExpandBitmap,
+  SelectedExpandBitmap,
+  StatusImage,
+  VScrollBar,
+  HScrollBar,
+  Direction,
+  UpLeftButton,
+  DownRightButton,
+  ScrollStyle,
+  SoftButton,
+  BackgroundImage,
+  IndicatorImage,
+  MiddleSliderImage,
+  LeftSliderImage,
+  RightSliderImage,
+  TotalIndications,
+  TotalSliders,
+  GapSize,
+  LineThickness,
+  Margin,
+  Adjustment,
+  ButtonRef,
+  // keys
+  Key,
+  KeyId,
+  NoPunchThrough,
+  KeyActionList,
+  // action lists and actions
+  Action,
+  Extender,
+  NoExtender,  // an IR code's extender element naming no extender
+  Port,
+  DelayValue,
+  SoundFile,
+  Sound,
+  WhilePressed,
+  NrRepeats,
+  Duration,
+  Protected,
+  Code,
+  ModuleRef,
+  PageRef,
+  SpecialCode,
+  RepeatCount,
+  RepeatDelay,
+  Speed,
+  DataBits,
+  StopBits,
+  Parity,
+  CommandString,
+  HexMode,
+  RelayCommand,
+  Test,
+  TestOn,
+  SenseMode,
+  // bitmaps
+  FileName,
+  TransparentIndex,
+  TransparentColour,
+  Alpha,
+  // extenders and ports
+  ExtenderKind,
+  ExtenderName,
+  ExtenderIdent,
+  IpAddress,
+  PortKind,
+  // devices of outside systems
+  OutsideKind,
+  SceneNumber,
+  SceneName,
+  ServerName,
+  BrandName,
+  MediaType,
+  OutputZone,
 };
 
 // Record type codes.
@@ -95,8 +209,42 @@ enum : uint16_t {
   TYPE_STRING = 100,
   TYPE_ARRAY = 101,
   TYPE_SETTINGS = 102,
+  TYPE_SOUND = 103,
+  TYPE_PORT = 104,
+  TYPE_ACTIONLIST = 105,
   TYPE_FONT = 106,
   TYPE_SCRIPT = 107,
+  TYPE_TEST_A = 126,
+  TYPE_TEST_B = 127,
+  TYPE_PNGIMAGE = 202,
+  TYPE_IMAGE_ARRAY = 200,
+  TYPE_ACTION_ARRAY = 300,
+  TYPE_BUTTONALIAS = 302,
+  TYPE_KEYALIAS = 303,
+  TYPE_SPECIALACTION = 304,
+  TYPE_JUMP = 305,
+  TYPE_DELAY = 306,
+  TYPE_SOUNDACTION = 307,
+  TYPE_IRCODE = 351,
+  TYPE_DBCODE = 352,
+  TYPE_SERIALACTION = 354,
+  TYPE_RELAYACTION = 355,
+  TYPE_POWERSENSE = 356,
+  TYPE_BOOLEANSTATEMENT = 357,
+  TYPE_IRCODE_B = 358,
+  TYPE_IRCODE_C = 359,
+  TYPE_CESERVERACTIVITY = 405,
+  TYPE_LUTRONACTIVITY = 406,
+  TYPE_BUTTON = 501,
+  TYPE_SCROLLBUTTON = 502,
+  TYPE_SCROLLBAR = 503,
+  TYPE_SLIDERBAR = 504,
+  TYPE_LISTBOX = 505,
+  TYPE_PROGRESSBAR = 506,
+  TYPE_PANEL = 507,
+  TYPE_STATUSFIELD = 508,
+  TYPE_SYSTEMCHECKBOX = 509,
+  TYPE_FRAME = 510,
   TYPE_USERROOT = 151,
   TYPE_SYSTEMROOT = 152,
   TYPE_HARDKEY = 175,
@@ -276,6 +424,17 @@ class Module : public CFObject {
   int32_t extenderPort = 0;
   std::unique_ptr<String> scriptName;
   std::unique_ptr<ScriptObject> script;
+  // Network extender the module's IR codes go through (when they name none).
+  CFObject* extender = nullptr;
+  // Devices of outside systems.
+  int32_t mediaType = 1;
+  std::optional<std::string> ipAddress;
+  std::unique_ptr<String> serverName, brandName, lutronBrandName, outputZone;
+  std::vector<uint32_t> sceneNumbers;
+  std::vector<String*> sceneNames;
+
+  // The module's key with this key id (the last one listed wins), or null.
+  CFObject* findKey(int32_t keyId) const;
 };
 
 class ModuleExtData : public CFObject {
@@ -303,6 +462,16 @@ class Visitor {
   virtual void visitUserRoot(Root&) {}
   virtual void visitFont(FontObject&) {}
   virtual void enterModule(Module&) {}
+  virtual void visitItem(RealItem&) {}
+  virtual void visitKey(HardKey&) {}
+  virtual void visitActionList(ActionList&) {}
+  virtual void visitAction(Action&) {}
+  virtual void visitBitmap(Bitmap&) {}
+  virtual void visitSound(SoundElement&) {}
+  virtual void visitExtender(Extender&) {}
+  virtual void visitPort(Port&) {}
+  // An item reached again through its own references, or nested too deeply.
+  virtual void itemLoop(RealItem&) {}
   // Lets a pass stop walking once it has given up (a configuration too large).
   virtual bool stopped() const { return false; }
 };

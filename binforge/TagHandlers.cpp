@@ -3,12 +3,15 @@
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <fstream>
 #include <limits>
 #include <unordered_map>
+
+#include "Elements.h"
 
 namespace binforge {
 
@@ -42,6 +45,15 @@ Behavior Named(Prop p, NameTable t) {
   Behavior r{Act::Name};
   r.prop = p;
   r.table = t;
+  return r;
+}
+
+Behavior Typed(Kind kind, uint16_t type, int text = TYPED_NO_TEXT, Prop p = Prop::ReadOnly) {
+  Behavior r{Act::DefineTyped};
+  r.a = type;
+  r.b = static_cast<int>(kind);
+  r.text = text;
+  r.prop = p;
   return r;
 }
 
@@ -122,6 +134,171 @@ const std::unordered_map<std::string_view, Behavior>& Behaviors() {
       {"WiFiSETTINGSFixedIPNetMaskTagHandler", B(Act::FirstWord, Prop::NetMask, 15)},
       {"WiFiSETTINGSFixedIPGateWayTagHandler", B(Act::FirstWord, Prop::Gateway, 15)},
       {"WiFiSETTINGSFixedIPDNSTagHandler", B(Act::FirstWord, Prop::Dns, 15)},
+      // items
+      {"BUTTONElementTagHandler", Typed(Kind::Item, TYPE_BUTTON)},
+      {"SCROLLBUTTONElementTagHandler", Typed(Kind::Item, TYPE_SCROLLBUTTON)},
+      {"SCROLLBARElementTagHandler", Typed(Kind::Item, TYPE_SCROLLBAR)},
+      {"SLIDERBARElementTagHandler", Typed(Kind::Item, TYPE_SLIDERBAR)},
+      {"LISTBOXElementTagHandler", Typed(Kind::Item, TYPE_LISTBOX)},
+      {"PROGRESSBARElementTagHandler", Typed(Kind::Item, TYPE_PROGRESSBAR)},
+      {"PANELElementTagHandler", Typed(Kind::Item, TYPE_PANEL)},
+      {"STATUSFIELDElementTagHandler", Typed(Kind::Item, TYPE_STATUSFIELD)},
+      {"SYSTEMCHECKBOXElementTagHandler", Typed(Kind::Item, TYPE_SYSTEMCHECKBOX)},
+      {"FRAMEElementTagHandler", Typed(Kind::Item, TYPE_FRAME)},
+      {"ItemTagHandler", B(Act::RefItem, Prop::Item)},
+      {"VScrollBarTagHandler", B(Act::RefItem, Prop::VScrollBar)},
+      {"HScrollBarTagHandler", B(Act::RefItem, Prop::HScrollBar)},
+      {"UpLeftButtonTagHandler", B(Act::RefItem, Prop::UpLeftButton)},
+      {"DownRightButtonTagHandler", B(Act::RefItem, Prop::DownRightButton)},
+      {"SoftButtonTagHandler", B(Act::RefItem, Prop::SoftButton)},
+      {"ButtonRefTagHandler", B(Act::RefButton, Prop::ButtonRef)},
+      {"TextAlignmentTagHandler", B(Act::Align, Prop::TextAlign)},
+      {"SystemObjectTagHandler", Named(Prop::Gid, NameTable::SystemObjects)},
+      {"GIDTagHandler", B(Act::Number, Prop::Gid, 16)},
+      {"UDP_FunctionIDTagHandler", B(Act::Number, Prop::FunctionId, 16)},
+      {"NormalTagHandler", B(Act::MarkEnd, Prop::NormalFlag, 1)},
+      {"ToggleTagHandler", B(Act::MarkEnd, Prop::ToggleFlag, 1)},
+      {"EnumerationTagHandler", B(Act::MarkEnd, Prop::EnumFlag, 1)},
+      {"EnumerationBitmapTagHandler", B(Act::RefBitmap, Prop::EnumBitmap)},
+      {"BitmapTagHandler", B(Act::RefBitmap, Prop::Bitmap)},
+      {"BitmapNormalTagHandler", B(Act::RefBitmap, Prop::BitmapNormal)},
+      {"BitmapPressedTagHandler", B(Act::RefBitmap, Prop::BitmapPressed)},
+      {"ListBoxBitmapTagHandler", B(Act::RefBitmap, Prop::ListBoxBitmap)},
+      {"BulletBitmapTagHandler", B(Act::RefBitmap, Prop::BulletBitmap)},
+      {"SelectedBulletBitmapTagHandler", B(Act::RefBitmap, Prop::SelectedBulletBitmap)},
+      {"ItemBitmapTagHandler", B(Act::RefBitmap, Prop::ItemBitmap)},
+      {"SelectedItemBitmapTagHandler", B(Act::RefBitmap, Prop::SelectedItemBitmap)},
+      {"ExpandBitmapTagHandler", B(Act::RefBitmap, Prop::ExpandBitmap)},
+      {"SelectedExpandBitmapTagHandler", B(Act::RefBitmap, Prop::SelectedExpandBitmap)},
+      {"StatusBitmapTagHandler", B(Act::RefBitmap, Prop::StatusImage)},
+      {"BackgroundImageTagHandler", B(Act::RefBitmap, Prop::BackgroundImage)},
+      {"IndicatorImageTagHandler", B(Act::RefBitmap, Prop::IndicatorImage)},
+      {"MiddleSliderImageTagHandler", B(Act::RefBitmap, Prop::MiddleSliderImage)},
+      {"LeftSliderImageTagHandler", B(Act::RefBitmap, Prop::LeftSliderImage)},
+      {"RightSliderImageTagHandler", B(Act::RefBitmap, Prop::RightSliderImage)},
+      {"TextColorTagHandler", B(Act::Colour, Prop::TextColor)},
+      {"BGColorTagHandler", B(Act::Colour, Prop::BGColor)},
+      {"TextColorPressedTagHandler", B(Act::Colour, Prop::TextColorPressed)},
+      {"BGColorPressedTagHandler", B(Act::Colour, Prop::BGColorPressed)},
+      {"SelectedTextColorTagHandler", B(Act::Colour, Prop::SelectedTextColor)},
+      {"SelectedBGColorTagHandler", B(Act::Colour, Prop::SelectedBGColor)},
+      {"BarColorTagHandler", B(Act::Colour, Prop::BarColor)},
+      {"BorderColorTagHandler", B(Act::Colour, Prop::BorderColor)},
+      {"FontTypeTagHandler", B(Act::Font, Prop::Font)},
+      {"LabelTagHandler", B(Act::RefString, Prop::Label)},
+      {"ActionListTagHandler", B(Act::RefActionList, Prop::ActionList)},
+      {"ButtonTaviroScriptNameTagHandler", B(Act::Escaped, Prop::ScriptName)},
+      {"PanelTaviroScriptNameTagHandler", B(Act::Escaped, Prop::ScriptName)},
+      {"ButtonTaviroScriptTagHandler", B(Act::Script, Prop::Script)},
+      {"ButtonActiveTaviroScriptTagHandler", B(Act::MarkEnd, Prop::ActiveScript, 1)},
+      {"PanelTransparencyTagHandler", B(Act::MarkEnd, Prop::NoFill, 1)},
+      {"ListBoxSubTypeTagHandler", B(Act::Coded, Prop::ListBoxSubType, WORDS_SUBTYPE)},
+      {"ListBoxSelectionStyleTagHandler", B(Act::Coded, Prop::SelectionStyle, WORDS_SELECTION)},
+      {"ScrollStyleTagHandler", B(Act::Coded, Prop::ScrollStyle, WORDS_SCROLL)},
+      {"DirectionTagHandler", B(Act::Coded, Prop::Direction, WORDS_DIRECTION)},
+      {"TotalIndicationsTagHandler", B(Act::Number, Prop::TotalIndications, 10)},
+      {"TotalSlidersTagHandler", B(Act::Number, Prop::TotalSliders, 10)},
+      {"GapSizeTagHandler", B(Act::Number, Prop::GapSize, 10)},
+      {"LineThicknessTagHandler", B(Act::Number, Prop::LineThickness, 10)},
+      {"MarginTagHandler", B(Act::Number, Prop::Margin, 10)},
+      {"AdjustmentTagHandler", B(Act::Number, Prop::Adjustment, 10)},
+      // keys
+      {"HARDKEYTagHandler", Typed(Kind::Key, TYPE_HARDKEY)},
+      {"FIRMKEYTagHandler", Typed(Kind::Key, TYPE_FIRMKEY)},
+      {"KeyTagHandler", B(Act::RefKey, Prop::Key)},
+      {"KeyActionListTagHandler", B(Act::RefActionList, Prop::KeyActionList)},
+      {"KeyIDTagHandler", B(Act::Number, Prop::KeyId, 10)},
+      {"PunchThroughTagHandler", B(Act::MarkEnd, Prop::NoPunchThrough, 1)},
+      // action lists and actions
+      {"ACTIONLISTElementTagHandler", B(Act::DefineActionList)},
+      {"ActionTagHandler", B(Act::RefAction, Prop::Action)},
+      {"DelayTagHandler", Typed(Kind::Action, TYPE_DELAY, TYPED_NUMBER, Prop::DelayValue)},
+      {"SoundActionTagHandler", Typed(Kind::Action, TYPE_SOUNDACTION)},
+      {"SerialActionTagHandler", Typed(Kind::Action, TYPE_SERIALACTION)},
+      {"RelayActionTagHandler", Typed(Kind::Action, TYPE_RELAYACTION)},
+      {"DBCODETagHandler", Typed(Kind::Action, TYPE_DBCODE)},
+      {"BASICIRCODETagHandler", Typed(Kind::Action, TYPE_IRCODE)},
+      {"MYDBCODETagHandler", Typed(Kind::Action, TYPE_IRCODE)},
+      {"JUMPALIASTagHandler", Typed(Kind::Action, TYPE_JUMP)},
+      {"KEYALIASTagHandler", Typed(Kind::Action, TYPE_KEYALIAS)},
+      {"BUTTONALIASTagHandler", Typed(Kind::Action, TYPE_BUTTONALIAS)},
+      {"SpecialActionTagHandler",
+       Typed(Kind::Action, TYPE_SPECIALACTION, TYPED_SYSTEM_OBJECT, Prop::SpecialCode)},
+      {"PowerSenseActionTagHandler", Typed(Kind::Action, TYPE_POWERSENSE)},
+      {"DelayExtenderTagHandler", B(Act::RefExtender, Prop::Extender)},
+      {"SerialActionExtenderTagHandler", B(Act::RefExtender, Prop::Extender)},
+      {"RelayActionExtenderTagHandler", B(Act::RefExtender, Prop::Extender)},
+      {"PowerSenseActionExtenderTagHandler", B(Act::RefExtender, Prop::Extender)},
+      {"ActivityExtenderTagHandler", B(Act::RefExtender, Prop::Extender)},
+      {"IRCodeExtenderTagHandler", B(Act::IrExtender, Prop::Extender)},
+      {"SerialActionPortTagHandler", B(Act::IdNumber, Prop::Port)},
+      {"RelayActionPortTagHandler", B(Act::IdNumber, Prop::Port)},
+      {"PowerSenseActionPortTagHandler", B(Act::IdNumber, Prop::Port)},
+      {"IRCodePortTagHandler", B(Act::IdNumber, Prop::Port)},
+      {"SoundFileNameTagHandler", B(Act::SoundName, Prop::SoundFile)},
+      {"DurationTagHandler", B(Act::Number, Prop::Duration, 10)},
+      {"WhilePressedTagHandler", B(Act::MarkEnd, Prop::WhilePressed, 1)},
+      {"NrRepeatsTagHandler", B(Act::Number, Prop::NrRepeats, 10)},
+      {"IrCodeProtectedTagHandler", B(Act::MarkStart, Prop::Protected, 1)},
+      {"CodeTagHandler", B(Act::Text, Prop::Code)},
+      {"ModuleRefTagHandler", B(Act::RefModule, Prop::ModuleRef)},
+      {"PageRefTagHandler", B(Act::RefPage, Prop::PageRef)},
+      {"SerialActionNameTagHandler", B(Act::RefString, Prop::Name)},
+      {"SerialActionRepeatTagHandler", B(Act::Number, Prop::RepeatCount, 10)},
+      {"SerialActionRepeatDelayTagHandler", B(Act::Number, Prop::RepeatDelay, 10)},
+      {"SerialActionSpeedTagHandler", B(Act::Text, Prop::Speed)},
+      {"SerialActionDataBitsTagHandler", B(Act::Text, Prop::DataBits)},
+      {"SerialActionStopBitsTagHandler", B(Act::Text, Prop::StopBits)},
+      {"SerialActionParityTagHandler", Named(Prop::Parity, NameTable::Parity)},
+      {"SerialActionCommandStringTagHandler", B(Act::Text, Prop::CommandString)},
+      {"SerialActionAsciiCommandTagHandler", B(Act::MarkEnd, Prop::HexMode, 0)},
+      {"SerialActionHexCommandTagHandler", B(Act::MarkEnd, Prop::HexMode, 1)},
+      {"RelayOpenCommandTagHandler", B(Act::MarkEnd, Prop::RelayCommand, 0)},
+      {"RelayCloseCommandTagHandler", B(Act::MarkEnd, Prop::RelayCommand, 1)},
+      {"RelayToggleCommandTagHandler", B(Act::MarkEnd, Prop::RelayCommand, 2)},
+      {"PowerSenseActionTestTagHandler", B(Act::IdNumber, Prop::Test)},
+      {"PowerSenseActionOnTagHandler", B(Act::MarkEnd, Prop::TestOn, 1)},
+      {"PowerSenseActionOffTagHandler", B(Act::MarkEnd, Prop::TestOn, 0)},
+      {"PowerSenseActionStartTagHandler", B(Act::MarkEnd, Prop::SenseMode, 1)},
+      {"PowerSenseActionEndTagHandler", B(Act::MarkEnd, Prop::SenseMode, 0)},
+      // images
+      {"BITMAPElementTagHandler", B(Act::DefineBitmap)},
+      {"FileNameTagHandler", B(Act::Path, Prop::FileName)},
+      {"TransparentColorIndexTagHandler", B(Act::Number, Prop::TransparentIndex, 10)},
+      {"RGBTransparencyTagHandler", B(Act::TransColour, Prop::TransparentColour)},
+      {"UpperLeftTransparencyTagHandler", B(Act::TransColour, Prop::TransparentColour)},
+      {"AlphaTransparencyTagHandler", B(Act::MarkEnd, Prop::Alpha, 1)},
+      // extenders and ports
+      {"EXTENDERTagHandler", B(Act::DefineExtender)},
+      {"ADVANCEDEXTENDERTagHandler", B(Act::MarkStart, Prop::ExtenderKind, 1)},
+      {"BASICEXTENDERTagHandler", B(Act::MarkStart, Prop::ExtenderKind, 0)},
+      {"ExtenderNameTagHandler", B(Act::Text, Prop::ExtenderName)},
+      {"ExtenderIdentifierTagHandler", B(Act::Text, Prop::ExtenderIdent)},
+      {"IPAddressTagHandler", B(Act::FirstWord, Prop::IpAddress, 15)},
+      {"ExtenderPortTagHandler", B(Act::AddPort)},
+      {"IRPortTagHandler", B(Act::MarkEnd, Prop::PortKind, 4)},
+      {"SerialPortTagHandler", B(Act::MarkEnd, Prop::PortKind, 1)},
+      {"RelayPortTagHandler", B(Act::MarkEnd, Prop::PortKind, 2)},
+      {"PowerSensePortTagHandler", B(Act::MarkEnd, Prop::PortKind, 3)},
+      // devices of outside systems
+      {"LutronTagHandler", B(Act::MarkEnd, Prop::OutsideKind, 1)},
+      {"EscientTagHandler", B(Act::MarkEnd, Prop::OutsideKind, 2)},
+      {"IMergeTagHandler", B(Act::MarkEnd, Prop::OutsideKind, 3)},
+      {"WmceTagHandler", B(Act::MarkEnd, Prop::OutsideKind, 4)},
+      {"SceneTagHandler", B(Act::IdNumber, Prop::SceneNumber)},
+      {"SceneNameTagHandler", B(Act::RefString, Prop::SceneName)},
+      {"EscientIPAddressTagHandler", B(Act::FirstWord, Prop::IpAddress, 15)},
+      {"IMergeIPAddressTagHandler", B(Act::FirstWord, Prop::IpAddress, 15)},
+      {"WmceIPAddressTagHandler", B(Act::FirstWord, Prop::IpAddress, 15)},
+      {"EscientServerNameTagHandler", B(Act::Limited, Prop::ServerName, 1 << 30, 255)},
+      {"IMergeServerNameTagHandler", B(Act::Limited, Prop::ServerName, 1 << 30, 255)},
+      {"WmceServerNameTagHandler", B(Act::Limited, Prop::ServerName, 1 << 30, 255)},
+      {"EscientBrandNameTagHandler", B(Act::Limited, Prop::BrandName, 1 << 30, 255)},
+      {"EscientPortTagHandler", B(Act::Number, Prop::ExtenderPort, 10)},
+      {"EscientMediaTypeTagHandler", Named(Prop::MediaType, NameTable::MediaTypes)},
+      {"IMergeMediaTypeTagHandler", Named(Prop::MediaType, NameTable::MediaTypes)},
+      {"WmceMediaTypeTagHandler", Named(Prop::MediaType, NameTable::MediaTypes)},
+      {"IMergeOutputZoneTagHandler", B(Act::Escaped, Prop::OutputZone)},
   };
   return table;
 }
@@ -162,8 +339,9 @@ constexpr StatusTag kStatusTags[] = {
     {"LCDCONTRASTSTATUSTagHandler", 34},
 };
 
-bool CollectsText(Act a) {
-  switch (a) {
+bool CollectsText(const Behavior& b) {
+  if (b.act == Act::DefineTyped) return b.text != TYPED_NO_TEXT;
+  switch (b.act) {
     case Act::Number:
     case Act::Flag:
     case Act::NotOff:
@@ -175,6 +353,13 @@ bool CollectsText(Act a) {
     case Act::FirstWord:
     case Act::Script:
     case Act::Value:
+    case Act::Colour:
+    case Act::Font:
+    case Act::Align:
+    case Act::Coded:
+    case Act::TransColour:
+    case Act::Path:
+    case Act::SoundName:
       return true;
     default:
       return false;
@@ -229,7 +414,7 @@ class Dispatcher {
     child->text.clear();
     child->hadText = false;
     Push(child);
-    Start(*child, parent->context);
+    Start(*child, parent->context, parent);
   }
 
   void EndElement() {
@@ -242,7 +427,7 @@ class Dispatcher {
   void Characters(const char* text, int len) {
     if (error_ || stack_.empty() || len <= 0) return;
     TagHandler* h = stack_.back();
-    if (!h || !CollectsText(h->behavior().act)) return;
+    if (!h || !CollectsText(h->behavior())) return;
     if (h->text.size() + static_cast<size_t>(len) > kMaxElementText) {
       reg_.RecordError("The text of element %s is longer than %zu bytes.\n", h->name().c_str(),
                        kMaxElementText);
@@ -267,9 +452,68 @@ class Dispatcher {
  private:
   void Push(TagHandler* h) { stack_.push_back(h); }
 
-  void Start(TagHandler& h, CFObject* parent) {
+  void Start(TagHandler& h, CFObject* parent, TagHandler* parentHandler = nullptr) {
     const Behavior& b = h.behavior();
     switch (b.act) {
+      case Act::DefineTyped:
+        // Inside a scroll button the button vocabulary fills the scroll button.
+        if (parent) break;
+        h.context =
+            reg_.GetOrCreateTyped(static_cast<Kind>(b.b), h.id, static_cast<uint16_t>(b.a), true);
+        // The wrapper (ITEM, KEY, ACTION, IRCODE) takes the record, so that its
+        // own later children apply to it.
+        if (parentHandler) parentHandler->context = h.context;
+        break;
+      case Act::DefineActionList:
+        h.context = reg_.GetOrCreateActionList(h.id, true);
+        break;
+      case Act::DefineBitmap: {
+        Bitmap* bm = reg_.GetOrCreateBitmap(h.id, true);
+        if (bm) {
+          bm->transparentIndex = -1;
+          bm->path.clear();
+        }
+        h.context = bm;
+        break;
+      }
+      case Act::DefineExtender:
+        h.context = reg_.GetOrCreateExtender(h.id, true);
+        break;
+      case Act::RefItem:
+        Hand(parent, b.prop, reg_.GetItem(h.id));
+        break;
+      case Act::RefKey:
+        Hand(parent, b.prop, reg_.GetKey(h.id));
+        break;
+      case Act::RefAction:
+        Hand(parent, b.prop, reg_.GetAction(h.id));
+        break;
+      case Act::RefActionList:
+        Hand(parent, b.prop, reg_.GetOrCreateActionList(h.id, false));
+        break;
+      case Act::RefBitmap:
+        Hand(parent, b.prop, reg_.GetOrCreateBitmap(h.id, false));
+        break;
+      case Act::RefExtender:
+        Hand(parent, b.prop, reg_.GetOrCreateExtender(h.id, false));
+        break;
+      case Act::RefButton:
+        if (h.id != 0)
+          Hand(parent, b.prop, reg_.GetOrCreateTyped(Kind::Item, h.id, TYPE_BUTTON, false));
+        break;
+      case Act::IrExtender:
+        if (!parent) break;
+        if (static_cast<int32_t>(h.id) > 0) {
+          Hand(parent, Prop::Extender, reg_.GetOrCreateExtender(h.id, false));
+        } else {
+          parent->setNumber(Prop::NoExtender, 0);
+        }
+        break;
+      case Act::AddPort: {
+        auto* ext = dynamic_cast<Extender*>(parent);
+        h.context = ext ? ext->addPort(static_cast<int32_t>(h.id)) : nullptr;
+        break;
+      }
       case Act::UseRoot:
         h.context = &reg_.GetRoot();
         break;
@@ -336,7 +580,17 @@ class Dispatcher {
       h.text.clear();
       return;
     }
-    if (!CollectsText(b.act) || !h.hadText || !ctx) {
+    if (b.act == Act::DefineTyped && b.text != TYPED_NO_TEXT) {
+      if (h.hadText && ctx) {
+        const std::string t = Utf8ToAnsi(h.text);
+        ctx->setNumber(b.prop, b.text == TYPED_NUMBER ? StrToUL(t, 10)
+                                                      : static_cast<uint32_t>(LookupName(
+                                                            NameTable::SystemObjects, t)));
+      }
+      h.text.clear();
+      return;
+    }
+    if (!CollectsText(b) || !h.hadText || !ctx) {
       h.text.clear();
       return;
     }
@@ -375,18 +629,118 @@ class Dispatcher {
                      fm);
         break;
       case Act::FirstWord: {
-        std::string_view v = std::string_view(t).substr(0, std::min(t.size(), size_t(b.a)));
-        const size_t blank = v.find_first_of(" \t\r\n\f\v");
-        if (blank != std::string_view::npos) v = v.substr(0, blank);
-        ctx->setText(b.prop, v, fm);
+        // As "%15s" reads it: blanks before the word are skipped.
+        const std::vector<std::string> w = Words(t, 1, static_cast<size_t>(b.a));
+        ctx->setText(b.prop, w.empty() ? std::string() : w[0], fm);
         break;
       }
       case Act::Script:
         ctx->setText(b.prop, t, fm);
         break;
+      case Act::Colour:
+        ctx->setNumber(b.prop, PackColour(t));
+        break;
+      case Act::TransColour:
+        ctx->setNumber(b.prop, PackTransparency(t));
+        break;
+      case Act::Font:
+        ctx->setText(b.prop, t, fm);
+        break;
+      case Act::Align: {
+        const std::vector<std::string> w = Words(t, 2, 11);
+        const char hc = w.size() > 0 && !w[0].empty() ? w[0][0] : 0;
+        const char vc = w.size() > 1 && !w[1].empty() ? w[1][0] : 0;
+        const uint32_t hv = hc == 'L' ? 1 : hc == 'R' ? 2 : 0;
+        const uint32_t vv = vc == 'T' ? 1 : vc == 'B' ? 2 : 0;
+        ctx->setNumber(b.prop, hv | (vv << 8));
+        break;
+      }
+      case Act::Coded: {
+        const std::vector<std::string> w = Words(t, 1, b.a == WORDS_DIRECTION ? 20 : 19);
+        const std::string word = w.empty() ? std::string() : w[0];
+        const char c0 = word.size() > 0 ? word[0] : 0, c1 = word.size() > 1 ? word[1] : 0;
+        uint32_t code = 0;
+        switch (b.a) {
+          case WORDS_DIRECTION:
+            code = DirectionCode(word);
+            break;
+          case WORDS_SUBTYPE:
+            code = c0 == 'C' && c1 == 'h' ? 3 : c0 == 'C' && c1 == 'u' ? 1 : c0 == 'T' ? 2 : 0;
+            break;
+          case WORDS_SELECTION:
+            code = c0 == 'M' ? 5 : c0 == 'S' ? 4 : 6;
+            break;
+          default:
+            code = c0 == 'P' ? 1 : 0;
+            break;
+        }
+        ctx->setNumber(b.prop, code);
+        break;
+      }
+      case Act::Path:
+        ctx->setText(b.prop, ResolveImagePath(t), fm);
+        break;
+      case Act::SoundName: {
+        const std::string path = SoundPath(t);
+        if (path.empty()) break;
+        ctx->setText(b.prop, path, fm);
+        ctx->setRecord(Prop::Sound, reg_.GetSound(path));
+        break;
+      }
       default:
         break;
     }
+  }
+
+  // Up to count words of at most maxLen characters each (longer ones are cut).
+  static std::vector<std::string> Words(std::string_view t, size_t count, size_t maxLen) {
+    std::vector<std::string> out;
+    size_t i = 0;
+    while (out.size() < count) {
+      while (i < t.size() && std::isspace(static_cast<unsigned char>(t[i]))) ++i;
+      if (i >= t.size()) break;
+      const size_t start = i;
+      while (i < t.size() && !std::isspace(static_cast<unsigned char>(t[i]))) ++i;
+      out.emplace_back(t.substr(start, std::min(i - start, maxLen)));
+    }
+    return out;
+  }
+
+  // The image's full path: both separators accepted, relative names taken from the
+  // document's folder; an empty text or a path of more than 259 characters is none.
+  std::string ResolveImagePath(std::string name) const {
+    if (name.empty()) return {};
+    for (char& c : name)
+      if (c == '\\') c = '/';
+    std::filesystem::path p(name);
+    if (p.is_relative()) p = reg_.GetBaseFolder() / p;
+    std::string full = p.lexically_normal().string();
+    return full.size() > 259 ? std::string() : full;
+  }
+
+  // The sound file of a sound name: "Sounds" in the program folder, the name with
+  // ".wav", matched ignoring case.
+  std::string SoundPath(const std::string& escaped) const {
+    std::string name = DecodeEscapedLimited(escaped, escaped.size(), 259);
+    if (reg_.GetProgramFolder().empty() || name.empty()) return {};
+    for (char& c : name)
+      if (c == '\\') c = '/';
+    const std::filesystem::path folder = reg_.GetProgramFolder() / "Sounds";
+    const std::string file = name + ".wav";
+    std::filesystem::path exact = folder / file;
+    std::error_code ec;
+    if (std::filesystem::exists(exact, ec) || file.find('/') != std::string::npos)
+      return exact.string();
+    auto upper = [](std::string s) {
+      for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+      return s;
+    };
+    const std::string wanted = upper(file);
+    for (auto it = std::filesystem::directory_iterator(folder, ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+      if (upper(it->path().filename().string()) == wanted) return it->path().string();
+    }
+    return exact.string();
   }
 
   TagHandler& root_;

@@ -43,7 +43,33 @@ enum class Act : uint8_t {
   Value,      // the text of a STRING
   MarkStart,  // sets prop to a when the element starts
   MarkEnd,    // sets prop to a when the element ends
+  // items, keys, actions and what they refer to
+  DefineTyped,  // typed sub-element: record of type a in kind b, handed to its wrapper
+  DefineActionList,
+  DefineBitmap,
+  DefineExtender,
+  RefItem,  // lists an item that must already be defined
+  RefKey,
+  RefAction,
+  RefActionList,  // refers to an action list (created when new)
+  RefBitmap,
+  RefExtender,
+  RefButton,    // refers to a button item (created as a button when new); 0 is none
+  IrExtender,   // an IR code's extender: above 0 refers to it, else no extender at all
+  AddPort,      // a new port of the extender, numbered by the element's id
+  Colour,       // text: "%d %d %d" packed as a colour
+  Font,         // text: "%s %d"
+  Align,        // text: two alignment words
+  Coded,        // text: one word decoded by the word table a
+  TransColour,  // text: transparent colour
+  Path,         // text: image file name, relative to the document's folder
+  SoundName,    // text: sound name in the program folder's "Sounds"
 };
+
+// Word tables of Act::Coded.
+enum CodedWords : int { WORDS_DIRECTION = 1, WORDS_SUBTYPE, WORDS_SELECTION, WORDS_SCROLL };
+// What a typed sub-element does with its own text.
+enum TypedText : int { TYPED_NO_TEXT = 0, TYPED_NUMBER, TYPED_SYSTEM_OBJECT };
 
 struct Behavior {
   Act act = Act::Pass;
@@ -52,6 +78,7 @@ struct Behavior {
   int a = 0;
   int b = 0;
   NameTable table = NameTable::SystemObjects;
+  int text = TYPED_NO_TEXT;  // DefineTyped only
 };
 
 // Behaviour of a handler class; classes without an entry pass their record on.

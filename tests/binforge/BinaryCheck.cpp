@@ -53,7 +53,41 @@ int SegmentOf(uint16_t type) {
     case 107:
       return binforge::SEG_SCRIPTS;
     case 106:
+    case 104:
       return binforge::SEG_FONTS_PORTS;
+    case 175:
+    case 176:
+    case 501:
+    case 502:
+    case 503:
+    case 504:
+    case 505:
+    case 506:
+    case 507:
+    case 508:
+    case 509:
+      return binforge::SEG_ITEMS;
+    case 202:
+      return binforge::SEG_IMAGES;
+    case 103:
+      return binforge::SEG_SOUNDS;
+    case 105:
+      return binforge::SEG_ACTIONLISTS;
+    case 302:
+    case 303:
+    case 304:
+    case 305:
+    case 306:
+    case 307:
+    case 351:
+    case 352:
+    case 354:
+    case 355:
+    case 356:
+    case 357:
+      return binforge::SEG_ACTIONS;
+    case 402:
+      return binforge::SEG_EXTENDERS;
     default:
       return -1;
   }
@@ -69,6 +103,8 @@ struct Walker {
   std::map<uint32_t, uint32_t> extents;  // start -> end
   // Arrays live in the segment of the record that owns them.
   std::map<uint32_t, int> arraySegment;
+  std::set<uint32_t> plainArrays;
+  const std::set<uint16_t> kItems = {501, 502, 503, 504, 505, 506, 507, 508, 509};
 
   void Problem(const char* fmt, uint32_t a, uint32_t b = 0, uint32_t c = 0) {
     char buf[200];
@@ -102,6 +138,58 @@ struct Walker {
         return 32;
       case 106:
         return 12;
+      case 405:
+        return 52;
+      case 406:
+        return 40;
+      case 501:
+        return 60;
+      case 502:
+      case 505:
+        return 56;
+      case 503:
+        return 48;
+      case 504:
+        return 52;
+      case 506:
+      case 507:
+        return 44;
+      case 508:
+      case 509:
+        return 40;
+      case 175:
+        return 16;
+      case 176:
+        return 24;
+      case 202:
+        return 24 + Align4(Get32(img, at + 4));
+      case 103:
+        return 12 + Align4(Get32(img, at + 4));
+      case 105:
+        return 8;
+      case 351:
+        return 28 + Align4(Get16(img, at + 18));
+      case 352:
+      case 355:
+      case 356:
+        return 24;
+      case 302:
+      case 303:
+      case 305:
+      case 307:
+        return 12;
+      case 304:
+        return 8;
+      case 306:
+        return 20;
+      case 354:
+        return 48 + Align4(Get16(img, at + 34));
+      case 357:
+        return 28;
+      case 402:
+        return 32;
+      case 104:
+        return 8;
       case 101:
         return 8 + 4 * Get16(img, at + 6);
       case 100:
@@ -135,7 +223,10 @@ struct Walker {
     if (!img.empty() && img[at + 3] != img[3]) {
       Problem("record at 0x%x carries configuration kind %u, the root %u", at, img[at + 3], img[3]);
     }
-    const int byte2 = (type == 102 || type == 403 || type == 404) ? 1 : (type == 405 ? 2 : 0);
+    const int byte2 =
+        (type == 102 || type == 403 || type == 404 || type == 501 || type == 507 || type == 175)
+            ? 1
+            : ((type == 405 || type == 176) ? 2 : 0);
     if (img[at + 2] != byte2) {
       Problem("record at 0x%x (type %u) has header byte %u", at, type, img[at + 2]);
     }
@@ -180,6 +271,119 @@ struct Walker {
       case 106:
         Ref(at, 4, {100});
         break;
+      case 405:
+        Ref(at, 4, {100});
+        Ref(at, 8, {101}, seg);
+        Ref(at, 12, {101}, seg);
+        Ref(at, 40, {100});
+        Ref(at, 44, {100});
+        Ref(at, 48, {100});
+        break;
+      case 406:
+        Ref(at, 4, {100});
+        Ref(at, 8, {101}, seg);
+        Ref(at, 12, {101}, seg);
+        Ref(at, 20, {402});
+        Ref(at, 28, {101}, seg);
+        if (Get32(img, at + 32) != 0) plainArrays.insert(Get32(img, at + 32));
+        Ref(at, 32, {101}, seg);
+        Ref(at, 36, {100});
+        break;
+      case 501:
+      case 502:
+      case 503:
+      case 504:
+      case 505:
+      case 506:
+      case 507:
+      case 508:
+      case 509:
+        Ref(at, 4, {100});
+        Ref(at, 8, {106});
+        Ref(at, 28, {101}, seg);
+        if (type == 501) {
+          Ref(at, 48, {105});
+          Ref(at, 52, {100});
+          Ref(at, 56, {107});
+        } else if (type == 507) {
+          Ref(at, 40, {100});
+        } else if (type == 505) {
+          Ref(at, 48, kItems);
+          Ref(at, 52, kItems);
+        } else if (type == 503) {
+          Ref(at, 40, kItems);
+          Ref(at, 44, kItems);
+        } else if (type == 504 || type == 509) {
+          Ref(at, 36, kItems);
+        }
+        break;
+      case 175:
+        Ref(at, 8, {105});
+        Ref(at, 12, {107});
+        break;
+      case 176:
+        Ref(at, 8, {105});
+        Ref(at, 12, {100});
+        Ref(at, 16, {501});
+        Ref(at, 20, {107});
+        break;
+      case 202:
+        if (Get32(img, at + 12) != at + 24)
+          Problem("image at 0x%x has data offset 0x%x", at, Get32(img, at + 12));
+        break;
+      case 103:
+        if (Get32(img, at + 8) != 0 && Get32(img, at + 8) != at + 12)
+          Problem("sound at 0x%x has data offset 0x%x", at, Get32(img, at + 8));
+        break;
+      case 105:
+        Ref(at, 4, {101}, seg);
+        break;
+      case 351:
+        Ref(at, 4, {100});
+        Ref(at, 8, {402});
+        if (Get32(img, at + 20) != (Get16(img, at + 18) ? at + 28 : 0))
+          Problem("IR code at 0x%x has data offset 0x%x", at, Get32(img, at + 20));
+        break;
+      case 352:
+        Ref(at, 4, {100});
+        Ref(at, 8, {402});
+        break;
+      case 305:
+        Ref(at, 4, {404, 405, 406});
+        Ref(at, 8, {403});
+        break;
+      case 303:
+        Ref(at, 4, {404, 405, 406});
+        break;
+      case 302:
+        Ref(at, 4, {404, 405, 406});
+        Ref(at, 8, kItems);
+        break;
+      case 307:
+        Ref(at, 4, {103});
+        break;
+      case 306:
+      case 355:
+        Ref(at, 8, {402});
+        break;
+      case 354:
+        Ref(at, 4, {100});
+        Ref(at, 8, {402});
+        if (Get32(img, at + 44) != (Get16(img, at + 34) ? at + 48 : 0))
+          Problem("serial action at 0x%x has command offset 0x%x", at, Get32(img, at + 44));
+        break;
+      case 356:
+        Ref(at, 8, {402});
+        Ref(at, 20, {357, 355});
+        break;
+      case 357:
+        Ref(at, 8, {402});
+        Ref(at, 20, {355});
+        break;
+      case 402:
+        Ref(at, 4, {100});
+        Ref(at, 24, {101}, seg);
+        break;
       case 100:
       case 107: {
         const uint32_t len = type == 100 ? Get16(img, at + 4) : Get32(img, at + 4);
@@ -213,7 +417,19 @@ struct Walker {
             want = {176};
             break;
           case 500:
-            want = {501, 502, 503, 504, 505, 506, 507, 508, 509};
+            want = kItems;
+            break;
+          case 200:
+            want = {202};
+            break;
+          case 300:
+            want = {302, 303, 304, 305, 306, 307, 351, 352, 354, 355, 356};
+            break;
+          case 104:
+            want = {104};
+            break;
+          case 406:
+            want = {100};
             break;
           default:
             Problem("array at 0x%x has unknown element kind %u", at, kind);
@@ -221,9 +437,11 @@ struct Walker {
         }
         for (uint32_t i = 0; i < count; ++i) {
           const uint32_t target = Get32(img, at + 8 + 4 * i);
-          if (target == 0)
-            Problem("array at 0x%x holds a null element %u", at, i);
-          else
+          if (plainArrays.count(at)) continue;  // scene numbers, not references
+          if (target == 0) {
+            // An image array marks a missing image with 0.
+            if (kind != 200) Problem("array at 0x%x holds a null element %u", at, i);
+          } else
             work.emplace_back(target, want);
         }
         break;
@@ -262,7 +480,7 @@ CheckReport CheckImage(const std::vector<uint8_t>& img, const Layout* lp) {
     expectStart = Align4(layout.start[s] + layout.size[s]);
   }
   if (img.empty()) return report;
-  Walker w{img, lp, report, {}, {}, {}};
+  Walker w{img, lp, report, {}, {}, {}, {}};
   w.work.emplace_back(0, std::set<uint16_t>{151, 152});
   while (!w.work.empty()) {
     auto [at, types] = w.work.back();

@@ -1,9 +1,10 @@
-// Fuzz target over the XML input: read any document, check its chains and lay
-// out its binary image in memory. Nothing may crash, hang or leak.
+// Fuzz target over the XML input: read any document, link its keys and lay out
+// its binary image in memory. Nothing may crash, hang or leak.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
+#include "LinkPasses.h"
 #include "ObjectRegistry.h"
 #include "Store.h"
 #include "TagHandlers.h"
@@ -12,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::unique_ptr<binforge::TagHandler> tree = binforge::BuildTagTree();
   binforge::ObjectRegistry registry;
   const std::string_view xml(reinterpret_cast<const char*>(data), size);
-  if (binforge::ParseConfigurationBuffer(xml, *tree, registry)) {
+  if (binforge::ParseConfigurationBuffer(xml, *tree, registry) &&
+      binforge::RunLinkPasses(registry)) {
     binforge::StoreOutput out;
     binforge::BuildImage(registry, true, out);
   }

@@ -23,14 +23,15 @@ struct Compiled {
 
 // Compiles xml (written into dir) into dir/out.cf and checks the binary's structure.
 inline Compiled Compile(const fs::path& dir, const std::string& xml, bool dump = false,
-                        const std::string& outName = "out.cf") {
+                        const std::string& outName = "out.cf",
+                        const fs::path* programFolder = nullptr) {
   const fs::path in = dir / "config.xml";
   WriteText(in, xml);
   Compiled c;
   c.output = dir / outName;
   std::atomic<int> progress{0};
-  binforge::JobResult r =
-      binforge::RunJob(in.c_str(), c.output.c_str(), "TX1400", dump ? 1 : 0, &progress);
+  binforge::JobResult r = binforge::RunJob(in.c_str(), c.output.c_str(), "TX1400", dump ? 1 : 0,
+                                           &progress, programFolder);
   c.ok = r.ok;
   c.error = r.error;
   c.layout = r.layout;

@@ -1,0 +1,61 @@
+// The image optimiser: reads a BMP or PNG file and encodes it as the PNG form the
+// remote draws directly (indexed up to 256 colours, else RGB565 samples).
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Elements.h"
+
+namespace binforge {
+
+// A decoded image: 8-bit samples, rows one after the other.
+struct DecodedImage {
+  enum : int { GRAY = 0, RGB = 2, PALETTE = 3, GRAY_ALPHA = 4, RGBA = 6 };
+  uint32_t width = 0, height = 0;
+  int colorType = RGB;
+  std::vector<uint8_t> pixels;
+  std::vector<uint8_t> palette;  // r, g, b per entry (palette images)
+  std::optional<double> gamma;
+  std::optional<uint16_t> background[3];  // red, green, blue (or gray in [0])
+  bool hasBackground = false;
+
+  int channels() const;
+};
+
+// Images larger than this are refused: the remote's screen is far smaller, and the
+// limit keeps a damaged header from asking for gigabytes.
+constexpr uint32_t kMaxImageSide = 16384;
+constexpr uint64_t kMaxImagePixels = uint64_t{1} << 26;
+
+// BMP file bytes to a decoded image; false with the reason in error.
+bool ReadBmp(std::string_view file, DecodedImage& out, std::string& error);
+// PNG file bytes to a decoded image (16-bit samples stripped, everything expanded).
+bool ReadPng(std::string_view file, DecodedImage& out, std::string& error);
+
+// Colour reduction with run-preserving error diffusion and PNG encoding. The
+// diffusion state runs on from one image to the next of the same compile.
+class PngOptimiser : public ImageLoader {
+ public:
+  // Encodes img; false (out unchanged) when libpng fails.
+  bool Encode(const DecodedImage& img, int resetThreshold, bool dropAlpha,
+              std::vector<uint8_t>& out);
+  // Rounds one pixel to RGB565 levels (8-bit values), carrying the rounding error
+  // along runs of identical input pixels.
+  void Reduce565(int r, int g, int b, bool gray, uint8_t& outR, uint8_t& outG, uint8_t& outB);
+  // Reads the bitmap's file by its extension and converts it.
+  void Load(Bitmap& b) override;
+
+ private:
+  int prev_[3] = {0, 0, 0};
+  int err_[3] = {0, 0, 0};
+  int threshold_ = 1;
+};
+
+uint16_t Rgb565(uint8_t r, uint8_t g, uint8_t b);
+
+}  // namespace binforge
