@@ -14,6 +14,9 @@
 #include "datamanager/ModelHost.h"
 
 class CActionListProperty;
+class CXmlParser;  // reading, merging and writing files
+class CClipboard;      // edit commands and internal clipboard
+class ICommandPrompt;  // edit commands and internal clipboard
 class CActionProperty;
 class CAliasAction;
 class CButtonElement;
@@ -241,6 +244,34 @@ class CDataManager : public IXmlDataManager {
   int GetItemCounter() const { return m_itemCounter; }
   int GetActionCounter() const { return m_actionCounter; }
 
+  // ---- edit commands and internal clipboard (undoredo/, clipboard/) ----
+  // The questions commands ask go through the prompt; none set means every
+  // warning is switched off.
+  void SetCommandPrompt(ICommandPrompt* prompt) { m_commandPrompt = prompt; }
+  ICommandPrompt* GetCommandPrompt() const { return m_commandPrompt; }
+  void SetInternalClipboard(CClipboard* clipboard) { m_internalClipboard = clipboard; }
+  CClipboard* GetInternalClipboard() const { return m_internalClipboard; }
+  void CopyToClipboard(CDataElement* element);
+  int CopySelectionToClipboard(const std::vector<CDataElement*>* elements);
+  int GetClipboardContent() const;
+  // New replicas made in this configuration; null without a clipboard. The
+  // caller owns the collection and the replicas.
+  std::unique_ptr<CObjectCollection<CDataElement>> PasteFromClipboard();
+  // ---- end of edit commands and internal clipboard ----
+
+  // ---- reading, merging and writing files (datamanager/DataManagerFiles.cpp) ----
+  // The parser comes from the XML library's factory; a null parser fails
+  // at once without touching the model. Paths are the folder joined with
+  // the file name.
+  bool Load(CXmlParser* parser, const std::string& folder, const std::string& fileName);
+  bool Merge(CXmlParser* parser, const std::string& folder, const std::string& fileName);
+  bool Save(const std::string& folder, const std::string& fileName, CXmlParser* parser,
+            bool compact, const char* generator);
+  void PostMerge();
+  // The parser's error text of the last Load, Merge or Save.
+  std::string GetLastFileError() const { return m_lastFileError; }
+  // ---- end of reading, merging and writing files ----
+
  private:
   template <class T, class Table, class Make>
   T* AddByXmlId(Table& table, int xmlId, const char* method, Make make);
@@ -311,4 +342,14 @@ class CDataManager : public IXmlDataManager {
   IModelObserver* m_clipboard = nullptr;
   IModelObserver* m_history = nullptr;
   std::unique_ptr<CControlPanelSettings> m_settings;
+  // edit commands and internal clipboard
+  ICommandPrompt* m_commandPrompt = nullptr;
+  CClipboard* m_internalClipboard = nullptr;
+  // reading, merging and writing files
+  std::string m_lastFileError;
+  // The system device a merged file brought: resolved with the merged
+  // devices (so it owns its pages) and then deleted with them.
+  CDeviceElement* m_mergedSystemDevice = nullptr;
+  // Position of the first device a merge added (-1: the current end).
+  int m_mergeFirstDevice = -1;
 };

@@ -1,0 +1,159 @@
+// Speed of the edit commands on the large generated configuration: a
+// device cut with Undo and Redo, a selection cut of 200 referenced buttons,
+// copy and paste of a whole device, and 50 recorded cuts then Clear.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "ConfigGenerator.h"
+#include "clipboard/Clipboard.h"
+#include "datamanager/DataManager.h"
+#include "datamodel/ActionList.h"
+#include "datamodel/AliasAction.h"
+#include "datamodel/ButtonElement.h"
+#include "datamodel/DeviceElement.h"
+#include "datamodel/KeyElement.h"
+#include "datamodel/PageElement.h"
+#include "undoredo/Command.h"
+#include "undoredo/DeviceCommands.h"
+#include "undoredo/ItemCommands.h"
+#include "undoredo/MultiSelectionCommands.h"
+
+namespace {
+
+const GeneratorShape kShape;
+
+std::filesystem::path ImageFolder() {
+  static const std::filesystem::path folder = [] {
+    auto f = std::filesystem::temp_directory_path() / "kp_bench_commands";
+    std::filesystem::remove_all(f);
+    WriteGeneratorImages(f, kShape);
+    return f;
+  }();
+  return folder;
+}
+
+struct Loaded {
+  Loaded() {
+    BuildGeneratedConfiguration(m, ImageFolder(), kShape);
+    m.PostLoad();
+    history = std::make_unique<CCommandList>(&m, 50);
+  }
+  ~Loaded() { history.reset(); }
+  CDataManager m;
+  std::unique_ptr<CCommandList> history;
+};
+
+bool Submit(CCommandList& history, CCommand* c) {
+  bool ok = history.ExecuteCommand(c, true);
+  if (!ok) delete c;
+  return ok;
+}
+
+void BM_DeviceCutUndoRedo(benchmark::State& state) {
+  Loaded l;
+  CDeviceElement* device = l.m.GetDeviceAt(20, false);
+  for (auto _ : state) {
+    Submit(*l.history, new CDeviceCutCommand(device, &l.m));
+    l.history->Undo();
+    l.history->Redo();
+    state.PauseTiming();
+    l.history->Undo();
+    l.history->Clear();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_DeviceCutUndoRedo)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_SelectionCutOf200ReferencedButtons(benchmark::State& state) {
+  Loaded l;
+  CPageElement* page = l.m.GetDeviceAt(0, false)->GetPage(0, false);
+  CItemArray buttons;
+  for (int i = 0; i < 200; ++i) {
+    CButtonElement* b = l.m.CreateButton();
+    page->AddItem(b);
+    buttons.push_back(b);
+  }
+  CKeyElement* key = l.m.GetDeviceAt(1, false)->GetKey(0);
+  for (auto _ : state) {
+    state.PauseTiming();
+    // Each button gets an alias; the cut's broadcast drops them again.
+    for (CItemElement* b : buttons) {
+      CAliasAction* a = l.m.CreateAliasAction();
+      a->SetAliasType(ALIAS_BUTTON);
+      a->SetButton(static_cast<CButtonElement*>(b));
+      key->GetActionList()->AddAction(a);
+    }
+    state.ResumeTiming();
+    Submit(*l.history, new CMulSelCutCommand(buttons, page));
+    state.PauseTiming();
+    l.history->Undo();
+    l.history->Clear();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_SelectionCutOf200ReferencedButtons)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_CopyAndPasteWholeDevice(benchmark::State& state) {
+  Loaded l;
+  CClipboard clipboard;
+  clipboard.Attach(&l.m);
+  CDeviceElement* device = l.m.GetDeviceAt(5, false);
+  for (auto _ : state) {
+    l.m.CopyToClipboard(device);
+    auto pasted = l.m.PasteFromClipboard();
+    auto* copy = static_cast<CDeviceElement*>(pasted->GetAt(0));
+    Submit(*l.history, new CDevicePasteCommand(copy, device, &l.m));
+    benchmark::DoNotOptimize(copy->GetPageCount(true));
+  }
+  l.history->Clear();
+  clipboard.Detach(&l.m);
+}
+BENCHMARK(BM_CopyAndPasteWholeDevice)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_FiftyRecordedCutsThenClear(benchmark::State& state) {
+  Loaded l;
+  int device = 0;
+  for (auto _ : state) {
+    CPageElement* page = l.m.GetDeviceAt(device++, false)->GetPage(1, false);
+    for (int i = 0; i < 50; ++i) {
+      CItemElement* item = page->GetItem(0, false);
+      Submit(*l.history, new CButtonCutCommand(item, page));
+    }
+    l.history->Clear();
+  }
+}
+BENCHMARK(BM_FiftyRecordedCutsThenClear)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The same with every cut button referenced: each cut then broadcasts the
+// removal over every action of the configuration.
+void BM_FiftyRecordedCutsOfReferencedButtonsThenClear(benchmark::State& state) {
+  Loaded l;
+  int device = 0;
+  CKeyElement* key = l.m.GetDeviceAt(39, false)->GetKey(0);
+  for (auto _ : state) {
+    state.PauseTiming();
+    CPageElement* page = l.m.GetDeviceAt(device++, false)->GetPage(2, false);
+    for (int i = 0; i < 50; ++i) {
+      CAliasAction* a = l.m.CreateAliasAction();
+      a->SetAliasType(ALIAS_BUTTON);
+      a->SetButton(static_cast<CButtonElement*>(page->GetItem(i, false)));
+      key->GetActionList()->AddAction(a);
+    }
+    state.ResumeTiming();
+    for (int i = 0; i < 50; ++i) {
+      CItemElement* item = page->GetItem(0, false);
+      Submit(*l.history, new CButtonCutCommand(item, page));
+    }
+    l.history->Clear();
+  }
+}
+BENCHMARK(BM_FiftyRecordedCutsOfReferencedButtonsThenClear)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,171 @@
+// Undoable edits of one button's properties, images and actions. The
+// structural button commands are in ItemCommands.h.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "datamodel/ActionList.h"
+#include "datamodel/ButtonElement.h"
+#include "undoredo/ItemCommands.h"
+
+#define KP_BUTTON_SWAP(Name, Type, hint, desc, getter, setter)         \
+  class Name : public CSwapCommand<CButtonElement, Type> {             \
+   public:                                                             \
+    Name(CButtonElement* button, void* /*context*/, const Type& value) \
+        : CSwapCommand(desc, button, value) {}                         \
+    int GetHint() const override { return hint; }                      \
+                                                                       \
+   protected:                                                          \
+    Type Read() override { return m_target->getter(); }                \
+    void Write(const Type& v) override { m_target->setter(v); }        \
+  };
+
+KP_BUTTON_SWAP(CButtonLabelCommand, std::string, 9, 33039, GetLabel, SetLabel)
+KP_BUTTON_SWAP(CButtonPositionCommand, tagPosition, 12, 33042, GetPosition, SetPosition)
+KP_BUTTON_SWAP(CButtonSizeCommand, tagDimension, 13, 33043, GetStoredDimension, SetDimension)
+KP_BUTTON_SWAP(CButtonTextAlignmentCommand, tagTextAlignment, 14, 33044, GetTextAlignment,
+               SetTextAlignment)
+KP_BUTTON_SWAP(CButtonTextFontCommand, tagFont, 16, 33046, GetFont, SetFont)
+KP_BUTTON_SWAP(CButtonTransparencyCommand, tagTransparency, 17, 33047, GetTransparency,
+               SetTransparency)
+#undef KP_BUTTON_SWAP
+
+// One of the four colours: text or background, released or pressed.
+class CButtonTextColorCommand : public CSwapCommand<CButtonElement, tagColor> {
+ public:
+  CButtonTextColorCommand(CButtonElement* button, void* /*context*/, const tagColor& color,
+                          bool text, bool pressed)
+      : CSwapCommand(33045, button, color), m_text(text), m_pressed(pressed) {}
+  int GetHint() const override { return 15; }
+
+ protected:
+  tagColor Read() override;
+  void Write(const tagColor& v) override;
+
+ private:
+  bool m_text;
+  bool m_pressed;
+};
+
+using tagButtonScript = std::tuple<bool, std::string, std::string>;
+
+class CButtonTaviroScriptCommand : public CSwapCommand<CButtonElement, tagButtonScript> {
+ public:
+  CButtonTaviroScriptCommand(CButtonElement* button, void* /*context*/, bool active,
+                             const std::string& script, const std::string& name)
+      : CSwapCommand(33350, button, tagButtonScript{active, script, name}) {}
+  int GetHint() const override { return 18; }
+
+ protected:
+  tagButtonScript Read() override {
+    return {m_target->IsActiveTaviroScript(), m_target->GetTaviroScript(),
+            m_target->GetTaviroScriptName()};
+  }
+  void Write(const tagButtonScript& v) override {
+    m_target->SetActiveTaviroScript(std::get<0>(v));
+    m_target->SetTaviroScript(std::get<1>(v));
+    m_target->SetTaviroScriptName(std::get<2>(v));
+  }
+};
+
+class CButtonImageCommand : public CCommand {
+ public:
+  CButtonImageCommand(CButtonElement* button, void* context, CImageSource* image, bool pressed,
+                      bool skipSizeCheck);
+  int GetHint() const override { return 7; }
+  bool Execute() override;
+  bool Undo() override;
+  bool Redo() override { return Execute(); }
+
+ private:
+  CButtonElement* m_button;
+  CImageSource* m_image;
+  bool m_pressed;
+  bool m_skipSizeCheck;
+  bool m_restoreSize = false;
+  tagDimension m_size;
+  // After the first run the kept image is the configuration's own: it is
+  // attached again rather than copied once more.
+  bool m_imageInModel = false;
+};
+
+// Applied without record: Undo and Redo refuse.
+class CButtonActionListCommand : public CCommand {
+ public:
+  CButtonActionListCommand(CButtonElement* button, void* context,
+                           const std::vector<CActionProperty*>& actions, bool setLabel,
+                           const std::string& label);
+  ~CButtonActionListCommand() override;
+  int GetHint() const override { return 1; }
+  bool Execute() override;
+  bool Undo() override { return false; }
+  bool Redo() override { return false; }
+
+ private:
+  CButtonElement* m_button;
+  std::vector<CActionProperty*> m_actions;
+  bool m_handedOver = false;
+  bool m_setLabel;
+  std::string m_label;
+};
+
+class CButtonActionListCopyCommand : public CCommand {
+ public:
+  CButtonActionListCopyCommand(CButtonElement* source, CButtonElement* target, void* context);
+  int GetHint() const override { return 2; }
+  bool Execute() override;
+  bool Undo() override { return false; }
+  bool Redo() override { return false; }
+
+ private:
+  CButtonElement* m_target;
+  int m_actionType;
+  tagGID m_gid;
+  CActionListProperty* m_list = nullptr;
+  int m_functionId = -1;
+  bool m_active;
+  std::string m_script;
+  std::string m_scriptName;
+};
+
+class CButtonLinkActionCommand : public CCommand {
+ public:
+  CButtonLinkActionCommand(CButtonElement* source, CButtonElement* target, void* /*context*/)
+      : CCommand(33139), m_source(source), m_target(target) {}
+  int GetHint() const override { return 3; }
+  bool Execute() override;
+  bool Undo() override { return false; }
+  bool Redo() override { return false; }
+
+ private:
+  CButtonElement* m_source;
+  CButtonElement* m_target;
+};
+
+// The look of one button copied onto another, as nine parts.
+class CButtonAppearanceCopyCommand : public CCommand {
+ public:
+  CButtonAppearanceCopyCommand(CButtonElement* source, CButtonElement* target, void* context);
+  int GetHint() const override { return 4; }
+  bool Execute() override;
+  bool Undo() override;
+  bool Redo() override;
+
+ private:
+  enum Part {
+    PRESSED_IMAGE,
+    NORMAL_IMAGE,
+    ALIGNMENT,
+    TEXT_PRESSED,
+    TEXT_RELEASED,
+    BACK_PRESSED,
+    BACK_RELEASED,
+    FONT,
+    TRANSPARENCY,
+    PART_COUNT
+  };
+  std::unique_ptr<CCommand> m_parts[PART_COUNT];
+};

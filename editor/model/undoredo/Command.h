@@ -1,0 +1,128 @@
+// The undoable edit: every change to a configuration is a command that the
+// document's history executes, records and undoes.
+#pragma once
+
+#include <list>
+#include <memory>
+#include <string>
+
+#include "datamanager/DataManager.h"
+#include "datamanager/ModelHost.h"
+
+// The questions that commands ask the user. The editor shows its dialogs;
+// tests answer from a script. Without a prompt every warning counts as
+// switched off.
+class ICommandPrompt {
+ public:
+  enum : int { ANSWER_OK = 1, ANSWER_CANCEL = 2, ANSWER_YES = 6, ANSWER_NO = 7 };
+  virtual ~ICommandPrompt() = default;
+  // The setting "Enable Alias Warning".
+  virtual bool IsAliasWarningEnabled() = 0;
+  // Yes/No before removing what jumps or aliases point at: 6 or 7.
+  virtual int AskJumpWarning() = 0;
+  // OK/Cancel before taking away an extender that devices use: 1 to go on.
+  virtual int AskExtenderWarning(int textId, int detailId, int questionId) = 0;
+  // A stop message by string id (for example a pressed image too large).
+  virtual void ShowMessage(int stringId) = 0;
+};
+
+// True when the command may go on removing a referenced element: asks once,
+// unless the warning is switched off or no prompt is set.
+bool ConfirmJumpWarning(CDataManager* configuration);
+// True when the extender warning is answered OK (or no prompt is set).
+bool ConfirmExtenderWarning(CDataManager* configuration, int textId, int detailId, int questionId);
+void ShowCommandMessage(CDataManager* configuration, int stringId);
+
+// Description and menu texts of the commands, by string id.
+const char* LoadCommandString(int id);
+enum : int { IDS_UNDO_MENU = 33009, IDS_REDO_MENU = 33010, IDS_PRESSED_IMAGE_TOO_LARGE = 33140 };
+
+class CCommand {
+ public:
+  virtual ~CCommand() = default;
+  CCommand(const CCommand&) = delete;
+  CCommand& operator=(const CCommand&) = delete;
+
+  virtual int GetHint() const = 0;
+  virtual bool Execute() = 0;
+  virtual bool Undo() = 0;
+  virtual bool Redo() = 0;
+  virtual std::string GetDescription() const { return m_description; }
+  virtual void OnExtenderChanged(CExtenderElement* /*extender*/, CExtenderElement* /*replacement*/,
+                                 bool /*replaced*/, bool /*typeChanged*/) {}
+  virtual void OnElementsDeleted(CDeviceElement* /*device*/, CPageElement* /*page*/,
+                                 CItemArray* /*items*/, CKeyArray* /*keys*/) {}
+
+  bool IsUndone() const { return m_undone; }
+  void SetUndone(bool undone) { m_undone = undone; }
+
+ protected:
+  explicit CCommand(int descriptionId) : m_description(LoadCommandString(descriptionId)) {}
+  explicit CCommand(const char* description) : m_description(description) {}
+
+  std::string m_description;
+  bool m_undone = false;
+};
+
+// Where the history tells the document of an Undo or Redo: the document
+// broadcasts the hint, with the command, to its views and properties window.
+class ICommandSink {
+ public:
+  virtual ~ICommandSink() = default;
+  virtual void UpdateAllViewsAndProperties(void* sender, int hint, CCommand* command) = 0;
+};
+
+// The document's history. Owns every command in its list.
+class CCommandList : public IModelObserver {
+ public:
+  // Registers itself with the owner for its model-wide notices.
+  CCommandList(CDataManager* owner, int limit, ICommandSink* sink = nullptr);
+  ~CCommandList() override;
+  CCommandList(const CCommandList&) = delete;
+  CCommandList& operator=(const CCommandList&) = delete;
+
+  // False: refused, nothing kept, the caller still owns the command. True
+  // and record: the history owns it. True and not record: the caller keeps
+  // and deletes it.
+  bool ExecuteCommand(CCommand* command, bool record);
+  void Undo();
+  void Redo();
+  std::string GetUndoDescription() const;
+  std::string GetRedoDescription() const;
+  void Clear();
+
+  bool CanUndo() const { return m_doneCount > 0; }
+  bool CanRedo() const { return m_doneCount < GetCount(); }
+  // Menu item texts of Undo and Redo.
+  std::string GetUndoMenuText() const;
+  std::string GetRedoMenuText() const;
+  int GetCount() const { return static_cast<int>(m_commands.size()); }
+  int GetDoneCount() const { return m_doneCount; }
+  int GetLimit() const { return m_limit; }
+
+  void NotifyElementsDeleted(CDeviceElement* device, CPageElement* page, CItemArray* items,
+                             CKeyArray* keys);
+  void NotifyExtenderChanged(CExtenderElement* extender, CExtenderElement* replacement,
+                             bool replaced, bool typeChanged);
+
+  // IModelObserver: the owner's broadcasts.
+  void OnExtenderChange(CExtenderElement* extender, CExtenderElement* replacement, bool replaced,
+                        bool typeChanged) override {
+    NotifyExtenderChanged(extender, replacement, replaced, typeChanged);
+  }
+  void OnElementsRemoved(CDeviceElement* device, CPageElement* page, CItemArray* items,
+                         CKeyArray* keys) override {
+    NotifyElementsDeleted(device, page, items, keys);
+  }
+
+ private:
+  void Broadcast(CCommand* command);
+
+  std::list<std::unique_ptr<CCommand>> m_commands;
+  // Commands up to this count (oldest first) are done, the rest the redo
+  // tail.
+  int m_doneCount = 0;
+  int m_limit = 50;
+  CDataManager* m_owner = nullptr;
+  ICommandSink* m_sink = nullptr;
+};

@@ -1,0 +1,283 @@
+// Undoable edits of devices and extenders.
+#pragma once
+
+#include <string>
+#include <tuple>
+
+#include "datamodel/DeviceElement.h"
+#include "datamodel/ExtenderElement.h"
+#include "undoredo/SwapCommand.h"
+
+class CDeviceInsertCommand : public CCommand {
+ public:
+  CDeviceInsertCommand(CDeviceElement* device, CDeviceElement* after, CDataManager* configuration)
+      : CDeviceInsertCommand(33052, device, after, configuration) {}
+  int GetHint() const override { return 22; }
+  bool Execute() override;
+  bool Undo() override;
+  bool Redo() override { return Execute(); }
+  void OnElementsDeleted(CDeviceElement* d, CPageElement* p, CItemArray* i, CKeyArray* k) override {
+    m_device.PassOn(d, p, i, k);
+  }
+  bool OwnsElement() const { return m_device.Owns(); }
+
+ protected:
+  CDeviceInsertCommand(int descriptionId, CDeviceElement* device, CDeviceElement* after,
+                       CDataManager* configuration)
+      : CCommand(descriptionId), m_device(device), m_after(after), m_configuration(configuration) {}
+
+ private:
+  CHeldElement<CDeviceElement> m_device;
+  CDeviceElement* m_after;
+  CDataManager* m_configuration;
+};
+
+class CDevicePasteCommand : public CDeviceInsertCommand {
+ public:
+  CDevicePasteCommand(CDeviceElement* device, CDeviceElement* after, CDataManager* configuration)
+      : CDeviceInsertCommand(33054, device, after, configuration) {}
+  int GetHint() const override { return 25; }
+};
+
+class CDeviceCutCommand : public CCommand {
+ public:
+  CDeviceCutCommand(CDeviceElement* device, CDataManager* configuration)
+      : CCommand(33050), m_device(device), m_configuration(configuration) {}
+  int GetHint() const override { return 20; }
+  bool Execute() override;
+  bool Undo() override;
+  bool Redo() override { return Execute(); }
+  void OnElementsDeleted(CDeviceElement* d, CPageElement* p, CItemArray* i, CKeyArray* k) override {
+    m_device.PassOn(d, p, i, k);
+  }
+  bool OwnsElement() const { return m_device.Owns(); }
+
+ private:
+  CHeldElement<CDeviceElement> m_device;
+  CDataManager* m_configuration;
+  int m_absolute = -1;
+  int m_counted = -1;
+};
+
+class CDeviceDeleteCommand : public CCommand {
+ public:
+  CDeviceDeleteCommand(CDeviceElement* device, CDataManager* configuration)
+      : CCommand(33051), m_device(device), m_configuration(configuration) {}
+  int GetHint() const override { return 21; }
+  bool Execute() override;
+  bool Undo() override;
+  bool Redo() override { return Execute(); }
+
+ private:
+  CDeviceElement* m_device;
+  CDataManager* m_configuration;
+};
+
+class CDeviceReorderCommand : public CCommand {
+ public:
+  CDeviceReorderCommand(CDeviceElement* device, CDeviceElement* target, CDataManager* configuration)
+      : CCommand(33055), m_device(device), m_target(target), m_configuration(configuration) {}
+  int GetHint() const override { return 26; }
+  bool Execute() override;
+  bool Undo() override;
+  bool Redo() override;
+
+ private:
+  CDeviceElement* m_device;
+  CDeviceElement* m_target;
+  CDataManager* m_configuration;
+  int m_newAbsolute = -1;
+  int m_oldAbsolute = -1;
+  int m_newCounted = -1;
+  int m_oldCounted = -1;
+};
+
+class CDeviceVisibilityCommand : public CCommand {
+ public:
+  explicit CDeviceVisibilityCommand(CDeviceElement* device) : CCommand(33058), m_device(device) {}
+  int GetHint() const override { return 30; }
+  bool Execute() override {
+    m_device->SetHidden(!m_device->IsHidden());
+    return true;
+  }
+  bool Undo() override { return Execute(); }
+  bool Redo() override { return Execute(); }
+
+ private:
+  CDeviceElement* m_device;
+};
+
+class CDeviceLabelCommand : public CSwapCommand<CDeviceElement, std::string> {
+ public:
+  CDeviceLabelCommand(CDeviceElement* device, const std::string& label)
+      : CSwapCommand(33053, device, label) {}
+  int GetHint() const override { return 23; }
+
+ protected:
+  std::string Read() override { return m_target->GetLabel(); }
+  void Write(const std::string& v) override { m_target->SetLabel(v); }
+};
+
+using tagScriptPair = std::pair<std::string, std::string>;
+
+class CDeviceTaviroScriptCommand : public CSwapCommand<CDeviceElement, tagScriptPair> {
+ public:
+  CDeviceTaviroScriptCommand(CDeviceElement* device, const std::string& script,
+                             const std::string& name)
+      : CSwapCommand(33349, device, tagScriptPair{script, name}) {}
+  int GetHint() const override { return 94; }
+
+ protected:
+  tagScriptPair Read() override {
+    return {m_target->GetTaviroScript(), m_target->GetTaviroScriptName()};
+  }
+  void Write(const tagScriptPair& v) override {
+    m_target->SetTaviroScript(v.first);
+    m_target->SetTaviroScriptName(v.second);
+  }
+};
+
+using tagDatabaseLink = std::tuple<std::string, std::string, std::string>;
+
+class CDeviceDatabaseSettingsCommand : public CSwapCommand<CDeviceElement, tagDatabaseLink> {
+ public:
+  CDeviceDatabaseSettingsCommand(CDeviceElement* device, const std::string& brand,
+                                 const std::string& deviceType, const std::string& model)
+      : CSwapCommand("Device DB Settings", device, tagDatabaseLink{brand, deviceType, model}) {}
+  int GetHint() const override { return 33; }
+
+ protected:
+  tagDatabaseLink Read() override {
+    return {m_target->GetDatabaseBrand(), m_target->GetDatabaseDeviceType(),
+            m_target->GetDatabaseModel()};
+  }
+  void Write(const tagDatabaseLink& v) override {
+    m_target->SetDatabaseBrand(std::get<0>(v));
+    m_target->SetDatabaseDeviceType(std::get<1>(v));
+    m_target->SetDatabaseModel(std::get<2>(v));
+  }
+};
+
+class CDeviceExtenderCommand : public CSwapCommand<CDeviceElement, CExtenderElement*> {
+ public:
+  CDeviceExtenderCommand(CDeviceElement* device, CExtenderElement* extender)
+      : CSwapCommand("Device Extender", device, extender) {}
+  int GetHint() const override { return 31; }
+
+ protected:
+  CExtenderElement* Read() override { return m_target->GetExtender(); }
+  void Write(CExtenderElement* const& v) override { m_target->SetExtender(v); }
+};
+
+class CDeviceExtenderPortCommand : public CSwapCommand<CDeviceElement, tagExtenderPort> {
+ public:
+  CDeviceExtenderPortCommand(CDeviceElement* device, const tagExtenderPort& port)
+      : CSwapCommand("Device Port", device, port) {}
+  int GetHint() const override { return 32; }
+
+ protected:
+  tagExtenderPort Read() override { return m_target->GetPortValue(); }
+  void Write(const tagExtenderPort& v) override { m_target->SetPort(v); }
+};
+
+// The network settings of Escient, Imerge and WMCE devices.
+class CNetworkSettingsCommandBase : public CCommand {
+ public:
+  bool Execute() override;
+  bool Undo() override { return Execute(); }
+  bool Redo() override { return Execute(); }
+
+ protected:
+  CNetworkSettingsCommandBase(int descriptionId, CDeviceElement* device,
+                              const tagNetworkAddress& address, int value1, int value2,
+                              bool hasValue2)
+      : CCommand(descriptionId),
+        m_device(device),
+        m_address(address),
+        m_value1(value1),
+        m_value2(value2),
+        m_hasValue2(hasValue2) {}
+
+  CDeviceElement* m_device;
+  tagNetworkAddress m_address;
+  int m_value1;
+  int m_value2;
+  bool m_hasValue2;
+};
+
+class CEscientDeviceSettingsCommand : public CNetworkSettingsCommandBase {
+ public:
+  CEscientDeviceSettingsCommand(CDeviceElement* device, const tagNetworkAddress& address,
+                                int value1)
+      : CNetworkSettingsCommandBase(33234, device, address, value1, 0, false) {}
+  int GetHint() const override { return 87; }
+};
+
+class CWMCEDeviceSettingsCommand : public CNetworkSettingsCommandBase {
+ public:
+  CWMCEDeviceSettingsCommand(CDeviceElement* device, const tagNetworkAddress& address, int value1)
+      : CNetworkSettingsCommandBase(33348, device, address, value1, 0, false) {}
+  int GetHint() const override { return 95; }
+};
+
+class CImergeDeviceSettingsCommand : public CNetworkSettingsCommandBase {
+ public:
+  CImergeDeviceSettingsCommand(CDeviceElement* device, const tagNetworkAddress& address, int value1,
+                               int value2)
+      : CNetworkSettingsCommandBase(33348, device, address, value1, value2, true) {}
+  int GetHint() const override { return 93; }
+};
+
+class CExtenderInsertCommand : public CCommand {
+ public:
+  CExtenderInsertCommand(CExtenderElement* extender, CDataManager* configuration)
+      : CCommand(33232), m_extender(extender), m_configuration(configuration) {}
+  int GetHint() const override { return 85; }
+  bool Execute() override;
+  bool Undo() override;
+  bool Redo() override { return Execute(); }
+  void OnExtenderChanged(CExtenderElement* e, CExtenderElement* r, bool replaced,
+                         bool typeChanged) override {
+    m_extender.PassOn(e, r, replaced, typeChanged);
+  }
+  bool OwnsElement() const { return m_extender.Owns(); }
+
+ private:
+  CHeldElement<CExtenderElement> m_extender;
+  CDataManager* m_configuration;
+};
+
+class CExtenderDeleteCommand : public CCommand {
+ public:
+  CExtenderDeleteCommand(CExtenderElement* extender, CDataManager* configuration)
+      : CCommand(33231), m_extender(extender), m_configuration(configuration) {}
+  int GetHint() const override { return 84; }
+  bool Execute() override;
+  bool Undo() override;
+  bool Redo() override { return Execute(); }
+
+ private:
+  CExtenderElement* m_extender;
+  CDataManager* m_configuration;
+};
+
+class CExtenderPropertyCommand : public CCommand {
+ public:
+  CExtenderPropertyCommand(CExtenderElement* extender, int type, bool usesAddress,
+                           const tagNetworkAddress& address)
+      : CCommand(33233),
+        m_extender(extender),
+        m_type(type),
+        m_usesAddress(usesAddress),
+        m_address(address) {}
+  int GetHint() const override { return 86; }
+  bool Execute() override;
+  bool Undo() override { return Execute(); }
+  bool Redo() override { return Execute(); }
+
+ private:
+  CExtenderElement* m_extender;
+  int m_type;
+  bool m_usesAddress;
+  tagNetworkAddress m_address;
+};

@@ -1,0 +1,107 @@
+// Undoable edits of panels and status fields, the group's position, and the
+// two panel composites. Structural commands are in ItemCommands.h.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "datamodel/GroupElement.h"
+#include "datamodel/PanelElement.h"
+#include "undoredo/ItemCommands.h"
+
+#define KP_ITEM_SWAP(Name, Element, Type, hint, desc, getter, setter) \
+  class Name : public CSwapCommand<Element, Type> {                   \
+   public:                                                            \
+    Name(Element* element, CPageElement* page, const Type& value)     \
+        : CSwapCommand(desc, element, value), m_page(page) {}         \
+    int GetHint() const override { return hint; }                     \
+    CPageElement* GetPage() const { return m_page; }                  \
+                                                                      \
+   protected:                                                         \
+    Type Read() override { return m_target->getter(); }               \
+    void Write(const Type& v) override { m_target->setter(v); }       \
+                                                                      \
+   private:                                                           \
+    CPageElement* m_page;                                             \
+  };
+
+KP_ITEM_SWAP(CPanelPositionCommand, CPanelElement, tagPosition, 62, 33088, GetPosition, SetPosition)
+KP_ITEM_SWAP(CPanelSizeCommand, CPanelElement, tagDimension, 63, 33089, GetDimension, SetDimension)
+KP_ITEM_SWAP(CPanelLabelCommand, CPanelElement, std::string, 59, 33085, GetLabel, SetLabel)
+KP_ITEM_SWAP(CPanelTextAlignmentCommand, CPanelElement, tagTextAlignment, 64, 33090,
+             GetTextAlignment, SetTextAlignment)
+KP_ITEM_SWAP(CPanelTextFontCommand, CPanelElement, tagFont, 66, 33092, GetFont, SetFont)
+KP_ITEM_SWAP(CPanelTransparencyCommand, CPanelElement, tagTransparency, 67, 33093, GetTransparency,
+             SetTransparency)
+// Its description stays empty: the menu shows an empty text.
+KP_ITEM_SWAP(CPanelTaviroScriptCommand, CPanelElement, std::string, 68, "", GetTaviroScript,
+             SetTaviroScript)
+KP_ITEM_SWAP(CStatusFieldPositionCommand, CStatusFieldElement, tagPosition, 74, 33098, GetPosition,
+             SetPosition)
+KP_ITEM_SWAP(CGroupPositionCommand, CGroupElement, tagPosition, 39, 33064, GetPosition, SetPosition)
+#undef KP_ITEM_SWAP
+
+// Text colour, or background colour with its no-fill flag.
+class CPanelTextColorCommand : public CCommand {
+ public:
+  CPanelTextColorCommand(CPanelElement* panel, CPageElement* /*page*/, const tagColor& color,
+                         bool text, bool noFill)
+      : CCommand(33091), m_panel(panel), m_color(color), m_text(text), m_noFill(noFill) {}
+  int GetHint() const override { return 65; }
+  bool Execute() override;
+  bool Undo() override { return Execute(); }
+  bool Redo() override { return Execute(); }
+
+ private:
+  CPanelElement* m_panel;
+  tagColor m_color;
+  bool m_text;
+  bool m_noFill;
+};
+
+class CPanelImageCommand : public CCommand {
+ public:
+  CPanelImageCommand(CPanelElement* panel, CPageElement* page, CImageSource* image);
+  int GetHint() const override { return 57; }
+  bool Execute() override;
+  bool Undo() override;
+  bool Redo() override { return Execute(); }
+
+ private:
+  CPanelElement* m_panel;
+  CImageSource* m_image;
+  bool m_restoreSize = false;
+  tagDimension m_size;
+  bool m_imageInModel = false;
+};
+
+class CPanelAppearanceCopyCommand : public CCommand {
+ public:
+  CPanelAppearanceCopyCommand(CPanelElement* source, CPanelElement* target, CPageElement* page);
+  int GetHint() const override { return 54; }
+  bool Execute() override;
+  bool Undo() override;
+  bool Redo() override;
+
+ private:
+  enum Part { IMAGE, ALIGNMENT, TEXT, BACKGROUND, FONT, TRANSPARENCY, PART_COUNT };
+  std::unique_ptr<CCommand> m_parts[PART_COUNT];
+  bool m_copyFont = true;
+};
+
+// A pasted panel put at the back, as one edit.
+class CPanelPasteAndReorderCommand : public CCommand {
+ public:
+  CPanelPasteAndReorderCommand(CPanelElement* panel, CPageElement* page);
+  int GetHint() const override { return 91; }
+  bool Execute() override;
+  bool Undo() override;
+  bool Redo() override;
+  void OnElementsDeleted(CDeviceElement* d, CPageElement* p, CItemArray* i, CKeyArray* k) override {
+    m_paste->OnElementsDeleted(d, p, i, k);
+  }
+
+ private:
+  std::unique_ptr<CPanelPasteCommand> m_paste;
+  std::unique_ptr<CItemReorderCommand> m_reorder;
+};
