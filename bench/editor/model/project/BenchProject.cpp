@@ -1,0 +1,135 @@
+// Project open and save on a generated configuration of 40 devices x 20
+// pages x 60 buttons with 800 distinct images and 200 duplicates. Each
+// benchmark reports its ratio to the floor measured in the same run.
+#include <benchmark/benchmark.h>
+#include <libxml/parser.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <stdexcept>
+#include <vector>
+
+#include "ConfigGenerator.h"
+#include "Markweave.h"
+#include "Packrune.h"
+#include "datamanager/DataManager.h"
+#include "datamanager/ProjectFile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool Lookup(int code, int& major, int& minor) {
+  major = 4;
+  minor = 1;
+  return code == 1400;
+}
+
+std::unique_ptr<CXmlParser> MakeParser(int major, int minor) {
+  return CXmlParserFactory().CreateXmlParser(major, minor);
+}
+
+struct Fixture {
+  fs::path root = fs::temp_directory_path() / "bench_project";
+  fs::path project = root / "generated.jvf";
+  fs::path staging = root / "DATA";
+  Fixture() {
+    fs::remove_all(root);
+    fs::create_directories(root / "src");
+    GeneratorShape shape;
+    WriteGeneratorImages(root / "src", shape);
+    CDataManager m;
+    BuildGeneratedConfiguration(m, root / "src", shape);
+    m.PostLoad();
+    CProjectFile file(Lookup, 1400, nullptr);
+    std::string error;
+    auto parser = MakeParser(4, 1);
+    if (!file.Save(m, parser.get(), project, staging, nullptr, true, error))
+      throw std::runtime_error(error);
+  }
+};
+
+Fixture& Fix() {
+  static Fixture f;
+  return f;
+}
+
+double Seconds(const std::function<void()>& f) {
+  auto t0 = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Unzip plus a libxml2 SAX parse with no callbacks.
+double OpenFloor() {
+  Fixture& fx = Fix();
+  return Seconds([&] {
+    std::string error;
+    CProjectFile::PrepareStaging(fx.staging, error);
+    std::string comment;
+    ZOvZip().Unzip(fx.project, fx.staging, comment);
+    xmlSAXHandler empty{};
+    empty.initialized = XML_SAX2_MAGIC;
+    xmlSAXUserParseFile(&empty, nullptr, (fx.staging / PROJECT_XML_NAME).c_str());
+  });
+}
+
+// Zip of the unpacked project plus a plain write of its XML bytes.
+double SaveFloor() {
+  Fixture& fx = Fix();
+  std::string comment, error;
+  CProjectFile::PrepareStaging(fx.staging, error);
+  ZOvZip().Unzip(fx.project, fx.staging, comment);
+  std::ifstream in(fx.staging / PROJECT_XML_NAME, std::ios::binary);
+  std::vector<char> xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return Seconds([&] {
+    std::ofstream(fx.root / "plain.xml", std::ios::binary)
+        .write(xml.data(), static_cast<std::streamsize>(xml.size()));
+    ZOvZip().Zip(fx.staging, fx.root / "floor.jvf", comment);
+  });
+}
+
+void BM_OpenProject(benchmark::State& state) {
+  Fixture& fx = Fix();
+  double floor = OpenFloor();
+  CProjectFile file(Lookup, 1400, nullptr);
+  double total = 0;
+  for (auto _ : state) {
+    CDataManager m;
+    std::string error;
+    total += Seconds([&] {
+      if (!file.Open(m, MakeParser, fx.project, fx.staging, error))
+        state.SkipWithError(error.c_str());
+    });
+  }
+  state.counters["floor_ms"] = floor * 1000;
+  state.counters["ratio"] = total / static_cast<double>(state.iterations()) / floor;
+}
+BENCHMARK(BM_OpenProject)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_SaveProject(benchmark::State& state) {
+  Fixture& fx = Fix();
+  CProjectFile file(Lookup, 1400, nullptr);
+  CDataManager m;
+  std::string error;
+  file.Open(m, MakeParser, fx.project, fx.staging, error);
+  double floor = SaveFloor();
+  auto parser = MakeParser(4, 1);
+  double total = 0;
+  for (auto _ : state) {
+    total += Seconds([&] {
+      if (!file.Save(m, parser.get(), fx.root / "saved.jvf", fx.staging, nullptr, true, error))
+        state.SkipWithError(error.c_str());
+    });
+  }
+  state.counters["floor_ms"] = floor * 1000;
+  state.counters["ratio"] = total / static_cast<double>(state.iterations()) / floor;
+}
+BENCHMARK(BM_SaveProject)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,21 @@
+// The XML library's parser as the configuration sees it: one object per XML
+// version, made by the library's factory, that drives the builder interface
+// while reading and the getters while writing. The model links no XML code;
+// it only calls through this interface.
+#pragma once
+
+#include <string>
+
+class IXmlDataManager;
+
+class CXmlParser {
+ public:
+  virtual ~CXmlParser() = default;
+  // Builds the whole configuration through the manager before it returns;
+  // false when the file cannot be read or does not fit the version.
+  virtual bool Read(const std::string& path, IXmlDataManager* manager) = 0;
+  // Writes what the getters deliver; the generator text may be null.
+  virtual bool Write(const std::string& path, IXmlDataManager* manager, const char* generator) = 0;
+  // Why the last Read or Write failed (empty after success).
+  virtual std::string GetLastError() const { return {}; }
+};

@@ -1,0 +1,909 @@
+// Reader of the XML configuration into the model's builder interface.
+//
+// The document is parsed whole first (no network, no DTD, libxml2's depth
+// limit), then checked for what would corrupt the model (an object defined
+// twice, an item, key, action or action list owned twice, groups that
+// contain themselves, one device as both system and home device), and only
+// then handed to the builder.
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <strings.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+#include <vector>
+
+#include "BasicIrCode.h"
+#include "MarkweaveInternal.h"
+#include "datamodel/ActionProperty.h"
+#include "datamodel/AliasAction.h"
+#include "datamodel/ButtonElement.h"
+#include "datamodel/DeviceElement.h"
+#include "datamodel/ExtenderElement.h"
+#include "datamodel/IrAction.h"
+#include "datamodel/ItemElement.h"
+#include "datamodel/KeyElement.h"
+
+namespace markweave {
+namespace {
+
+using Node = xmlNode*;
+
+bool Is(Node n, const char* name) {
+  return n && n->type == XML_ELEMENT_NODE &&
+         std::strcmp(reinterpret_cast<const char*>(n->name), name) == 0;
+}
+
+// Child elements in document order, walked in place.
+class ChildRange {
+ public:
+  struct Iter {
+    Node n;
+    static Node Skip(Node c) {
+      while (c && c->type != XML_ELEMENT_NODE) c = c->next;
+      return c;
+    }
+    Node operator*() const { return n; }
+    Iter& operator++() {
+      n = Skip(n->next);
+      return *this;
+    }
+    bool operator!=(const Iter& o) const { return n != o.n; }
+  };
+  explicit ChildRange(Node n) : m_first(Iter::Skip(n ? n->children : nullptr)) {}
+  Iter begin() const { return Iter{m_first}; }
+  Iter end() const { return Iter{nullptr}; }
+
+ private:
+  Node m_first;
+};
+ChildRange Children(Node n) { return ChildRange(n); }
+
+// All text below the element (dialect 2 wraps values in one more element).
+void CollectText(Node n, std::string& out) {
+  for (Node c = n->children; c; c = c->next) {
+    if (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE) {
+      if (c->content) out += reinterpret_cast<const char*>(c->content);
+    } else if (c->type == XML_ELEMENT_NODE) {
+      CollectText(c, out);
+    }
+  }
+}
+std::string Utf8Text(Node n) {
+  std::string s;
+  CollectText(n, s);
+  return s;
+}
+std::string Bytes(Node n) { return Utf8ToCp1252(Utf8Text(n)); }
+std::string Unescaped(Node n) { return UnescapeText(Utf8ToCp1252(Utf8Text(n))); }
+
+// An element's id: its first attribute, as an unsigned decimal number.
+int IdOf(Node n) {
+  if (!n || !n->properties || !n->properties->children || !n->properties->children->content)
+    return 0;
+  const char* t = reinterpret_cast<const char*>(n->properties->children->content);
+  while (*t == ' ' || *t == '\t') ++t;
+  long long v = 0;
+  while (*t >= '0' && *t <= '9' && v < 0x7FFFFFFF) v = v * 10 + (*t++ - '0');
+  return static_cast<int>(v > 0x7FFFFFFF ? 0x7FFFFFFF : v);
+}
+
+int Dec(Node n) { return std::atoi(Utf8Text(n).c_str()); }
+int HexNum(Node n) {
+  // 32 bits as the compiler reads them; -1 comes back from "ffffffff".
+  return static_cast<int>(
+      static_cast<std::uint32_t>(std::strtoul(Utf8Text(n).c_str(), nullptr, 16)));
+}
+void Two(Node n, int& a, int& b) {
+  a = b = 0;
+  std::sscanf(Utf8Text(n).c_str(), "%d %d", &a, &b);
+}
+tagColor Color(Node n) {
+  int r = 0, g = 0, b = 0;
+  std::sscanf(Utf8Text(n).c_str(), "%d %d %d", &r, &g, &b);
+  return tagColor(255, r & 255, g & 255, b & 255);
+}
+tagFont Font(Node n) {
+  tagFont f;
+  std::string t = Bytes(n);
+  std::size_t sp = t.find_last_of(' ');
+  if (sp == std::string::npos) {
+    f.name = t;
+    f.size = 0;
+  } else {
+    f.name = t.substr(0, sp);
+    f.size = std::atoi(t.c_str() + sp + 1);
+  }
+  return f;
+}
+tagIpAddress IpOf(const std::string& t) {
+  int a = 0, b = 0, c = 0, d = 0;
+  std::sscanf(t.c_str(), "%d.%d.%d.%d", &a, &b, &c, &d);
+  return tagIpAddress(a & 255, b & 255, c & 255, d & 255);
+}
+bool IsTrue(Node n) { return strcasecmp(Utf8Text(n).c_str(), "true") == 0; }
+
+// Index of a word in a lookup list of the model (ignoring case), or -1.
+int FindText(std::string (*list)(int), const std::string& word, int limit = 64) {
+  for (int i = 0; i < limit; ++i) {
+    std::string t = list(i);
+    if (t.empty()) break;
+    if (strcasecmp(t.c_str(), word.c_str()) == 0) return i;
+  }
+  return -1;
+}
+
+// Values of an "EditorData" child by name.
+class CEditorData {
+ public:
+  explicit CEditorData(Node n) {
+    for (Node c : Children(n))
+      if (Is(c, "EditorData"))
+        for (Node v : Children(c)) m_values.emplace_back(reinterpret_cast<const char*>(v->name), v);
+  }
+  int count(const char* name) const { return Find(name) ? 1 : 0; }
+  Node operator[](const char* name) const { return Find(name); }
+
+ private:
+  Node Find(const char* name) const {
+    // The last one wins, as for every repeated value.
+    for (auto it = m_values.rbegin(); it != m_values.rend(); ++it)
+      if (std::strcmp(it->first, name) == 0) return it->second;
+    return nullptr;
+  }
+  std::vector<std::pair<const char*, Node>> m_values;
+};
+CEditorData EditorData(Node n) { return CEditorData(n); }
+
+tagIrDuration Duration(Node n) {
+  tagIrDuration d;
+  for (Node c : Children(n)) {
+    if (Is(c, "WhilePressed")) d = {IRDURATION_WHILEPRESSED, 0};
+    if (Is(c, "NrRepeats")) d = {IRDURATION_NRREPEATS, Dec(c)};
+    if (Is(c, "Duration")) d = {IRDURATION_DURATION, Dec(c)};
+  }
+  return d;
+}
+
+const char* const kStatusNames[] = {
+    "DATETIMESTATUS",     "PAGENUMBERSTATUS",   "BATTERYLOWSTATUS",
+    "BATTERYLEVELSTATUS", "ACTIONPLAYSTATUS",   "FREEMEMORYSTATUS",
+    "LCDCONTRASTSTATUS",  "LCDTIMEOUTSTATUS",   "BACKLIGHTTIMEOUTSTATUS",
+    "BEEPVOLUMESTATUS",   "ACTIVITYNAMESTATUS", "TIMESTATUS",
+    "DATESTATUS",         "PAGENRSTATUS",       "NROFPAGESSTATUS",
+    "IRWIDGETSTATUS",     "DAYSTATUS",          "MONTHSTATUS",
+    "YEARSTATUS",         "MODESTATUS",         "MESSAGESTATUS",
+    "VERSIONINFOSTATUS",  "TWOWAYINFOSTATUS",   "PAGENAMESTATUS",
+    "USBSTATUS",          "WIFISTATUS"};
+
+class CReader {
+ public:
+  CReader(IXmlDataManager* dm, std::string& error) : m_dm(dm), m_error(error) {}
+  bool Run(Node root);
+
+ private:
+  bool Fail(std::string text) {
+    if (m_error.empty()) m_error = std::move(text);
+    return false;
+  }
+  std::string Str(Node n) {
+    auto it = m_strings.find(IdOf(n));
+    return it == m_strings.end() ? std::string() : it->second;
+  }
+  // Every element of a list kind, wherever its list stands under the root.
+  std::vector<Node> All(const char* list, const char* element) {
+    std::vector<Node> out;
+    for (Node l : Children(m_root))
+      if (Is(l, list))
+        for (Node e : Children(l))
+          if (Is(e, element)) out.push_back(e);
+    return out;
+  }
+  bool Check();
+  void ReadBitmap(Node n);
+  void ReadExtender(Node n);
+  void ReadExtData(Node n);
+  void ReadAction(Node n);
+  void ReadItem(Node n);
+  void ReadKey(Node n);
+  void ReadPage(Node n);
+  void ReadModule(Node n);
+  void ReadRoot(Node n);
+  void ReadSettings(Node n);
+  tagExtenderPort PortOf(Node n, int kind) { return tagExtenderPort{kind, IdOf(n)}; }
+
+  IXmlDataManager* m_dm;
+  std::string& m_error;
+  Node m_root = nullptr;
+  std::map<int, std::string> m_strings;
+};
+
+bool CReader::Check() {
+  // Definitions: one per id and kind (items share one id space, actions too).
+  struct Kind {
+    const char* list;
+    const char* element;
+    const char* word;
+  };
+  static const Kind kKinds[] = {{"Modules", "MODULE", "module"},
+                                {"Pages", "PAGE", "page"},
+                                {"Items", "ITEM", "item"},
+                                {"Keys", "KEY", "key"},
+                                {"ActionLists", "ACTIONLIST", "action list"},
+                                {"Actions", "ACTION", "action"},
+                                {"Extenders", "EXTENDER", "extender"},
+                                {"Bitmaps", "BITMAP", "image"},
+                                {"ModuleExtDatas", "MODULEEXTDATA", "module data"}};
+  for (const Kind& k : kKinds) {
+    std::set<int> ids;
+    for (Node n : All(k.list, k.element))
+      if (!ids.insert(IdOf(n)).second)
+        return Fail("The " + std::string(k.word) + " with id " + std::to_string(IdOf(n)) +
+                    " is defined twice");
+  }
+  // Ownership: each item, key, action and action list has one owner.
+  std::map<int, int> itemOwner;  // item id -> owning group id (0 for a page)
+  std::set<int> keys, actions, lists;
+  auto own = [&](std::set<int>& set, int id, const char* word) {
+    if (!set.insert(id).second)
+      return Fail("The " + std::string(word) + " with id " + std::to_string(id) +
+                  " belongs to two owners");
+    return true;
+  };
+  auto ownItem = [&](int id, int group) {
+    if (itemOwner.count(id))
+      return Fail("The item with id " + std::to_string(id) + " belongs to two owners");
+    itemOwner[id] = group;
+    return true;
+  };
+  for (Node p : All("Pages", "PAGE"))
+    for (Node c : Children(p))
+      if (Is(c, "Item") && !ownItem(IdOf(c), 0)) return false;
+  for (Node i : All("Items", "ITEM"))
+    for (Node t : Children(i)) {
+      if (Is(t, "FRAME"))
+        for (Node c : Children(t))
+          if (Is(c, "Item") && !ownItem(IdOf(c), IdOf(i))) return false;
+      if (Is(t, "BUTTON"))
+        for (Node c : Children(t))
+          if (Is(c, "ActionList") && !own(lists, IdOf(c), "action list")) return false;
+    }
+  // A group may not contain itself, however deep.
+  for (auto& [id, group] : itemOwner) {
+    std::set<int> path{id};
+    for (int g = group; g != 0;) {
+      if (!path.insert(g).second)
+        return Fail("The group with id " + std::to_string(g) + " contains itself");
+      auto at = itemOwner.find(g);
+      g = at == itemOwner.end() ? 0 : at->second;
+    }
+  }
+  for (Node m : All("Modules", "MODULE"))
+    for (Node c : Children(m))
+      if (Is(c, "Key") && !own(keys, IdOf(c), "key")) return false;
+  for (Node k : All("Keys", "KEY"))
+    for (Node t : Children(k))
+      for (Node c : Children(t))
+        if (Is(c, "KeyActionList") && !own(lists, IdOf(c), "action list")) return false;
+  for (Node l : All("ActionLists", "ACTIONLIST"))
+    for (Node c : Children(l))
+      if (Is(c, "Action") && !own(actions, IdOf(c), "action")) return false;
+  // One device cannot be both the system and the home device.
+  for (Node r : All("Roots", "ROOT"))
+    for (Node u : Children(r))
+      if (Is(u, "UserCF")) {
+        int system = 0, home = 0;
+        for (Node c : Children(u)) {
+          if (Is(c, "SystemModule")) system = IdOf(c);
+          if (Is(c, "Home")) home = IdOf(c);
+        }
+        if (system != 0 && system == home)
+          return Fail("The module with id " + std::to_string(system) +
+                      " is both the system and the home device");
+      }
+  return true;
+}
+
+void CReader::ReadBitmap(Node n) {
+  IXmlImage* img = m_dm->AddImage(IdOf(n));
+  if (!img) return;
+  for (Node c : Children(n)) {
+    if (Is(c, "FileName")) img->SetFileName(Bytes(c).c_str());
+    if (Is(c, "NoTransparency")) img->SetTransparencyType(TRANSPARENCY_NONE);
+    if (Is(c, "UpperLeftTransparency")) img->SetTransparencyType(TRANSPARENCY_UPPERLEFT);
+    if (Is(c, "AlphaTransparency")) img->SetTransparencyType(TRANSPARENCY_BITMAP);
+    if (Is(c, "RGBTransparency")) {
+      img->SetTransparencyType(TRANSPARENCY_COLOR);
+      img->SetTransparencyColor(Color(c));
+    }
+    if (Is(c, "TransparentColorIndex")) {
+      img->SetTransparencyType(TRANSPARENCY_INDEX);
+      img->SetTransparencyIndex(Dec(c));
+    }
+  }
+}
+
+void CReader::ReadExtender(Node n) {
+  IXmlExtender* e = m_dm->AddExtender(IdOf(n));
+  if (!e) return;
+  auto extra = EditorData(n);
+  tagNetworkAddress address;
+  bool hasAddress = false;
+  for (Node t : Children(n)) {
+    bool advanced = Is(t, "ADVANCEDEXTENDER");
+    if (!advanced && !Is(t, "BASICEXTENDER")) continue;
+    e->SetExtenderType(advanced ? EXTENDER_ADVANCED : EXTENDER_BASIC);
+    for (Node c : Children(t)) {
+      if (Is(c, "ExtenderName")) e->SetName(Bytes(c));
+      if (Is(c, "ExtenderId")) e->SetIdentifier(Dec(c));
+      if (Is(c, "IPAddress")) {
+        address.kind = NETWORKADDRESS_IP;
+        address.address = IpOf(Utf8Text(c));
+        hasAddress = true;
+      }
+      if (Is(c, "Port")) {
+        int kind = EXTENDERPORT_IR;
+        for (Node k : Children(c)) {
+          if (Is(k, "RS232Port")) kind = EXTENDERPORT_RS232;
+          if (Is(k, "RelayPort")) kind = EXTENDERPORT_RELAY;
+          if (Is(k, "PowerSensePort")) kind = EXTENDERPORT_POWERSENSE;
+          if (Is(k, "EthernetPort")) kind = EXTENDERPORT_ETHERNET;
+        }
+        e->AddPort(PortOf(c, kind));
+      }
+    }
+  }
+  if (extra.count("HostName")) {
+    address.kind = NETWORKADDRESS_HOSTNAME;
+    address.hostName = Bytes(extra["HostName"]);
+    hasAddress = true;
+  }
+  if (hasAddress) e->SetNetworkAddress(address);
+  bool uses = hasAddress;
+  if (extra.count("UsesNetworkAddress")) uses = IsTrue(extra["UsesNetworkAddress"]);
+  e->SetUsesNetworkAddress(uses);
+}
+
+void CReader::ReadExtData(Node n) {
+  IXmlExtendedData* x = m_dm->AddExtendedData(IdOf(n));
+  if (!x) return;
+  for (Node c : Children(n)) {
+    if (Is(c, "UDP_ZMTDeviceID")) x->SetDeviceId(HexNum(c));
+    if (Is(c, "UDP_ZMTCodeSetID")) x->SetCodeSetId(HexNum(c));
+    if (Is(c, "UDP_ZMTBrandID")) x->SetBrandId(HexNum(c));
+    if (Is(c, "ChannelID")) x->SetReservedA(HexNum(c));
+    if (Is(c, "ExtenderID")) x->SetReservedB(HexNum(c));
+  }
+}
+
+void CReader::ReadAction(Node n) {
+  int id = IdOf(n);
+  for (Node t : Children(n)) {
+    if (Is(t, "DELAY")) {
+      if (IXmlDelayAction* a = m_dm->AddDelayAction(id)) a->SetDelay(Dec(t));
+    } else if (Is(t, "SOUNDACTION")) {
+      IXmlSoundAction* a = m_dm->AddSoundAction(id);
+      for (Node c : Children(t))
+        if (a && Is(c, "FileName")) a->SetFileName(Bytes(c));
+    } else if (Is(t, "RS232")) {
+      IXmlRs232Action* a = m_dm->AddRs232Action(id);
+      if (!a) continue;
+      auto extra = EditorData(t);
+      int portKind = extra.count("PortKind") ? Dec(extra["PortKind"]) : EXTENDERPORT_RS232;
+      for (Node c : Children(t)) {
+        if (Is(c, "Name")) a->SetName(Str(c));
+        if (Is(c, "Extender")) a->SetExtenderId(IdOf(c));
+        if (Is(c, "Port")) a->SetPort(PortOf(c, portKind));
+        if (Is(c, "NumberOfTimes")) a->SetRepeatCount(Dec(c));
+        if (Is(c, "RepeatDelay")) a->SetRepeatDelay(Dec(c));
+        if (Is(c, "Speed"))
+          for (int code = 2; code <= 11; ++code)
+            if (CRs232Action::BaudRateOfCode(code) == Dec(c)) a->SetBaudRate(code);
+        if (Is(c, "Databits") && Dec(c) >= 5) a->SetDataBits(Dec(c) - 5);
+        if (Is(c, "Parity")) {
+          static const char* kParity[] = {"None", "Even", "Odd", "Mark", "Space"};
+          for (int i = 0; i < 5; ++i)
+            if (strcasecmp(Utf8Text(c).c_str(), kParity[i]) == 0) a->SetParity(i);
+        }
+        if (Is(c, "Stopbits")) {
+          std::string s = Utf8Text(c);
+          a->SetStopBits(s == "1.5" ? 1 : s == "2" ? 2 : 0);
+        }
+        if (Is(c, "CommandString")) a->SetCommand(Bytes(c));
+        if (Is(c, "ASCII")) a->SetCommandType(0);
+        if (Is(c, "HEX")) a->SetCommandType(1);
+      }
+      if (extra.count("BaudRate")) a->SetBaudRate(Dec(extra["BaudRate"]));
+      if (extra.count("DataBits")) a->SetDataBits(Dec(extra["DataBits"]));
+      if (extra.count("Parity")) a->SetParity(Dec(extra["Parity"]));
+      if (extra.count("StopBits")) a->SetStopBits(Dec(extra["StopBits"]));
+    } else if (Is(t, "RELAY")) {
+      IXmlRelayAction* a = m_dm->AddRelayAction(id);
+      if (!a) continue;
+      for (Node c : Children(t)) {
+        if (Is(c, "Extender")) a->SetExtenderId(IdOf(c));
+        if (Is(c, "Port")) a->SetPort(PortOf(c, EXTENDERPORT_RELAY));
+        if (Is(c, "Command"))
+          for (Node k : Children(c)) {
+            if (Is(k, "Open")) a->SetRelayState(tagRelayState{0});
+            if (Is(k, "Close")) a->SetRelayState(tagRelayState{1});
+            if (Is(k, "Toggle")) a->SetRelayState(tagRelayState{2});
+          }
+      }
+    } else if (Is(t, "UEICODE")) {
+      IXmlLegacyAction* a = m_dm->AddLegacyAction(id);
+      if (!a) continue;
+      for (Node c : Children(t)) {
+        if (Is(c, "Duration")) a->SetDuration(Duration(c));
+        if (Is(c, "UDP_ZMTDeviceID")) a->SetDeviceId(HexNum(c));
+        if (Is(c, "UDP_ZMTBrandID")) a->SetBrandId(HexNum(c));
+        if (Is(c, "UDP_ZMTCodeSetID")) a->SetCodeSetId(HexNum(c));
+        if (Is(c, "UDP_FunctionID")) a->SetFunctionId(HexNum(c));
+      }
+    } else if (Is(t, "IRCODE")) {
+      for (Node k : Children(t)) {
+        bool db = Is(k, "MYDBCODE");
+        if (!db && !Is(k, "BASICIRCODE")) continue;
+        IXmlIrCodeAction* a = m_dm->AddIrCodeAction(id);
+        if (!a) continue;
+        auto extra = EditorData(k);
+        a->SetIrType(extra.count("IrType") ? Dec(extra["IrType"]) : db ? IRCODE_DB : IRCODE_IR);
+        for (Node c : Children(k)) {
+          if (Is(c, "Duration")) a->SetDuration(Duration(c));
+          if (Is(c, "PROTECTED")) a->SetProtected(true);
+          if (Is(c, "Code")) {
+            CBasicIrCode code;
+            code.FromString(Bytes(c));
+            a->SetIrCode(code);
+          }
+          if (Is(c, "Name")) a->SetName(Str(c));
+        }
+        if (extra.count("Brand")) a->SetBrand(Bytes(extra["Brand"]));
+        if (extra.count("Device")) a->SetDevice(Bytes(extra["Device"]));
+        if (extra.count("Model")) a->SetModel(Bytes(extra["Model"]));
+        if (extra.count("Function")) a->SetFunction(Bytes(extra["Function"]));
+        if (extra.count("ProtectedCode")) a->SetProtectedCode(Bytes(extra["ProtectedCode"]));
+        if (extra.count("ReservedA")) a->SetReservedA(Dec(extra["ReservedA"]));
+        if (extra.count("ReservedB")) a->SetReservedB(Dec(extra["ReservedB"]));
+      }
+    } else if (Is(t, "JUMPALIAS") || Is(t, "KEYALIAS") || Is(t, "BUTTONALIAS")) {
+      IXmlAliasAction* a = m_dm->AddAliasAction(id);
+      if (!a) continue;
+      auto extra = EditorData(t);
+      int kind = Is(t, "KEYALIAS") ? ALIAS_KEY : Is(t, "BUTTONALIAS") ? ALIAS_BUTTON : ALIAS_JUMP;
+      if (extra.count("AliasType")) kind = Dec(extra["AliasType"]);
+      a->SetAliasType(kind);
+      for (Node c : Children(t)) {
+        if (Is(c, "ModuleRef")) a->SetDeviceId(IdOf(c));
+        if (Is(c, "PageRef")) a->SetPageId(IdOf(c));
+        if (Is(c, "KeyId")) a->SetKeyId(Dec(c));
+        if (Is(c, "ButtonRef")) a->SetButtonId(IdOf(c));
+      }
+    } else if (Is(t, "SPECIALACTION")) {
+      if (IXmlSpecialAction* a = m_dm->AddSpecialAction(id)) a->SetSpecialType(Bytes(t));
+    } else if (Is(t, "POWERSENSE")) {
+      IXmlPowerSenseAction* a = m_dm->AddPowerSenseAction(id);
+      if (!a) continue;
+      for (Node c : Children(t)) {
+        if (Is(c, "Test"))
+          for (Node k : Children(c)) {
+            if (Is(k, "On")) a->SetCondition(1);
+            if (Is(k, "Off")) a->SetCondition(0);
+          }
+        if (Is(c, "Port")) a->SetPort(PortOf(c, EXTENDERPORT_POWERSENSE));
+        if (Is(c, "START")) a->SetEnd(0);
+        if (Is(c, "END")) a->SetEnd(1);
+      }
+    }
+  }
+}
+
+void CReader::ReadItem(Node n) {
+  int id = IdOf(n);
+  IXmlItem* item = nullptr;
+  for (Node t : Children(n)) {
+    auto extra = EditorData(t);
+    std::vector<int> alpha;
+    if (extra.count("Alpha")) {
+      std::string s = Utf8Text(extra["Alpha"]);
+      for (const char* p = s.c_str(); *p;) {
+        char* end = nullptr;
+        long v = std::strtol(p, &end, 10);
+        if (end == p) break;
+        alpha.push_back(static_cast<int>(v & 255));
+        p = end;
+      }
+    }
+    auto withAlpha = [&](tagColor c, std::size_t i) {
+      if (i < alpha.size()) c.alpha = alpha[i];
+      return c;
+    };
+    if (Is(t, "BUTTON")) {
+      IXmlButton* b = m_dm->AddButton(id);
+      if (!b) continue;
+      item = b;
+      for (Node c : Children(t)) {
+        if (Is(c, "Normal")) b->SetButtonType(BUTTON_NORMAL);
+        if (Is(c, "Toggle")) b->SetButtonType(BUTTON_TOGGLE);
+        if (Is(c, "Enumeration")) b->SetButtonType(BUTTON_ENUMERATION);
+        int x, y;
+        if (Is(c, "Position")) Two(c, x, y), b->SetPosition(tagPosition(x, y));
+        if (Is(c, "Dimension")) Two(c, x, y), b->SetDimension(tagDimension{x, y});
+        if (Is(c, "TextColor")) b->SetTextColor(withAlpha(Color(c), 0));
+        if (Is(c, "BGColor")) b->SetBackgroundColor(withAlpha(Color(c), 1));
+        if (Is(c, "TextColorPressed")) b->SetTextColorPressed(withAlpha(Color(c), 2));
+        if (Is(c, "BGColorPressed")) b->SetBackgroundColorPressed(withAlpha(Color(c), 3));
+        if (Is(c, "Font")) b->SetFont(Font(c));
+        if (Is(c, "BitmapNormal")) b->SetImageId(IdOf(c));
+        if (Is(c, "BitmapPressed")) b->SetImagePressedId(IdOf(c));
+        if (Is(c, "Label")) b->SetLabel(Str(c));
+        if (Is(c, "UDP_FunctionID")) b->SetFunctionId(HexNum(c));
+        if (Is(c, "ActionList")) b->SetActionList(IdOf(c));
+        if (Is(c, "GID")) b->SetGid(tagGID{HexNum(c)});
+        if (Is(c, "ScriptName")) b->SetTaviroScriptName(Unescaped(c));
+        if (Is(c, "Script")) b->SetTaviroScript(Bytes(c));
+        if (Is(c, "ActiveScript")) b->SetActiveTaviroScript(true);
+      }
+      if (extra.count("ActionType")) b->SetActionType(Dec(extra["ActionType"]));
+    } else if (Is(t, "PANEL")) {
+      IXmlPanel* b = m_dm->AddPanel(id);
+      if (!b) continue;
+      item = b;
+      for (Node c : Children(t)) {
+        int x, y;
+        if (Is(c, "Position")) Two(c, x, y), b->SetPosition(tagPosition(x, y));
+        if (Is(c, "Dimension")) Two(c, x, y), b->SetDimension(tagDimension{x, y});
+        if (Is(c, "TextColor")) b->SetTextColor(withAlpha(Color(c), 0));
+        if (Is(c, "BGColor")) b->SetBackgroundColor(withAlpha(Color(c), 1));
+        if (Is(c, "Font")) b->SetFont(Font(c));
+        if (Is(c, "Bitmap")) b->SetImageId(IdOf(c));
+        if (Is(c, "Label")) b->SetLabel(Str(c));
+        if (Is(c, "GID")) b->SetGid(tagGID{HexNum(c)});
+        if (Is(c, "NoFill")) b->SetNoFill(true);
+        if (Is(c, "ScriptName")) b->SetTaviroScript(Unescaped(c));
+      }
+    } else if (Is(t, "STATUSFIELD")) {
+      IXmlStatusField* b = m_dm->AddStatusField(id);
+      if (!b) continue;
+      item = b;
+      for (Node c : Children(t)) {
+        for (int k = 0; k < static_cast<int>(std::size(kStatusNames)); ++k)
+          if (Is(c, kStatusNames[k])) b->SetStatusFieldType(k);
+        int x, y;
+        if (Is(c, "Position")) Two(c, x, y), b->SetPosition(tagPosition(x, y));
+        if (Is(c, "Dimension")) Two(c, x, y), b->SetDimension(tagDimension{x, y});
+        if (Is(c, "TextColor")) b->SetTextColor(withAlpha(Color(c), 0));
+        if (Is(c, "BGColor")) b->SetBackgroundColor(withAlpha(Color(c), 1));
+        if (Is(c, "Font")) b->SetFont(Font(c));
+        if (Is(c, "Bitmap")) b->AddImage(IdOf(c));
+        if (Is(c, "GID")) b->SetGid(tagGID{HexNum(c)});
+      }
+      if (extra.count("FormatString")) b->SetFormatString(Bytes(extra["FormatString"]));
+    } else if (Is(t, "FRAME")) {
+      IXmlGroup* g = m_dm->AddGroup(id);
+      if (!g) continue;
+      item = g;
+      for (Node c : Children(t))
+        if (Is(c, "Item")) g->AddItem(IdOf(c));
+    }
+  }
+  // The wrapper's own children apply to the record its typed child made.
+  if (!item) return;
+  for (Node c : Children(n)) {
+    if (Is(c, "TextAlignment")) {
+      std::string t = Utf8Text(c);
+      char h[16] = {0}, v[16] = {0};
+      std::sscanf(t.c_str(), "%15s %15s", h, v);
+      tagTextAlignment a;
+      a.horizontal = h[0] == 'L' ? 0 : h[0] == 'R' ? 2 : 1;
+      a.vertical = v[0] == 'T' ? 0 : v[0] == 'B' ? 2 : 1;
+      item->SetTextAlignment(a);
+    }
+    if (Is(c, "SystemObject")) item->SetSystemObject(SystemObjectFromName(Utf8Text(c)));
+  }
+}
+
+void CReader::ReadKey(Node n) {
+  IXmlKey* k = m_dm->AddKey(IdOf(n));
+  if (!k) return;
+  auto extra = EditorData(n);
+  bool punchThrough = true;
+  for (Node c : Children(n)) {
+    bool firm = Is(c, "FIRMKEY");
+    if (firm || Is(c, "HARDKEY")) {
+      k->SetKeyKind(firm ? KEY_FIRMKEY : KEY_HARDKEY);
+      for (Node v : Children(c)) {
+        if (Is(v, "Label")) k->SetLabel(Str(v));
+        if (Is(v, "KeyActionList")) k->SetActionList(IdOf(v));
+        if (Is(v, "GID")) k->SetGid(tagGID{HexNum(v)});
+        if (Is(v, "Script")) k->SetTaviroScript(Bytes(v));
+        if (Is(v, "ActiveScript")) k->SetActiveTaviroScript(true);
+      }
+    }
+    if (Is(c, "KeyID")) k->SetKeyId(Dec(c));
+    if (Is(c, "NoPunchThrough")) punchThrough = false;
+    if (Is(c, "UDP_FunctionID")) k->SetFunctionId(HexNum(c));
+  }
+  k->SetPunchThrough(punchThrough);
+  if (extra.count("ActionType")) k->SetActionType(Dec(extra["ActionType"]));
+  if (extra.count("Label")) k->SetLabel(Bytes(extra["Label"]));
+}
+
+void CReader::ReadPage(Node n) {
+  IXmlPage* p = m_dm->AddPage(IdOf(n));
+  if (!p) return;
+  for (Node c : Children(n)) {
+    if (Is(c, "Hidden")) p->SetHidden(IsTrue(c));
+    if (Is(c, "Name")) p->SetLabel(Str(c));
+    if (Is(c, "Item")) p->AddItem(IdOf(c));
+    if (Is(c, "Next")) p->SetNextPageId(IdOf(c));
+    if (Is(c, "ScriptName")) p->SetTaviroScriptName(Unescaped(c));
+    if (Is(c, "Script")) p->SetTaviroScript(Bytes(c));
+    if (Is(c, "RepeatScript")) p->SetRepeatScript(Dec(c));
+  }
+}
+
+void CReader::ReadModule(Node n) {
+  IXmlDevice* d = m_dm->AddDevice(IdOf(n));
+  if (!d) return;
+  auto extra = EditorData(n);
+  int portKind = extra.count("PortKind") ? Dec(extra["PortKind"]) : EXTENDERPORT_IR;
+  tagNetworkAddress address;
+  bool hasAddress = false;
+  int type = -1;
+  for (Node c : Children(n)) {
+    if (Is(c, "Hidden")) d->SetHidden(IsTrue(c));
+    if (Is(c, "Name")) d->SetLabel(Str(c));
+    if (Is(c, "FirstPage")) d->SetFirstPageId(IdOf(c));
+    if (Is(c, "Key")) d->AddKey(IdOf(c));
+    if (Is(c, "Next")) d->SetNextDeviceId(IdOf(c));
+    if (Is(c, "Extender")) d->SetExtenderId(IdOf(c));
+    if (Is(c, "Port")) d->SetPort(PortOf(c, portKind));
+    if (Is(c, "ScriptName")) d->SetTaviroScriptName(Unescaped(c));
+    if (Is(c, "Script")) d->SetTaviroScript(Bytes(c));
+    if (Is(c, "Type"))
+      for (Node t : Children(c)) {
+        if (Is(t, "Lutron")) type = DEVICETYPE_LUTRON;
+        if (Is(t, "Escient")) type = DEVICETYPE_ESCIENT;
+        if (Is(t, "IMerge")) type = 5;
+        if (Is(t, "WMCEPC")) type = 6;
+        for (Node v : Children(t))
+          if (Is(v, "IPAddress")) {
+            address.kind = NETWORKADDRESS_IP;
+            address.address = IpOf(Utf8Text(v));
+            hasAddress = true;
+          }
+      }
+  }
+  if (extra.count("DeviceType")) type = Dec(extra["DeviceType"]);
+  // The system and home types are given after resolution, which also types
+  // their pages (system, DOT and POT pages by position).
+  if (type >= 0 && type != DEVICETYPE_SYSTEM && type != DEVICETYPE_HOME) d->SetDeviceType(type);
+  // Scenes after the type: re-typing to Lutron gives the default scenes,
+  // which the file's own then replace.
+  for (Node c : Children(n))
+    if (Is(c, "Type"))
+      for (Node t : Children(c))
+        if (Is(t, "Lutron"))
+          for (Node s : Children(t))
+            if (Is(s, "Scene")) {
+              tagLutronSceneData scene;
+              scene.value = IdOf(s);
+              for (Node v : Children(s))
+                if (Is(v, "Name")) scene.name = Str(v);
+              d->SetSceneData(scene);
+            }
+  if (extra.count("DatabaseBrand")) d->SetDatabaseBrand(Bytes(extra["DatabaseBrand"]));
+  if (extra.count("DatabaseDeviceType"))
+    d->SetDatabaseDeviceType(Bytes(extra["DatabaseDeviceType"]));
+  if (extra.count("DatabaseModel")) d->SetDatabaseModel(Bytes(extra["DatabaseModel"]));
+  if (extra.count("NetworkValue1")) d->SetNetworkValue1(Dec(extra["NetworkValue1"]));
+  if (extra.count("NetworkValue2")) d->SetNetworkValue2(Dec(extra["NetworkValue2"]));
+  if (extra.count("ExtendedData")) d->SetExtendedData(IdOf(extra["ExtendedData"]));
+  if (extra.count("Template"))
+    if (auto* device = dynamic_cast<CDeviceElement*>(d))
+      device->SetTemplate(IsTrue(extra["Template"]));
+  if (extra.count("AddressKind")) {
+    address.kind = Dec(extra["AddressKind"]);
+    if (extra.count("HostName")) address.hostName = Bytes(extra["HostName"]);
+    if (extra.count("Address")) address.address = IpOf(Utf8Text(extra["Address"]));
+    hasAddress = true;
+  }
+  if (hasAddress) d->SetNetworkAddress(address);
+}
+
+void CReader::ReadSettings(Node n) {
+  IXmlControlPanelSettings* s = m_dm->CreateControlPanelSettings();
+  if (!s) return;
+  tagTimeSettings time = s->GetTimeSettings();
+  tagWifiSettings wifi = s->GetWifiSettings();
+  tagBacklight lcd = s->GetDisplayBacklight();
+  tagBacklight keys = s->GetKeysBacklight();
+  tagPosition levels = s->GetLevelPair();
+  auto lookup = [](std::string (*list)(int), Node c, int fallback) {
+    int i = FindText(list, Bytes(c));
+    return i >= 0 ? i : fallback;
+  };
+  for (Node c : Children(n)) {
+    if (Is(c, "TimeFormat")) time.timeFormat = Utf8Text(c) == "24H" ? 1 : 0;
+    if (Is(c, "TimeZone")) time.timeZone = Dec(c);
+    if (Is(c, "DayLightSavingTime")) time.daylightSaving = Utf8Text(c) == "Off" ? 0 : 1;
+    if (Is(c, "Language")) {
+      static const char* kLanguages[] = {"English", "German", "French", "Dutch", "Spanish"};
+      for (int i = 0; i < 5; ++i)
+        if (strcasecmp(Utf8Text(c).c_str(), kLanguages[i]) == 0) s->SetLanguage(i);
+    }
+    if (Is(c, "PickUpSensor")) s->SetOnOffOption(Utf8Text(c) != "Off");
+    if (Is(c, "AnimationMode")) s->SetAnimationMode(lookup(GetAnimationModeText, c, 0));
+    if (Is(c, "GeneralVolume")) levels.x = lookup(GetOffOrLevelText, c, levels.x);
+    if (Is(c, "ButtonVolume")) levels.y = lookup(GetOffOrLevelText, c, levels.y);
+    if (Is(c, "LCDTimeOut")) lcd.timeOut = Dec(c);
+    if (Is(c, "LCDBacklightBrightness")) lcd.level = lookup(GetLevelText, c, lcd.level);
+    if (Is(c, "KeyBacklightTimeOut")) keys.timeOut = Dec(c);
+    if (Is(c, "KeyBacklightBrightness")) keys.level = lookup(GetLevelText, c, keys.level);
+    if (Is(c, "FirmKeysBehaviour")) s->SetKeysBehaviour1(lookup(GetKeysBehaviourText, c, 0));
+    if (Is(c, "CursorKeysBehaviour")) s->SetKeysBehaviour2(lookup(GetKeysBehaviourText, c, 0));
+    int x, y;
+    if (Is(c, "UserAreaTop")) Two(c, x, y), s->SetUserAreaTopLeft(tagPosition(x, y));
+    if (Is(c, "UserAreaBottom")) Two(c, x, y), s->SetUserAreaBottomRight(tagPosition(x, y));
+    if (Is(c, "ProjectName")) s->SetText(Unescaped(c).c_str());
+    if (Is(c, "WiFi-Settings"))
+      for (Node w : Children(c)) {
+        if (Is(w, "TimeOut")) wifi.timeOutIndex = Dec(w);
+        if (Is(w, "SSID")) wifi.networkName = Unescaped(w);
+        if (Is(w, "Channel")) wifi.channel = Dec(w);
+        if (Is(w, "Mode")) wifi.mode = strcasecmp(Utf8Text(w).c_str(), "Managed") == 0 ? 1 : 0;
+        if (Is(w, "Encryption")) {
+          static const char* kEnc[] = {"OFF", "WEP64", "WEP128", "WPA"};
+          for (int i = 0; i < 4; ++i)
+            if (strcasecmp(Utf8Text(w).c_str(), kEnc[i]) == 0) wifi.encryption = i;
+        }
+        if (Is(w, "HexKey")) wifi.passPhrase = Unescaped(w), wifi.keyFormat = 1;
+        if (Is(w, "PassPhrase")) wifi.passPhrase = Unescaped(w), wifi.keyFormat = 0;
+        if (Is(w, "IPConfiguration"))
+          for (Node k : Children(w)) {
+            if (Is(k, "DHCP")) wifi.addressMode = 1;
+            if (Is(k, "FixedIP")) {
+              wifi.addressMode = 0;
+              for (Node f : Children(k)) {
+                if (Is(f, "Address")) wifi.fixedIp.ipAddress = IpOf(Utf8Text(f));
+                if (Is(f, "NetMask")) wifi.fixedIp.netMask = IpOf(Utf8Text(f));
+                if (Is(f, "Gateway")) wifi.fixedIp.gateway = IpOf(Utf8Text(f));
+                if (Is(f, "DNS")) wifi.fixedIp.dnsServer = IpOf(Utf8Text(f));
+              }
+            }
+          }
+      }
+  }
+  auto extra = EditorData(n);
+  if (extra.count("Values")) {
+    int v[13] = {0};
+    if (std::sscanf(Utf8Text(extra["Values"]).c_str(), "%d %d %d %d %d %d %d %d %d %d %d %d %d",
+                    &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], &v[8], &v[9], &v[10],
+                    &v[11], &v[12]) == 13) {
+      time.timeFormat = v[0];
+      s->SetLanguage(v[1]);
+      s->SetAnimationMode(v[2]);
+      levels = tagPosition(v[3], v[4]);
+      lcd.level = v[5];
+      keys.level = v[6];
+      s->SetKeysBehaviour1(v[7]);
+      s->SetKeysBehaviour2(v[8]);
+      wifi.mode = v[9];
+      wifi.encryption = v[10];
+      wifi.keyFormat = v[11];
+      wifi.addressMode = v[12];
+    }
+  }
+  if (extra.count("FixedIP")) {
+    char a[4][32] = {};
+    if (std::sscanf(Utf8Text(extra["FixedIP"]).c_str(), "%31s %31s %31s %31s", a[0], a[1], a[2],
+                    a[3]) == 4) {
+      wifi.fixedIp.ipAddress = IpOf(a[0]);
+      wifi.fixedIp.netMask = IpOf(a[1]);
+      wifi.fixedIp.gateway = IpOf(a[2]);
+      wifi.fixedIp.dnsServer = IpOf(a[3]);
+    }
+  }
+  s->SetTimeSettings(time);
+  s->SetWifiSettings(wifi);
+  s->SetDisplayBacklight(lcd);
+  s->SetKeysBacklight(keys);
+  s->SetLevelPair(levels);
+}
+
+void CReader::ReadRoot(Node n) {
+  for (Node c : Children(n)) {
+    if (Is(c, "UserCF"))
+      for (Node r : Children(c)) {
+        if (Is(r, "SystemModule")) m_dm->SetSystemDevice(IdOf(r));
+        if (Is(r, "Home")) m_dm->SetHomeDevice(IdOf(r));
+        if (Is(r, "Device")) m_dm->SetFirstDeviceId(IdOf(r));
+      }
+    if (Is(c, "ControlPanelSettings")) ReadSettings(c);
+  }
+  auto extra = EditorData(n);
+  if (extra.count("Name")) m_dm->SetName(Unescaped(extra["Name"]).c_str());
+}
+
+bool CReader::Run(Node root) {
+  m_root = root;
+  if (!Check()) return false;
+  for (Node s : All("Strings", "STRING"))
+    for (Node v : Children(s))
+      if (Is(v, "Value")) m_strings[IdOf(s)] = Unescaped(v);
+  m_dm->SetStatus(10, "Reading");
+  for (Node n : All("Bitmaps", "BITMAP")) ReadBitmap(n);
+  for (Node n : All("Extenders", "EXTENDER")) ReadExtender(n);
+  for (Node n : All("ModuleExtDatas", "MODULEEXTDATA")) ReadExtData(n);
+  m_dm->SetStatus(20, "Reading");
+  for (Node n : All("Actions", "ACTION")) ReadAction(n);
+  for (Node n : All("ActionLists", "ACTIONLIST"))
+    if (IXmlActionList* l = m_dm->AddActionList(IdOf(n)))
+      for (Node c : Children(n))
+        if (Is(c, "Action")) l->AddAction(IdOf(c));
+  m_dm->SetStatus(40, "Reading");
+  for (Node n : All("Items", "ITEM")) ReadItem(n);
+  m_dm->SetStatus(70, "Reading");
+  for (Node n : All("Keys", "KEY")) ReadKey(n);
+  for (Node n : All("Pages", "PAGE")) ReadPage(n);
+  for (Node n : All("Modules", "MODULE")) ReadModule(n);
+  for (Node n : All("Roots", "ROOT")) ReadRoot(n);
+  m_dm->SetStatus(100, "Reading");
+  return true;
+}
+
+}  // namespace
+
+bool ReadConfiguration(const std::string& path, IXmlDataManager* manager, int major,
+                       std::string& error) {
+  (void)major;  // both generations share the element names; values are read tolerantly
+  if (!manager) {
+    error = "No configuration to read into";
+    return false;
+  }
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) {
+    error = "Cannot open " + path;
+    return false;
+  }
+  xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+  if (!ctxt) {
+    error = "Out of memory";
+    return false;
+  }
+  // No network, no entity substitution, no DTD loading; libxml2's default
+  // limits (nesting depth, text sizes) stay on.
+  xmlDocPtr doc = xmlCtxtReadFile(ctxt, path.c_str(), nullptr,
+                                  XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_COMPACT |
+                                      XML_PARSE_NOWARNING | XML_PARSE_NOERROR);
+  if (!doc) {
+    const xmlError* e = xmlCtxtGetLastError(ctxt);
+    std::string msg = e && e->message ? e->message : "unknown error";
+    while (!msg.empty() && (msg.back() == '\n' || msg.back() == '\r')) msg.pop_back();
+    error = "Malformed XML in " + path + " (line " + std::to_string(e ? e->line : 0) + "): " + msg;
+    xmlFreeParserCtxt(ctxt);
+    return false;
+  }
+  xmlFreeParserCtxt(ctxt);
+  bool ok = false;
+  Node root = xmlDocGetRootElement(doc);
+  if (doc->intSubset || doc->extSubset) {
+    error = "A document type declaration is not allowed in " + path;
+  } else if (!Is(root, "ConfigurationFile")) {
+    error = "The root element of " + path + " is not \"ConfigurationFile\"";
+  } else {
+    CReader r(manager, error);
+    ok = r.Run(root);
+  }
+  xmlFreeDoc(doc);
+  return ok;
+}
+
+}  // namespace markweave

@@ -1,0 +1,253 @@
+// Project files: the open, merge and import checks on the archive comment,
+// saving and opening through the archive, refused archives, and saves that
+// fail part-way.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <cstring>
+
+#include "FilesTestUtil.h"
+#include "Packrune.h"
+#include "datamanager/ProjectFile.h"
+
+using namespace filestest;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct FakePrompt : IProjectPrompt {
+  bool answer = true;
+  std::vector<int> shown;
+  std::vector<int> icons;
+  void ShowMessage(int id, const std::string&, int icon) override {
+    shown.push_back(id);
+    icons.push_back(icon);
+  }
+  bool AskYesNo(int id, const std::string&, int icon) override {
+    shown.push_back(id);
+    icons.push_back(icon);
+    return answer;
+  }
+};
+
+bool Lookup(int code, int& major, int& minor) {
+  struct Rec {
+    int code, major, minor;
+  };
+  static const Rec kTable[] = {{1400, 4, 1}, {6200, 4, 1}, {7, 3, 0},  {3, 3, 1},
+                               {4, 3, 1},    {5, 3, 1},    {14, 3, 1}, {15, 3, 1}};
+  for (const Rec& r : kTable)
+    if (r.code == code) {
+      major = r.major;
+      minor = r.minor;
+      return true;
+    }
+  return false;
+}
+
+// An archive holding one small file, with the given comment (none when null).
+fs::path Archive(const std::string& name, const char* comment) {
+  fs::path dir = Folder("arch_src_" + name);
+  WriteText(dir / "PanelCraft.xml", "<ConfigurationFile/>");
+  fs::path out = TestHome() / ("arch_" + name + ".jvf");
+  ZOvZip zip;
+  EXPECT_TRUE(zip.Zip(dir, out, comment ? comment : ""));
+  return out;
+}
+
+enum Check { OPEN, MERGE, IMPORT };
+
+struct CheckCase {
+  Check check;
+  const char* comment;  // null: no archive at all (damaged file)
+  bool answer;
+  bool result;
+  int message;      // 0: none shown
+  const char* log;  // part of the log, or ""
+};
+
+class ProjectChecks : public ::testing::TestWithParam<CheckCase> {};
+
+TEST_P(ProjectChecks, CommentDecides) {
+  const CheckCase& c = GetParam();
+  static int n = 0;
+  fs::path file;
+  if (c.comment) {
+    file = Archive("check" + std::to_string(++n), c.comment);
+  } else {
+    file = TestHome() / "damaged.jvf";
+    WriteText(file, "PK\x03\x04 this is not a zip archive at all");
+  }
+  modeltest::LogCapture log;
+  FakePrompt prompt;
+  prompt.answer = c.answer;
+  CProjectFile project(Lookup, 1400, &prompt);
+  bool result = c.check == OPEN    ? project.IsOpenSupported(file)
+                : c.check == MERGE ? project.IsMergeSupported(file)
+                                   : project.IsImportMVFSupported(file);
+  EXPECT_EQ(result, c.result);
+  if (c.message == 0) {
+    EXPECT_TRUE(prompt.shown.empty());
+  } else {
+    ASSERT_EQ(prompt.shown.size(), 1u);
+    EXPECT_EQ(prompt.shown[0], c.message);
+  }
+  if (*c.log) {
+    EXPECT_GE(log.Count(c.log), 1) << log.Text();
+  }
+  if (c.check == IMPORT) {
+    EXPECT_EQ(project.GetErrorText(), result ? "" : FileMessageText(IDS_OPEN_UNSUPPORTED));
+  }
+}
+
+const char* V(int code, int major, int minor) {
+  static std::vector<std::string> keep;
+  keep.push_back(CProjectFile::FormatZipComment(code, major, minor));
+  return keep.back().c_str();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ProjectChecks,
+    ::testing::Values(
+        // open
+        CheckCase{OPEN, V(1400, 4, 1), true, true, 0, ""},
+        CheckCase{OPEN, V(6200, 4, 1), true, true, 0, ""},
+        CheckCase{OPEN, V(1400, 4, 0), true, true, 0, ""},
+        CheckCase{OPEN, nullptr, true, false, 33022, "Extract zip comments failed"},
+        CheckCase{OPEN, "", true, false, 33023, "Failed to parse : "},
+        CheckCase{OPEN, "Kind:1400", true, false, 33023, "Failed to parse : Kind:1400"},
+        CheckCase{OPEN, V(9, 4, 1), true, false, 33022, "Failed to get ProductInfo for DCT : 9"},
+        CheckCase{OPEN, V(1400, 3, 1), true, false, 33022, "XML Major version less than 4"},
+        CheckCase{OPEN, V(7, 4, 1), true, false, 33109, "XML version 4.1"},
+        CheckCase{OPEN, V(1400, 5, 0), true, false, 33109, "XML version 5.0"},
+        CheckCase{OPEN, V(1400, 4, 2), true, true, 33110, ""},
+        CheckCase{OPEN, V(1400, 4, 2), false, false, 33110, ""},
+        CheckCase{OPEN, V(15, 3, 1), true, false, 33022, "XML Major version less than 4"},
+        // merge
+        CheckCase{MERGE, V(1400, 4, 1), true, true, 0, ""},
+        CheckCase{MERGE, V(6200, 4, 0), true, true, 0, ""},
+        CheckCase{MERGE, nullptr, true, false, 32937, "Extract zip comments failed"},
+        CheckCase{MERGE, "Type:x", true, false, 32937, "Failed to parse : Type:x"},
+        CheckCase{MERGE, V(9, 4, 1), true, false, 32937, "Failed to get ProductInfo for DCT : 9"},
+        CheckCase{MERGE, V(3, 3, 1), true, false, 33022, "XML Major version less than 4"},
+        CheckCase{MERGE, V(1400, 5, 0), true, false, 32939, "XML version 5.0"},
+        CheckCase{MERGE, V(1400, 4, 3), true, true, 32940, "Different XML Version : 4.3"},
+        CheckCase{MERGE, V(1400, 4, 3), false, false, 32940, "Different XML Version : 4.3"},
+        CheckCase{MERGE, V(15, 4, 1), true, false, 32937, ""},
+        // import of the previous generation
+        CheckCase{IMPORT, V(3, 3, 1), true, true, 0, ""},
+        CheckCase{IMPORT, V(14, 3, 0), true, true, 0, ""},
+        CheckCase{IMPORT, V(3, 2, 0), true, false, 0, "XML Major version less than 3"},
+        CheckCase{IMPORT, V(9, 3, 1), true, false, 0, "Failed to get ProductInfo for DCT : 9"},
+        CheckCase{IMPORT, V(4, 3, 1), true, false, 0, "MVF Import for unsupported DCT attempted"},
+        CheckCase{IMPORT, V(1400, 4, 1), true, false, 0,
+                  "MVF Import for unsupported DCT attempted"},
+        CheckCase{IMPORT, nullptr, true, false, 0, "Extract zip comments failed"},
+        CheckCase{IMPORT, "", true, false, 0, "Failed to parse : "}));
+
+TEST(ProjectComment, FormatAndParse) {
+  CProjectFile project(Lookup, 1400, nullptr);
+  EXPECT_EQ(project.GetZipComment(), "Type:1400\nVersion:004.001\n");
+  int code = 0, major = 0, minor = 0;
+  EXPECT_TRUE(CProjectFile::ParseCommentString("Type:6200\nVersion:004.000\n", code, major, minor));
+  EXPECT_EQ(code, 6200);
+  EXPECT_EQ(major, 4);
+  EXPECT_EQ(minor, 0);
+  EXPECT_FALSE(CProjectFile::ParseCommentString("Type:6200\n", code, major, minor));
+}
+
+class ProjectFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    staging = Folder("DATA");
+    BuildFullConfiguration(model, Folder("proj_src"));
+  }
+  CProjectFile::ParserFactory factory = [](int major, int minor) {
+    return CXmlParserFactory().CreateXmlParser(major, minor);
+  };
+  CDataManager model;
+  fs::path staging;
+  CProjectFile project{Lookup, 1400, nullptr};
+};
+
+TEST_F(ProjectFiles, SaveThenOpenGivesTheSameModel) {
+  fs::path file = TestHome() / "saved.jvf";
+  std::string error;
+  auto parser = Parser41();
+  ASSERT_TRUE(project.Save(model, parser.get(), file, staging, "Kelvora Plus 1.0.9.0", true, error))
+      << error;
+  EXPECT_TRUE(fs::is_empty(staging));
+  std::string comment;
+  ASSERT_TRUE(ZOvZip().GetZipComment(file, comment));
+  EXPECT_EQ(comment, "Type:1400\nVersion:004.001\n");
+  CDataManager back;
+  ASSERT_TRUE(project.Open(back, factory, file, staging, error)) << error;
+  EXPECT_TRUE(fs::is_empty(staging));
+  EXPECT_EQ(Dump(back), Dump(model));
+}
+
+TEST_F(ProjectFiles, RefusedArchivesLeaveModelAndFilesUnchanged) {
+  std::string before = Dump(model);
+  fs::path damaged = TestHome() / "damaged2.jvf";
+  WriteText(damaged, "not a zip");
+  fs::path noComment = Archive("nocomment", nullptr);
+  fs::path wrongVersion = Archive("wrongversion", "Type:1400\nVersion:009.000\n");
+  // A crafted archive whose entries climb out of the staging folder.
+  fs::path slip = TestHome() / "slip.jvf";
+  {
+    fs::remove(slip);
+    int err = 0;
+    zip_t* z = zip_open(slip.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    ASSERT_NE(z, nullptr);
+    static const char kData[] = "owned";
+    zip_source_t* s = zip_source_buffer(z, kData, 5, 0);
+    ASSERT_GE(zip_file_add(z, "../escaped.txt", s, ZIP_FL_ENC_UTF_8), 0);
+    const char* c = "Type:1400\nVersion:004.001\n";
+    zip_set_archive_comment(z, c, static_cast<zip_uint16_t>(std::strlen(c)));
+    ASSERT_EQ(zip_close(z), 0);
+  }
+  for (const fs::path& file : {damaged, noComment, wrongVersion, slip}) {
+    std::string error;
+    EXPECT_FALSE(project.Open(model, factory, file, staging, error)) << file;
+    EXPECT_FALSE(error.empty()) << file;
+    EXPECT_EQ(Dump(model), before) << file;
+  }
+  EXPECT_FALSE(fs::exists(staging.parent_path() / "escaped.txt"));
+}
+
+TEST_F(ProjectFiles, FailedSaveKeepsThePreviousProject) {
+  fs::path dir = Folder("readonly_target");
+  fs::path file = dir / "keep.jvf";
+  std::string error;
+  auto parser = Parser41();
+  ASSERT_TRUE(project.Save(model, parser.get(), file, staging, nullptr, true, error)) << error;
+  std::string original = ReadText(file);
+  // The target folder turns read-only: the archive cannot be replaced.
+  fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+  bool writable = ::access(dir.c_str(), W_OK) == 0;  // running as root ignores modes
+  if (!writable) {
+    EXPECT_FALSE(project.Save(model, parser.get(), file, staging, nullptr, true, error));
+    EXPECT_FALSE(error.empty());
+  }
+  fs::permissions(dir, fs::perms::owner_all);
+  EXPECT_EQ(ReadText(file), original);
+  // The disk fills up while the XML is written (its temporary file is the
+  // full device): the write reports it and the project stays.
+  struct Blocked : CXmlParser {
+    std::unique_ptr<CXmlParser> real = Parser41();
+    fs::path block;
+    bool Read(const std::string& p, IXmlDataManager* m) override { return real->Read(p, m); }
+    bool Write(const std::string& p, IXmlDataManager* m, const char* g) override {
+      fs::create_symlink("/dev/full", p + ".tmp");
+      return real->Write(p, m, g);
+    }
+    std::string GetLastError() const override { return real->GetLastError(); }
+  } blocked;
+  EXPECT_FALSE(project.Save(model, &blocked, file, staging, nullptr, true, error));
+  EXPECT_NE(error.find("Cannot"), std::string::npos) << error;
+  EXPECT_EQ(ReadText(file), original);
+}
+
+}  // namespace

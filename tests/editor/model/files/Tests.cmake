@@ -1,0 +1,8 @@
+# Tests of reading, merging and writing configurations and project files.
+kp_add_test(NAME test_model_files
+  SOURCES files/ReadWriteTest.cpp files/ProjectFileTest.cpp files/SystemPageTest.cpp
+  LIBS markweave editor_model PkgConfig::LIBZIP)
+if(TARGET test_model_files)
+  target_compile_definitions(test_model_files PRIVATE KP_SYSTEMPAGE_CFG="${KP_SYSTEMPAGE_CFG}")
+  add_dependencies(test_model_files systempage_cfg)
+endif()
