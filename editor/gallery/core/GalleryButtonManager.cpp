@@ -94,7 +94,7 @@ bool CGalleryButtonManager::CategoryExists(const std::string& name) const {
 
 CGalleryButton* CGalleryButtonManager::FindButton(long id) const {
   for (const auto& b : m_buttons)
-    if (b->GetId() == id) return b.get();
+    if (b->GetButtonId() == id) return b.get();
   return nullptr;
 }
 
@@ -289,7 +289,7 @@ bool CGalleryButtonManager::DeleteButton(long id) {
   if (links.Open())
     for (; !links.IsEOF(); links.MoveNext()) links.Delete();
   for (auto it = m_buttons.begin(); it != m_buttons.end(); ++it)
-    if ((*it)->GetId() == id) {
+    if ((*it)->GetButtonId() == id) {
       m_buttons.erase(it);
       break;
     }
@@ -336,7 +336,8 @@ bool CGalleryButtonManager::DeleteButtonCategory(long categoryId) {
   }
   std::vector<long> ids;
   for (CGalleryButton* b : GetButtonsOfCategory(categoryId))
-    if (std::find(ids.begin(), ids.end(), b->GetId()) == ids.end()) ids.push_back(b->GetId());
+    if (std::find(ids.begin(), ids.end(), b->GetButtonId()) == ids.end())
+      ids.push_back(b->GetButtonId());
   for (long id : ids) DeleteButton(id);
   for (auto it = m_categories.begin(); it != m_categories.end(); ++it)
     if ((*it)->GetId() == categoryId) {

@@ -15,7 +15,8 @@ namespace gallery {
 class CGalleryButton : public CButtonElement {
  public:
   CGalleryButton(int id, int categoryId, CButtonElement& source);
-  int GetId() const { return m_buttonId; }
+  // The button's id in the gallery database (not the model object id).
+  int GetButtonId() const { return m_buttonId; }
   int GetCategoryId() const { return m_categoryId; }
   // A gallery button carries appearance only: the copy drops the actions.
   void CopyFrom(CButtonElement& other) override;

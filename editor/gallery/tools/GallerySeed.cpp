@@ -116,7 +116,7 @@ bool SeedDefaultGallery(const fs::path& folder, std::string& error) {
   long def = -1;
   s.buttons->Initialize();
   for (const auto& b : s.buttons->GetButtons())
-    if (b->GetLabel() == "New") def = b->GetId();
+    if (b->GetLabel() == "New") def = b->GetButtonId();
   if (def < 0 || !s.buttons->SetDefaultButton(def)) {
     error = "Could not set the default button";
     return false;
