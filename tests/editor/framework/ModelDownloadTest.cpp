@@ -1,0 +1,114 @@
+// The download as the editor runs it on a real project: the model saved by
+// our XML writer into the staging folder, converted by libbinforge.so through
+// the device layer, and transferred into the virtual remote's folder.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "Conversions.h"
+#include "DownloadJob.h"
+#include "Markweave.h"
+#include "Packrune.h"
+#include "VirtualRemote.h"
+#include "binforge/ModelConfiguration.h"
+#include "editor/model/files/FilesTestUtil.h"
+
+using namespace linkwell;
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Read(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class CRecordingPrompt : public IDownloadPrompt {
+ public:
+  std::vector<std::string> errors, infos;
+  enumAnswer AskOpenRecoveryProject() override { return ANSWER_CANCEL; }
+  void ShowError(const std::string& text) override { errors.push_back(text); }
+  void ShowInformation(const std::string& text) override { infos.push_back(text); }
+};
+
+bool SaveModel(CDataManager& m, const fs::path& xmlFile) {
+  auto parser = CXmlParserFactory().CreateXmlParser(4, 1);
+  return parser && m.Save(xmlFile.parent_path().string(), xmlFile.filename().string(), parser.get(),
+                          true, "Kelvora Plus 1.0.9.0");
+}
+
+class ModelDownload : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* home = std::getenv("KP_TEST_HOME");
+    root = fs::path(home ? home : fs::temp_directory_path().string()) / "model_download";
+    fs::remove_all(root);
+    remote = root / "remote";
+    fs::create_directories(remote);
+    tagRemoteTimings t;
+    t.transferStepDelay = 1ms;
+    CDeviceCommunicator::SetDevice(std::make_shared<CVirtualRemote>(remote, t));
+    integration::BuildRemoteConfiguration(model, root / "src");
+    job.stagingFolder = root / "DATA";
+    job.recoveryFolder = root / "RECOVERY";
+    job.zipComment = "1400 4.0";
+    job.saveConfiguration = [this](const fs::path& xml) { return SaveModel(model, xml); };
+  }
+  void TearDown() override { CDeviceCommunicator::SetDevice(nullptr); }
+
+  fs::path root, remote;
+  CDataManager model;
+  tagDownloadJob job;
+  CRecordingPrompt prompt;
+};
+
+TEST_F(ModelDownload, SavedProjectReachesTheRemoteAndAFailedOneOpensAgain) {
+#ifndef BINFORGE_LIB
+  GTEST_SKIP() << "libbinforge.so is not built in this tree";
+#else
+  SetConversionLibraryPath(enumConversionLibrary::BinForge, BINFORGE_LIB);
+
+  // What the remote must receive: the same project compiled on its own.
+  const fs::path reference = root / "reference";
+  fs::create_directories(reference);
+  ASSERT_TRUE(SaveModel(model, reference / "PanelCraft.xml")) << model.GetLastFileError();
+  std::string error;
+  ASSERT_TRUE(ConvertXmlToBinary((reference / "PanelCraft.xml").string(),
+                                 (reference / "default.bin").string(), job.modelName, error))
+      << error;
+  const std::string expected = Read(reference / "default.bin");
+  ASSERT_GT(expected.size(), 0u);
+
+  ASSERT_EQ(RunDownloadCommand(job, prompt), 0) << (prompt.errors.empty() ? "" : prompt.errors[0]);
+  EXPECT_EQ(prompt.infos, std::vector<std::string>{STR_DOWNLOAD_DONE});
+  EXPECT_EQ(Read(remote / LW_REMOTE_BINARY), expected);
+  EXPECT_TRUE(!fs::exists(job.stagingFolder) || fs::is_empty(job.stagingFolder));
+  EXPECT_FALSE(fs::exists(job.recoveryFolder / RECOVERY_FILE_NAME));
+
+  // A transfer that breaks off leaves the recovery project, and our reader
+  // opens it into the same configuration.
+  fs::remove(remote / LW_REMOTE_BINARY);
+  std::ofstream(remote / LW_FAULT_FILE) << "Transfer=-7,1,Cable pulled\n";
+  prompt = CRecordingPrompt();
+  EXPECT_EQ(RunDownloadCommand(job, prompt), 1);
+  EXPECT_EQ(prompt.errors, std::vector<std::string>{"Cable pulled"});
+  EXPECT_FALSE(fs::exists(remote / LW_REMOTE_BINARY));
+  const fs::path opened = root / "opened";
+  std::string comment;
+  ASSERT_TRUE(ZOvZip().Unzip(job.recoveryFolder / RECOVERY_FILE_NAME, opened, comment));
+  EXPECT_EQ(comment, "1400 4.0");
+  CDataManager reopened;
+  auto parser = CXmlParserFactory().CreateXmlParser(4, 1);
+  ASSERT_TRUE(reopened.Load(parser.get(), opened.string(), "PanelCraft.xml"))
+      << parser->GetLastError();
+  EXPECT_EQ(filestest::Dump(reopened), filestest::Dump(model));
+#endif
+}
+
+}  // namespace
