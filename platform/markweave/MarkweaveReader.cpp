@@ -17,6 +17,8 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "BasicIrCode.h"
@@ -95,6 +97,24 @@ int IdOf(Node n) {
 }
 
 int Dec(Node n) { return std::atoi(Utf8Text(n).c_str()); }
+
+// The previous generation writes a code as its word count followed by the
+// words; the code translator's text is the words alone. The count is dropped
+// only when it matches, so any other text is judged as it stands.
+std::string WithoutWordCount(const std::string& text) {
+  std::istringstream in(text);
+  std::string first, word;
+  if (!(in >> first) || first.find_first_not_of("0123456789") != std::string::npos || first.size() > 4)
+    return text;
+  std::string rest;
+  size_t words = 0;
+  while (in >> word) {
+    rest += rest.empty() ? word : " " + word;
+    ++words;
+  }
+  return words > 0 && words == std::stoul(first) ? rest : text;
+}
+
 int HexNum(Node n) {
   // 32 bits as the compiler reads them; -1 comes back from "ffffffff".
   return static_cast<int>(
@@ -184,7 +204,7 @@ const char* const kStatusNames[] = {
 
 class CReader {
  public:
-  CReader(IXmlDataManager* dm, std::string& error) : m_dm(dm), m_error(error) {}
+  CReader(IXmlDataManager* dm, std::string& error, int major) : m_dm(dm), m_error(error), m_major(major) {}
   bool Run(Node root);
 
  private:
@@ -220,6 +240,7 @@ class CReader {
 
   IXmlDataManager* m_dm;
   std::string& m_error;
+  int m_major;
   Node m_root = nullptr;
   std::map<int, std::string> m_strings;
 };
@@ -374,9 +395,10 @@ void CReader::ReadExtData(Node n) {
   IXmlExtendedData* x = m_dm->AddExtendedData(IdOf(n));
   if (!x) return;
   for (Node c : Children(n)) {
-    if (Is(c, "UDP_ZMTDeviceID")) x->SetDeviceId(HexNum(c));
-    if (Is(c, "UDP_ZMTCodeSetID")) x->SetCodeSetId(HexNum(c));
-    if (Is(c, "UDP_ZMTBrandID")) x->SetBrandId(HexNum(c));
+    // The previous generation's files name the same ids with its own prefix.
+    if (Is(c, "UDP_ZMTDeviceID") || Is(c, "UDP_VADDeviceID")) x->SetDeviceId(HexNum(c));
+    if (Is(c, "UDP_ZMTCodeSetID") || Is(c, "UDP_VADCodeSetID")) x->SetCodeSetId(HexNum(c));
+    if (Is(c, "UDP_ZMTBrandID") || Is(c, "UDP_VADBrandID")) x->SetBrandId(HexNum(c));
     if (Is(c, "ChannelID")) x->SetReservedA(HexNum(c));
     if (Is(c, "ExtenderID")) x->SetReservedB(HexNum(c));
   }
@@ -385,7 +407,8 @@ void CReader::ReadExtData(Node n) {
 void CReader::ReadAction(Node n) {
   int id = IdOf(n);
   for (Node t : Children(n)) {
-    if (Is(t, "DELAY")) {
+    // "Delay" is the previous generation's spelling of the same action.
+    if (Is(t, "DELAY") || Is(t, "Delay")) {
       if (IXmlDelayAction* a = m_dm->AddDelayAction(id)) a->SetDelay(Dec(t));
     } else if (Is(t, "SOUNDACTION")) {
       IXmlSoundAction* a = m_dm->AddSoundAction(id);
@@ -448,6 +471,19 @@ void CReader::ReadAction(Node n) {
       }
     } else if (Is(t, "IRCODE")) {
       for (Node k : Children(t)) {
+        // The previous generation's database codes: its own ids in the
+        // MODULEEXTDATA of the same number, or (DBCODE) those of the device
+        // that holds the list; the model resolves both after loading.
+        if (Is(k, "DBCODE") || Is(k, "SPECIFICDBCODE")) {
+          IXmlLegacyAction* a = m_dm->AddLegacyAction(id);
+          if (!a) continue;
+          for (Node c : Children(k)) {
+            if (Is(c, "Duration")) a->SetDuration(Duration(c));
+            if (Is(c, "UDP_FunctionID")) a->SetFunctionId(HexNum(c));
+            if (Is(c, "ModuleExtData")) a->SetExtendedDataId(IdOf(c));
+          }
+          continue;
+        }
         bool db = Is(k, "MYDBCODE");
         if (!db && !Is(k, "BASICIRCODE")) continue;
         IXmlIrCodeAction* a = m_dm->AddIrCodeAction(id);
@@ -459,7 +495,7 @@ void CReader::ReadAction(Node n) {
           if (Is(c, "PROTECTED")) a->SetProtected(true);
           if (Is(c, "Code")) {
             CBasicIrCode code;
-            code.FromString(Bytes(c));
+            code.FromString(m_major < 4 ? WithoutWordCount(Bytes(c)) : Bytes(c));
             a->SetIrCode(code);
           }
           if (Is(c, "Name")) a->SetName(Str(c));
@@ -664,6 +700,8 @@ void CReader::ReadModule(Node n) {
     if (Is(c, "Key")) d->AddKey(IdOf(c));
     if (Is(c, "Next")) d->SetNextDeviceId(IdOf(c));
     if (Is(c, "Extender")) d->SetExtenderId(IdOf(c));
+    // The previous generation links a module's database ids directly.
+    if (Is(c, "ModuleExtData")) d->SetExtendedData(IdOf(c));
     if (Is(c, "Port")) d->SetPort(PortOf(c, portKind));
     if (Is(c, "ScriptName")) d->SetTaviroScriptName(Unescaped(c));
     if (Is(c, "Script")) d->SetTaviroScript(Bytes(c));
@@ -863,7 +901,6 @@ bool CReader::Run(Node root) {
 
 bool ReadConfiguration(const std::string& path, IXmlDataManager* manager, int major,
                        std::string& error) {
-  (void)major;  // both generations share the element names; values are read tolerantly
   if (!manager) {
     error = "No configuration to read into";
     return false;
@@ -899,7 +936,7 @@ bool ReadConfiguration(const std::string& path, IXmlDataManager* manager, int ma
   } else if (!Is(root, "ConfigurationFile")) {
     error = "The root element of " + path + " is not \"ConfigurationFile\"";
   } else {
-    CReader r(manager, error);
+    CReader r(manager, error, major);
     ok = r.Run(root);
   }
   xmlFreeDoc(doc);
