@@ -14,6 +14,38 @@
 
 int CItemElement::ParentPageType() const { return m_page ? m_page->GetPageType() : -1; }
 
+std::string DumpContainedItems(const std::vector<int>& itemXmlIds,
+                               CObjectCollection<CItemElement>& items) {
+  std::string s;
+  s += StrFormat("Number of Item XML IDs\t: %d\r\n", static_cast<int>(itemXmlIds.size()));
+  for (std::size_t i = 0; i < itemXmlIds.size(); ++i)
+    s += StrFormat("XML ID of Item[%d] is\t: %d\r\n", static_cast<int>(i), itemXmlIds[i]);
+  s += StrFormat("Num of contained Items\t: %d\r\n", items.GetSize());
+  for (int i = 0; i < items.GetSize(); ++i) {
+    CItemElement* item = items.GetAt(i);
+    const char* name = nullptr;
+    switch (item->GetElementType()) {
+      case ELEMENT_BUTTON:
+        name = "ELEMENT_BUTTON";
+        break;
+      case ELEMENT_PANEL:
+        name = "ELEMENT_PANEL";
+        break;
+      case ELEMENT_STATUSFIELD:
+        name = "ELEMENT_STATUSFIELD";
+        break;
+      case ELEMENT_GROUP:
+        name = "ELEMENT_GROUP";
+        break;
+      default:
+        break;
+    }
+    s += StrFormat("Type of contained Itm[%d]\t: %s", i, name ? name : "Unknown") + "\r\n";
+    if (name) s += StrFormat("Id of contained Item[%d]\t: %d\r\n", i, item->GetObjectId());
+  }
+  return s;
+}
+
 std::string CItemElement::Dump() {
   std::string s = CDataElement::Dump();
   if (m_page)

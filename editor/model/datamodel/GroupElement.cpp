@@ -254,31 +254,6 @@ void CGroupElement::CopyFrom(CGroupElement& other) {
 
 std::string CGroupElement::Dump() {
   std::string s = "GROUP\r\n" + CItemElement::Dump();
-  s += StrFormat("Number of Item XML IDs\t: %d\r\n", static_cast<int>(m_itemXmlIds.size()));
-  for (std::size_t i = 0; i < m_itemXmlIds.size(); ++i)
-    s += StrFormat("XML ID of Item[%d] is\t: %d\r\n", static_cast<int>(i), m_itemXmlIds[i]);
-  s += StrFormat("Num of contained Items\t: %d\r\n", m_items.GetSize());
-  for (int i = 0; i < m_items.GetSize(); ++i) {
-    CItemElement* item = m_items.GetAt(i);
-    const char* name = nullptr;
-    switch (item->GetElementType()) {
-      case ELEMENT_BUTTON:
-        name = "ELEMENT_BUTTON";
-        break;
-      case ELEMENT_PANEL:
-        name = "ELEMENT_PANEL";
-        break;
-      case ELEMENT_STATUSFIELD:
-        name = "ELEMENT_STATUSFIELD";
-        break;
-      case ELEMENT_GROUP:
-        name = "ELEMENT_GROUP";
-        break;
-      default:
-        break;
-    }
-    s += StrFormat("Type of contained Itm[%d]\t: %s", i, name ? name : "Unknown") + "\r\n";
-    if (name) s += StrFormat("Id of contained Item[%d]\t: %d\r\n", i, item->GetObjectId());
-  }
+  s += DumpContainedItems(m_itemXmlIds, m_items);
   return s + "\r\n";
 }

@@ -1,6 +1,8 @@
 // Base of everything that stands on a page.
 #pragma once
 
+#include <vector>
+
 #include "datamanager/IXml.h"
 
 class CPageElement;
@@ -32,3 +34,8 @@ class CItemElement : public CDataElement {
   CPageElement* m_page = nullptr;
   CGroupElement* m_group = nullptr;
 };
+
+// Text dump of a container's items (pages and groups hold them alike): the
+// XML ids read from the file, then each contained item's kind and id.
+std::string DumpContainedItems(const std::vector<int>& itemXmlIds,
+                               CObjectCollection<CItemElement>& items);
