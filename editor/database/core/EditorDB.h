@@ -158,6 +158,11 @@ class CEditorDB {
   ResultSet* NewResult(size_t columns);
   CDbAdapter& Adapter();
   int GetOrInsert(const std::string& name, bool brand);
+  // Id and name columns of a names table (brands, device types), sorted by
+  // name: cached columns when the cache is on, else a query result.
+  int GetIdNameLists(const std::string& table, const std::string& idColumn,
+                     const std::string& nameColumn, const CStringArray** ids,
+                     const CStringArray** names, bool* mustRelease);
   // Registers a device added to My Database in the cache; returns its row.
   int RegisterInCache(const std::string& brandId, const std::string& brandName, const std::string& typeId,
                       const std::string& typeName, const std::string& deviceId, const std::string& model);

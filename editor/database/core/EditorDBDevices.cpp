@@ -240,23 +240,24 @@ int CEditorDB::LookupCachedRow(CMMDbTable* devices, const std::string& table, co
   return row.empty() ? -1 : std::atoi(row.c_str());
 }
 
-int CEditorDB::GetBrands(const CStringArray** ids, const CStringArray** names, bool* mustRelease, bool myDb) {
-  const tagHalf h = Half(myDb);
+int CEditorDB::GetIdNameLists(const std::string& table, const std::string& idColumn,
+                              const std::string& nameColumn, const CStringArray** ids,
+                              const CStringArray** names, bool* mustRelease) {
   try {
     if (CacheOn()) {
       if (mustRelease) *mustRelease = false;
-      CMMDbTable* t = Adapter().GetTableAt(Adapter().FindTableIndex(h.B));
+      CMMDbTable* t = Adapter().GetTableAt(Adapter().FindTableIndex(table));
       if (!t) return -1;
       std::vector<const CStringArray*> lists;
       t->GetColumnLists(lists);
-      if (lists.size() < 2) throw std::out_of_range("brand columns");
+      if (lists.size() < 2) throw std::out_of_range(table + " columns");
       if (ids) *ids = lists[0];
       if (names) *names = lists[1];
       return 1;
     }
     if (mustRelease) *mustRelease = true;
-    const CStringArray sort{"BrandName ASC"};
-    ResultSet r = RunSelect(Adapter(), {"BrandId", "BrandName"}, {h.B}, nullptr, &sort);
+    const CStringArray sort{nameColumn + " ASC"};
+    ResultSet r = RunSelect(Adapter(), {idColumn, nameColumn}, {table}, nullptr, &sort);
     ResultSet* kept = NewResult(0);
     *kept = std::move(r);
     if (ids) *ids = &(*kept)[0];
@@ -269,33 +270,12 @@ int CEditorDB::GetBrands(const CStringArray** ids, const CStringArray** names, b
   }
 }
 
+int CEditorDB::GetBrands(const CStringArray** ids, const CStringArray** names, bool* mustRelease, bool myDb) {
+  return GetIdNameLists(Half(myDb).B, "BrandId", "BrandName", ids, names, mustRelease);
+}
+
 int CEditorDB::GetDeviceTypes(const CStringArray** ids, const CStringArray** names, bool* mustRelease, bool myDb) {
-  const tagHalf h = Half(myDb);
-  try {
-    if (CacheOn()) {
-      if (mustRelease) *mustRelease = false;
-      CMMDbTable* t = Adapter().GetTableAt(Adapter().FindTableIndex(h.D));
-      if (!t) return -1;
-      std::vector<const CStringArray*> lists;
-      t->GetColumnLists(lists);
-      if (lists.size() < 2) throw std::out_of_range("type columns");
-      if (ids) *ids = lists[0];
-      if (names) *names = lists[1];
-      return 1;
-    }
-    if (mustRelease) *mustRelease = true;
-    const CStringArray sort{"TypeName ASC"};
-    ResultSet r = RunSelect(Adapter(), {"TypeId", "TypeName"}, {h.D}, nullptr, &sort);
-    ResultSet* kept = NewResult(0);
-    *kept = std::move(r);
-    if (ids) *ids = &(*kept)[0];
-    if (names) *names = &(*kept)[1];
-    return 1;
-  } catch (...) {
-    if (ids) *ids = nullptr;
-    if (names) *names = nullptr;
-    return -1;
-  }
+  return GetIdNameLists(Half(myDb).D, "TypeId", "TypeName", ids, names, mustRelease);
 }
 
 int CEditorDB::GetDeviceTypesByBrandId(int brand, const CStringArray** ids, const CStringArray** names,
