@@ -1,0 +1,12 @@
+#include "host/ViewHost.h"
+
+namespace {
+IEditorServices g_noServices;
+IEditorServices* g_services = &g_noServices;
+}  // namespace
+
+IEditorServices* GetEditorServices() { return g_services; }
+
+void SetEditorServices(IEditorServices* services) {
+  g_services = services ? services : &g_noServices;
+}
