@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "Elements.h"
+#include "SafeFile.h"
 
 namespace binforge {
 
@@ -1023,44 +1024,7 @@ bool BuildImage(ObjectRegistry& registry, bool withDump, StoreOutput& out, uint6
 }
 
 bool WriteFileAtomically(const std::filesystem::path& path, const void* data, size_t size) {
-  std::filesystem::path dir = path.parent_path();
-  if (dir.empty()) dir = ".";
-  // A new name in the target folder, created exclusively with the usual mode (the
-  // umask applies), so the rename never crosses file systems.
-  static std::atomic<unsigned> counter{0};
-  std::string tmp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    std::string name = ".";
-    name += path.filename().string();
-    name += '.';
-    name += std::to_string(::getpid());
-    name += '.';
-    name += std::to_string(counter++);
-    name += ".tmp";
-    tmp = (dir / name).string();
-    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return false;
-  }
-  if (fd < 0) return false;
-  const auto* p = static_cast<const uint8_t*>(data);
-  size_t left = size;
-  bool ok = true;
-  while (left > 0) {
-    const ssize_t n = ::write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-  if (ok && ::fsync(fd) != 0) ok = false;
-  if (::close(fd) != 0) ok = false;
-  if (ok && std::rename(tmp.c_str(), path.c_str()) != 0) ok = false;
-  if (!ok) ::unlink(tmp.c_str());
-  return ok;
+  return safefile::ReplaceFileContents(path, data, size);
 }
 
 std::filesystem::path DumpPathFor(const std::filesystem::path& output) {

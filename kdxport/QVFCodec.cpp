@@ -13,6 +13,7 @@
 #include <unordered_map>
 
 #include "KdxPortApp.h"
+#include "SafeFile.h"
 
 namespace kdxport {
 
@@ -406,33 +407,7 @@ bool WriteBmpFile(const std::filesystem::path& path, const QVFImage& image, bool
 }
 
 bool WriteFileAtomic(const std::filesystem::path& path, const std::string& bytes) {
-  std::filesystem::path folder = path.parent_path();
-  if (folder.empty()) folder = ".";
-  // Hidden name beside the target, so the rename stays within one folder.
-  std::string hidden(1, '.');
-  hidden += path.filename().string();
-  hidden += ".XXXXXX";
-  std::string tmpl = (folder / hidden).string();
-  std::vector<char> name(tmpl.begin(), tmpl.end());
-  name.push_back('\0');
-  int fd = mkstemp(name.data());
-  if (fd < 0) return false;
-  fchmod(fd, 0644);
-  size_t done = 0;
-  bool ok = true;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (close(fd) != 0) ok = false;
-  if (ok && std::rename(name.data(), path.c_str()) != 0) ok = false;
-  if (!ok) std::remove(name.data());
-  return ok;
+  return safefile::ReplaceFileContents(path, bytes);
 }
 
 }  // namespace kdxport

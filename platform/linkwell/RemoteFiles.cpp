@@ -1,5 +1,7 @@
 #include "RemoteFiles.h"
 
+#include "SafeFile.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -28,26 +30,7 @@ bool ReadSmallFile(const fs::path& file, std::uintmax_t maxBytes, std::string& o
 }
 
 bool ReplaceFile(const fs::path& file, const std::string& content) {
-  std::string pattern =
-      (file.parent_path() / ("." + file.filename().string() + ".XXXXXX")).string();
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  const int fd = ::mkstemp(name.data());
-  if (fd < 0) return false;
-  std::size_t done = 0;
-  bool ok = true;
-  while (done < content.size()) {
-    const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::close(fd) != 0) ok = false;
-  if (ok && ::rename(name.data(), file.c_str()) != 0) ok = false;
-  if (!ok) ::unlink(name.data());
-  return ok;
+  return safefile::ReplaceFileContents(file, content);
 }
 
 bool SameName(const std::string& a, const std::string& b) {

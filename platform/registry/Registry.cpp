@@ -1,5 +1,7 @@
 #include "Registry.h"
 
+#include "SafeFile.h"
+
 #include <unistd.h>
 
 #include <cctype>
@@ -253,30 +255,7 @@ RegResult CRegistry::Save(const Content& content) {
   }
   const std::string data = text.str();
 
-  std::random_device rd;
-  fs::path tmp = m_file;
-  tmp += ".tmp" + std::to_string(rd());
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) {
-      m_lastError = "Cannot write " + tmp.string() + ": " + std::strerror(errno);
-      return RegResult::IoError;
-    }
-    out.write(data.data(), static_cast<std::streamsize>(data.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      fs::remove(tmp, ec);
-      m_lastError = "Cannot write " + tmp.string();
-      return RegResult::IoError;
-    }
-  }
-  fs::rename(tmp, m_file, ec);
-  if (ec) {
-    fs::remove(tmp, ec);
-    m_lastError = "Cannot replace " + m_file.string() + ": " + ec.message();
-    return RegResult::IoError;
-  }
+  if (!safefile::ReplaceFileContents(m_file, data, &m_lastError)) return RegResult::IoError;
   return RegResult::Ok;
 }
 

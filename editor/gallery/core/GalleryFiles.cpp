@@ -1,5 +1,7 @@
 #include "GalleryFiles.h"
 
+#include "SafeFile.h"
+
 #include <fstream>
 #include <system_error>
 
@@ -7,28 +9,7 @@ namespace gallery {
 namespace fs = std::filesystem;
 
 bool WriteFileAtomic(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-  fs::path tmp = path;
-  tmp += ".tmp";
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      std::error_code ec;
-      fs::remove(tmp, ec);
-      return false;
-    }
-  }
-  std::error_code ec;
-  fs::rename(tmp, path, ec);
-  if (ec) {
-    fs::remove(tmp, ec);
-    return false;
-  }
-  return true;
+  return safefile::ReplaceFileContents(path, bytes.data(), bytes.size());
 }
 
 bool CopyFileAtomic(const fs::path& from, const fs::path& to) {

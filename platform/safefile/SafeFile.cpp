@@ -1,0 +1,78 @@
+#include "SafeFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace safefile {
+
+namespace {
+void SetError(std::string* error, const std::string& what, int code) {
+  if (!error) return;
+  *error = what;
+  if (code != 0) {
+    *error += ": ";
+    *error += std::strerror(code);
+  }
+}
+}  // namespace
+
+bool ReplaceFileContents(const std::filesystem::path& target, const void* data, std::size_t size,
+                         std::string* error) {
+  std::filesystem::path folder = target.parent_path();
+  if (folder.empty()) folder = ".";
+  // Hidden name in the target's folder, so the rename never crosses file
+  // systems.
+  const std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  const int fd = ::mkstemp(name.data());
+  if (fd < 0) {
+    SetError(error, "Cannot write " + pattern, errno);
+    return false;
+  }
+  // mkstemp makes the file private; give it what a new file would get.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ::fchmod(fd, 0666 & ~mask);
+
+  const auto* bytes = static_cast<const char*>(data);
+  std::size_t done = 0;
+  int failure = 0;
+  std::string what;
+  while (done < size) {
+    const ssize_t n = ::write(fd, bytes + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      failure = n < 0 ? errno : ENOSPC;
+      what = "Cannot write " + target.string();
+      break;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (what.empty() && ::fsync(fd) != 0) {
+    failure = errno;
+    what = "Cannot write " + target.string();
+  }
+  if (::close(fd) != 0 && what.empty()) {
+    failure = errno;
+    what = "Cannot write " + target.string();
+  }
+  if (what.empty() && std::rename(name.data(), target.c_str()) != 0) {
+    failure = errno;
+    what = "Cannot replace " + target.string();
+  }
+  if (!what.empty()) {
+    ::unlink(name.data());
+    SetError(error, what, failure);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace safefile
