@@ -92,7 +92,9 @@ function(kp_add_test)
           "XDG_DATA_HOME=${home}/data" "KP_TEST_HOME=${home}")
   set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600)
   if(T_GUI)
-    set_tests_properties(${T_NAME} PROPERTIES LABELS gui)
+    # GUI tests share one virtual display: simulated pointer and keys, focus
+    # and drags of two tests at once would reach each other's windows.
+    set_tests_properties(${T_NAME} PROPERTIES LABELS gui RESOURCE_LOCK x-display)
   endif()
 endfunction()
 

@@ -90,6 +90,9 @@ void CLogbrook::Log(unsigned level, std::string_view sourceFile, std::string_vie
   auto slash = sourceFile.find_last_of("/\\");
   if (slash != std::string_view::npos) sourceFile.remove_prefix(slash + 1);
 
+  std::lock_guard<std::mutex> lock(m_mutex);
+  // Most messages are of levels switched off: skip the clock for them.
+  if (!m_file || (m_level & level) == 0) return;
   auto now = std::chrono::system_clock::now();
   std::time_t secs = std::chrono::system_clock::to_time_t(now);
   int millis = static_cast<int>(
@@ -98,9 +101,6 @@ void CLogbrook::Log(unsigned level, std::string_view sourceFile, std::string_vie
   localtime_r(&secs, &tmLocal);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &tmLocal);
-
-  std::lock_guard<std::mutex> lock(m_mutex);
-  if (!m_file || (m_level & level) == 0) return;
   std::fprintf(m_file, "%s.%03d %-7s %.*s(%d) %.*s: %.*s\n", stamp, millis, LevelWord(level),
                static_cast<int>(sourceFile.size()), sourceFile.data(), line,
                static_cast<int>(method.size()), method.data(), static_cast<int>(text.size()),

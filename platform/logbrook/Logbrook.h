@@ -65,5 +65,10 @@ const char* LevelWord(unsigned level);
 }  // namespace logbrook
 
 // One call per event: KP_LOG(4, "CEditorRegistry::GetRegistryValue", "Failed to query " + name);
-#define KP_LOG(level, method, text) \
-  ::logbrook::CLogbrook::Instance().Log((level), __FILE__, (method), __LINE__, (text))
+// The text is only built when its level is switched on.
+#define KP_LOG(level, method, text)                                  \
+  do {                                                               \
+    auto& kpLog = ::logbrook::CLogbrook::Instance();                 \
+    if (kpLog.Enabled(level))                                        \
+      kpLog.Log((level), __FILE__, (method), __LINE__, (text));      \
+  } while (false)
