@@ -2,10 +2,11 @@
 // over libxml2, through the model's builder and getter interfaces.
 //
 // Reading never touches the network, never loads or expands entities (a
-// document with a DTD is refused) and keeps libxml2's nesting limit, so a
-// crafted file ends with an error rather than exhausting memory. The whole
-// document is parsed before the first builder call: a malformed file builds
-// nothing.
+// document with a DTD is refused) and keeps libxml2's nesting limit and its
+// limit of 10 MB on one text, so a crafted file ends with an error rather
+// than exhausting memory. The whole document is parsed (in one SAX pass,
+// into a compact tree) before the first builder call: a malformed file
+// builds nothing.
 #pragma once
 
 #include <memory>

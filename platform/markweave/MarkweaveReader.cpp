@@ -1,28 +1,28 @@
 // Reader of the XML configuration into the model's builder interface.
 //
-// The document is parsed whole first (no network, no DTD, libxml2's depth
-// limit), then checked for what would corrupt the model (an object defined
-// twice, an item, key, action or action list owned twice, groups that
-// contain themselves, one device as both system and home device), and only
-// then handed to the builder.
-#include <libxml/parser.h>
-#include <libxml/tree.h>
+// The document is parsed whole first into a compact tree (no network, no
+// DTD, libxml2's depth limit), then checked for what would corrupt the
+// model (an object defined twice, an item, key, action or action list owned
+// twice, groups that contain themselves, one device as both system and home
+// device), and only then handed to the builder.
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
-#include <functional>
-#include <map>
-#include <set>
 #include <sstream>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "BasicIrCode.h"
 #include "MarkweaveInternal.h"
+#include "MarkweaveTree.h"
 #include "datamodel/ActionProperty.h"
 #include "datamodel/AliasAction.h"
 #include "datamodel/ButtonElement.h"
@@ -35,11 +35,15 @@
 namespace markweave {
 namespace {
 
-using Node = xmlNode*;
+using Node = const CXmlNode*;
 
-bool Is(Node n, const char* name) {
-  return n && n->type == XML_ELEMENT_NODE &&
-         std::strcmp(reinterpret_cast<const char*>(n->name), name) == 0;
+// Most names differ in their first two letters: compared before the call.
+inline __attribute__((always_inline)) bool SameName(const char* a, const char* b) {
+  return a[0] == b[0] && (a[0] == '\0' || (a[1] == b[1] && std::strcmp(a + 1, b + 1) == 0));
+}
+
+inline __attribute__((always_inline)) bool Is(Node n, const char* name) {
+  return n && n->name && SameName(n->name, name);
 }
 
 // Child elements in document order, walked in place.
@@ -48,17 +52,17 @@ class ChildRange {
   struct Iter {
     Node n;
     static Node Skip(Node c) {
-      while (c && c->type != XML_ELEMENT_NODE) c = c->next;
+      while (c && !c->IsElement()) c = c->Next();
       return c;
     }
     Node operator*() const { return n; }
     Iter& operator++() {
-      n = Skip(n->next);
+      n = Skip(n->Next());
       return *this;
     }
     bool operator!=(const Iter& o) const { return n != o.n; }
   };
-  explicit ChildRange(Node n) : m_first(Iter::Skip(n ? n->children : nullptr)) {}
+  explicit ChildRange(Node n) : m_first(Iter::Skip(n ? n->FirstChild() : nullptr)) {}
   Iter begin() const { return Iter{m_first}; }
   Iter end() const { return Iter{nullptr}; }
 
@@ -69,34 +73,48 @@ ChildRange Children(Node n) { return ChildRange(n); }
 
 // All text below the element (dialect 2 wraps values in one more element).
 void CollectText(Node n, std::string& out) {
-  for (Node c = n->children; c; c = c->next) {
-    if (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE) {
-      if (c->content) out += reinterpret_cast<const char*>(c->content);
-    } else if (c->type == XML_ELEMENT_NODE) {
+  out.append(n->text, n->textLength);
+  for (Node c = n->FirstChild(); c; c = c->Next()) {
+    if (c->IsElement())
       CollectText(c, out);
-    }
+    else
+      out.append(c->text, c->textLength);
   }
 }
 std::string Utf8Text(Node n) {
+  if (!n->hasChildren) return std::string(n->text, n->textLength);
   std::string s;
   CollectText(n, s);
   return s;
 }
-std::string Bytes(Node n) { return Utf8ToCp1252(Utf8Text(n)); }
-std::string Unescaped(Node n) { return UnescapeText(Utf8ToCp1252(Utf8Text(n))); }
+// The same text without a copy when the element holds nothing but text
+// (nearly always); otherwise gathered into the scratch string.
+class CText {
+ public:
+  explicit CText(Node n) {
+    if (!n->hasChildren) {
+      m_text = n->text;
+    } else {
+      CollectText(n, m_scratch);
+      m_text = m_scratch.c_str();
+    }
+  }
+  const char* c_str() const { return m_text; }
+
+ private:
+  const char* m_text;
+  std::string m_scratch;
+};
+std::string Bytes(Node n) {
+  if (!n->hasChildren) return Utf8ToCp1252(std::string_view(n->text, n->textLength));
+  return Utf8ToCp1252(Utf8Text(n));
+}
+std::string Unescaped(Node n) { return UnescapeText(Bytes(n)); }
 
 // An element's id: its first attribute, as an unsigned decimal number.
-int IdOf(Node n) {
-  if (!n || !n->properties || !n->properties->children || !n->properties->children->content)
-    return 0;
-  const char* t = reinterpret_cast<const char*>(n->properties->children->content);
-  while (*t == ' ' || *t == '\t') ++t;
-  long long v = 0;
-  while (*t >= '0' && *t <= '9' && v < 0x7FFFFFFF) v = v * 10 + (*t++ - '0');
-  return static_cast<int>(v > 0x7FFFFFFF ? 0x7FFFFFFF : v);
-}
+int IdOf(Node n) { return n ? n->id : 0; }
 
-int Dec(Node n) { return std::atoi(Utf8Text(n).c_str()); }
+int Dec(Node n) { return std::atoi(CText(n).c_str()); }
 
 // The previous generation writes a code as its word count followed by the
 // words; the code translator's text is the words alone. The count is dropped
@@ -118,16 +136,30 @@ std::string WithoutWordCount(const std::string& text) {
 int HexNum(Node n) {
   // 32 bits as the compiler reads them; -1 comes back from "ffffffff".
   return static_cast<int>(
-      static_cast<std::uint32_t>(std::strtoul(Utf8Text(n).c_str(), nullptr, 16)));
+      static_cast<std::uint32_t>(std::strtoul(CText(n).c_str(), nullptr, 16)));
+}
+// Up to `count` decimal numbers separated by white space, read as "%d %d"
+// reads them: the first that cannot be read ends the list, and what was
+// not read keeps its value.
+void Numbers(const char* p, int* out, int count) {
+  for (int i = 0; i < count; ++i) {
+    char* end = nullptr;
+    long v = std::strtol(p, &end, 10);
+    if (end == p) return;
+    out[i] = static_cast<int>(v);
+    p = end;
+  }
 }
 void Two(Node n, int& a, int& b) {
-  a = b = 0;
-  std::sscanf(Utf8Text(n).c_str(), "%d %d", &a, &b);
+  int v[2] = {0, 0};
+  Numbers(CText(n).c_str(), v, 2);
+  a = v[0];
+  b = v[1];
 }
 tagColor Color(Node n) {
-  int r = 0, g = 0, b = 0;
-  std::sscanf(Utf8Text(n).c_str(), "%d %d %d", &r, &g, &b);
-  return tagColor(255, r & 255, g & 255, b & 255);
+  int v[3] = {0, 0, 0};
+  Numbers(CText(n).c_str(), v, 3);
+  return tagColor(255, v[0] & 255, v[1] & 255, v[2] & 255);
 }
 tagFont Font(Node n) {
   tagFont f;
@@ -147,7 +179,7 @@ tagIpAddress IpOf(const std::string& t) {
   std::sscanf(t.c_str(), "%d.%d.%d.%d", &a, &b, &c, &d);
   return tagIpAddress(a & 255, b & 255, c & 255, d & 255);
 }
-bool IsTrue(Node n) { return strcasecmp(Utf8Text(n).c_str(), "true") == 0; }
+bool IsTrue(Node n) { return strcasecmp(CText(n).c_str(), "true") == 0; }
 
 // Index of a word in a lookup list of the model (ignoring case), or -1.
 int FindText(std::string (*list)(int), const std::string& word, int limit = 64) {
@@ -164,20 +196,33 @@ class CEditorData {
  public:
   explicit CEditorData(Node n) {
     for (Node c : Children(n))
-      if (Is(c, "EditorData"))
-        for (Node v : Children(c)) m_values.emplace_back(reinterpret_cast<const char*>(v->name), v);
+      if (Is(c, "EditorData")) {
+        if (m_count < kInline)
+          m_inline[m_count++] = c;
+        else
+          m_more.push_back(c);
+      }
   }
   int count(const char* name) const { return Find(name) ? 1 : 0; }
   Node operator[](const char* name) const { return Find(name); }
 
  private:
+  // The last one wins, as for every repeated value.
   Node Find(const char* name) const {
-    // The last one wins, as for every repeated value.
-    for (auto it = m_values.rbegin(); it != m_values.rend(); ++it)
-      if (std::strcmp(it->first, name) == 0) return it->second;
-    return nullptr;
+    Node found = nullptr;
+    auto scan = [&](Node block) {
+      for (Node v : Children(block))
+        if (SameName(v->name, name)) found = v;
+    };
+    for (int i = 0; i < m_count; ++i) scan(m_inline[i]);
+    for (Node block : m_more) scan(block);
+    return found;
   }
-  std::vector<std::pair<const char*, Node>> m_values;
+  // Nearly always one block: no allocation for up to four.
+  static constexpr int kInline = 4;
+  Node m_inline[kInline] = {};
+  int m_count = 0;
+  std::vector<Node> m_more;
 };
 CEditorData EditorData(Node n) { return CEditorData(n); }
 
@@ -217,15 +262,23 @@ class CReader {
     return it == m_strings.end() ? std::string() : it->second;
   }
   // Every element of a list kind, wherever its list stands under the root.
-  std::vector<Node> All(const char* list, const char* element) {
+  // Gathered once per kind: the checks and the reading both walk them, and
+  // a walk over a long list touches memory far apart.
+  const std::vector<Node>& All(const char* list, const char* element) {
+    for (const auto& [key, nodes] : m_lists)
+      if (std::strcmp(key.first, list) == 0 && std::strcmp(key.second, element) == 0) return nodes;
     std::vector<Node> out;
     for (Node l : Children(m_root))
       if (Is(l, list))
         for (Node e : Children(l))
           if (Is(e, element)) out.push_back(e);
-    return out;
+    m_lists.emplace_back(std::make_pair(list, element), std::move(out));
+    return m_lists.back().second;
   }
   bool Check();
+  bool CheckInOrder();
+  bool CheckGroups(const std::unordered_map<int, int>& itemOwner);
+  bool CheckSystemAndHome();
   void ReadBitmap(Node n);
   void ReadExtender(Node n);
   void ReadExtData(Node n);
@@ -242,45 +295,95 @@ class CReader {
   std::string& m_error;
   int m_major;
   Node m_root = nullptr;
-  std::map<int, std::string> m_strings;
+  std::deque<std::pair<std::pair<const char*, const char*>, std::vector<Node>>> m_lists;
+  std::unordered_map<int, std::string> m_strings;
 };
 
+namespace {
+// Definitions: one per id and kind (items share one id space, actions too).
+struct Kind {
+  const char* list;
+  const char* element;
+  const char* word;
+};
+const Kind kKinds[] = {{"Modules", "MODULE", "module"},
+                       {"Pages", "PAGE", "page"},
+                       {"Items", "ITEM", "item"},
+                       {"Keys", "KEY", "key"},
+                       {"ActionLists", "ACTIONLIST", "action list"},
+                       {"Actions", "ACTION", "action"},
+                       {"Extenders", "EXTENDER", "extender"},
+                       {"Bitmaps", "BITMAP", "image"},
+                       {"ModuleExtDatas", "MODULEEXTDATA", "module data"}};
+
+bool Repeats(std::vector<int>& ids) {
+  std::sort(ids.begin(), ids.end());
+  return std::adjacent_find(ids.begin(), ids.end()) != ids.end();
+}
+}  // namespace
+
 bool CReader::Check() {
-  // Definitions: one per id and kind (items share one id space, actions too).
-  struct Kind {
-    const char* list;
-    const char* element;
-    const char* word;
-  };
-  static const Kind kKinds[] = {{"Modules", "MODULE", "module"},
-                                {"Pages", "PAGE", "page"},
-                                {"Items", "ITEM", "item"},
-                                {"Keys", "KEY", "key"},
-                                {"ActionLists", "ACTIONLIST", "action list"},
-                                {"Actions", "ACTION", "action"},
-                                {"Extenders", "EXTENDER", "extender"},
-                                {"Bitmaps", "BITMAP", "image"},
-                                {"ModuleExtDatas", "MODULEEXTDATA", "module data"}};
+  // Repeated ids are rare: sorted lists show quickly that there are none,
+  // and only a file that has one is walked in document order, so that the
+  // first fault is the one named.
+  bool repeats = false;
   for (const Kind& k : kKinds) {
-    std::set<int> ids;
+    std::vector<int> ids;
+    for (Node n : All(k.list, k.element)) ids.push_back(IdOf(n));
+    repeats = repeats || Repeats(ids);
+  }
+  std::vector<int> items, lists, keys, actions;
+  std::unordered_map<int, int> groupOf;  // item id -> owning group id
+  for (Node p : All("Pages", "PAGE"))
+    for (Node c : Children(p))
+      if (Is(c, "Item")) items.push_back(IdOf(c));
+  for (Node i : All("Items", "ITEM"))
+    for (Node t : Children(i)) {
+      if (Is(t, "FRAME"))
+        for (Node c : Children(t))
+          if (Is(c, "Item")) {
+            items.push_back(IdOf(c));
+            groupOf.emplace(IdOf(c), IdOf(i));
+          }
+      if (Is(t, "BUTTON"))
+        for (Node c : Children(t))
+          if (Is(c, "ActionList")) lists.push_back(IdOf(c));
+    }
+  for (Node m : All("Modules", "MODULE"))
+    for (Node c : Children(m))
+      if (Is(c, "Key")) keys.push_back(IdOf(c));
+  for (Node k : All("Keys", "KEY"))
+    for (Node t : Children(k))
+      for (Node c : Children(t))
+        if (Is(c, "KeyActionList")) lists.push_back(IdOf(c));
+  for (Node l : All("ActionLists", "ACTIONLIST"))
+    for (Node c : Children(l))
+      if (Is(c, "Action")) actions.push_back(IdOf(c));
+  repeats = repeats || Repeats(items) || Repeats(lists) || Repeats(keys) || Repeats(actions);
+  if (repeats) return CheckInOrder();
+  return CheckGroups(groupOf) && CheckSystemAndHome();
+}
+
+bool CReader::CheckInOrder() {
+  for (const Kind& k : kKinds) {
+    std::unordered_set<int> ids;
     for (Node n : All(k.list, k.element))
       if (!ids.insert(IdOf(n)).second)
         return Fail("The " + std::string(k.word) + " with id " + std::to_string(IdOf(n)) +
                     " is defined twice");
   }
   // Ownership: each item, key, action and action list has one owner.
-  std::map<int, int> itemOwner;  // item id -> owning group id (0 for a page)
-  std::set<int> keys, actions, lists;
-  auto own = [&](std::set<int>& set, int id, const char* word) {
+  std::unordered_map<int, int> itemOwner;  // item id -> owning group id (0 for a page)
+  std::unordered_set<int> keys, actions, lists;
+  auto own = [&](std::unordered_set<int>& set, int id, const char* word) {
     if (!set.insert(id).second)
       return Fail("The " + std::string(word) + " with id " + std::to_string(id) +
                   " belongs to two owners");
     return true;
   };
   auto ownItem = [&](int id, int group) {
-    if (itemOwner.count(id))
+    if (!itemOwner.emplace(id, group).second)
       return Fail("The item with id " + std::to_string(id) + " belongs to two owners");
-    itemOwner[id] = group;
     return true;
   };
   for (Node p : All("Pages", "PAGE"))
@@ -295,16 +398,7 @@ bool CReader::Check() {
         for (Node c : Children(t))
           if (Is(c, "ActionList") && !own(lists, IdOf(c), "action list")) return false;
     }
-  // A group may not contain itself, however deep.
-  for (auto& [id, group] : itemOwner) {
-    std::set<int> path{id};
-    for (int g = group; g != 0;) {
-      if (!path.insert(g).second)
-        return Fail("The group with id " + std::to_string(g) + " contains itself");
-      auto at = itemOwner.find(g);
-      g = at == itemOwner.end() ? 0 : at->second;
-    }
-  }
+  if (!CheckGroups(itemOwner)) return false;
   for (Node m : All("Modules", "MODULE"))
     for (Node c : Children(m))
       if (Is(c, "Key") && !own(keys, IdOf(c), "key")) return false;
@@ -315,6 +409,39 @@ bool CReader::Check() {
   for (Node l : All("ActionLists", "ACTIONLIST"))
     for (Node c : Children(l))
       if (Is(c, "Action") && !own(actions, IdOf(c), "action")) return false;
+  return CheckSystemAndHome();
+}
+
+bool CReader::CheckGroups(const std::unordered_map<int, int>& itemOwner) {
+  // A group may not contain itself, however deep. Items are followed up
+  // through their owners in id order; an owner already known to end at a
+  // page (or nowhere) ends the walk, one met twice in the same walk is a
+  // cycle, and the first one met twice is the one named.
+  std::vector<int> inGroups;
+  for (const auto& [id, group] : itemOwner)
+    if (group != 0) inGroups.push_back(id);
+  std::sort(inGroups.begin(), inGroups.end());
+  enum : char { WALKING = 1, ENDS = 2 };
+  std::unordered_map<int, char> state;
+  std::vector<int> walk;
+  for (int id : inGroups) {
+    walk.assign(1, id);
+    state[id] = WALKING;
+    for (int g = itemOwner.at(id); g != 0;) {
+      char& s = state[g];
+      if (s == ENDS) break;
+      if (s == WALKING) return Fail("The group with id " + std::to_string(g) + " contains itself");
+      s = WALKING;
+      walk.push_back(g);
+      auto at = itemOwner.find(g);
+      g = at == itemOwner.end() ? 0 : at->second;
+    }
+    for (int w : walk) state[w] = ENDS;
+  }
+  return true;
+}
+
+bool CReader::CheckSystemAndHome() {
   // One device cannot be both the system and the home device.
   for (Node r : All("Roots", "ROOT"))
     for (Node u : Children(r))
@@ -500,10 +627,19 @@ void CReader::ReadAction(Node n) {
           }
           if (Is(c, "Name")) a->SetName(Str(c));
         }
-        if (extra.count("Brand")) a->SetBrand(Bytes(extra["Brand"]));
-        if (extra.count("Device")) a->SetDevice(Bytes(extra["Device"]));
-        if (extra.count("Model")) a->SetModel(Bytes(extra["Model"]));
-        if (extra.count("Function")) a->SetFunction(Bytes(extra["Function"]));
+        // The writer gives every code its four database names, empty for a
+        // plain code; an empty name over an empty one changes nothing and
+        // would only log the model's warning about names on a plain code.
+        auto name = [&](const char* tag, std::string (IXmlIrCodeAction::*get)(),
+                        void (IXmlIrCodeAction::*set)(std::string)) {
+          if (!extra.count(tag)) return;
+          std::string text = Bytes(extra[tag]);
+          if (!text.empty() || !(a->*get)().empty()) (a->*set)(std::move(text));
+        };
+        name("Brand", &IXmlIrCodeAction::GetBrand, &IXmlIrCodeAction::SetBrand);
+        name("Device", &IXmlIrCodeAction::GetDevice, &IXmlIrCodeAction::SetDevice);
+        name("Model", &IXmlIrCodeAction::GetModel, &IXmlIrCodeAction::SetModel);
+        name("Function", &IXmlIrCodeAction::GetFunction, &IXmlIrCodeAction::SetFunction);
         if (extra.count("ProtectedCode")) a->SetProtectedCode(Bytes(extra["ProtectedCode"]));
         if (extra.count("ReservedA")) a->SetReservedA(Dec(extra["ReservedA"]));
         if (extra.count("ReservedB")) a->SetReservedB(Dec(extra["ReservedB"]));
@@ -873,7 +1009,9 @@ void CReader::ReadRoot(Node n) {
 bool CReader::Run(Node root) {
   m_root = root;
   if (!Check()) return false;
-  for (Node s : All("Strings", "STRING"))
+  const std::vector<Node>& strings = All("Strings", "STRING");
+  m_strings.reserve(strings.size());
+  for (Node s : strings)
     for (Node v : Children(s))
       if (Is(v, "Value")) m_strings[IdOf(s)] = Unescaped(v);
   m_dm->SetStatus(10, "Reading");
@@ -910,37 +1048,15 @@ bool ReadConfiguration(const std::string& path, IXmlDataManager* manager, int ma
     error = "Cannot open " + path;
     return false;
   }
-  xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
-  if (!ctxt) {
-    error = "Out of memory";
-    return false;
-  }
-  // No network, no entity substitution, no DTD loading; libxml2's default
-  // limits (nesting depth, text sizes) stay on.
-  xmlDocPtr doc = xmlCtxtReadFile(ctxt, path.c_str(), nullptr,
-                                  XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_COMPACT |
-                                      XML_PARSE_NOWARNING | XML_PARSE_NOERROR);
-  if (!doc) {
-    const xmlError* e = xmlCtxtGetLastError(ctxt);
-    std::string msg = e && e->message ? e->message : "unknown error";
-    while (!msg.empty() && (msg.back() == '\n' || msg.back() == '\r')) msg.pop_back();
-    error = "Malformed XML in " + path + " (line " + std::to_string(e ? e->line : 0) + "): " + msg;
-    xmlFreeParserCtxt(ctxt);
-    return false;
-  }
-  xmlFreeParserCtxt(ctxt);
-  bool ok = false;
-  Node root = xmlDocGetRootElement(doc);
-  if (doc->intSubset || doc->extSubset) {
-    error = "A document type declaration is not allowed in " + path;
-  } else if (!Is(root, "ConfigurationFile")) {
+  CXmlTree tree;
+  if (!tree.Parse(path, error)) return false;
+  Node root = tree.Root();
+  if (!Is(root, "ConfigurationFile")) {
     error = "The root element of " + path + " is not \"ConfigurationFile\"";
-  } else {
-    CReader r(manager, error, major);
-    ok = r.Run(root);
+    return false;
   }
-  xmlFreeDoc(doc);
-  return ok;
+  CReader r(manager, error, major);
+  return r.Run(root);
 }
 
 }  // namespace markweave

@@ -742,10 +742,16 @@ void CDataManager::PostLoad() {
 
 void CDataManager::DeleteOrphans() {
   // Top-down, so that an orphan's own children go with it; a snapshot entry
-  // already freed by its owner has left the table and is skipped.
+  // already freed by its owner has left the table and is skipped. The
+  // orphans are picked in one pass over the table (a large one after a read)
+  // and each is checked again just before it goes.
   auto sweep = [](auto& table, auto isOwned) {
+    std::vector<std::pair<int, decltype(table.Lookup(0))>> orphans;
+    table.ForEachEntry([&](int xmlId, auto* object) {
+      if (!isOwned(object)) orphans.emplace_back(xmlId, object);
+    });
     std::vector<const void*> freed;
-    for (auto& [xmlId, object] : table.EntriesUnordered()) {
+    for (auto& [xmlId, object] : orphans) {
       if (table.Lookup(xmlId) != object) continue;
       // One object may stand under two ids (a folded duplicate image).
       if (std::find(freed.begin(), freed.end(), object) != freed.end()) continue;

@@ -115,6 +115,12 @@ class CHashTable {
     if (it != m_map.end() && it->second == value) m_map.erase(it);
   }
   int GetCount() const { return static_cast<int>(m_map.size()); }
+  // Calls f(key, value) for every entry, in the order of EntriesUnordered;
+  // f must leave the table alone.
+  template <class F>
+  void ForEachEntry(F&& f) const {
+    for (const auto& [key, value] : m_map) f(key, value);
+  }
   // Snapshot of the entries in no particular order.
   std::vector<std::pair<int, T*>> EntriesUnordered() const {
     return std::vector<std::pair<int, T*>>(m_map.begin(), m_map.end());

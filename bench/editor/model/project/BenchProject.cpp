@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -63,18 +64,21 @@ double Seconds(const std::function<void()>& f) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-// Unzip plus a libxml2 SAX parse with no callbacks.
+// Unzip plus a libxml2 SAX parse with no callbacks. The staging folder is
+// left empty, as an open leaves it.
 double OpenFloor() {
   Fixture& fx = Fix();
-  return Seconds([&] {
-    std::string error;
-    CProjectFile::PrepareStaging(fx.staging, error);
+  std::string error;
+  CProjectFile::PrepareStaging(fx.staging, error);
+  double seconds = Seconds([&] {
     std::string comment;
     ZOvZip().Unzip(fx.project, fx.staging, comment);
     xmlSAXHandler empty{};
     empty.initialized = XML_SAX2_MAGIC;
     xmlSAXUserParseFile(&empty, nullptr, (fx.staging / PROJECT_XML_NAME).c_str());
   });
+  CProjectFile::PrepareStaging(fx.staging, error);
+  return seconds;
 }
 
 // Zip of the unpacked project plus a plain write of its XML bytes.
@@ -92,23 +96,64 @@ double SaveFloor() {
   });
 }
 
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// The floor is measured in every iteration, just before the open, so that
+// both see the same load on the machine; the ratio is of the medians.
 void BM_OpenProject(benchmark::State& state) {
   Fixture& fx = Fix();
-  double floor = OpenFloor();
   CProjectFile file(Lookup, 1400, nullptr);
-  double total = 0;
+  std::vector<double> times, floors;
   for (auto _ : state) {
+    floors.push_back(OpenFloor());
     CDataManager m;
     std::string error;
-    total += Seconds([&] {
+    times.push_back(Seconds([&] {
       if (!file.Open(m, MakeParser, fx.project, fx.staging, error))
         state.SkipWithError(error.c_str());
-    });
+    }));
+    state.SetIterationTime(times.back());
   }
-  state.counters["floor_ms"] = floor * 1000;
-  state.counters["ratio"] = total / static_cast<double>(state.iterations()) / floor;
+  state.counters["floor_ms"] = Median(floors) * 1000;
+  state.counters["median_ms"] = Median(times) * 1000;
+  state.counters["ratio"] = Median(times) / Median(floors);
 }
-BENCHMARK(BM_OpenProject)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenProject)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Where an open spends its time: unpacking, reading the XML into the model,
+// and the resolution after the read (images, references, orphans); beside
+// them the plain libxml2 parse of the same file that the read contains.
+void BM_OpenPhases(benchmark::State& state) {
+  Fixture& fx = Fix();
+  double unzip = 0, sax = 0, read = 0, resolve = 0;
+  for (auto _ : state) {
+    CDataManager m;
+    std::string error, comment;
+    CProjectFile::PrepareStaging(fx.staging, error);
+    unzip += Seconds([&] { ZOvZip().Unzip(fx.project, fx.staging, comment); });
+    sax += Seconds([&] {
+      xmlSAXHandler empty{};
+      empty.initialized = XML_SAX2_MAGIC;
+      xmlSAXUserParseFile(&empty, nullptr, (fx.staging / PROJECT_XML_NAME).c_str());
+    });
+    auto parser = MakeParser(4, 1);
+    m.SetLoadedFolder(fx.staging.string());
+    read += Seconds([&] {
+      if (!parser->Read((fx.staging / PROJECT_XML_NAME).string(), &m))
+        state.SkipWithError(parser->GetLastError().c_str());
+    });
+    resolve += Seconds([&] { m.PostLoad(); });
+  }
+  double n = static_cast<double>(state.iterations());
+  state.counters["unzip_ms"] = unzip / n * 1000;
+  state.counters["sax_ms"] = sax / n * 1000;
+  state.counters["read_ms"] = read / n * 1000;
+  state.counters["resolve_ms"] = resolve / n * 1000;
+}
+BENCHMARK(BM_OpenPhases)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_SaveProject(benchmark::State& state) {
   Fixture& fx = Fix();

@@ -1,8 +1,10 @@
 # Tests of reading, merging and writing configurations and project files.
 kp_add_test(NAME test_model_files
   SOURCES files/ReadWriteTest.cpp files/ProjectFileTest.cpp files/SystemPageTest.cpp
+          files/ReaderCorpusTest.cpp
   LIBS markweave editor_model PkgConfig::LIBZIP)
 if(TARGET test_model_files)
-  target_compile_definitions(test_model_files PRIVATE KP_SYSTEMPAGE_CFG="${KP_SYSTEMPAGE_CFG}")
+  target_compile_definitions(test_model_files PRIVATE KP_SYSTEMPAGE_CFG="${KP_SYSTEMPAGE_CFG}"
+    KP_READER_CORPUS="${CMAKE_CURRENT_SOURCE_DIR}/files/reader_corpus")
   add_dependencies(test_model_files systempage_cfg)
 endif()

@@ -1,0 +1,78 @@
+// A read-only element tree of one XML file, built in one SAX pass over
+// libxml2.
+//
+// The reader needs the whole document before its first builder call (a
+// malformed file builds nothing) and walks the lists in its own order, so
+// it needs a tree; but libxml2's document tree costs an allocation of more
+// than a hundred bytes per node and its text nodes besides. This tree keeps
+// what the reader looks at (element local names, the first attribute read
+// as an id, and text) in one array in document order, with all text in one
+// buffer.
+//
+// It reads exactly as the document tree read with XML_PARSE_NOBLANKS: the
+// same text is kept and dropped (blank runs between elements), comments and
+// processing instructions give no text, CDATA sections give their text, and
+// references are replaced. Like the document-tree reader it never touches
+// the network, never loads a DTD, keeps libxml2's nesting limit, and
+// refuses a document type declaration as soon as it is seen, before any
+// entity could be declared.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct _xmlDict;
+
+namespace markweave {
+
+struct CXmlNode {
+  // Local name of an element; null for a text node.
+  const char* name;
+  // Text node: its text. Element: the text before its first child element
+  // ("" when none). Always NUL-terminated.
+  const char* text;
+  std::uint32_t textLength;
+  // Distance to the next sibling in the array; 0 for the last child.
+  std::uint32_t next;
+  // The first attribute as an unsigned decimal id (0 when there is none).
+  std::int32_t id;
+  // Children follow their parent directly in the array.
+  std::uint8_t hasChildren;
+
+  bool IsElement() const { return name != nullptr; }
+  const CXmlNode* FirstChild() const { return hasChildren ? this + 1 : nullptr; }
+  const CXmlNode* Next() const { return next ? this + next : nullptr; }
+};
+
+class CXmlTree {
+ public:
+  CXmlTree() = default;
+  ~CXmlTree();
+  CXmlTree(const CXmlTree&) = delete;
+  CXmlTree& operator=(const CXmlTree&) = delete;
+
+  // Parses the file. On failure the text says why, in the reader's words
+  // ("Malformed XML in ...", "A document type declaration is not allowed
+  // in ..."), and the tree is empty.
+  bool Parse(const std::string& path, std::string& error);
+
+  // The root element, or null before a successful parse.
+  const CXmlNode* Root() const;
+  std::size_t NodeCount() const { return m_nodes.size(); }
+
+ private:
+  friend struct CTreeBuilder;
+  void Clear();
+
+  std::vector<CXmlNode> m_nodes;  // [0] stands for the document
+  std::string m_text;
+  _xmlDict* m_dict = nullptr;  // libxml2 dictionary: owns the element names
+};
+
+// The first attribute value as the reader's id: leading blanks skipped,
+// then decimal digits, capped at 0x7FFFFFFF; 0 when it starts otherwise.
+std::int32_t IdFromText(const char* begin, const char* end);
+
+}  // namespace markweave
