@@ -153,7 +153,7 @@ bool CButtonLinkActionCommand::Execute() {
 
 CButtonAppearanceCopyCommand::CButtonAppearanceCopyCommand(CButtonElement* source,
                                                            CButtonElement* target, void* context)
-    : CCommand(33034) {
+    : CCommand(33034), m_target(target) {
   m_parts[PRESSED_IMAGE] = std::make_unique<CButtonImageCommand>(
       target, context, source->GetImagePressedSource(), true, true);
   m_parts[NORMAL_IMAGE] =

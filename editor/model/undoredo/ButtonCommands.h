@@ -79,6 +79,7 @@ class CButtonImageCommand : public CCommand {
   bool Execute() override;
   bool Undo() override;
   bool Redo() override { return Execute(); }
+  CButtonElement* GetButton() const { return m_button; }
 
  private:
   CButtonElement* m_button;
@@ -103,6 +104,7 @@ class CButtonActionListCommand : public CCommand {
   bool Execute() override;
   bool Undo() override { return false; }
   bool Redo() override { return false; }
+  CButtonElement* GetButton() const { return m_button; }
 
  private:
   CButtonElement* m_button;
@@ -119,6 +121,7 @@ class CButtonActionListCopyCommand : public CCommand {
   bool Execute() override;
   bool Undo() override { return false; }
   bool Redo() override { return false; }
+  CButtonElement* GetTarget() const { return m_target; }
 
  private:
   CButtonElement* m_target;
@@ -139,6 +142,8 @@ class CButtonLinkActionCommand : public CCommand {
   bool Execute() override;
   bool Undo() override { return false; }
   bool Redo() override { return false; }
+  CButtonElement* GetSource() const { return m_source; }
+  CButtonElement* GetTarget() const { return m_target; }
 
  private:
   CButtonElement* m_source;
@@ -153,6 +158,7 @@ class CButtonAppearanceCopyCommand : public CCommand {
   bool Execute() override;
   bool Undo() override;
   bool Redo() override;
+  CButtonElement* GetTarget() const { return m_target; }
 
  private:
   enum Part {
@@ -167,5 +173,6 @@ class CButtonAppearanceCopyCommand : public CCommand {
     TRANSPARENCY,
     PART_COUNT
   };
+  CButtonElement* m_target;
   std::unique_ptr<CCommand> m_parts[PART_COUNT];
 };

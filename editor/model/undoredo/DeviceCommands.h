@@ -24,7 +24,10 @@ class CDeviceInsertCommand : public CCommand {
  protected:
   CDeviceInsertCommand(int descriptionId, CDeviceElement* device, CDeviceElement* after,
                        CDataManager* configuration)
-      : CCommand(descriptionId), m_device(device), m_after(after), m_configuration(configuration) {}
+      : CCommand(descriptionId),
+        m_device(device, true),
+        m_after(after),
+        m_configuration(configuration) {}
 
  private:
   CHeldElement<CDeviceElement> m_device;
@@ -231,7 +234,7 @@ class CImergeDeviceSettingsCommand : public CNetworkSettingsCommandBase {
 class CExtenderInsertCommand : public CCommand {
  public:
   CExtenderInsertCommand(CExtenderElement* extender, CDataManager* configuration)
-      : CCommand(33232), m_extender(extender), m_configuration(configuration) {}
+      : CCommand(33232), m_extender(extender, true), m_configuration(configuration) {}
   int GetHint() const override { return 85; }
   bool Execute() override;
   bool Undo() override;

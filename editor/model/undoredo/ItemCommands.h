@@ -46,10 +46,14 @@ class CItemInsertCommandBase : public CCommand {
     m_item.PassOn(d, p, i, k);
   }
   bool OwnsElement() const { return m_item.Owns(); }
+  CItemElement* GetItem() const { return m_item.Get(); }
+  CPageElement* GetPage() const { return m_page; }
 
  protected:
+  // The item is new: the command holds it until it stands on the page, so
+  // a command that never runs, or is refused, frees it.
   CItemInsertCommandBase(const tagItemRules& rules, CItemElement* item, CPageElement* page)
-      : CCommand(rules.descriptionId), m_rules(rules), m_item(item), m_page(page) {}
+      : CCommand(rules.descriptionId), m_rules(rules), m_item(item, true), m_page(page) {}
 
   tagItemRules m_rules;
   CHeldElement<CItemElement> m_item;
@@ -66,6 +70,11 @@ class CItemCutCommandBase : public CCommand {
     m_item.PassOn(d, p, i, k);
   }
   bool OwnsElement() const { return m_item.Owns(); }
+  CItemElement* GetItem() const { return m_item.Get(); }
+  CPageElement* GetPage() const { return m_page; }
+  // The item's index among the page's non-deleted items before the cut;
+  // -1 before the first run.
+  int GetSavedIndex() const { return m_counted; }
 
  protected:
   CItemCutCommandBase(const tagItemRules& rules, CItemElement* item, CPageElement* page)
@@ -84,6 +93,8 @@ class CItemDeleteCommandBase : public CCommand {
   bool Execute() override;
   bool Undo() override;
   bool Redo() override { return Execute(); }
+  CItemElement* GetItem() const { return m_item; }
+  CPageElement* GetPage() const { return m_page; }
 
  protected:
   CItemDeleteCommandBase(const tagItemRules& rules, CItemElement* item, CPageElement* page)
@@ -101,6 +112,9 @@ class CItemMoveCommandBase : public CCommand {
   bool Execute() override;
   bool Undo() override;
   bool Redo() override { return Execute(); }
+  CItemElement* GetItem() const { return m_item; }
+  CPageElement* GetSourcePage() const { return m_oldPage; }
+  CPageElement* GetTargetPage() const { return m_newPage; }
 
  protected:
   CItemMoveCommandBase(const tagItemRules& rules, CItemElement* item, CPageElement* oldPage,
@@ -183,6 +197,9 @@ class CItemReorderCommand : public CCommand {
   bool Execute() override;
   bool Undo() override;
   bool Redo() override { return Execute(); }
+  CItemElement* GetItem() const { return m_item; }
+  CPageElement* GetPage() const { return m_page; }
+  int GetKind() const { return m_kind; }
 
  private:
   CItemElement* m_item;
@@ -201,6 +218,8 @@ class CGroupCommand : public CCommand {
   bool Undo() override;
   bool Redo() override;
   CGroupElement* GetGroup() const { return m_group; }
+  const CItemArray& GetItems() const { return m_items; }
+  CPageElement* GetPage() const { return m_page; }
 
  private:
   CItemArray m_items;
@@ -222,6 +241,10 @@ class CUngroupCommand : public CCommand {
   bool Execute() override;
   bool Undo() override;
   bool Redo() override { return Execute(); }
+  CGroupElement* GetGroup() const { return m_group; }
+  CPageElement* GetPage() const { return m_page; }
+  // The members the group let go of; none before the first run.
+  const CItemArray* GetMembers() const { return m_members.get(); }
 
  private:
   CGroupElement* m_group;

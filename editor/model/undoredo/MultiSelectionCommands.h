@@ -9,6 +9,11 @@
 #include "undoredo/ItemCommands.h"
 
 class CMulSelCommandBase : public CCommand {
+ public:
+  const CItemArray& GetItems() const { return m_items; }
+  // The page the items are on; for moves the source page.
+  CPageElement* GetPage() const { return m_page; }
+
  protected:
   CMulSelCommandBase(int descriptionId, const CItemArray& items, CPageElement* page)
       : CCommand(descriptionId), m_items(items), m_page(page) {}
@@ -78,6 +83,7 @@ class CMulSelMoveCommand : public CMulSelCommandBase {
   bool Execute() override;
   bool Undo() override;
   bool Redo() override { return Execute(); }
+  CPageElement* GetTargetPage() const { return m_target; }
 
  private:
   CPageElement* m_target;
@@ -98,6 +104,7 @@ class CMulSelPositionCommand : public CCommand {
   bool Undo() override { return Execute(); }
   bool Redo() override { return Execute(); }
   int GetAlignment() const { return m_alignment; }
+  const CItemArray& GetItems() const { return m_items; }
 
  private:
   CItemArray m_items;

@@ -24,7 +24,7 @@ class CPageInsertCommand : public CCommand {
  protected:
   CPageInsertCommand(int descriptionId, CPageElement* page, CPageElement* after,
                      CDeviceElement* device)
-      : CCommand(descriptionId), m_page(page), m_after(after), m_device(device) {}
+      : CCommand(descriptionId), m_page(page, true), m_after(after), m_device(device) {}
 
  private:
   CHeldElement<CPageElement> m_page;
@@ -86,6 +86,9 @@ class CPageMoveCommand : public CCommand {
   bool Execute() override;
   bool Undo() override;
   bool Redo() override { return Execute(); }
+  CPageElement* GetPage() const { return m_page; }
+  CDeviceElement* GetOldDevice() const { return m_oldDevice; }
+  CDeviceElement* GetNewDevice() const { return m_newDevice; }
 
  private:
   CPageElement* m_page;

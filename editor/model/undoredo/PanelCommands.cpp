@@ -50,7 +50,7 @@ bool CPanelImageCommand::Undo() {
 
 CPanelAppearanceCopyCommand::CPanelAppearanceCopyCommand(CPanelElement* source,
                                                          CPanelElement* target, CPageElement* page)
-    : CCommand(33080) {
+    : CCommand(33080), m_target(target) {
   m_parts[IMAGE] = std::make_unique<CPanelImageCommand>(target, page, source->GetImageSource());
   m_parts[ALIGNMENT] =
       std::make_unique<CPanelTextAlignmentCommand>(target, page, source->GetTextAlignment());

@@ -51,6 +51,7 @@ class CPanelTextColorCommand : public CCommand {
   bool Execute() override;
   bool Undo() override { return Execute(); }
   bool Redo() override { return Execute(); }
+  CPanelElement* GetPanel() const { return m_panel; }
 
  private:
   CPanelElement* m_panel;
@@ -66,6 +67,7 @@ class CPanelImageCommand : public CCommand {
   bool Execute() override;
   bool Undo() override;
   bool Redo() override { return Execute(); }
+  CPanelElement* GetPanel() const { return m_panel; }
 
  private:
   CPanelElement* m_panel;
@@ -82,9 +84,11 @@ class CPanelAppearanceCopyCommand : public CCommand {
   bool Execute() override;
   bool Undo() override;
   bool Redo() override;
+  CPanelElement* GetTarget() const { return m_target; }
 
  private:
   enum Part { IMAGE, ALIGNMENT, TEXT, BACKGROUND, FONT, TRANSPARENCY, PART_COUNT };
+  CPanelElement* m_target;
   std::unique_ptr<CCommand> m_parts[PART_COUNT];
   bool m_copyFont = true;
 };
@@ -100,6 +104,9 @@ class CPanelPasteAndReorderCommand : public CCommand {
   void OnElementsDeleted(CDeviceElement* d, CPageElement* p, CItemArray* i, CKeyArray* k) override {
     m_paste->OnElementsDeleted(d, p, i, k);
   }
+  // The pasted panel and its page.
+  CItemElement* GetItem() const { return m_paste->GetItem(); }
+  CPageElement* GetPage() const { return m_paste->GetPage(); }
 
  private:
   std::unique_ptr<CPanelPasteCommand> m_paste;

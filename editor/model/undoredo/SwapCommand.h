@@ -35,7 +35,8 @@ class CSwapCommand : public CCommand {
 template <class T>
 class CHeldElement {
  public:
-  explicit CHeldElement(T* element) : m_element(element) {}
+  // owns: the element is new and not yet in the model.
+  explicit CHeldElement(T* element, bool owns = false) : m_element(element), m_owns(owns) {}
   ~CHeldElement() {
     if (m_owns) delete m_element;
   }
