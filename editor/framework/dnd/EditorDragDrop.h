@@ -4,8 +4,13 @@
 // process's is refused ("Bad clipboard data").
 #pragma once
 
+#include <wx/cursor.h>
 #include <wx/dnd.h>
 #include <wx/window.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
 
 #include "dnd/DragObject.h"
 
@@ -21,8 +26,14 @@ class CEditorOleDropSource : public wxDropSource {
   void SetDragSource(IEditorDragSource* source) { m_dragSource = source; }
   int GetCursorType() const { return GetDragCursorType(m_operation); }
   bool GiveFeedback(wxDragResult effect) override;
+  // The drag cursor shown now (0 before the first feedback).
+  int GetShownCursor() const { return m_shownCursor; }
 
  private:
+  friend wxDragResult EditorDoDragDrop(wxWindow*, COleDragObject&, IEditorDragSource*);
+  void ShowPicture(int cursorId);
+  int m_shownCursor = 0;
+  bool m_dragRunning = false;
   int m_operation = 0;
   IEditorDragSource* m_dragSource = nullptr;
   bool m_feedbackStarted = false;
@@ -34,15 +45,29 @@ class CEditorOleDropSource : public wxDropSource {
 class CEditorOleDropTarget : public wxDropTarget {
  public:
   explicit CEditorOleDropTarget(IEditorDropTarget* target = nullptr);
+  ~CEditorOleDropTarget() override;
   void SetDropTarget(IEditorDropTarget* target) { m_target = target; }
   wxDragResult OnEnter(wxCoord x, wxCoord y, wxDragResult def) override;
   wxDragResult OnDragOver(wxCoord x, wxCoord y, wxDragResult def) override;
   void OnLeave() override;
   bool OnDrop(wxCoord x, wxCoord y) override;
   wxDragResult OnData(wxCoord x, wxCoord y, wxDragResult def) override;
+  using wxDropTarget::GetData;
+  // The private format's bytes of the drop, read from the data object.
+  bool GetData(std::vector<unsigned char>& bytes);
+
+ protected:
+  // Fetches the dropped data into the data object (the toolkit's transfer).
+  virtual bool FetchData() { return wxDropTarget::GetData(); }
 
  private:
+  wxDragResult Hover(wxCoord x, wxCoord y, bool enter);
   IEditorDropTarget* m_target = nullptr;
+  // The toolkit reports a leave right before every drop; the window hears
+  // of the leave only when no drop follows (as the editor's targets
+  // expect: a drop ends the drag without a leave).
+  bool m_leavePending = false;
+  std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 // Runs a drag of the payload from the window (steps 2 to 5 of every drag
@@ -50,3 +75,17 @@ class CEditorOleDropTarget : public wxDropTarget {
 // Returns the drag's result.
 wxDragResult EditorDoDragDrop(wxWindow* sourceWindow, COleDragObject& payload,
                               IEditorDragSource* dragSource);
+
+// The drop source of the drag that this process runs now, or null.
+const CEditorOleDropSource* GetActiveEditorDropSource();
+
+// The picture of a drag cursor resource (296 to 299, 305 to 307), drawn
+// by the editor itself; unknown ids give the no-drop picture.
+wxBitmap GetDragCursorBitmap(int cursorId);
+wxCursor GetDragCursor(int cursorId);
+
+// The modal drag loop that EditorDoDragDrop runs: the toolkit's own unless
+// replaced (a test program without a pointer to move replaces it by one
+// that drives the drop target directly). Returns the drag's result.
+using EditorDragLoop = std::function<wxDragResult(wxDropSource& source, int flags)>;
+void SetEditorDragLoop(EditorDragLoop loop);

@@ -1,0 +1,57 @@
+// A picture with its transparency and an optional caption; the previews of
+// the import dialogs and the properties pages.
+#pragma once
+
+#include <wx/bitmap.h>
+#include <wx/font.h>
+#include <wx/window.h>
+
+#include <cstdint>
+#include <string>
+
+#include "ControlLogic.h"
+#include "datamodel/ValueTypes.h"
+
+class CImageSource;
+
+// The picture of an image source's file bytes, with the transparency
+// applied (alpha where the picture is transparent); invalid when the bytes
+// do not decode.
+wxImage DecodeImageSource(const CImageSource& source, const tagTransparency& transparency);
+
+class CImageStatic : public wxWindow {
+ public:
+  CImageStatic(wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition,
+               const wxSize& size = wxDefaultSize);
+
+  // Not owned; null shows nothing. Empties the caption.
+  void SetImage(CImageSource* image);
+  CImageSource* GetImage() const { return m_image; }
+  void SetCaption(const std::string& caption);
+  void SetTransparency(const tagTransparency& transparency);
+  void SetBackgroundColor(const wxColour& colour);
+  void SetKeepSize(bool keepSize);
+  void SetFrame(bool frame);
+  const std::string& GetCaption() const { return m_caption; }
+
+  // Where the picture is drawn now (empty when nothing is drawn).
+  tagCtlRect GetPictureRect() const;
+
+ private:
+  void OnPaint(wxPaintEvent& event);
+  const wxImage& Decoded() const;
+
+  CImageSource* m_image = nullptr;
+  tagTransparency m_transparency;
+  bool m_keepSize = true;
+  std::string m_caption;
+  wxFont m_font;
+  wxColour m_background;
+  wxColour m_frameColour{20, 130, 255};
+  bool m_frame = false;
+  // The decoded picture, kept while the image's bytes stay the same.
+  mutable wxImage m_decoded;
+  mutable std::uint64_t m_decodedHash = 0;
+  mutable const CImageSource* m_decodedSource = nullptr;
+  mutable bool m_decodedValid = false;
+};

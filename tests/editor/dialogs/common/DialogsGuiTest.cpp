@@ -1,0 +1,391 @@
+// The settings windows and small dialogs in real windows: input through
+// real control events, the results the callers rely on, the registry
+// written at once and the broadcasts of hints 82 and 83.
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+#include <wx/mstream.h>
+#include <wx/textctrl.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "DialogTestUtil.h"
+#include "ImageStatic.h"
+#include "ImportDialogs.h"
+#include "SettingsWindows.h"
+#include "SmallDialogs.h"
+#include "datamanager/DataManager.h"
+#include "datamodel/ButtonElement.h"
+#include "datamodel/DeviceElement.h"
+#include "datamodel/PageElement.h"
+#include "editor/framework/dnd/WxTestEnv.h"
+
+namespace {
+
+using namespace dlgtest;
+
+void Click(wxWindow* dialog, int id) {
+  wxWindow* button = dialog->FindWindow(id);
+  ASSERT_NE(button, nullptr) << id;
+  ASSERT_TRUE(button->IsEnabled()) << id;
+  wxCommandEvent event(wxEVT_BUTTON, id);
+  event.SetEventObject(button);
+  button->GetEventHandler()->ProcessEvent(event);
+}
+
+void Check(wxWindow* dialog, int id, bool checked) {
+  auto* box = dynamic_cast<wxCheckBox*>(dialog->FindWindow(id));
+  ASSERT_NE(box, nullptr) << id;
+  box->SetValue(checked);
+  wxCommandEvent event(wxEVT_CHECKBOX, id);
+  event.SetInt(checked ? 1 : 0);
+  event.SetEventObject(box);
+  box->GetEventHandler()->ProcessEvent(event);
+}
+
+// Types into an edit and leaves it, as the user does.
+std::string EnterAndLeave(wxWindow* dialog, int id, const wxString& text) {
+  auto* edit = dynamic_cast<wxTextCtrl*>(dialog->FindWindow(id));
+  EXPECT_NE(edit, nullptr) << id;
+  if (!edit) return {};
+  edit->SetValue(text);
+  wxFocusEvent leave(wxEVT_KILL_FOCUS, id);
+  leave.SetEventObject(edit);
+  edit->GetEventHandler()->ProcessEvent(leave);
+  return edit->GetValue().ToStdString();
+}
+
+// Runs the action inside the next modal dialog once it shows; message
+// boxes are answered OK at once and their texts kept.
+class CModalDriver : public wxModalDialogHook {
+ public:
+  CModalDriver() { Register(); }
+  std::function<void(wxDialog*)> action;
+  std::vector<wxString> messages;
+  int shown = 0;
+
+ protected:
+  int Enter(wxDialog* dialog) override {
+    if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) {
+      messages.push_back(box->GetMessage());
+      return wxID_OK;
+    }
+    ++shown;
+    if (action) {
+      auto run = action;
+      dialog->CallAfter([run, dialog] { run(dialog); });
+    }
+    return wxID_NONE;
+  }
+};
+
+class DialogsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { FreshRegistry(); }
+  void TearDown() override {
+    CGridBorderSettingsDlg::DestroyInstance();
+    CActionIconSettingsDlg::DestroyInstance();
+    kptest::Pump();
+  }
+  CServicesScope scope;
+  CModalDriver driver;
+};
+
+TEST_F(DialogsTest, GridWindowClampsWritesAndBroadcasts) {
+  CEditorRegistry::SetRegistryValue("Grid Columns", 8);
+  CEditorRegistry::SetRegistryValue("Grid Rows", 6);
+  CEditorRegistry::SetRegistryValue("Border Margin", 5);
+  CEditorRegistry::SetRegistryValue("Show Grid", 1);
+  CGridBorderSettingsDlg* window = CGridBorderSettingsDlg::GetInstance();
+  EXPECT_EQ(CGridBorderSettingsDlg::GetInstance(), window);
+  EXPECT_FALSE(window->IsVisible());
+  window->ToggleVisible();
+  kptest::Pump();
+  ASSERT_TRUE(window->IsVisible());
+  EXPECT_EQ(static_cast<wxTextCtrl*>(window->FindWindow(IDC_GRID_COLUMNS))->GetValue(), "8");
+  EXPECT_TRUE(static_cast<wxCheckBox*>(window->FindWindow(IDC_SHOW_GRID))->GetValue());
+  EXPECT_TRUE(window->FindWindow(IDC_SNAP_TO_GRID)->IsEnabled());
+
+  const struct {
+    int id;
+    const char* typed;
+    const char* shown;
+    const char* name;
+  } edits[] = {{IDC_GRID_COLUMNS, "1", "2", "Grid Columns"},
+               {IDC_GRID_COLUMNS, "99", "63", "Grid Columns"},
+               {IDC_GRID_ROWS, "50", "47", "Grid Rows"},
+               {IDC_BORDER_MARGIN, "0", "1", "Border Margin"},
+               {IDC_BORDER_MARGIN, "200", "100", "Border Margin"}};
+  int hints = 0;
+  for (const auto& e : edits) {
+    EXPECT_EQ(EnterAndLeave(window, e.id, e.typed), e.shown) << e.typed;
+    EXPECT_EQ(std::to_string(CEditorRegistry::GetRegistryValue(e.name)), e.shown);
+    EXPECT_EQ(scope.services.gridHints, ++hints);
+  }
+  // An emptied edit gets its value back; nothing is written or broadcast.
+  EXPECT_EQ(EnterAndLeave(window, IDC_GRID_ROWS, ""), "47");
+  EXPECT_EQ(scope.services.gridHints, hints);
+
+  // Unchecking Show Grid greys its options and keeps their values.
+  CEditorRegistry::SetRegistryValue("Enable Snap To Grid", 1);
+  Check(window, IDC_SHOW_GRID, false);
+  EXPECT_EQ(CEditorRegistry::GetRegistryValue("Show Grid"), 0u);
+  EXPECT_FALSE(window->FindWindow(IDC_SNAP_TO_GRID)->IsEnabled());
+  EXPECT_FALSE(window->FindWindow(IDC_GRID_ON_TOP)->IsEnabled());
+  EXPECT_EQ(CEditorRegistry::GetRegistryValue("Enable Snap To Grid"), 1u);
+  Check(window, IDC_SHOW_BORDER, true);
+  EXPECT_EQ(CEditorRegistry::GetRegistryValue("Show Border"), 1u);
+  EXPECT_EQ(scope.services.gridHints, hints + 2);
+
+  // The main frame's Show Grid command reloads the window from the registry.
+  CEditorRegistry::SetRegistryValue("Show Grid", 1);
+  window->LoadSettings();
+  EXPECT_TRUE(window->FindWindow(IDC_SNAP_TO_GRID)->IsEnabled());
+}
+
+TEST_F(DialogsTest, ToolWindowsHideAndComeBackWhereTheyWere) {
+  CGridBorderSettingsDlg* window = CGridBorderSettingsDlg::GetInstance();
+  window->ToggleVisible();
+  kptest::Pump();
+  window->Move(130, 90);
+  kptest::Pump();
+  const wxPoint placed = window->GetScreenPosition();
+  window->ToggleVisible();  // hides and stores the place
+  kptest::Pump();
+  EXPECT_FALSE(window->IsVisible());
+  EXPECT_EQ(static_cast<int>(CEditorRegistry::GetRegistryValue("GridBorder Position X")), placed.x);
+  EXPECT_EQ(static_cast<int>(CEditorRegistry::GetRegistryValue("GridBorder Position Y")), placed.y);
+  window->Move(0, 0);
+  window->ToggleVisible();
+  kptest::Pump();
+  EXPECT_TRUE(window->IsVisible());
+  EXPECT_EQ(window->GetPosition(), placed);
+
+  // The close button hides; the window lives on.
+  window->Close();
+  kptest::Pump();
+  EXPECT_FALSE(window->IsVisible());
+  EXPECT_EQ(CGridBorderSettingsDlg::GetInstance(), window);
+
+  // A new window (as after a restart) opens at the stored place.
+  CGridBorderSettingsDlg::DestroyInstance();
+  kptest::Pump();
+  CGridBorderSettingsDlg* again = CGridBorderSettingsDlg::GetInstance();
+  again->ToggleVisible();
+  kptest::Pump();
+  EXPECT_EQ(again->GetPosition(), placed);
+}
+
+TEST_F(DialogsTest, ActionIconWindowWritesBitsAndBroadcasts) {
+  CEditorRegistry::SetRegistryValue("Show Button Icons", 0x20);
+  CActionIconSettingsDlg* window = CActionIconSettingsDlg::GetInstance();
+  window->ToggleVisible();
+  kptest::Pump();
+  EXPECT_TRUE(static_cast<wxCheckBox*>(window->FindWindow(IDC_ICONS_MASTER))->GetValue());
+  EXPECT_TRUE(static_cast<wxCheckBox*>(window->FindWindow(1288))->GetValue());
+  EXPECT_NE(window->FindWindow(1468), nullptr);  // the script icon's picture
+
+  Check(window, 1467, true);  // script
+  EXPECT_EQ(CEditorRegistry::GetRegistryValue("Show Button Icons"), 0x60u);
+  Check(window, 1288, false);  // IR
+  EXPECT_EQ(CEditorRegistry::GetRegistryValue("Show Button Icons"), 0x40u);
+  Check(window, IDC_ICONS_MASTER, false);
+  EXPECT_EQ(CEditorRegistry::GetRegistryValue("Show Button Icons"), 0x41u);
+  for (int id : {1286, 1287, 1288, 1289, 1290, 1467, static_cast<int>(IDC_ICONS_LABEL)})
+    EXPECT_FALSE(window->FindWindow(id)->IsEnabled()) << id;
+  Check(window, IDC_ICONS_MASTER, true);
+  EXPECT_EQ(CEditorRegistry::GetRegistryValue("Show Button Icons"), 0x40u);
+  EXPECT_TRUE(window->FindWindow(1286)->IsEnabled());
+  EXPECT_EQ(scope.services.iconHints, 4);
+  EXPECT_EQ(scope.services.gridHints, 0);
+}
+
+TEST_F(DialogsTest, JumpWarningAsksOnlyWhenSwitchedOn) {
+  CEditorCommandPrompt prompt;
+  // Switched off: go on without a question.
+  CEditorRegistry::SetRegistryValue("Enable Alias Warning", 0);
+  EXPECT_FALSE(prompt.IsAliasWarningEnabled());
+  EXPECT_EQ(CLinkJumpWarnDlg().ShowModal(), RESULT_YES);
+  EXPECT_EQ(driver.shown, 0);
+
+  CEditorRegistry::SetRegistryValue("Enable Alias Warning", 1);
+  EXPECT_TRUE(prompt.IsAliasWarningEnabled());
+  driver.action = [](wxDialog* d) { Click(d, wxID_NO); };
+  EXPECT_EQ(prompt.AskJumpWarning(), ICommandPrompt::ANSWER_NO);
+  driver.action = [](wxDialog* d) { Click(d, wxID_YES); };
+  EXPECT_EQ(prompt.AskJumpWarning(), ICommandPrompt::ANSWER_YES);
+  EXPECT_EQ(driver.shown, 2);
+}
+
+TEST_F(DialogsTest, ExtenderWarningAndMessages) {
+  CEditorCommandPrompt prompt;
+  driver.action = [](wxDialog* d) { Click(d, wxID_OK); };
+  EXPECT_EQ(prompt.AskExtenderWarning(33254, 33257, 33258), ICommandPrompt::ANSWER_OK);
+  driver.action = [](wxDialog* d) { Click(d, wxID_CANCEL); };
+  EXPECT_EQ(prompt.AskExtenderWarning(33245, 33255, 33256), ICommandPrompt::ANSWER_CANCEL);
+  prompt.ShowMessage(IDS_PRESSED_IMAGE_TOO_LARGE);
+  ASSERT_EQ(driver.messages.size(), 1u);
+  EXPECT_FALSE(driver.messages[0].empty());
+}
+
+TEST_F(DialogsTest, GalleryImportQuestion) {
+  const auto log = kptest::OpenTestLog("gallery");
+  const struct {
+    int button;
+    int result;
+  } cases[] = {{IDC_GALLERY_MERGE, RESULT_MERGE},
+               {IDC_GALLERY_REPLACE, RESULT_REPLACE},
+               {wxID_CANCEL, RESULT_CANCEL}};
+  for (const auto& c : cases) {
+    CImportGalleryMsgDlg dialog;
+    const int button = c.button;
+    driver.action = [button](wxDialog* d) { Click(d, button); };
+    EXPECT_EQ(dialog.ShowModal(), c.result);
+  }
+  logbrook::CLogbrook::Instance().Close();
+  const std::string text = kptest::ReadFile(log);
+  EXPECT_NE(text.find("CImportGalleryMsgDlg::OnButtonMerge"), std::string::npos);
+  EXPECT_NE(text.find("CImportGalleryMsgDlg::OnButtonReplace"), std::string::npos);
+}
+
+TEST_F(DialogsTest, InputStringFiltersAndValidates) {
+  CInputStringDlg dialog;
+  std::vector<std::string> seen;
+  bool okAfterBlank = true;
+  driver.action = [&](wxDialog*) {
+    wxTextCtrl* edit = dialog.GetEdit();
+    EXPECT_EQ(wxWindow::FindFocus(), edit);
+    EXPECT_FALSE(dialog.FindWindow(wxID_OK)->IsEnabled());
+    edit->AppendText(" ");
+    okAfterBlank = dialog.FindWindow(wxID_OK)->IsEnabled();
+    edit->SetValue("");
+    for (const char* key : {"a", "b", "-", "c"}) {
+      edit->AppendText(key);
+      seen.push_back(edit->GetValue().ToStdString() + (dialog.LastChangeFiltered() ? "!" : ""));
+    }
+    Click(&dialog, wxID_OK);
+  };
+  EXPECT_EQ(dialog.ShowModal(), RESULT_OK);
+  EXPECT_FALSE(okAfterBlank);  // a text that begins with a blank is refused
+  EXPECT_EQ(seen, (std::vector<std::string>{"a", "ab", "ab!", "abc"}));
+  EXPECT_EQ(dialog.GetInputString(), "abc");
+}
+
+std::vector<std::uint8_t> PngBytes(int width, int height) {
+  wxImage image(width, height);
+  image.SetRGB(wxRect(0, 0, width, height), 30, 30, 200);
+  wxMemoryOutputStream out;
+  image.SaveFile(out, wxBITMAP_TYPE_PNG);
+  std::vector<std::uint8_t> bytes(out.GetSize());
+  out.CopyTo(bytes.data(), bytes.size());
+  return bytes;
+}
+
+TEST_F(DialogsTest, ButtonChooserWithoutProjects) {
+  CImportButtonDlg dialog({});
+  EXPECT_EQ(dialog.GetProjectList()->GetCount(), 0u);
+  EXPECT_EQ(dialog.GetTree()->GetCount(), 0u);
+  EXPECT_FALSE(dialog.FindWindow(wxID_OK)->IsEnabled());
+}
+
+TEST_F(DialogsTest, ButtonChooserPicksAButton) {
+  CDataManager first, second;
+  for (CDataManager* m : {&first, &second}) {
+    CDeviceElement* device = m->CreateDevice(true);
+    device->SetLabel(m == &first ? "TV" : "DVD");
+    m->AppendDevice(device);
+    CPageElement* page = m->CreatePage();
+    page->SetLabel("Main");
+    device->AddPage(page);
+    CButtonElement* button = m->CreateButton();
+    button->SetLabel("Play");
+    page->AddItem(button);
+  }
+  CImageSource normal;
+  ASSERT_TRUE(normal.LoadFromBytes(PngBytes(30, 20)));
+  CButtonElement* wanted =
+      second.GetDeviceAt(0, false)->GetPage(0, false)->GetItem(0, false)
+          ? dynamic_cast<CButtonElement*>(
+                second.GetDeviceAt(0, false)->GetPage(0, false)->GetItem(0, false))
+          : nullptr;
+  ASSERT_NE(wanted, nullptr);
+  wanted->AttachImage(&normal);
+
+  CEditorRegistry::SetRegistryText("Gallery Last selected mvf", "/projects/dvd");
+  CImportButtonDlg dialog({{"/projects/tv.jvf", &first}, {"/projects/dvd.jvf", &second}});
+  driver.action = [&](wxDialog*) {
+    // The last selected project is chosen and its tree built, first item selected.
+    EXPECT_EQ(dialog.GetProjectList()->GetSelection(), 1);
+    wxTreeCtrl* tree = dialog.GetTree();
+    const wxTreeItemId device = tree->GetSelection();
+    ASSERT_TRUE(device.IsOk());
+    EXPECT_EQ(tree->GetItemText(device), "DVD");
+    EXPECT_FALSE(dialog.FindWindow(wxID_OK)->IsEnabled());
+    // Another project: remembered, tree rebuilt.
+    dialog.GetProjectList()->SetSelection(0);
+    wxCommandEvent change(wxEVT_CHOICE, IDC_IMPORT_PROJECTS);
+    change.SetEventObject(dialog.GetProjectList());
+    dialog.GetProjectList()->GetEventHandler()->ProcessEvent(change);
+    EXPECT_EQ(CEditorRegistry::GetRegistryText("Gallery Last selected mvf"), "/projects/tv.jvf");
+    EXPECT_EQ(tree->GetItemText(tree->GetSelection()), "TV");
+    dialog.GetProjectList()->SetSelection(1);
+    dialog.GetProjectList()->GetEventHandler()->ProcessEvent(change);
+    // Down to the button: OK comes on, the previews show its pictures.
+    wxTreeItemIdValue cookie;
+    const wxTreeItemId page = tree->GetFirstChild(tree->GetSelection(), cookie);
+    const wxTreeItemId button = tree->GetFirstChild(page, cookie);
+    tree->SelectItem(page);
+    EXPECT_FALSE(dialog.FindWindow(wxID_OK)->IsEnabled());
+    tree->SelectItem(button);
+    kptest::Pump();
+    EXPECT_TRUE(dialog.FindWindow(wxID_OK)->IsEnabled());
+    EXPECT_EQ(dialog.GetNormalPreview()->GetImage(), &normal);
+    EXPECT_EQ(dialog.GetPressedPreview()->GetImage(), nullptr);
+    Click(&dialog, wxID_OK);
+  };
+  EXPECT_EQ(dialog.ShowModal(), wxID_OK);
+  EXPECT_EQ(dialog.GetButton(), wanted);
+  wanted->AttachImage(nullptr);
+}
+
+TEST_F(DialogsTest, ImageDialogKeepsSortedFilesAndRefusesOthers) {
+  const auto dir = Home() / "pictures";
+  std::filesystem::create_directories(dir);
+  for (const char* name : {"c.JPG", "a.bmp", "B.png", "d.gif"}) std::ofstream(dir / name) << "x";
+  CImportBitmapDlg dialog(nullptr, "", 0, "Images|*.bmp;*.png;*.jpg");
+  EXPECT_TRUE(dialog.AcceptFiles(
+      {(dir / "c.JPG").string(), (dir / "a.bmp").string(), (dir / "B.png").string()}));
+  ASSERT_EQ(dialog.GetFileCount(), 3);
+  EXPECT_EQ(dialog.GetFileName(0), (dir / "a.bmp").string());
+  EXPECT_EQ(dialog.GetFileName(2), (dir / "c.JPG").string());
+  EXPECT_THROW(dialog.GetFileName(3), std::out_of_range);
+  EXPECT_FALSE(dialog.AcceptFiles({(dir / "a.bmp").string(), (dir / "d.gif").string()}));
+  ASSERT_EQ(driver.messages.size(), 1u);  // message 33138
+  EXPECT_EQ(driver.messages[0], LoadDialogString(IDS_BAD_IMAGE_FILES));
+}
+
+// The prompt installed on a configuration, as the commands reach it.
+TEST_F(DialogsTest, CommandsAskThroughTheInstalledPrompt) {
+  CDataManager configuration;
+  CEditorCommandPrompt prompt;
+  configuration.SetCommandPrompt(&prompt);
+  CEditorRegistry::SetRegistryValue("Enable Alias Warning", 0);
+  EXPECT_TRUE(ConfirmJumpWarning(&configuration));  // no question asked
+  EXPECT_EQ(driver.shown, 0);
+  CEditorRegistry::SetRegistryValue("Enable Alias Warning", 1);
+  driver.action = [](wxDialog* d) { Click(d, wxID_NO); };
+  EXPECT_FALSE(ConfirmJumpWarning(&configuration));
+  driver.action = [](wxDialog* d) { Click(d, wxID_CANCEL); };
+  EXPECT_FALSE(ConfirmExtenderWarning(&configuration, 33254, 33257, 33258));
+  driver.action = [](wxDialog* d) { Click(d, wxID_OK); };
+  EXPECT_TRUE(ConfirmExtenderWarning(&configuration, 33254, 33257, 33258));
+  EXPECT_EQ(driver.shown, 3);
+  configuration.SetCommandPrompt(nullptr);
+}
+
+}  // namespace
