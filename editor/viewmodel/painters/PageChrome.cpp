@@ -187,6 +187,9 @@ std::vector<tagPixelFill> CPageGridBorder::PlanBorder(const tagCanvasRect& area,
 
 tagPosition CPageGridBorder::SnapToGrid(const tagCanvasRect& area, const tagPosition& point,
                                         float factor) const {
+  // Without columns or rows no grid is drawn, so there is nothing to snap
+  // to; the area's corners are no crossings.
+  if (m_columns <= 0 || m_rows <= 0) return point;
   const tagGridGeometry g = ComputeGeometry(area, factor);
   const tagCanvasRect& a = g.area;
   if (point.x < a.x || point.x > a.x + a.width || point.y < a.y || point.y > a.y + a.height)

@@ -149,7 +149,8 @@ class CPageGridBorder {
   // The blue rectangle (x + m, y + m, w - 2m - 1, h - 2m - 1).
   std::vector<tagPixelFill> PlanBorder(const tagCanvasRect& area, float factor) const;
   // The nearest grid crossing (a tie goes left and up). A point outside the
-  // area, or an area whose cells would be empty, gives the point unchanged.
+  // area, a grid without columns or rows (C <= 0 or R <= 0), or an area
+  // whose cells would be empty, gives the point unchanged.
   tagPosition SnapToGrid(const tagCanvasRect& area, const tagPosition& point, float factor) const;
 
   int DrawGrid(wxGraphicsContext* gc, const tagCanvasRect& area, float factor) const;

@@ -205,13 +205,17 @@ TEST(GridBorder, SnapToGrid) {
   EXPECT_EQ(grid.SnapToGrid(area, {25, 75}, 1.0f), (tagPosition{0, 50}));
   EXPECT_EQ(grid.SnapToGrid(area, {26, 74}, 1.0f), (tagPosition{50, 50}));
 
-  // Zero columns: one cell, snapping goes to the area's own edges.
-  grid.SetSettings(0, 0, 0, false);
-  EXPECT_EQ(grid.SnapToGrid(area, {40, 60}, 1.0f), (tagPosition{0, 100}));
-  EXPECT_TRUE(grid.PlanGrid(area, 1.0f).empty());
-  grid.SetSettings(-4, -1, 0, false);  // negative counts count as none
-  EXPECT_EQ(grid.SnapToGrid(area, {40, 60}, 1.0f), (tagPosition{0, 100}));
-  EXPECT_TRUE(grid.PlanGrid(area, 1.0f).empty());
+  // No columns or no rows: no grid is drawn and nothing snaps, not even to
+  // the area's corners. Negative counts count as none.
+  const struct { int columns, rows; } gridless[] = {{0, 0}, {0, 3}, {3, 0}, {-4, -1}, {-1, 2}};
+  for (const auto& g : gridless) {
+    grid.SetSettings(g.columns, g.rows, 0, false);
+    EXPECT_EQ(grid.SnapToGrid(area, {40, 60}, 1.0f), (tagPosition{40, 60}))
+        << g.columns << "x" << g.rows;
+    EXPECT_EQ(grid.SnapToGrid(area, {1, 99}, 1.0f), (tagPosition{1, 99}))
+        << g.columns << "x" << g.rows;
+    EXPECT_TRUE(grid.PlanGrid(area, 1.0f).empty()) << g.columns << "x" << g.rows;
+  }
 }
 
 TEST(GridBorder, EmptyCellsSnapNothing) {
