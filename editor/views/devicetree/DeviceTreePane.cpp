@@ -1,0 +1,7 @@
+#include "DeviceTreePane.h"
+
+#include "DeviceTreeWindow.h"
+
+wxWindow* CreateDeviceTreePane(wxWindow* parent, IViewDocument* document) {
+  return new CDeviceTreeWindow(parent, document);
+}
