@@ -1,0 +1,144 @@
+#include "canvas/CanvasDecisions.h"
+
+namespace canvas {
+
+std::optional<tagCanvasPoint> GetArrowDelta(int key, int repeat) {
+  const int n = repeat;
+  switch (key) {
+    case ARROW_LEFT:
+      return tagCanvasPoint{-n, 0};
+    case ARROW_UP:
+      return tagCanvasPoint{0, -n};
+    case ARROW_RIGHT:
+      return tagCanvasPoint{n, 0};
+    case ARROW_DOWN:
+      return tagCanvasPoint{0, n};
+    default:
+      return std::nullopt;
+  }
+}
+
+eHintReaction GetHintReaction(int hint) {
+  switch (hint) {
+    case 0:
+      return eHintReaction::IGNORE_HINT;
+    case 10:
+    case 40:
+    case 45:
+    case 60:
+      return eHintReaction::ITEM_MOVE;
+    case 20:
+    case 21:
+      return eHintReaction::CLOSE_DEVICE_WHEN_DONE;
+    case 22:
+    case 25:
+      return eHintReaction::CLOSE_DEVICE_WHEN_UNDONE;
+    case 23:
+      return eHintReaction::DEVICE_LABEL;
+    case 46:
+    case 47:
+      return eHintReaction::CLOSE_PAGE_WHEN_DONE;
+    case 48:
+    case 51:
+      return eHintReaction::CLOSE_PAGE_WHEN_UNDONE;
+    case 50:
+      return eHintReaction::PAGE_MOVED;
+    case 82:
+      return eHintReaction::GRID_SETTINGS;
+    case 83:
+      return eHintReaction::ACTION_ICON_SETTINGS;
+    default:
+      return eHintReaction::OFFER_TO_PAGES;
+  }
+}
+
+const char* GetHintReactionName(eHintReaction reaction) {
+  switch (reaction) {
+    case eHintReaction::IGNORE_HINT:
+      return "ignore";
+    case eHintReaction::ITEM_MOVE:
+      return "item move";
+    case eHintReaction::CLOSE_DEVICE_WHEN_DONE:
+      return "close device when done";
+    case eHintReaction::CLOSE_DEVICE_WHEN_UNDONE:
+      return "close device when undone";
+    case eHintReaction::DEVICE_LABEL:
+      return "device label";
+    case eHintReaction::CLOSE_PAGE_WHEN_DONE:
+      return "close page when done";
+    case eHintReaction::CLOSE_PAGE_WHEN_UNDONE:
+      return "close page when undone";
+    case eHintReaction::PAGE_MOVED:
+      return "page moved";
+    case eHintReaction::GRID_SETTINGS:
+      return "grid settings";
+    case eHintReaction::ACTION_ICON_SETTINGS:
+      return "action icon settings";
+    case eHintReaction::OFFER_TO_PAGES:
+      return "offer to pages";
+  }
+  return "?";
+}
+
+bool IsUpdateIgnored(const void* sender, const void* self, int hint) {
+  return hint == 0 || (sender != nullptr && sender == self);
+}
+
+int ChoosePageAfterMove(bool undone, int sourceIndex, int targetIndex, int currentIndex) {
+  const int first = undone ? sourceIndex : targetIndex;
+  const int second = undone ? targetIndex : sourceIndex;
+  const int chosen = first >= 0 ? first : second;
+  if (chosen < 0 || chosen == currentIndex) return -1;
+  return chosen;
+}
+
+tagUpdateEnd DecideUpdateEnd(bool changed, bool refreshPending, bool hasFocus,
+                             bool hasCurrentPage) {
+  tagUpdateEnd end;
+  end.refreshBackground = refreshPending;
+  if (!refreshPending && !changed) {
+    end.finish = true;
+    return end;
+  }
+  if (hasFocus || !hasCurrentPage)
+    end.updateProperties = true;
+  else
+    end.drawInactive = true;
+  end.repaint = true;
+  return end;
+}
+
+tagActivation DecideActivation(bool activate, bool hasCurrentPage, bool otherIsEditorView) {
+  tagActivation a;
+  if (activate) {
+    if (hasCurrentPage) {
+      a.drawActive = true;
+      a.repaint = true;
+      a.showStatus = true;
+    }
+    a.setActiveView = true;
+    return a;
+  }
+  a.commitKeyboardMove = true;
+  if (hasCurrentPage && otherIsEditorView) {
+    a.drawInactive = true;
+    a.repaint = true;
+    a.clearStatus = true;
+  }
+  return a;
+}
+
+bool CanRefreshSystemBackground(bool refreshPending, bool hasSystemDevice, bool hasSystemPage) {
+  return refreshPending && hasSystemDevice && hasSystemPage;
+}
+
+bool IsItemMoveOperation(int operation) {
+  return operation == 1 || operation == 3 || operation == 5 || operation == 7 || operation == 9;
+}
+
+bool ShowsDragFeedback(int operation, bool fromThisView) {
+  if (IsItemMoveOperation(operation)) return fromThisView;
+  return operation == 2 || operation == 4 || operation == 6 || operation == 8 || operation == 10;
+}
+
+}  // namespace canvas
