@@ -1,0 +1,36 @@
+// The two panes of a project's child window: the device tree on the left,
+// the page canvas on the right. The views register their own factories;
+// until one is set the child window shows a read-only tree of the
+// document's devices and pages and an empty canvas area.
+#pragma once
+
+#include <functional>
+
+class wxWindow;
+class IViewDocument;
+class CPageElement;
+
+using PaneFactory = std::function<wxWindow*(wxWindow* parent, IViewDocument* document)>;
+
+void SetDeviceTreePaneFactory(PaneFactory factory);
+void SetCanvasPaneFactory(PaneFactory factory);
+const PaneFactory& GetDeviceTreePaneFactory();
+const PaneFactory& GetCanvasPaneFactory();
+
+// How a canvas pane shows a page when it does not implement IPageShower:
+// true when the page is shown.
+using PageShowFunction = std::function<bool(wxWindow* pane, CPageElement* page)>;
+void SetCanvasPageShowFunction(PageShowFunction show);
+const PageShowFunction& GetCanvasPageShowFunction();
+// How a canvas pane learns that its project window became active or not.
+using PaneActivateFunction = std::function<void(wxWindow* pane, bool active)>;
+void SetCanvasActivateFunction(PaneActivateFunction activate);
+const PaneActivateFunction& GetCanvasActivateFunction();
+
+// A canvas pane that can show a page implements this; the device tree's
+// "Show page" reaches it through IEditorServices::ShowPage.
+class IPageShower {
+ public:
+  virtual ~IPageShower() = default;
+  virtual void ShowPage(CPageElement* page) = 0;
+};

@@ -1,0 +1,816 @@
+#include "EditorDoc.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <system_error>
+
+#include "DownloadJob.h"
+#include "EditorRegistry.h"
+#include "GalleryManager.h"
+#include "Logbrook.h"
+#include "Markweave.h"
+#include "Packrune.h"
+#include "ShellStrings.h"
+#include "VersionInfoReader.h"
+#include "clipboard/Clipboard.h"
+#include "datamodel/ButtonElement.h"
+#include "datamodel/DeviceElement.h"
+#include "datamodel/ExtenderElement.h"
+#include "datamodel/ItemElement.h"
+#include "datamodel/PageElement.h"
+#include "datamodel/PanelElement.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kOpenFolderValue = "Last File Open Path";
+constexpr const char* kSaveFolderValue = "Last File Save Path";
+constexpr const char* kPackageFolderValue = "Last EXE Save Path";
+
+std::unique_ptr<CXmlParser> MakeParser(int major, int minor) {
+  return CXmlParserFactory().CreateXmlParser(major, minor);
+}
+
+bool PrepareFolder(const fs::path& folder) {
+  std::string ignored;
+  return CProjectFile::PrepareStaging(folder, ignored);
+}
+
+std::string Generator() {
+  CVersionInfoReader version;
+  return version.GetProductName().value_or("Kelvora Plus") + " " +
+         version.GetFileVersion().value_or("");
+}
+
+}  // namespace
+
+bool IsReadOnlyFile(const std::string& path) {
+  std::error_code ec;
+  if (path.empty() || !fs::exists(path, ec)) return false;
+  // The file's own write bits decide (as the read-only attribute did), also
+  // for a user whom the system would let write anyway.
+  fs::perms p = fs::status(path, ec).permissions();
+  return ec || (p & fs::perms::owner_write) == fs::perms::none || ::access(path.c_str(), W_OK) != 0;
+}
+
+bool IsExistingWritableFile(const std::string& path) {
+  std::error_code ec;
+  return !path.empty() && fs::is_regular_file(path, ec) && !IsReadOnlyFile(path);
+}
+
+CEditorDoc::CEditorDoc(IDocumentHost& host) : m_host(host) {
+  m_fontSizes = {0, 10, 12, 14, 16, 18, 20, 22, 24, 28, 32, 48, 72};
+  m_model.SetDocument(this);
+  if (CClipboard* clipboard = m_host.GetClipboard()) clipboard->Attach(&m_model);
+}
+
+CEditorDoc::~CEditorDoc() {
+  // Replicas on the internal clipboard must drop their references into this
+  // configuration before its objects go.
+  if (CClipboard* clipboard = m_host.GetClipboard()) clipboard->Detach(&m_model);
+  m_history.reset();
+  m_model.SetDocument(nullptr);
+}
+
+void CEditorDoc::MakeHistory() {
+  m_history = std::make_unique<CCommandList>(&m_model, 50, this);
+  m_model.SetHistory(m_history.get());
+}
+
+// ------------------------------------------------------------------ titles
+
+void CEditorDoc::SetTitle(const std::string& title) {
+  m_title = title;
+  m_shownTitle =
+      ApplyModifiedMark(MakeDocumentTitle(m_product ? GetModelName() : "", title), m_modified);
+  if (m_titleListener) m_titleListener();
+}
+
+void CEditorDoc::SetModifiedFlag(bool modified) {
+  bool changed = modified != m_modified;
+  m_modified = modified;
+  if (changed) {
+    m_shownTitle = ApplyModifiedMark(m_shownTitle, modified);
+    if (m_titleListener) m_titleListener();
+  }
+}
+
+const tagProductInfo* CEditorDoc::GetProductInfo() const {
+  return m_product ? m_host.GetProductTable().FindProduct(m_product) : nullptr;
+}
+
+std::string CEditorDoc::GetVendorName() {
+  const tagProductInfo* p = GetProductInfo();
+  return p ? p->vendorName : std::string();
+}
+
+std::string CEditorDoc::GetModelName() {
+  const tagProductInfo* p = GetProductInfo();
+  return p ? p->modelName : std::string();
+}
+
+void CEditorDoc::SetDCT(int code) {
+  static const int kOthers[] = {3, 5, 7, 8, 10, 11, 12, 13, 14, 6200};
+  if (std::find(std::begin(kOthers), std::end(kOthers), code) != std::end(kOthers))
+    m_needsSaveAs = true;
+  else if (code != 1400)
+    KP_LOG(4, "CTaviroClrDoc::SetDCT", "Unknown product code " + std::to_string(code));
+  // The document always works as the target remote.
+  m_product = 1400;
+}
+
+void CEditorDoc::SetDefaultDCT() {
+  SetDCT(static_cast<int>(CEditorRegistry::GetRegistryValue("Default CF DCT")));
+}
+
+std::string CEditorDoc::GetErrorText() const {
+  std::lock_guard<std::mutex> lock(m_errorMutex);
+  return m_errorText;
+}
+
+void CEditorDoc::SetError(const std::string& text) {
+  std::lock_guard<std::mutex> lock(m_errorMutex);
+  m_errorText = text;
+}
+
+CProjectFile CEditorDoc::MakeProjectFile() const {
+  const CProductTable& table = m_host.GetProductTable();
+  return CProjectFile(
+      [&table](int code, int& major, int& minor) {
+        const tagProductInfo* p = table.FindProduct(code);
+        if (!p) return false;
+        major = p->xmlMajor;
+        minor = p->xmlMinor;
+        return true;
+      },
+      m_product, &m_host.GetPrompt());
+}
+
+std::string CEditorDoc::GetZipComment() const { return MakeProjectFile().GetZipComment(); }
+
+void CEditorDoc::ShowError(int fallbackId) {
+  std::string text = GetErrorText();
+  if (text.empty()) text = ShellString(fallbackId);
+  m_host.GetPrompt().ShowMessage(fallbackId, text, 1);
+}
+
+void CEditorDoc::EmptyStaging() { EmptyDirectory(GetStagingFolder()); }
+
+// ------------------------------------------------------------------- views
+
+void CEditorDoc::AddDocumentView(IDocumentView* view) {
+  if (view && std::find(m_views.begin(), m_views.end(), view) == m_views.end())
+    m_views.push_back(view);
+}
+
+void CEditorDoc::RemoveDocumentView(IDocumentView* view) {
+  m_views.erase(std::remove(m_views.begin(), m_views.end(), view), m_views.end());
+}
+
+void CEditorDoc::UpdateAllViewsAndProperties(void* sender, int hint, void* object) {
+  // A view may remove itself while it handles the broadcast.
+  std::vector<IDocumentView*> views = m_views;
+  for (IDocumentView* v : views)
+    if (std::find(m_views.begin(), m_views.end(), v) != m_views.end())
+      v->OnDocumentUpdate(sender, hint, object);
+  m_host.OnPropertiesUpdate(sender, hint, object);
+}
+
+// --------------------------------------------------------- system templates
+
+CDeviceElement* CEditorDoc::GetSystemConfigSystemDevice() {
+  CDataManager* s = m_host.GetSystemConfiguration();
+  return s && s != &m_model ? s->GetSystemDevicePtr() : nullptr;
+}
+
+CDeviceElement* CEditorDoc::GetSystemConfigHomeDevice() {
+  CDataManager* s = m_host.GetSystemConfiguration();
+  return s && s != &m_model ? s->GetHomeDevicePtr() : nullptr;
+}
+
+CPageElement* CEditorDoc::GetSystemConfigSystemPage() {
+  CDeviceElement* d = GetSystemConfigSystemDevice();
+  return d ? d->GetSystemPage() : nullptr;
+}
+
+CButtonElement* CEditorDoc::CreateDefaultButton() {
+  CButtonElement* button = m_model.CreateButton();
+  if (!button) return nullptr;
+  if (gallery::CGalleryManager* g =
+          gallery::CGalleryManager::GetInstance(false, std::chrono::seconds(2))) {
+    if (g->GetDefaultButton(button)) return button;
+  }
+  button->SetLabel("New");
+  return button;
+}
+
+CPanelElement* CEditorDoc::CreateDefaultPanel() {
+  CPanelElement* panel = m_model.CreatePanel();
+  if (panel) panel->SetDimension(tagDimension{100, 100});
+  return panel;
+}
+
+CDataElement* CEditorDoc::CreateItemFromTemplate(int templateKind) {
+  CPageElement* page = GetSystemConfigSystemPage();
+  if (!page) return nullptr;
+  for (int i = 0; i < page->GetItemCount(true); ++i) {
+    CItemElement* item = page->GetItem(i, true);
+    if (item && item->GetXmlId() == templateKind) {
+      CSubstitutionTable table;
+      return item->Clone(&m_model, &table);
+    }
+  }
+  return nullptr;
+}
+
+int CEditorDoc::GetFontSizeAt(int index) const {
+  return m_fontSizes.at(static_cast<std::size_t>(index));
+}
+
+// -------------------------------------------------------------- new / open
+
+bool CEditorDoc::OnNewDocument() {
+  MakeHistory();
+  CDataManager* sys = m_host.GetSystemConfiguration();
+  CDeviceElement* systemDevice = m_model.CreateDevice(true);
+  if (!systemDevice) return false;
+  if (sys && sys != &m_model && sys->GetSystemDevicePtr())
+    *systemDevice = *sys->GetSystemDevicePtr();
+  m_model.SetSystemDevicePtr(systemDevice);
+  CDeviceElement* home = m_model.CreateDevice(true);
+  if (!home) return false;
+  home->SetDeviceType(DEVICETYPE_HOME);
+  if (CPageElement* page = m_model.CreatePage()) {
+    if (home->AddPage(page) < 0) delete page;
+  }
+  m_model.SetHomeDevicePtr(home);
+  if (sys && sys != &m_model && sys->GetExtenderCountEx(false) > 0) {
+    CExtenderElement* first = sys->GetExtenderAt(0);
+    if (CExtenderElement* e = m_model.CreateExtender(true)) {
+      e->SetIdentifier(first->GetIdentifier());
+      e->SetExtenderType(first->GetExtenderType());
+      if (m_model.AppendExtender(e) < 0) delete e;
+    }
+  }
+  m_needsSaveAs = true;
+  return true;
+}
+
+bool CEditorDoc::OnOpenDocument(const std::string& path) {
+  CProjectFile file = MakeProjectFile();
+  if (!file.IsOpenSupported(path)) return false;
+  MakeHistory();
+  m_host.SetStatusText(ShellString(IDS_STATUS_OPENING), true);
+  int code = LoadMVF(path, false);
+  m_host.SetStatusText(ShellString(IDS_IDLE), false);
+  if (code == WORKER_DONE) {
+    m_path = path;
+    SetTitle(FileTitleOf(path));
+    return true;
+  }
+  if (code == WORKER_FAILED) ShowError(IDS_OPEN_FAILED);
+  return false;
+}
+
+int CEditorDoc::RunWorker(int kind, std::function<int()> body) {
+  m_kind = kind;
+  m_phase = -1;
+  CDocWorker worker(std::move(body));
+  IWorkerRunner* runner = m_host.GetWorkerRunner();
+  int code;
+  if (runner) {
+    code = runner->RunWorker(*this, kind, worker);
+  } else {
+    worker.Resume();
+    code = worker.Wait();
+  }
+  code = worker.Wait();
+  m_phase = -1;
+  return code;
+}
+
+int CEditorDoc::LoadMVF(const std::string& path, bool importMvf) {
+  int kind = importMvf ? DOCOP_IMPORT_MVF : DOCOP_LOAD;
+  KP_LOG(8, "CEditorDoc::LoadMVF", "Load Thread started off");
+  return RunWorker(kind, [this, path, kind] { return DoLoad(path, kind); });
+}
+
+int CEditorDoc::ImportQVF(const std::string& path) {
+  KP_LOG(8, "CEditorDoc::ImportQVF", "Import QVF Thread started off");
+  MakeHistory();
+  int code = RunWorker(DOCOP_IMPORT_LEGACY, [this, path] { return DoImport(path); });
+  if (code == WORKER_DONE) {
+    SetModifiedFlag(true);
+    m_needsSaveAs = true;
+  }
+  return code;
+}
+
+int CEditorDoc::ImportMVF(const std::string& path) {
+  CProjectFile file = MakeProjectFile();
+  if (!file.IsImportMVFSupported(path)) {
+    SetError(file.GetErrorText());
+    return WORKER_FAILED;
+  }
+  MakeHistory();
+  int code = LoadMVF(path, true);
+  if (code == WORKER_DONE) {
+    SetModifiedFlag(true);
+    m_needsSaveAs = true;
+  }
+  return code;
+}
+
+// ---------------------------------------------------------- worker bodies
+
+int CEditorDoc::DoLoad(const std::string& path, int kind) {
+  const char* method = "CEditorDoc::DoLoad";
+  SetError({});
+  m_phase = PHASE_UNZIP;
+  m_model.SetStatus(0, "");
+  m_model.ClearCancel();
+  const fs::path staging = GetStagingFolder();
+  if (!PrepareFolder(staging)) {
+    KP_LOG(4, method, "Unable to create DATA_DIR_PATH folder");
+    return WORKER_FAILED;
+  }
+  auto fail = [&](int id, const char* log) {
+    if (id) SetError(ShellString(id));
+    if (log) KP_LOG(4, method, log);
+    EmptyStaging();
+    return WORKER_FAILED;
+  };
+  ZOvZip zip;
+  std::string comment;
+  if (!zip.Unzip(path, staging, comment))
+    return fail(IDS_OPEN_BAD_COMMENT, "Failed to unzip MVF file");
+  int code = 0, major = 0, minor = 0;
+  if (!CProjectFile::ParseCommentString(comment, code, major, minor))
+    return fail(IDS_OPEN_BAD_COMMENT, "Failed to parse zip comment string");
+  SetDCT(code);
+  m_phase = PHASE_BUILD;
+  std::unique_ptr<CXmlParser> parser = MakeParser(major, minor);
+  if (!parser) return fail(IDS_OPEN_UNSUPPORTED, "Failed due to wrong XML version");
+  bool ok = m_model.Load(parser.get(), staging.string(), PROJECT_XML_NAME);
+  if (ok && kind == DOCOP_IMPORT_MVF) {
+    if (CDeviceElement* templ = GetSystemConfigSystemDevice()) {
+      if (CDeviceElement* device = m_model.CreateDevice(true)) {
+        *device = *templ;
+        m_model.SetSystemDevicePtr(device);
+      }
+    }
+  }
+  parser.reset();
+  // A cancelled build is not a failure: no error box follows it.
+  if (m_model.GetFlag()) {
+    m_model.ClearCancel();
+    EmptyStaging();
+    return WORKER_CANCELLED;
+  }
+  if (!ok) {
+    if (GetErrorText().empty()) SetError(m_model.GetLastFileError());
+    return fail(0, "Failed to load XML contents into the data model");
+  }
+  EmptyStaging();
+  SetError({});
+  return WORKER_DONE;
+}
+
+int CEditorDoc::DoMerge(const std::string& path) {
+  const char* method = "CEditorDoc::DoMerge";
+  SetError({});
+  m_phase = PHASE_UNZIP;
+  m_model.SetStatus(0, "");
+  const fs::path staging = GetStagingFolder();
+  if (!PrepareFolder(staging)) {
+    KP_LOG(4, method, "Unable to create DATA_DIR_PATH folder");
+    return WORKER_FAILED;
+  }
+  auto fail = [&](bool setText, const char* log) {
+    if (setText) SetError(ShellString(IDS_MERGE_FAILED_TEXT));
+    KP_LOG(4, method, log);
+    EmptyStaging();
+    return WORKER_FAILED;
+  };
+  ZOvZip zip;
+  std::string comment;
+  if (!zip.Unzip(path, staging, comment)) return fail(true, "Unzipping failed");
+  int code = 0, major = 0, minor = 0;
+  if (!CProjectFile::ParseCommentString(comment, code, major, minor))
+    return fail(true, "Zip comment string error");
+  m_phase = PHASE_BUILD;
+  std::unique_ptr<CXmlParser> parser = MakeParser(major, minor);
+  if (!parser) return fail(true, "Wrong XML version");
+  bool ok = m_model.Merge(parser.get(), staging.string(), PROJECT_XML_NAME);
+  parser.reset();
+  if (!ok) return fail(false, "Merge failed");
+  EmptyStaging();
+  return WORKER_DONE;
+}
+
+int CEditorDoc::DoSave(const std::string& target) {
+  const char* method = "CEditorDoc::DoSave";
+  m_phase = PHASE_WRITE_XML;
+  m_model.SetStatus(0, "");
+  const fs::path staging = GetStagingFolder();
+  if (!PrepareFolder(staging)) {
+    KP_LOG(4, method, "Unable to create DATA_DIR_PATH folder");
+    return WORKER_FAILED;
+  }
+  std::error_code ec;
+  fs::create_directories(staging / PROJECT_BITMAP_FOLDER, ec);
+  if (ec) {
+    KP_LOG(4, method, "Unable to create BITMAPS_DIR_PATH folder");
+    EmptyStaging();
+    return WORKER_FAILED;
+  }
+  if (m_history) m_history->Clear();
+  const tagProductInfo* product = GetProductInfo();
+  std::unique_ptr<CXmlParser> parser =
+      product ? MakeParser(product->xmlMajor, product->xmlMinor) : nullptr;
+  const std::string generator = Generator();
+  bool ok = parser &&
+            m_model.Save(staging.string(), PROJECT_XML_NAME, parser.get(), true, generator.c_str());
+  parser.reset();
+  if (!ok) {
+    KP_LOG(4, method, "Unable to save file " + m_model.GetLastFileError());
+    EmptyStaging();
+    return WORKER_FAILED;
+  }
+  m_phase = PHASE_ZIP;
+  // The archive is written beside the project and renamed over it only when
+  // complete: a failed save keeps the old project.
+  ZOvZip zip;
+  if (!zip.Zip(staging, target, GetZipComment())) {
+    KP_LOG(4, method, "Zipping failed: " + zip.GetLastError());
+    EmptyStaging();
+    return WORKER_FAILED;
+  }
+  if (m_emptyStagingAfterSave) EmptyStaging();
+  return WORKER_DONE;
+}
+
+int CEditorDoc::DoImport(const std::string& path) {
+  const char* method = "CEditorDoc::DoImport";
+  SetError({});
+  m_phase = PHASE_CONVERT_LEGACY;
+  m_model.SetStatus(0, "");
+  m_model.ClearCancel();
+  const fs::path staging = GetStagingFolder();
+  std::error_code ec;
+  if (!PrepareFolder(staging)) {
+    KP_LOG(4, method, "Unable to create DATA_DIR_PATH folder");
+    return WORKER_FAILED;
+  }
+  fs::create_directories(staging / PROJECT_BITMAP_FOLDER, ec);
+  if (ec) {
+    KP_LOG(4, method, "Unable to create BITMAPS_DIR_PATH folder");
+    EmptyStaging();
+    return WORKER_FAILED;
+  }
+  std::string error;
+  if (!m_communicator.ConvertQvfToXml(path, (staging / PROJECT_XML_NAME).string(), GetModelName(),
+                                      error)) {
+    SetError(error);
+    KP_LOG(4, method, "Failed to convert QVF to XML");
+    EmptyStaging();
+    return WORKER_FAILED;
+  }
+  m_phase = PHASE_BUILD;
+  std::unique_ptr<CXmlParser> parser = MakeParser(3, 0);
+  if (!parser) {
+    KP_LOG(4, method, "Parser creation failed");
+    EmptyStaging();
+    return WORKER_FAILED;
+  }
+  bool ok = m_model.Load(parser.get(), staging.string(), PROJECT_XML_NAME);
+  parser.reset();
+  if (m_model.GetFlag()) {
+    m_model.ClearCancel();
+    SetError({});
+    EmptyStaging();
+    return WORKER_CANCELLED;
+  }
+  if (!ok) {
+    SetError(m_model.GetLastFileError());
+    KP_LOG(4, method, "Failed to load data model");
+    EmptyStaging();
+    return WORKER_FAILED;
+  }
+  KP_LOG(1, method, "Imported");
+  EmptyStaging();
+  SetError({});
+  return WORKER_DONE;
+}
+
+// ----------------------------------------------------------------- progress
+
+void CEditorDoc::GetProgress(int& percent, std::string& text) const {
+  percent = 0;
+  text.clear();
+  int model = 0;
+  std::string modelText;
+  m_model.GetStatus(model, modelText);
+  const int kind = m_kind.load();
+  const int phase = m_phase.load();
+  switch (kind) {
+    case DOCOP_LOAD:
+    case DOCOP_IMPORT_MVF:
+    case DOCOP_MERGE:
+      if (phase == PHASE_UNZIP) {
+        percent = 20;
+        text = ShellString(IDS_PROGRESS_UNPACKING);
+      } else if (phase == PHASE_BUILD) {
+        percent = model * 80 / 100 + 20;
+        text = modelText;
+      }
+      break;
+    case DOCOP_SAVE:
+      if (phase == PHASE_ZIP) {
+        percent = 95;
+        text = ShellString(IDS_PROGRESS_ZIPPING);
+      } else if (phase == PHASE_WRITE_XML) {
+        percent = model * 90 / 100;
+        text = modelText;
+      }
+      break;
+    case DOCOP_DOWNLOAD:
+    case DOCOP_PACKAGE:
+    case DOCOP_REVERT:
+      if (phase == PHASE_WRITE_XML && kind != DOCOP_REVERT) {
+        percent = model;
+        text = modelText;
+      } else if (phase == PHASE_CONVERT && kind != DOCOP_REVERT) {
+        percent = static_cast<int>(m_communicator.GetCFConversionProgress());
+        text = ShellString(IDS_PROGRESS_CONVERTING);
+      } else if (phase == PHASE_TRANSFER && kind != DOCOP_PACKAGE) {
+        percent = static_cast<int>(m_communicator.GetTransferProgress());
+        text = m_communicator.GetProgressText();
+        if (text.empty()) {
+          text = ShellString(IDS_TRANSFER_DONE);
+          if (kind == DOCOP_DOWNLOAD) percent = 100;
+        }
+      }
+      break;
+    case DOCOP_IMPORT_LEGACY:
+      if (phase == PHASE_CONVERT_LEGACY) {
+        percent = static_cast<int>(m_communicator.GetQvfConversionProgress()) * 20 / 100;
+        text = ShellString(IDS_PROGRESS_LEGACY);
+      } else if (phase == PHASE_BUILD) {
+        percent = model * 80 / 100 + 20;
+        text = modelText;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+bool CEditorDoc::CanCancel() const {
+  const int kind = m_kind.load();
+  return m_phase.load() == PHASE_BUILD &&
+         (kind == DOCOP_LOAD || kind == DOCOP_IMPORT_MVF || kind == DOCOP_IMPORT_LEGACY);
+}
+
+void CEditorDoc::CancelOperation() {
+  if (CanCancel()) m_model.RequestCancel();
+}
+
+// ------------------------------------------------------------ file commands
+
+int CEditorDoc::SaveFile(bool saveAs) {
+  SetError({});
+  if (!IsExistingWritableFile(m_path)) m_needsSaveAs = true;
+  std::string target = m_path;
+  if (m_needsSaveAs || saveAs) {
+    const tagProductInfo* product = GetProductInfo();
+    tagFileChoice choice;
+    choice.defaultExtension = product ? product->extension : "jvf";
+    choice.fileName = m_title;
+    choice.filter = m_host.GetProductTable().GetSaveFilter();
+    choice.filterIndex = std::max(1, m_host.GetProductTable().GetEnabledProductIndex(m_product));
+    choice.folder = CEditorRegistry::GetRegistryText(
+        product && !product->saveFolderValue.empty() ? product->saveFolderValue : kSaveFolderValue);
+    std::string chosen;
+    int filterIndex = choice.filterIndex;
+    if (!m_host.GetPrompt().ChooseFile(true, choice, chosen, filterIndex)) return WORKER_CANCELLED;
+    target = ProjectFileName(chosen);
+    try {
+      SetDCT(m_host.GetProductTable().GetEnabledProductAt(filterIndex));
+    } catch (const std::out_of_range&) {
+      SetDCT(m_product);
+    }
+    if (!m_host.GetSessionState().IsSessionEnding())
+      CEditorRegistry::SetRegistryText(kSaveFolderValue, FolderOf(target));
+  }
+  if (IsReadOnlyFile(target)) {
+    SetError(ShellString(IDS_READ_ONLY));
+    return WORKER_FAILED;
+  }
+  m_host.SetStatusText(ShellString(IDS_STATUS_SAVING), true);
+  KP_LOG(8, "CEditorDoc::SaveFile", "Save Thread started off");
+  int code = RunWorker(DOCOP_SAVE, [this, target] { return DoSave(target); });
+  if (code == WORKER_DONE) {
+    m_path = target;
+    SetModifiedFlag(false);
+    SetTitle(FileTitleOf(target));
+    m_host.AddToRecentFileList(target);
+    m_needsSaveAs = false;
+  }
+  m_host.SetStatusText(ShellString(IDS_IDLE), false);
+  return code;
+}
+
+void CEditorDoc::OnFileSave() {
+  CSessionEndState& session = m_host.GetSessionState();
+  session.BeginSave();
+  if (!IsExistingWritableFile(m_path)) m_needsSaveAs = true;
+  if (m_modified || m_needsSaveAs) {
+    if (SaveFile(false) == WORKER_FAILED) ShowError(IDS_SAVE_FAILED);
+  }
+  if (session.EndSave()) m_host.OnDeferredClose();
+}
+
+void CEditorDoc::OnFileSaveAs() {
+  CSessionEndState& session = m_host.GetSessionState();
+  session.BeginSave();
+  if (SaveFile(true) == WORKER_FAILED) ShowError(IDS_SAVE_FAILED);
+  if (session.EndSave()) m_host.OnDeferredClose();
+}
+
+bool CEditorDoc::SaveModified() {
+  if (!m_modified) return true;
+  int answer =
+      m_host.GetPrompt().AskYesNoCancel(IDS_SAVE_CHANGES, ShellFormat(IDS_SAVE_CHANGES, m_title));
+  if (answer == IShellPrompt::ANSWER_YES) {
+    CSessionEndState& session = m_host.GetSessionState();
+    session.BeginSave();
+    int code = SaveFile(false);
+    session.EndSave();
+    if (code == WORKER_DONE) return true;
+    if (code == WORKER_FAILED) ShowError(IDS_SAVE_FAILED);
+    return false;
+  }
+  if (answer == IShellPrompt::ANSWER_NO) {
+    SetModifiedFlag(false);
+    return true;
+  }
+  return false;
+}
+
+int CEditorDoc::MergeFile(const std::string& path) {
+  CProjectFile file = MakeProjectFile();
+  if (!file.IsMergeSupported(path)) return -1;
+  m_host.SetStatusText(ShellString(IDS_STATUS_MERGING), true);
+  KP_LOG(8, "CEditorDoc::OnFileMergeconfiguration", "Merge Thread started off");
+  int code = RunWorker(DOCOP_MERGE, [this, path] { return DoMerge(path); });
+  m_host.SetStatusText(ShellString(IDS_IDLE), false);
+  if (code == WORKER_DONE) {
+    // The merge is not recorded in the history: Undo stays as it was.
+    SetModifiedFlag(true);
+    UpdateAllViewsAndProperties(nullptr, HINT_DOCUMENT_REBUILT, static_cast<void*>(nullptr));
+  } else if (code == WORKER_FAILED) {
+    ShowError(IDS_MERGE_FAILED);
+  }
+  return code;
+}
+
+int CEditorDoc::OnFileMergeconfiguration() {
+  tagFileChoice choice;
+  choice.title = ShellString(IDS_MERGE_TITLE);
+  choice.defaultExtension = "jvf";
+  choice.filter = "Veltrin Kelvora Plus Configuration Files (*.jvf)|*.jvf|";
+  choice.folder = CEditorRegistry::GetRegistryText(kOpenFolderValue);
+  std::string path;
+  int index = 1;
+  if (!m_host.GetPrompt().ChooseFile(false, choice, path, index)) return WORKER_CANCELLED;
+  CEditorRegistry::SetRegistryText(kOpenFolderValue, FolderOf(path));
+  return MergeFile(path);
+}
+
+int CEditorDoc::OnFileDownload() {
+  m_host.SetStatusText(ShellString(IDS_STATUS_DOWNLOADING), true);
+  const std::string model = GetModelName().empty() ? "TX1400" : GetModelName();
+  CDeviceCommunicator session;
+  std::string error;
+  if (!session.OpenDownloadSession(model, error)) {
+    SetError(error);
+    m_host.SetStatusText(ShellString(IDS_IDLE), false);
+    ShowError(IDS_DOWNLOAD_FAILED);
+    return WORKER_FAILED;
+  }
+  std::string mount, label;
+  int drive = -1;
+  session.GetDriveInfo("TX1400", mount, drive, label);
+
+  tagDownloadJob job;
+  job.stagingFolder = GetStagingFolder();
+  job.recoveryFolder = m_host.GetWorkingFolder() / "RECOVERY";
+  job.modelName = model;
+  job.zipComment = GetZipComment();
+  job.phase = &m_phase;
+  job.saveConfiguration = [this](const fs::path& xml) {
+    const tagProductInfo* product = GetProductInfo();
+    std::unique_ptr<CXmlParser> parser =
+        MakeParser(product ? product->xmlMajor : 4, product ? product->xmlMinor : 1);
+    m_phase = PHASE_WRITE_XML;
+    return parser && m_model.Save(xml.parent_path().string(), xml.filename().string(), parser.get(),
+                                  false, nullptr);
+  };
+  KP_LOG(8, "CEditorDoc::OnFileDownload", "DownloadMVFThread started off");
+  int code = RunWorker(DOCOP_DOWNLOAD, [this, &job] {
+    std::string text;
+    int result = DoDownload(job, m_communicator, text);
+    SetError(text);
+    if (result != WORKER_DONE) EmptyStaging();
+    return result;
+  });
+  session.ExitDownloadSession(model);
+  m_host.SetStatusText(ShellString(IDS_IDLE), false);
+  if (code == WORKER_DONE) {
+    m_host.GetPrompt().ShowMessage(IDS_DOWNLOAD_DONE, ShellString(IDS_DOWNLOAD_DONE), 0);
+  } else if (code == WORKER_FAILED) {
+    ShowError(IDS_DOWNLOAD_FAILED);
+    KP_LOG(4, "CEditorDoc::OnFileDownload", "Failed to download MVF");
+  }
+  return code;
+}
+
+int CEditorDoc::OnFileCarryall() {
+  if (!IsExistingWritableFile(m_path)) m_needsSaveAs = true;
+  auto restore = [this] {
+    m_emptyStagingAfterSave = true;
+    EmptyStaging();
+  };
+  bool savedNow = false;
+  if (m_modified || m_needsSaveAs) {
+    if (!m_host.GetPrompt().AskYesNo(IDS_PACKAGE_SAVE_FIRST, ShellString(IDS_PACKAGE_SAVE_FIRST),
+                                     2))
+      return WORKER_CANCELLED;
+    m_emptyStagingAfterSave = false;
+    int saved = SaveFile(false);
+    if (saved != WORKER_DONE) {
+      if (saved == WORKER_FAILED) ShowError(IDS_SAVE_FAILED);
+      restore();
+      return saved;
+    }
+    savedNow = true;
+  }
+  tagFileChoice choice;
+  choice.title = ShellString(IDS_PACKAGE_TITLE);
+  choice.defaultExtension = "exe";
+  choice.fileName = DefaultPackageName(m_path);
+  choice.filter = "Carryall EXE Files (*.exe)|*.exe||";
+  choice.folder = CEditorRegistry::GetRegistryText(kPackageFolderValue);
+  std::string chosen, first, second;
+  if (!m_host.GetPrompt().ChoosePackage(choice, chosen, first, second)) {
+    restore();
+    return WORKER_CANCELLED;
+  }
+  tagCarryallJob job;
+  job.params.packagePath = PackageFileName(chosen);
+  job.params.firstText = first;
+  job.params.secondText = second;
+  job.params.projectPath = m_path;
+  job.params.productCode = static_cast<std::uint32_t>(m_product);
+  job.params.templatePath = m_host.GetProgramFolder() / "carryon";
+  job.params.libraryPath = m_host.GetProgramFolder() / "libcarryall.so";
+  job.stagingFolder = GetStagingFolder();
+  job.modelName = GetModelName().empty() ? "TX1400" : GetModelName();
+  job.saveFirst = !savedNow;
+  job.phase = &m_phase;
+  job.saveConfiguration = [this](const fs::path& xml) {
+    std::unique_ptr<CXmlParser> parser = MakeParser(4, 1);
+    m_phase = PHASE_WRITE_XML;
+    return parser && m_model.Save(xml.parent_path().string(), xml.filename().string(), parser.get(),
+                                  false, nullptr);
+  };
+  m_host.SetStatusText(ShellString(IDS_STATUS_PACKAGE), true);
+  KP_LOG(8, "CEditorDoc::OnFileCarryall", "Carryall Thread started off");
+  int code = RunWorker(DOCOP_PACKAGE, [this, &job] {
+    std::string text;
+    int result = DoCarryall(job, m_communicator, text);
+    SetError(text);
+    return result;
+  });
+  restore();
+  m_host.SetStatusText(ShellString(IDS_IDLE), false);
+  if (code == WORKER_DONE) {
+    CEditorRegistry::SetRegistryText(kPackageFolderValue, FolderOf(job.params.packagePath));
+    m_host.GetPrompt().ShowMessage(IDS_PACKAGE_DONE, ShellString(IDS_PACKAGE_DONE), 0);
+  } else if (code == WORKER_FAILED) {
+    ShowError(IDS_PACKAGE_FAILED);
+  }
+  return code;
+}
+
+void CEditorDoc::OnEditUndo() {
+  if (m_history && m_history->CanUndo()) m_history->Undo();
+}
+
+void CEditorDoc::OnEditRedo() {
+  if (m_history && m_history->CanRedo()) m_history->Redo();
+}

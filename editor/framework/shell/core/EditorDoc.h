@@ -1,0 +1,227 @@
+// The editor's document: one configuration with its command history, and
+// the place from which a configuration is created, opened, saved, merged,
+// imported, downloaded and packaged. A plain class owned by its child frame
+// (the windowing toolkit's document class adds nothing the editor uses), so
+// that all of it runs and is tested without a display.
+//
+// Long operations run on a worker thread (CDocWorker) while the UI waits
+// behind the progress dialog; questions and messages go through the host's
+// IShellPrompt, so tests answer them without a modal loop.
+#pragma once
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "DeviceCommunicator.h"
+#include "DocWorker.h"
+#include "ProductTable.h"
+#include "ShellCore.h"
+#include "datamanager/DataManager.h"
+#include "datamanager/ModelHost.h"
+#include "datamanager/ProjectFile.h"
+#include "host/ViewHost.h"
+#include "undoredo/Command.h"
+
+class CClipboard;
+
+// Operation kinds of the workers (the progress dialog's kind too).
+enum enumDocOperation : int {
+  DOCOP_LOAD = 0,
+  DOCOP_SAVE = 1,
+  DOCOP_DOWNLOAD = 2,
+  DOCOP_REVERT = 3,
+  DOCOP_IMPORT_LEGACY = 4,
+  DOCOP_IMPORT_MVF = 5,
+  DOCOP_MERGE = 6,
+  DOCOP_PACKAGE = 7,
+};
+
+// Phases the worker bodies go through.
+enum enumDocPhase : int {
+  PHASE_ZIP = 0,
+  PHASE_UNZIP = 1,
+  PHASE_BUILD = 2,
+  PHASE_WRITE_XML = 3,
+  PHASE_CONVERT = 4,
+  PHASE_CONVERT_LEGACY = 5,
+  PHASE_TRANSFER = 6,
+};
+
+// Broadcast hint: the document's content was replaced as a whole (merge);
+// views rebuild themselves.
+inline constexpr int HINT_DOCUMENT_REBUILT = -1;
+
+struct tagFileChoice {
+  std::string title;
+  std::string defaultExtension;
+  std::string fileName;
+  std::string filter;  // "label|pattern|label|pattern|"
+  std::string folder;
+  int filterIndex = 1;  // 1-based
+};
+
+// Message boxes and file dialogs of the shell.
+class IShellPrompt : public IProjectPrompt {
+ public:
+  enum : int { ANSWER_YES = 6, ANSWER_NO = 7, ANSWER_CANCEL = 2 };
+  // Yes, No and Cancel: 6, 7 or 2.
+  virtual int AskYesNoCancel(int id, const std::string& text) = 0;
+  // A file dialog; false when cancelled. filterIndex is in and out (1-based).
+  virtual bool ChooseFile(bool save, const tagFileChoice& choice, std::string& path,
+                          int& filterIndex) = 0;
+  // The package dialog: file name and its two texts.
+  virtual bool ChoosePackage(const tagFileChoice& choice, std::string& path, std::string& firstText,
+                             std::string& secondText) = 0;
+};
+
+// What a document needs of the application.
+class IDocumentHost {
+ public:
+  virtual ~IDocumentHost() = default;
+  virtual const CProductTable& GetProductTable() = 0;
+  virtual CDataManager* GetSystemConfiguration() = 0;
+  virtual std::filesystem::path GetProgramFolder() = 0;
+  virtual std::filesystem::path GetWorkingFolder() = 0;
+  virtual IShellPrompt& GetPrompt() = 0;
+  // Null: workers run without a dialog (start-up, tests).
+  virtual IWorkerRunner* GetWorkerRunner() = 0;
+  virtual CClipboard* GetClipboard() { return nullptr; }
+  virtual CSessionEndState& GetSessionState() = 0;
+  virtual void AddToRecentFileList(const std::string& /*path*/) {}
+  virtual void SetStatusText(const std::string& /*text*/, bool /*lock*/) {}
+  // The properties window's share of every broadcast.
+  virtual void OnPropertiesUpdate(void* /*sender*/, int /*hint*/, void* /*object*/) {}
+  // A save ended while a close waited for it.
+  virtual void OnDeferredClose() {}
+};
+
+class CEditorDoc : public IViewDocument, public ICommandSink, public IModelDocument {
+ public:
+  explicit CEditorDoc(IDocumentHost& host);
+  ~CEditorDoc() override;
+  CEditorDoc(const CEditorDoc&) = delete;
+  CEditorDoc& operator=(const CEditorDoc&) = delete;
+
+  // ---- life ----
+  // The content of a new configuration; needs Save As afterwards.
+  bool OnNewDocument();
+  // Checks and loads a project; false (after its message) on failure or cancel.
+  bool OnOpenDocument(const std::string& path);
+  // Worker of an open (kind 0) or a previous-generation import (kind 5).
+  int LoadMVF(const std::string& path, bool importMvf);
+  int ImportQVF(const std::string& path);
+  // The previous-generation import with its check; exit code.
+  int ImportMVF(const std::string& path);
+
+  // ---- file commands ----
+  void OnFileSave();
+  void OnFileSaveAs();
+  int SaveFile(bool saveAs);
+  bool SaveModified();
+  // Merge of the project at path (chosen by the caller); exit code, or -1
+  // when the check refused the file.
+  int MergeFile(const std::string& path);
+  int OnFileMergeconfiguration();
+  int OnFileDownload();
+  int OnFileCarryall();
+  void OnEditUndo();
+  void OnEditRedo();
+
+  // ---- worker bodies ----
+  int DoLoad(const std::string& path, int kind);
+  int DoMerge(const std::string& path);
+  int DoSave(const std::string& target);
+  int DoImport(const std::string& path);
+
+  // ---- progress ----
+  void GetProgress(int& percent, std::string& text) const;
+  // Sets the configuration's cancel flag while the configuration builds.
+  void CancelOperation();
+  // Whether Cancel can act now (the configuration is being built).
+  bool CanCancel() const;
+  int GetOperationKind() const { return m_kind.load(); }
+  int GetPhase() const { return m_phase.load(); }
+
+  // ---- state ----
+  const std::string& GetPathName() const { return m_path; }
+  void SetPathName(const std::string& path) { m_path = path; }
+  void SetTitle(const std::string& title);
+  const std::string& GetTitle() const { return m_title; }
+  int GetDCT() const { return m_product; }
+  void SetDCT(int code);
+  void SetDefaultDCT();
+  bool NeedsSaveAs() const { return m_needsSaveAs; }
+  void SetNeedsSaveAs(bool flag) { m_needsSaveAs = flag; }
+  std::string GetErrorText() const;
+  std::string GetZipComment() const;
+  const tagProductInfo* GetProductInfo() const;
+  IDocumentHost& GetHost() { return m_host; }
+  std::filesystem::path GetStagingFolder() const { return m_host.GetWorkingFolder() / "DATA"; }
+  // Called when the shown title or the modified mark changes.
+  void SetTitleListener(std::function<void()> listener) { m_titleListener = std::move(listener); }
+
+  // ---- IViewDocument ----
+  CDataManager* GetDataManager() override { return &m_model; }
+  CCommandList* GetCommandHistory() override { return m_history.get(); }
+  void AddDocumentView(IDocumentView* view) override;
+  void RemoveDocumentView(IDocumentView* view) override;
+  void UpdateAllViewsAndProperties(void* sender, int hint, void* object) override;
+  void SetModifiedFlag(bool modified) override;
+  bool IsModified() const override { return m_modified; }
+  std::string GetTitleText() const override { return m_shownTitle; }
+  CDataManager* GetSystemConfiguration() override { return m_host.GetSystemConfiguration(); }
+  CButtonElement* CreateDefaultButton() override;
+  CPanelElement* CreateDefaultPanel() override;
+  CDataElement* CreateItemFromTemplate(int templateKind) override;
+  int GetFontSizeCount() const override { return static_cast<int>(m_fontSizes.size()); }
+  int GetFontSizeAt(int index) const override;
+
+  // ---- ICommandSink ----
+  void UpdateAllViewsAndProperties(void* sender, int hint, CCommand* command) override {
+    UpdateAllViewsAndProperties(sender, hint, static_cast<void*>(command));
+  }
+
+  // ---- IModelDocument ----
+  std::string GetVendorName() override;
+  std::string GetModelName() override;
+  CDeviceElement* GetSystemConfigSystemDevice() override;
+  CDeviceElement* GetSystemConfigHomeDevice() override;
+  CPageElement* GetSystemConfigSystemPage() override;
+
+ private:
+  int RunWorker(int kind, std::function<int()> body);
+  void MakeHistory();
+  CProjectFile MakeProjectFile() const;
+  void ShowError(int fallbackId);
+  void EmptyStaging();
+  void SetError(const std::string& text);
+
+  IDocumentHost& m_host;
+  CDataManager m_model;
+  std::unique_ptr<CCommandList> m_history;
+  int m_product = 1400;
+  std::vector<int> m_fontSizes;
+  bool m_needsSaveAs = false;
+  bool m_modified = false;
+  bool m_emptyStagingAfterSave = true;
+  std::atomic<int> m_kind{DOCOP_LOAD};
+  std::atomic<int> m_phase{-1};
+  mutable std::mutex m_errorMutex;
+  std::string m_errorText;
+  mutable CDeviceCommunicator m_communicator;
+  std::string m_path;
+  std::string m_title;
+  std::string m_shownTitle;
+  std::vector<IDocumentView*> m_views;
+  std::function<void()> m_titleListener;
+};
+
+// Whether the path names an existing file that this process may write.
+bool IsExistingWritableFile(const std::string& path);
+// Whether an existing file has no write permission for its owner.
+bool IsReadOnlyFile(const std::string& path);

@@ -1,0 +1,129 @@
+#include "ChildFrame.h"
+
+#include <wx/dcclient.h>
+#include <wx/splitter.h>
+
+#include "EditorApp.h"
+#include "Logbrook.h"
+#include "MainFrame.h"
+#include "datamodel/DeviceElement.h"
+#include "datamodel/PageElement.h"
+
+namespace {
+wxString Text(const std::string& s) {
+  wxString t = wxString::FromUTF8(s.c_str());
+  return t.empty() && !s.empty() ? wxString(s.c_str(), wxConvISO8859_1) : t;
+}
+}  // namespace
+
+// ------------------------------------------------------------ placeholders
+
+CPlaceholderDeviceTree::CPlaceholderDeviceTree(wxWindow* parent, IViewDocument* document)
+    : wxTreeCtrl(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                 wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT | wxTR_HIDE_ROOT | wxTR_SINGLE),
+      m_document(document) {
+  m_document->AddDocumentView(this);
+  Rebuild();
+}
+
+CPlaceholderDeviceTree::~CPlaceholderDeviceTree() { m_document->RemoveDocumentView(this); }
+
+void CPlaceholderDeviceTree::Rebuild() {
+  DeleteAllItems();
+  wxTreeItemId root = AddRoot("Devices");
+  CDataManager* m = m_document->GetDataManager();
+  auto addDevice = [&](CDeviceElement* d) {
+    if (!d) return;
+    wxTreeItemId item = AppendItem(root, Text(d->GetLabelText()));
+    for (int p = 0; p < d->GetPageCount(false); ++p)
+      if (CPageElement* page = d->GetPage(p, false)) AppendItem(item, Text(page->GetLabel()));
+  };
+  addDevice(m->GetHomeDevicePtr());
+  for (int i = 0; i < m->GetDeviceCountEx(false); ++i) addDevice(m->GetDeviceAt(i, false));
+  wxTreeItemIdValue cookie;
+  for (wxTreeItemId c = GetFirstChild(root, cookie); c.IsOk(); c = GetNextChild(root, cookie))
+    Expand(c);
+}
+
+void CPlaceholderDeviceTree::OnDocumentUpdate(void* sender, int, void*) {
+  if (sender != this) Rebuild();
+}
+
+CPlaceholderCanvas::CPlaceholderCanvas(wxWindow* parent) : wxWindow(parent, wxID_ANY) {
+  SetBackgroundColour(wxColour(0xC5, 0xC5, 0xC5));
+  Bind(wxEVT_PAINT, &CPlaceholderCanvas::OnPaint, this);
+}
+
+void CPlaceholderCanvas::ShowPage(CPageElement* page) {
+  m_page = page;
+  Refresh();
+}
+
+void CPlaceholderCanvas::OnPaint(wxPaintEvent&) {
+  wxPaintDC dc(this);
+  if (m_page) dc.DrawText(Text(m_page->GetLabel()), 10, 10);
+}
+
+// --------------------------------------------------------------- the frame
+
+CChildFrame::CChildFrame(CMainFrame* parent, std::unique_ptr<CEditorDoc> document)
+    : wxMDIChildFrame(parent, wxID_ANY, wxEmptyString),
+      m_document(std::move(document)),
+      m_main(parent) {
+  m_splitter = new wxSplitterWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                    wxSP_3D | wxSP_LIVE_UPDATE);
+  IViewDocument* doc = m_document.get();
+  if (const PaneFactory& f = GetDeviceTreePaneFactory()) m_tree = f(m_splitter, doc);
+  if (!m_tree) m_tree = new CPlaceholderDeviceTree(m_splitter, doc);
+  if (const PaneFactory& f = GetCanvasPaneFactory()) m_canvas = f(m_splitter, doc);
+  if (!m_canvas) m_canvas = new CPlaceholderCanvas(m_splitter);
+  m_splitter->SplitVertically(m_tree, m_canvas, 195);
+  m_splitter->SetMinimumPaneSize(40);
+  m_document->SetTitleListener([this] { UpdateTitle(); });
+  UpdateTitle();
+  Bind(wxEVT_CLOSE_WINDOW, &CChildFrame::OnClose, this);
+  Bind(wxEVT_ACTIVATE, &CChildFrame::OnActivate, this);
+  CEditorApp& app = wxGetApp();
+  app.SetStatusElementKind(std::string());
+  app.ClearStatusPosition();
+  app.ClearStatusSize();
+  KP_LOG(8, "CChildFrame::OnCreate", "Project window opened: " + m_document->GetTitleText());
+}
+
+CChildFrame::~CChildFrame() {
+  if (m_document) m_document->SetTitleListener({});
+  // The panes hold the document: they go before it.
+  DestroyChildren();
+  m_document.reset();
+}
+
+void CChildFrame::UpdateTitle() {
+  if (m_document) SetTitle(Text(m_document->GetTitleText()));
+}
+
+void CChildFrame::CloseNow() {
+  if (m_document) m_document->UpdateAllViewsAndProperties(nullptr, 0, static_cast<void*>(nullptr));
+  m_main->OnChildClosing(this);
+  Destroy();
+}
+
+void CChildFrame::OnClose(wxCloseEvent& event) {
+  if (m_document && !m_document->SaveModified()) {
+    if (event.CanVeto()) {
+      event.Veto();
+      return;
+    }
+  }
+  CloseNow();
+  CEditorApp& app = wxGetApp();
+  app.SetStatusElementKind(std::string());
+  app.ClearStatusPosition();
+  app.ClearStatusSize();
+}
+
+void CChildFrame::OnActivate(wxActivateEvent& event) {
+  if (event.GetActive()) m_main->UpdateMenus();
+  if (const PaneActivateFunction& activate = GetCanvasActivateFunction())
+    activate(m_canvas, event.GetActive());
+  event.Skip();
+}

@@ -1,0 +1,542 @@
+#include "EditorApp.h"
+
+#include <wx/cmdline.h>
+#include <wx/image.h>
+#include <wx/msgdlg.h>
+#include <wx/stdpaths.h>
+#include <wx/utils.h>
+
+#include <cstdio>
+#include <system_error>
+
+#include "AppDialogs.h"
+#include "ChildFrame.h"
+#include "DownloadJob.h"
+#include "EditorDbHost.h"
+#include "EditorGalleryHost.h"
+#include "EditorRegistry.h"
+#include "GalleryManager.h"
+#include "ImageCodec.h"
+#include "Logbrook.h"
+#include "MainFrame.h"
+#include "PropSheetMgr.h"
+#include "Registry.h"
+#include "ShellStrings.h"
+#include "SingleInstance.h"
+#include "VersionInfoReader.h"
+#include "clipboard/Clipboard.h"
+#include "datamanager/DataFactory.h"
+
+namespace fs = std::filesystem;
+
+#ifndef KP_STAGED_PROGRAM_FOLDER
+#define KP_STAGED_PROGRAM_FOLDER ""
+#endif
+
+namespace {
+constexpr const char* kAppKey = "Software\\Veltrin\\Veltrin Kelvora Plus\\";
+constexpr const char* kCommonKey = "Software\\Veltrin\\CommonDB\\";
+constexpr const char* kRecentKey = "Software\\Veltrin\\Veltrin Kelvora Plus\\Recent File List";
+
+wxWindow* PromptParent() {
+  CMainFrame* f = wxGetApp().GetMainFrame();
+  return f ? static_cast<wxWindow*>(f) : nullptr;
+}
+IShellPrompt* AppPrompt() { return &wxGetApp().GetPrompt(); }
+}  // namespace
+
+wxIMPLEMENT_APP_NO_MAIN(CEditorApp);
+
+CEditorApp::CEditorApp() : m_wxPrompt(&PromptParent), m_commandPrompt(&AppPrompt) {
+  SetAppName("Veltrin Kelvora Plus");
+  SetVendorName("Veltrin");
+}
+
+CEditorApp::~CEditorApp() {
+  // A start that ended early never reached OnExit: its singletons and the
+  // log still go, in the same order.
+  if (!m_exited) RunExitSequence(*this);
+}
+
+bool CEditorApp::FailStart(int stringId, const std::string& log) {
+  m_startError = log;
+  if (!log.empty()) KP_LOG(4, "CEditorApp::InitInstance", log);
+  if (stringId) m_prompt->ShowMessage(stringId, ShellString(stringId), 1);
+  return false;
+}
+
+bool CEditorApp::OnInit() {
+  // 1-4: the command line, the version block, settings keys, one instance.
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.push_back(argv[i].utf8_string());
+  tagCommandLine line = ParseCommandLine(args);
+
+  CVersionInfoReader version;
+  CEditorRegistry::SetAppKey(kAppKey);
+  CEditorRegistry::SetProductVersion(version.GetProductVersion().value_or("1.0.9.0"));
+  CEditorRegistry::SetCommonDBKey(kCommonKey);
+
+  m_folders = ResolveAppFolders(wxStandardPaths::Get().GetExecutablePath().utf8_string(),
+                                KP_STAGED_PROGRAM_FOLDER);
+  const fs::path registryFile = CEditorRegistry::GetRegistryFile();
+  m_instance = std::make_unique<CSingleInstance>(registryFile.parent_path().string());
+  if (m_instance->IsAnotherRunning()) {
+    if (!m_instance->Forward(ForwardedArgumentText(line.argumentText)))
+      std::fprintf(stderr, "kelvora-plus: the running editor could not be reached\n");
+    m_instance.reset();
+    m_startError = "another instance runs";
+    return false;
+  }
+
+  // 5: a new user's settings come from the installed defaults.
+  std::string error;
+  if (!SeedRegistryDefaults(registryFile, m_folders.programFolder / "registry-defaults.ini",
+                            CEditorRegistry::GetSettingsKey(), kCommonKey, error) ||
+      !CEditorRegistry::CheckRegistryAccess())
+    return FailStart(IDS_REGISTRY_ACCESS, error.empty() ? "Registry access failed" : error);
+
+  // 6: undo what a session end stored.
+  std::string dummy = CEditorRegistry::GetRegistryText("Dummy Last File Save Path");
+  if (!dummy.empty()) {
+    CEditorRegistry::SetRegistryText("Last File Save Path", dummy);
+    CEditorRegistry::SetRegistryText("Dummy Last File Save Path", "");
+  }
+
+  // 7-10: folders and the log.
+  std::error_code ec;
+  fs::create_directories(m_folders.workingFolder / "TEMP", ec);
+  if (ec) return FailStart(0, "Unable to create TEMP_DIR_PATH folder");
+  const unsigned level = CEditorRegistry::GetRegistryValue("Log Level");
+  m_logOpen = logbrook::CLogbrook::Instance().Open(m_folders.workingFolder / "Message.log", level);
+  KP_LOG(1, "CEditorApp::InitInstance",
+         "Program folder " + m_folders.programFolder.string() + ", working folder " +
+             m_folders.workingFolder.string());
+
+  // 11: the component database folder; a first start points it at the
+  // installed database.
+  if (CEditorRegistry::GetCommonDBRegistryText("Database Path").empty()) {
+    fs::path installed = m_folders.programFolder / "Database";
+    if (fs::exists(installed / "ComponentDatabase.db", ec)) {
+      registry::CRegistry(registryFile).WriteText(kCommonKey, "Database Path", installed.string());
+    }
+  }
+  irdb::SetDbHost(std::make_shared<irdb::CEditorDbHost>(
+      [this](unsigned, uintptr_t, intptr_t state) {
+        CallAfter([this, state] {
+          if (m_frame) m_frame->OnDatabaseStatus(static_cast<long>(state));
+        });
+      },
+      [this] { m_loaders.WaitForDatabase(); }));
+  SeedWorkingGallery(m_folders.programFolder, m_folders.workingFolder);
+  gallery::SetGalleryHost(std::make_shared<gallery::CEditorGalleryHost>(
+      [this] { return m_folders.workingFolder; }, [this] { m_loaders.WaitForGallery(); }));
+
+  wxInitAllImageHandlers();
+  // 13-15: clipboard, products and filters.
+  m_clipboard = std::make_unique<CClipboard>();
+  m_products.BuildProductTable();
+  m_products.BuildFileFilters();
+  SetEditorServices(this);
+
+  // 18-20: the main window, the properties window, dropped files.
+  m_frame = new CMainFrame();
+  SetTopWindow(m_frame);
+  LoadRecentFiles();
+  CPropSheetMgr::GetInstance()->CreateSheets();
+
+  // 23: the splash.
+  if (line.showSplash) {
+    CSplashDlg splash(m_frame);
+    splash.ShowModal();
+  }
+
+  // 24: the hidden system document.
+  m_systemLoading = true;
+  auto system = MakeDocument();
+  bool loaded = system->OnOpenDocument((m_folders.programFolder / "SystemPage.cfg").string());
+  m_systemLoading = false;
+  if (!loaded) {
+    KP_LOG(4, "CTaviroClrApp::LoadSystemConfigurationFile", "Creation of SystemPage.mvf failed");
+    m_frame->Destroy();
+    m_frame = nullptr;
+    return FailStart(IDS_SYSTEM_CONFIG_FAILED, "Loading of SystemConfig file failed");
+  }
+  m_systemDocument = std::move(system);
+  KP_LOG(1, "CTaviroClrApp::LoadSystemConfigurationFile", "SystemPage.cfg loaded");
+
+  // 25: show the main window.
+  m_frame->Show();
+  m_frame->Maximize();
+
+  // 26: the default model.
+  if (CEditorRegistry::GetRegistryValue("Default CF DCT") == 0) {
+    if (m_products.HasSeveralProducts()) {
+      CDefaultConfigDlg chooser(m_frame, 1, m_products);
+      chooser.ShowModal();
+    } else {
+      CEditorRegistry::SetRegistryValue("Default CF DCT", 1400);
+    }
+  }
+
+  // 27-28: the recovery project, the file of the command line.
+  OfferRecoveryProject();
+  if (!line.fileToOpen.empty()) OpenDocumentFile(line.fileToOpen);
+
+  // 30: the loaders; then later starts may hand over their files.
+  m_loaders.Start();
+  m_instance->Listen(
+      [this](const std::string& text) { CallAfter([this, text] { OnForwardedText(text); }); });
+  Bind(wxEVT_QUERY_END_SESSION, &CEditorApp::OnQueryEndSession, this);
+  Bind(wxEVT_END_SESSION, &CEditorApp::OnEndSession, this);
+  return true;
+}
+
+int CEditorApp::OnExit() {
+  if (!m_exited) RunExitSequence(*this);
+  m_exited = true;
+  m_instance.reset();
+  return wxApp::OnExit();
+}
+
+void CEditorApp::OnMainFrameGone(CMainFrame* frame) {
+  if (m_frame == frame) m_frame = nullptr;
+}
+
+// ---------------------------------------------------------------- exit steps
+
+void CEditorApp::DeleteClipboard() {
+  // Open documents (on an early end) detach from the clipboard first.
+  m_systemDocument.reset();
+  m_clipboard.reset();
+}
+
+void CEditorApp::CloseGalleryConnection() {
+  // The close of the main window normally did this already; an early end
+  // still waits for the loader before the manager goes.
+  m_loaders.DestroyGallery();
+  m_loaders.StopDatabaseLoader();
+  m_loaders.DestroyDatabase();
+}
+
+void CEditorApp::DestroySingletons() {
+  CDataFactory::DestroyInstance();
+  CImageCodec::DestroyInstance();
+  SetEditorServices(nullptr);
+}
+
+void CEditorApp::DestroyPropertySheets() { CPropSheetMgr::DestroyInstance(); }
+
+void CEditorApp::CloseLog() {
+  if (!m_logOpen) return;
+  KP_LOG(1, "CEditorApp::ExitInstance", "Log closed");
+  logbrook::CLogbrook::Instance().Close();
+  m_logOpen = false;
+}
+
+// --------------------------------------------------------------- documents
+
+std::unique_ptr<CEditorDoc> CEditorApp::MakeDocument() {
+  auto doc = std::make_unique<CEditorDoc>(*this);
+  doc->GetDataManager()->SetCommandPrompt(&m_commandPrompt);
+  doc->GetDataManager()->SetInternalClipboard(m_clipboard.get());
+  return doc;
+}
+
+CDataManager* CEditorApp::GetSystemConfiguration() {
+  return m_systemDocument ? m_systemDocument->GetDataManager() : nullptr;
+}
+
+IWorkerRunner* CEditorApp::GetWorkerRunner() {
+  // While the hidden system document loads, workers run without a dialog.
+  return m_systemLoading || !m_frame ? nullptr : this;
+}
+
+int CEditorApp::RunWorker(CEditorDoc& document, int kind, CDocWorker& worker) {
+  return CProgressDlg::Run(kind, document, worker, m_frame);
+}
+
+CEditorDoc* CEditorApp::NewDocumentWithDCT(int code) {
+  ++m_untitled;
+  auto doc = MakeDocument();
+  if (!doc->OnNewDocument()) return nullptr;
+  doc->SetDCT(code ? code : 1400);
+  doc->SetPathName(UntitledPath(CEditorRegistry::GetRegistryText("Application Path"), m_untitled));
+  doc->SetTitle("Untitled" + std::to_string(m_untitled));
+  doc->SetModifiedFlag(false);
+  CEditorDoc* made = doc.get();
+  m_frame->AddDocumentFrame(std::move(doc));
+  return made;
+}
+
+void CEditorApp::OnFileNew() {
+  int code = static_cast<int>(CEditorRegistry::GetRegistryValue("Default CF DCT"));
+  if (m_products.HasSeveralProducts()) {
+    CDefaultConfigDlg chooser(m_frame, 1, m_products);
+    chooser.ShowModal();
+    code = chooser.GetChosenProduct();
+  }
+  NewDocumentWithDCT(code ? code : 1400);
+}
+
+void CEditorApp::OnFileOpen() {
+  tagFileChoice choice;
+  choice.defaultExtension = "jvf";
+  choice.filter = m_products.GetOpenFilter();
+  choice.folder = CEditorRegistry::GetRegistryText("Last File Open Path");
+  std::string path;
+  int index = 1;
+  if (!m_prompt->ChooseFile(false, choice, path, index)) return;
+  CEditorRegistry::SetRegistryText("Last File Open Path", FolderOf(path));
+  OpenDocumentFile(path);
+}
+
+CEditorDoc* CEditorApp::OpenDocumentFile(const std::string& given) {
+  if (given.empty() || !m_frame) return nullptr;
+  std::error_code ec;
+  std::string path = fs::absolute(given.substr(0, 4096), ec).lexically_normal().string();
+  for (CChildFrame* child : m_frame->GetChildFrames()) {
+    CEditorDoc* open = child->GetDocument();
+    if (!EqualNoCase(open->GetPathName(), path)) continue;
+    if (!open->IsModified()) {
+      child->Activate();
+      return open;
+    }
+    if (!m_prompt->AskYesNo(IDS_REOPEN_MODIFIED, ShellFormat(IDS_REOPEN_MODIFIED, path), 2)) {
+      child->Activate();
+      return open;
+    }
+    child->CloseNow();
+  }
+  auto doc = MakeDocument();
+  if (!doc->OnOpenDocument(path)) return nullptr;
+  AddToRecentFileList(path);
+  CEditorDoc* made = doc.get();
+  m_frame->AddDocumentFrame(std::move(doc));
+  m_frame->Raise();
+  return made;
+}
+
+CEditorDoc* CEditorApp::ImportFile(bool legacy, const std::string& path) {
+  SetStatusText(ShellString(IDS_STATUS_IMPORTING), true);
+  auto doc = MakeDocument();
+  doc->SetDCT(1400);
+  std::string target = (fs::path(path).replace_extension("jvf")).string();
+  doc->SetPathName(target);
+  doc->SetTitle(FileTitleOf(target));
+  int code = legacy ? doc->ImportQVF(path) : doc->ImportMVF(path);
+  SetStatusText(ShellString(IDS_IDLE), false);
+  if (code == WORKER_DONE) {
+    CEditorDoc* made = doc.get();
+    m_frame->AddDocumentFrame(std::move(doc));
+    m_frame->Raise();
+    return made;
+  }
+  if (code == WORKER_FAILED) {
+    std::string text = doc->GetErrorText();
+    int id = legacy ? IDS_IMPORT_FAILED : IDS_MVF_IMPORT_FAILED;
+    m_prompt->ShowMessage(id, text.empty() ? ShellString(id) : text, 1);
+  }
+  return nullptr;
+}
+
+void CEditorApp::OnFileImport(bool legacy) {
+  tagFileChoice choice;
+  choice.defaultExtension = legacy ? "QVF" : "MVF";
+  choice.fileName = legacy ? "*.qvf" : "*.mvf";
+  choice.filter = legacy ? m_products.GetLegacyImportFilter() : m_products.GetMvfImportFilter();
+  const char* value = legacy ? "Last Import QVF Path" : "Last Import MVF Path";
+  choice.folder = CEditorRegistry::GetRegistryText(value);
+  if (legacy) {
+    choice.filterIndex = std::max(1, m_products.GetEnabledProductIndex(static_cast<int>(
+                                         CEditorRegistry::GetRegistryValue("Default CF DCT"))));
+  }
+  std::string path;
+  int index = choice.filterIndex;
+  if (!m_prompt->ChooseFile(false, choice, path, index)) return;
+  CEditorRegistry::SetRegistryText(value, FolderOf(path));
+  ImportFile(legacy, path);
+}
+
+void CEditorApp::OfferRecoveryProject() {
+  struct CPrompt : IDownloadPrompt {
+    IShellPrompt* prompt;
+    enumAnswer AskOpenRecoveryProject() override {
+      int a = prompt->AskYesNoCancel(IDS_RECOVERY_QUESTION, ShellString(IDS_RECOVERY_QUESTION));
+      return a == IShellPrompt::ANSWER_YES  ? ANSWER_YES
+             : a == IShellPrompt::ANSWER_NO ? ANSWER_NO
+                                            : ANSWER_CANCEL;
+    }
+    void ShowError(const std::string& text) override { prompt->ShowMessage(0, text, 1); }
+    void ShowInformation(const std::string& text) override { prompt->ShowMessage(0, text, 0); }
+  } prompt;
+  prompt.prompt = m_prompt;
+  ::OfferRecoveryProject(m_folders.workingFolder / "RECOVERY", prompt, [this](const fs::path& p) {
+    auto doc = MakeDocument();
+    if (!doc->OnOpenDocument(p.string())) return false;
+    // A recovered project has no file of its own.
+    doc->SetPathName("Untitled.jvf");
+    doc->SetTitle("Untitled.jvf");
+    doc->SetModifiedFlag(true);
+    doc->SetNeedsSaveAs(true);
+    m_frame->AddDocumentFrame(std::move(doc));
+    return true;
+  });
+}
+
+void CEditorApp::OnForwardedText(const std::string& text) {
+  if (m_frame) {
+    m_frame->Iconize(false);
+    m_frame->Raise();
+  }
+  std::string file = FileFromForwardedText(text);
+  if (!file.empty()) OpenDocumentFile(file);
+}
+
+void CEditorApp::OnExtenderDiscovery() {
+  fs::path program = m_folders.programFolder.parent_path().parent_path() / "bin" / "linkscout";
+  std::error_code ec;
+  if (!fs::exists(program, ec)) program = "linkscout";
+  wxExecute(wxString::FromUTF8((program.string() + " veltrin").c_str()), wxEXEC_ASYNC);
+}
+
+// ------------------------------------------------------------- recent files
+
+void CEditorApp::AddToRecentFileList(const std::string& path) {
+  if (!AcceptsRecentFile(path, m_folders.programFolder, m_folders.workingFolder)) return;
+  if (!m_frame || !m_frame->GetFileHistory()) return;
+  m_frame->GetFileHistory()->AddFileToHistory(wxString::FromUTF8(path.c_str()));
+  SaveRecentFiles();
+}
+
+void CEditorApp::LoadRecentFiles() {
+  if (!m_frame || !m_frame->GetFileHistory()) return;
+  registry::CRegistry reg(CEditorRegistry::GetRegistryFile());
+  for (int i = 4; i >= 1; --i) {
+    std::string path;
+    if (reg.ReadText(kRecentKey, "File" + std::to_string(i), path) == registry::RegResult::Ok &&
+        !path.empty())
+      m_frame->GetFileHistory()->AddFileToHistory(wxString::FromUTF8(path.c_str()));
+  }
+}
+
+void CEditorApp::SaveRecentFiles() {
+  if (!m_frame || !m_frame->GetFileHistory()) return;
+  registry::CRegistry reg(CEditorRegistry::GetRegistryFile());
+  wxFileHistory* h = m_frame->GetFileHistory();
+  for (size_t i = 0; i < 4; ++i) {
+    std::string value = i < h->GetCount() ? h->GetHistoryFile(i).utf8_string() : std::string();
+    reg.WriteText(kRecentKey, "File" + std::to_string(i + 1), value);
+  }
+}
+
+// ------------------------------------------------------------------ services
+
+CClipboard* CEditorApp::GetClipboard() { return m_clipboard.get(); }
+
+void CEditorApp::SetStatusText(const std::string& text) {
+  if (m_frame) m_frame->SetStatusPaneText(text, 0, false);
+}
+
+void CEditorApp::SetStatusText(const std::string& text, bool lock) {
+  if (m_frame) m_frame->SetStatusPaneText(text, 0, lock);
+}
+
+void CEditorApp::SetStatusPosition(int x, int y) {
+  if (m_frame) m_frame->SetStatusPaneText(std::to_string(x) + "," + std::to_string(y), 2, false);
+}
+
+void CEditorApp::SetStatusSize(int width, int height) {
+  if (m_frame)
+    m_frame->SetStatusPaneText(std::to_string(width) + " X " + std::to_string(height), 3, false);
+}
+
+void CEditorApp::ClearStatusPosition() {
+  if (m_frame) m_frame->SetStatusPaneText("", 2, false);
+}
+
+void CEditorApp::ClearStatusSize() {
+  if (m_frame) m_frame->SetStatusPaneText("", 3, false);
+}
+
+void CEditorApp::SetStatusElementKind(const std::string& text) {
+  if (m_frame) m_frame->SetStatusPaneText(text, 1, false);
+}
+
+void CEditorApp::SetStatusElementText(const std::string& text) {
+  if (m_frame) m_frame->SetStatusPaneText(text, 1, false);
+}
+
+void CEditorApp::SetActivePropertyView(void* view, int kind) {
+  CPropSheetMgr::GetInstance()->SetActiveView(view, kind);
+}
+
+void CEditorApp::UpdatePropertySheet() { CPropSheetMgr::GetInstance()->UpdatePropertySheet(); }
+
+void CEditorApp::SetActivePropertyPage(int pageKind) {
+  CPropSheetMgr::GetInstance()->SetActivePage(pageKind);
+}
+
+void CEditorApp::ShowProperties(bool show) { CPropSheetMgr::GetInstance()->Show(show); }
+
+void CEditorApp::OnPropertiesUpdate(void* sender, int hint, void* object) {
+  if (CPropSheetMgr::HasInstance()) CPropSheetMgr::GetInstance()->OnUpdate(sender, hint, object);
+}
+
+void CEditorApp::NotifyGridSettingsChanged() {
+  if (!m_frame) return;
+  for (CChildFrame* c : m_frame->GetChildFrames())
+    c->GetDocument()->UpdateAllViewsAndProperties(nullptr, 82, static_cast<void*>(nullptr));
+}
+
+void CEditorApp::NotifyActionIconSettingsChanged() {
+  if (!m_frame) return;
+  for (CChildFrame* c : m_frame->GetChildFrames())
+    c->GetDocument()->UpdateAllViewsAndProperties(nullptr, 83, static_cast<void*>(nullptr));
+}
+
+void CEditorApp::ShowPage(IViewDocument* document, CPageElement* page) {
+  if (!m_frame) return;
+  for (CChildFrame* c : m_frame->GetChildFrames()) {
+    if (static_cast<IViewDocument*>(c->GetDocument()) != document) continue;
+    if (auto* shower = dynamic_cast<IPageShower*>(c->GetCanvasPane()))
+      shower->ShowPage(page);
+    else if (const PageShowFunction& show = GetCanvasPageShowFunction())
+      show(c->GetCanvasPane(), page);
+    c->Activate();
+  }
+}
+
+void CEditorApp::OnDeferredClose() {
+  if (m_frame)
+    m_frame->CallAfter([this] {
+      if (m_frame) m_frame->Close();
+    });
+}
+
+// -------------------------------------------------------------- session end
+
+void CEditorApp::OnQueryEndSession(wxCloseEvent& event) {
+  auto stash = [this] {
+    std::string last = CEditorRegistry::GetRegistryText("Last File Save Path");
+    if (last.empty()) return;
+    CEditorRegistry::SetRegistryText("Dummy Last File Save Path", last);
+    CEditorRegistry::SetRegistryText("Last File Save Path",
+                                     (m_folders.workingFolder / "TEMP").string());
+  };
+  switch (m_session.Query(event.GetLoggingOff(), stash)) {
+    case CSessionEndState::QUERY_ALLOW:
+      event.Skip();
+      break;
+    case CSessionEndState::QUERY_REFUSE_AND_CLOSE:
+      if (event.CanVeto()) event.Veto();
+      if (m_frame) m_frame->Close();
+      break;
+    default:
+      if (event.CanVeto()) event.Veto();
+      break;
+  }
+}
+
+void CEditorApp::OnEndSession(wxCloseEvent&) {
+  if (m_frame) m_frame->Close(true);
+}

@@ -1,0 +1,131 @@
+// The editor application: start-up in the specified order, a single running
+// instance that takes files from later starts, the services the views and
+// documents reach (IEditorServices, IDocumentHost), the file commands of the
+// application, and the exit.
+#pragma once
+
+#include <wx/app.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "EditorDoc.h"
+#include "ProductTable.h"
+#include "ShellCore.h"
+#include "StartupLoaders.h"
+#include "WxPrompt.h"
+#include "host/ViewHost.h"
+
+class CMainFrame;
+class CClipboard;
+class CSingleInstance;
+
+class CEditorApp : public wxApp,
+                   public IEditorServices,
+                   public IDocumentHost,
+                   public IWorkerRunner,
+                   public IExitSteps {
+ public:
+  CEditorApp();
+  ~CEditorApp() override;
+
+  bool OnInit() override;
+  int OnExit() override;
+
+  // Tests answer every question and file dialog through their own prompt.
+  void SetPrompt(IShellPrompt* prompt) { m_prompt = prompt; }
+  CMainFrame* GetMainFrame() const { return m_frame; }
+  CEditorDoc* GetSystemDocument() const { return m_systemDocument.get(); }
+  const tagAppFolders& GetFolders() const { return m_folders; }
+  CStartupLoaders& GetLoaders() { return m_loaders; }
+  bool IsSystemDocumentLoading() const { return m_systemLoading; }
+  void SetDatabaseReady(bool ready) { m_databaseReady = ready; }
+  // The text a later start forwarded (opens the file it names).
+  void OnForwardedText(const std::string& text);
+  // Why the start ended, when it did.
+  const std::string& GetStartError() const { return m_startError; }
+
+  // ---- commands of the application ----
+  CEditorDoc* NewDocumentWithDCT(int code);
+  void OnFileNew();
+  void OnFileOpen();
+  CEditorDoc* OpenDocumentFile(const std::string& path);
+  CEditorDoc* ImportFile(bool legacy, const std::string& path);
+  void OnFileImport(bool legacy);
+  void OnExtenderDiscovery();
+  void OfferRecoveryProject();
+  bool HasSeveralProducts() const { return m_products.HasSeveralProducts(); }
+
+  // ---- IEditorServices ----
+  CClipboard* GetClipboard() override;
+  ICommandPrompt* GetCommandPrompt() override { return &m_commandPrompt; }
+  void SetStatusText(const std::string& text) override;
+  void SetStatusPosition(int x, int y) override;
+  void SetStatusSize(int width, int height) override;
+  void SetStatusElementKind(const std::string& text) override;
+  void SetStatusElementText(const std::string& text) override;
+  void ClearStatusPosition();
+  void ClearStatusSize();
+  void SetActivePropertyView(void* view, int kind) override;
+  void UpdatePropertySheet() override;
+  void SetActivePropertyPage(int pageKind) override;
+  void ShowProperties(bool show) override;
+  bool IsDatabaseReady() override { return m_databaseReady; }
+  void NotifyGridSettingsChanged() override;
+  void NotifyActionIconSettingsChanged() override;
+  void ShowPage(IViewDocument* document, CPageElement* page) override;
+
+  // ---- IDocumentHost ----
+  const CProductTable& GetProductTable() override { return m_products; }
+  CDataManager* GetSystemConfiguration() override;
+  std::filesystem::path GetProgramFolder() override { return m_folders.programFolder; }
+  std::filesystem::path GetWorkingFolder() override { return m_folders.workingFolder; }
+  IShellPrompt& GetPrompt() override { return *m_prompt; }
+  IWorkerRunner* GetWorkerRunner() override;
+  CSessionEndState& GetSessionState() override { return m_session; }
+  void AddToRecentFileList(const std::string& path) override;
+  void SetStatusText(const std::string& text, bool lock) override;
+  void OnPropertiesUpdate(void* sender, int hint, void* object) override;
+  void OnDeferredClose() override;
+
+  // ---- IWorkerRunner ----
+  int RunWorker(CEditorDoc& document, int kind, CDocWorker& worker) override;
+
+  // ---- IExitSteps ----
+  void DeleteClipboard() override;
+  void CloseGalleryConnection() override;
+  void DestroySingletons() override;
+  void DestroyPropertySheets() override;
+  void CloseLog() override;
+
+  void OnMainFrameGone(CMainFrame* frame);
+  void LoadRecentFiles();
+  void SaveRecentFiles();
+
+ private:
+  bool FailStart(int stringId, const std::string& log);
+  void OnQueryEndSession(wxCloseEvent& event);
+  void OnEndSession(wxCloseEvent& event);
+  std::unique_ptr<CEditorDoc> MakeDocument();
+
+  tagAppFolders m_folders;
+  CProductTable m_products;
+  CSessionEndState m_session;
+  CStartupLoaders m_loaders;
+  std::unique_ptr<CClipboard> m_clipboard;
+  std::unique_ptr<CEditorDoc> m_systemDocument;
+  std::unique_ptr<CSingleInstance> m_instance;
+  CWxPrompt m_wxPrompt;
+  IShellPrompt* m_prompt = &m_wxPrompt;
+  CShellCommandPrompt m_commandPrompt;
+  CMainFrame* m_frame = nullptr;
+  int m_untitled = 0;
+  bool m_systemLoading = false;
+  bool m_databaseReady = true;
+  bool m_logOpen = false;
+  bool m_exited = false;
+  std::string m_startError;
+};
+
+wxDECLARE_APP(CEditorApp);

@@ -1,0 +1,17 @@
+// The views of a project window: the device tree on the left and the page
+// canvas on the right take the place of the shell's plain panes.
+#include "EditorViews.h"
+
+#include "canvas/CanvasPane.h"
+#include "DeviceTreePane.h"
+#include "canvas/PageView.h"
+#include "PaneFactories.h"
+
+void RegisterEditorViews() {
+  SetDeviceTreePaneFactory(CreateDeviceTreePane);
+  SetCanvasPaneFactory(CreateCanvasPane);
+  SetCanvasPageShowFunction(ShowPageOnCanvasPane);
+  SetCanvasActivateFunction([](wxWindow* pane, bool active) {
+    if (auto* view = dynamic_cast<CPageView*>(pane)) view->OnActivateView(active, false);
+  });
+}

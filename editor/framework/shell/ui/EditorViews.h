@@ -1,0 +1,4 @@
+// Puts the editor's views into every project window opened after the call.
+#pragma once
+
+void RegisterEditorViews();

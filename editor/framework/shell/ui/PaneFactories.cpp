@@ -1,0 +1,32 @@
+#include "PaneFactories.h"
+
+namespace {
+PaneFactory& DeviceTreeFactory() {
+  static PaneFactory factory;
+  return factory;
+}
+PaneFactory& CanvasFactory() {
+  static PaneFactory factory;
+  return factory;
+}
+PageShowFunction& PageShower() {
+  static PageShowFunction show;
+  return show;
+}
+PaneActivateFunction& PaneActivator() {
+  static PaneActivateFunction activate;
+  return activate;
+}
+}  // namespace
+
+void SetCanvasPageShowFunction(PageShowFunction show) { PageShower() = std::move(show); }
+const PageShowFunction& GetCanvasPageShowFunction() { return PageShower(); }
+void SetCanvasActivateFunction(PaneActivateFunction activate) {
+  PaneActivator() = std::move(activate);
+}
+const PaneActivateFunction& GetCanvasActivateFunction() { return PaneActivator(); }
+
+void SetDeviceTreePaneFactory(PaneFactory factory) { DeviceTreeFactory() = std::move(factory); }
+void SetCanvasPaneFactory(PaneFactory factory) { CanvasFactory() = std::move(factory); }
+const PaneFactory& GetDeviceTreePaneFactory() { return DeviceTreeFactory(); }
+const PaneFactory& GetCanvasPaneFactory() { return CanvasFactory(); }

@@ -1,0 +1,40 @@
+// The shell's questions, messages and file dialogs as the user sees them,
+// and the questions of the edit commands routed through the same prompt (so
+// tests replace one object and answer everything).
+#pragma once
+
+#include "EditorDoc.h"
+#include "undoredo/Command.h"
+
+class wxWindow;
+
+class CWxPrompt : public IShellPrompt {
+ public:
+  explicit CWxPrompt(wxWindow* (*parent)()) : m_parent(parent) {}
+  void ShowMessage(int id, const std::string& text, int icon) override;
+  bool AskYesNo(int id, const std::string& text, int icon) override;
+  int AskYesNoCancel(int id, const std::string& text) override;
+  bool ChooseFile(bool save, const tagFileChoice& choice, std::string& path,
+                  int& filterIndex) override;
+  bool ChoosePackage(const tagFileChoice& choice, std::string& path, std::string& firstText,
+                     std::string& secondText) override;
+
+ private:
+  wxWindow* (*m_parent)();
+};
+
+// The edit commands' warnings over a shell prompt.
+class CShellCommandPrompt : public ICommandPrompt {
+ public:
+  explicit CShellCommandPrompt(IShellPrompt* (*prompt)()) : m_prompt(prompt) {}
+  bool IsAliasWarningEnabled() override;
+  int AskJumpWarning() override;
+  int AskExtenderWarning(int textId, int detailId, int questionId) override;
+  void ShowMessage(int stringId) override;
+
+ private:
+  IShellPrompt* (*m_prompt)();
+};
+
+// "label|pattern|label|pattern|" as the toolkit's wildcard ("label|pattern|...").
+std::string ToWildcard(const std::string& filter);

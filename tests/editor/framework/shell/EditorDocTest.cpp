@@ -1,0 +1,391 @@
+// The document over real files: new, save as and reopen, merge, the two
+// imports through the legacy translator, download into the virtual remote
+// with its recovery project, the stand-alone package, and the questions of
+// Save and close.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "Conversions.h"
+#include "DownloadJob.h"
+#include "EditorDoc.h"
+#include "Packrune.h"
+#include "ShellStrings.h"
+#include "ShellTestHost.h"
+#include "VirtualRemote.h"
+#include "datamodel/DeviceElement.h"
+#include "editor/model/files/FilesTestUtil.h"
+#include "undoredo/DeviceCommands.h"
+
+namespace fs = std::filesystem;
+using namespace shelltest;
+using namespace std::chrono_literals;
+
+namespace {
+
+class EditorDocTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = TestRoot(::testing::UnitTest::GetInstance()->current_test_info()->name());
+    host = std::make_unique<CTestHost>(root);
+    host->LoadSystem();
+    remote = root / "remote";
+    fs::create_directories(remote);
+    linkwell::tagRemoteTimings t;
+    t.transferStepDelay = 1ms;
+    CDeviceCommunicator::SetDevice(std::make_shared<linkwell::CVirtualRemote>(remote, t));
+  }
+  void TearDown() override {
+    CDeviceCommunicator::SetDevice(nullptr);
+    host.reset();
+  }
+
+  std::unique_ptr<CEditorDoc> NewDoc() {
+    auto doc = std::make_unique<CEditorDoc>(*host);
+    EXPECT_TRUE(doc->OnNewDocument());
+    doc->SetDefaultDCT();
+    doc->SetPathName(UntitledPath("", 1));
+    doc->SetTitle("Untitled1");
+    return doc;
+  }
+  // A project with every kind of element, written by the editor's own save.
+  fs::path MakeProject(const std::string& name) {
+    // Built through the reader's interface, as a loaded file is (not over
+    // a new document's content).
+    auto doc = std::make_unique<CEditorDoc>(*host);
+    filestest::BuildFullConfiguration(*doc->GetDataManager(), root / "src");
+    host->prompt.files.push_back((root / name).string());
+    EXPECT_EQ(doc->SaveFile(true), WORKER_DONE);
+    return root / name;
+  }
+  bool StagingEmpty() const {
+    fs::path staging = host->workingFolder / "DATA";
+    return !fs::exists(staging) || fs::is_empty(staging);
+  }
+
+  fs::path root, remote;
+  std::unique_ptr<CTestHost> host;
+};
+
+TEST_F(EditorDocTest, NewDocumentIsATx1400WithSystemAndHomeAndNeedsSaveAs) {
+  auto doc = NewDoc();
+  EXPECT_EQ(doc->GetTitleText(), "TX1400 - Untitled1");
+  EXPECT_EQ(doc->GetDCT(), 1400);
+  EXPECT_TRUE(doc->NeedsSaveAs());
+  CDataManager* m = doc->GetDataManager();
+  ASSERT_NE(m->GetSystemDevicePtr(), nullptr);
+  ASSERT_NE(m->GetHomeDevicePtr(), nullptr);
+  EXPECT_EQ(m->GetHomeDevicePtr()->GetDeviceType(), DEVICETYPE_HOME);
+  EXPECT_EQ(m->GetHomeDevicePtr()->GetPageCount(false), 1);
+  // The system device is a copy of the system configuration's, not shared.
+  CDeviceElement* templ = host->GetSystemConfiguration()->GetSystemDevicePtr();
+  EXPECT_NE(m->GetSystemDevicePtr(), templ);
+  EXPECT_EQ(m->GetSystemDevicePtr()->GetPageCount(true), templ->GetPageCount(true));
+  EXPECT_EQ(m->GetExtenderCountEx(false),
+            host->GetSystemConfiguration()->GetExtenderCountEx(false) > 0 ? 1 : 0);
+
+  doc->SetModifiedFlag(true);
+  EXPECT_EQ(doc->GetTitleText(), "TX1400 - Untitled1*");
+  doc->SetModifiedFlag(false);
+  EXPECT_EQ(doc->GetTitleText(), "TX1400 - Untitled1");
+  EXPECT_EQ(doc->GetFontSizeCount(), 13);
+  EXPECT_EQ(doc->GetFontSizeAt(12), 72);
+  EXPECT_THROW(doc->GetFontSizeAt(13), std::out_of_range);
+}
+
+TEST_F(EditorDocTest, SaveAsWritesAJvfThatReopensEqual) {
+  auto doc = std::make_unique<CEditorDoc>(*host);
+  filestest::BuildFullConfiguration(*doc->GetDataManager(), root / "src");
+  doc->SetModifiedFlag(true);
+  // A name without extension gets ".jvf".
+  host->prompt.files.push_back((root / "project").string());
+  doc->OnFileSaveAs();
+  const fs::path saved = root / "project.jvf";
+  ASSERT_TRUE(fs::exists(saved));
+  EXPECT_FALSE(doc->IsModified());
+  EXPECT_FALSE(doc->NeedsSaveAs());
+  EXPECT_EQ(doc->GetPathName(), saved.string());
+  EXPECT_EQ(doc->GetTitleText(), "TX1400 - project.jvf");
+  ASSERT_EQ(host->recent.size(), 1u);
+  EXPECT_EQ(host->recent[0], saved.string());
+  EXPECT_EQ(host->session.Get(), 0);
+  EXPECT_TRUE(StagingEmpty());
+
+  auto reopened = std::make_unique<CEditorDoc>(*host);
+  ASSERT_TRUE(reopened->OnOpenDocument(saved.string())) << reopened->GetErrorText();
+  EXPECT_EQ(filestest::Dump(*reopened->GetDataManager()), filestest::Dump(*doc->GetDataManager()));
+  EXPECT_FALSE(reopened->NeedsSaveAs());
+  EXPECT_TRUE(StagingEmpty());
+}
+
+TEST_F(EditorDocTest, SaveOfANewDocumentAsksForANameAndCancelChangesNothing) {
+  auto doc = NewDoc();
+  doc->SetModifiedFlag(true);
+  host->prompt.files.push_back("");  // cancel the dialog
+  doc->OnFileSave();
+  EXPECT_TRUE(doc->IsModified());
+  EXPECT_TRUE(doc->NeedsSaveAs());
+  EXPECT_EQ(host->prompt.choices.size(), 1u);
+  EXPECT_TRUE(host->prompt.messages.empty());
+  EXPECT_EQ(host->session.Get(), 0);
+}
+
+TEST_F(EditorDocTest, SaveOverAReadOnlyProjectFailsAndKeepsIt) {
+  const fs::path project = MakeProject("ro.jvf");
+  const std::string before = filestest::ReadText(project);
+  ::chmod(project.c_str(), 0444);
+  auto doc = std::make_unique<CEditorDoc>(*host);
+  ASSERT_TRUE(doc->OnOpenDocument(project.string()));
+  doc->SetModifiedFlag(true);
+  host->prompt.files.push_back(project.string());
+  EXPECT_EQ(doc->SaveFile(true), WORKER_FAILED);
+  EXPECT_EQ(doc->GetErrorText(), ShellString(IDS_READ_ONLY));
+  EXPECT_EQ(filestest::ReadText(project), before);
+  EXPECT_TRUE(doc->IsModified());
+  ::chmod(project.c_str(), 0644);
+}
+
+TEST_F(EditorDocTest, AFailedSaveKeepsTheOldProject) {
+  const fs::path project = MakeProject("keep.jvf");
+  const std::string before = filestest::ReadText(project);
+  auto doc = std::make_unique<CEditorDoc>(*host);
+  ASSERT_TRUE(doc->OnOpenDocument(project.string()));
+  doc->SetModifiedFlag(true);
+  // A staging folder that cannot be made (a file stands in its way).
+  fs::remove_all(host->workingFolder / "DATA");
+  filestest::WriteText(host->workingFolder / "DATA", "in the way");
+  doc->OnFileSave();
+  EXPECT_TRUE(host->prompt.Saw(IDS_SAVE_FAILED));
+  EXPECT_EQ(filestest::ReadText(project), before);
+  EXPECT_TRUE(doc->IsModified());
+  fs::remove(host->workingFolder / "DATA");
+}
+
+TEST_F(EditorDocTest, SaveModifiedAnswers) {
+  auto doc = NewDoc();
+  EXPECT_TRUE(doc->SaveModified());  // not modified: no question
+  EXPECT_TRUE(host->prompt.messages.empty());
+
+  doc->SetModifiedFlag(true);
+  host->prompt.answers = {IShellPrompt::ANSWER_CANCEL};
+  EXPECT_FALSE(doc->SaveModified());
+  EXPECT_TRUE(doc->IsModified());
+  EXPECT_EQ(host->prompt.messages.back().text, "Save the changes to Untitled1?");
+
+  host->prompt.answers = {IShellPrompt::ANSWER_NO};
+  EXPECT_TRUE(doc->SaveModified());
+  EXPECT_FALSE(doc->IsModified());
+
+  doc->SetModifiedFlag(true);
+  host->prompt.answers = {IShellPrompt::ANSWER_YES};
+  host->prompt.files.push_back((root / "answered.jvf").string());
+  EXPECT_TRUE(doc->SaveModified());
+  EXPECT_TRUE(fs::exists(root / "answered.jvf"));
+  EXPECT_FALSE(doc->IsModified());
+}
+
+TEST_F(EditorDocTest, MergeMarksModifiedAndKeepsUndo) {
+  const fs::path other = MakeProject("other.jvf");
+  auto doc = NewDoc();
+  CDataManager* m = doc->GetDataManager();
+  CDeviceElement* added = m->CreateDevice(true);
+  ASSERT_TRUE(
+      doc->GetCommandHistory()->ExecuteCommand(new CDeviceInsertCommand(added, nullptr, m), true));
+  ASSERT_EQ(doc->GetCommandHistory()->GetDoneCount(), 1);
+  const int devicesBefore = m->GetDeviceCount();
+  doc->SetModifiedFlag(false);
+
+  struct CView : IDocumentView {
+    int rebuilt = 0;
+    void OnDocumentUpdate(void*, int hint, void*) override {
+      rebuilt += hint == HINT_DOCUMENT_REBUILT;
+    }
+  } view;
+  doc->AddDocumentView(&view);
+  EXPECT_EQ(doc->MergeFile(other.string()), WORKER_DONE) << doc->GetErrorText();
+  EXPECT_TRUE(doc->IsModified());
+  EXPECT_GT(m->GetDeviceCount(), devicesBefore);
+  EXPECT_EQ(doc->GetCommandHistory()->GetDoneCount(), 1);
+  EXPECT_EQ(doc->GetCommandHistory()->GetCount(), 1);
+  EXPECT_TRUE(doc->GetCommandHistory()->CanUndo());
+  EXPECT_EQ(view.rebuilt, 1);
+  EXPECT_TRUE(StagingEmpty());
+  doc->RemoveDocumentView(&view);
+}
+
+TEST_F(EditorDocTest, OpenOfAFileWithAnUnknownXmlVersionFailsWithItsMessage) {
+  fs::path staging = root / "bad";
+  filestest::WriteText(staging / "PanelCraft.xml", "<ConfigurationFile/>");
+  ZOvZip zip;
+  ASSERT_TRUE(zip.Zip(staging, root / "bad.jvf", CProjectFile::FormatZipComment(1400, 9, 9)));
+  auto doc = std::make_unique<CEditorDoc>(*host);
+  EXPECT_FALSE(doc->OnOpenDocument((root / "bad.jvf").string()));
+  EXPECT_FALSE(host->prompt.messages.empty());
+  EXPECT_TRUE(StagingEmpty());
+  // The load body on its own: string 33022, staging empty.
+  EXPECT_EQ(doc->DoLoad((root / "bad.jvf").string(), DOCOP_LOAD), WORKER_FAILED);
+  EXPECT_EQ(doc->GetErrorText(), FileMessageText(IDS_OPEN_UNSUPPORTED));
+  EXPECT_TRUE(StagingEmpty());
+}
+
+TEST_F(EditorDocTest, ProgressFollowsTheTableAndCancelActsOnlyWhileBuilding) {
+  auto doc = NewDoc();
+  int percent = -1;
+  std::string text;
+  doc->GetProgress(percent, text);
+  EXPECT_EQ(percent, 0);
+  EXPECT_FALSE(doc->CanCancel());
+  doc->CancelOperation();
+  EXPECT_FALSE(doc->GetDataManager()->GetFlag());
+}
+
+#ifdef KDXPORT_LIB
+TEST_F(EditorDocTest, LegacyImportBuildsADocumentThatNeedsSaveAs) {
+  linkwell::SetConversionLibraryPath(linkwell::enumConversionLibrary::KdxPort, KDXPORT_LIB);
+  auto doc = std::make_unique<CEditorDoc>(*host);
+  doc->SetDCT(1400);
+  ASSERT_EQ(doc->ImportQVF(KP_QVF_SAMPLE), WORKER_DONE) << doc->GetErrorText();
+  EXPECT_TRUE(doc->IsModified());
+  EXPECT_TRUE(doc->NeedsSaveAs());
+  EXPECT_GT(doc->GetDataManager()->GetDeviceCount(), 0);
+  EXPECT_TRUE(StagingEmpty());
+
+  // A file the translator refuses: its text, no document content.
+  filestest::WriteText(root / "broken.qvf", "not a legacy file");
+  auto failed = std::make_unique<CEditorDoc>(*host);
+  EXPECT_EQ(failed->ImportQVF((root / "broken.qvf").string()), WORKER_FAILED);
+  EXPECT_FALSE(failed->GetErrorText().empty());
+  EXPECT_TRUE(StagingEmpty());
+}
+
+TEST_F(EditorDocTest, PreviousGenerationImportTakesTheSystemDeviceAndNeedsSaveAs) {
+  linkwell::SetConversionLibraryPath(linkwell::enumConversionLibrary::KdxPort, KDXPORT_LIB);
+  // A previous-generation project: dialect-3 XML zipped with product code 7.
+  fs::path staging = root / "mvf";
+  fs::create_directories(staging);
+  std::string error;
+  ASSERT_TRUE(linkwell::ConvertLegacyToXml(KP_QVF_SAMPLE, (staging / "PanelCraft.xml").string(),
+                                           "TX1400", error))
+      << error;
+  ZOvZip zip;
+  ASSERT_TRUE(zip.Zip(staging, root / "old.mvf", CProjectFile::FormatZipComment(7, 3, 0)));
+
+  auto doc = std::make_unique<CEditorDoc>(*host);
+  ASSERT_EQ(doc->ImportMVF((root / "old.mvf").string()), WORKER_DONE) << doc->GetErrorText();
+  EXPECT_TRUE(doc->NeedsSaveAs());
+  EXPECT_TRUE(doc->IsModified());
+  EXPECT_EQ(doc->GetDCT(), 1400);
+  ASSERT_NE(doc->GetDataManager()->GetSystemDevicePtr(), nullptr);
+  EXPECT_EQ(doc->GetDataManager()->GetSystemDevicePtr()->GetPageCount(true),
+            host->GetSystemConfiguration()->GetSystemDevicePtr()->GetPageCount(true));
+
+  // A product the import does not take.
+  ASSERT_TRUE(zip.Zip(staging, root / "odd.mvf", CProjectFile::FormatZipComment(4, 3, 0)));
+  auto refused = std::make_unique<CEditorDoc>(*host);
+  EXPECT_EQ(refused->ImportMVF((root / "odd.mvf").string()), WORKER_FAILED);
+  EXPECT_FALSE(refused->GetErrorText().empty());
+}
+#endif
+
+#ifdef BINFORGE_LIB
+TEST_F(EditorDocTest, DownloadWritesTheBinaryIntoTheRemoteAndAFailureLeavesRecovery) {
+  auto doc = NewDoc();
+  linkwell::SetConversionLibraryPath(linkwell::enumConversionLibrary::BinForge, BINFORGE_LIB);
+  ASSERT_EQ(doc->OnFileDownload(), WORKER_DONE) << doc->GetErrorText();
+  EXPECT_TRUE(fs::exists(remote / "default.bin"));
+  EXPECT_GT(fs::file_size(remote / "default.bin"), 0u);
+  EXPECT_TRUE(host->prompt.Saw(IDS_DOWNLOAD_DONE));
+  EXPECT_TRUE(StagingEmpty());
+  const fs::path recovery = host->workingFolder / "RECOVERY" / "Recovery.jvf";
+  EXPECT_FALSE(fs::exists(recovery));
+
+  // The compiler cannot be loaded: the conversion fails, the recovery stays.
+  linkwell::SetConversionLibraryPath(linkwell::enumConversionLibrary::BinForge,
+                                     root / "missing" / "libbinforge.so");
+  EXPECT_EQ(doc->OnFileDownload(), WORKER_FAILED);
+  EXPECT_TRUE(host->prompt.Saw(IDS_DOWNLOAD_FAILED));
+  EXPECT_TRUE(fs::exists(recovery));
+  EXPECT_TRUE(StagingEmpty());
+  linkwell::SetConversionLibraryPath(linkwell::enumConversionLibrary::BinForge, BINFORGE_LIB);
+
+  // The next start offers it: Yes opens it as a document that needs Save As.
+  struct CPrompt : IDownloadPrompt {
+    enumAnswer AskOpenRecoveryProject() override { return ANSWER_YES; }
+    void ShowError(const std::string&) override {}
+    void ShowInformation(const std::string&) override {}
+  } yes;
+  std::unique_ptr<CEditorDoc> reopened;
+  EXPECT_TRUE(OfferRecoveryProject(host->workingFolder / "RECOVERY", yes, [&](const fs::path& p) {
+    reopened = std::make_unique<CEditorDoc>(*host);
+    return reopened->OnOpenDocument(p.string());
+  }));
+  ASSERT_NE(reopened, nullptr);
+  EXPECT_FALSE(fs::exists(recovery));
+}
+
+TEST_F(EditorDocTest, PackageOfAnUnsavedDocumentAsksToSaveThenWritesThePackage) {
+  filestest::WriteText(host->programFolder / "carryon", std::string(100, 'T'));
+  filestest::WriteText(host->programFolder / "libcarryall.so", std::string(50, 'L'));
+  linkwell::SetConversionLibraryPath(linkwell::enumConversionLibrary::BinForge, BINFORGE_LIB);
+  auto doc = NewDoc();
+
+  // No: nothing is built.
+  host->prompt.answers = {IShellPrompt::ANSWER_NO};
+  EXPECT_EQ(doc->OnFileCarryall(), WORKER_CANCELLED);
+  EXPECT_TRUE(host->prompt.Saw(IDS_PACKAGE_SAVE_FIRST));
+
+  // Yes: Save As, then the package dialog.
+  host->prompt.answers = {IShellPrompt::ANSWER_YES};
+  host->prompt.files = {(root / "pack.jvf").string(), (root / "out" / "downloader").string()};
+  fs::create_directories(root / "out");
+  ASSERT_EQ(doc->OnFileCarryall(), WORKER_DONE) << doc->GetErrorText();
+  EXPECT_EQ(host->prompt.choices.back().fileName, "pack");
+  const fs::path package = root / "out" / "downloader.exe";
+  ASSERT_TRUE(fs::exists(package));
+  std::string bytes = filestest::ReadText(package);
+  EXPECT_EQ(bytes.substr(0, 100), std::string(100, 'T'));
+  EXPECT_EQ(bytes.substr(bytes.size() - 16), "CYAL_KELVPLUS1.1");
+  EXPECT_TRUE(host->prompt.Saw(IDS_PACKAGE_DONE));
+  EXPECT_TRUE(StagingEmpty());
+
+  // Saved and unchanged: no question, the worker saves the XML itself.
+  host->prompt.messages.clear();
+  host->prompt.files = {(root / "out" / "again.exe").string()};
+  ASSERT_EQ(doc->OnFileCarryall(), WORKER_DONE) << doc->GetErrorText();
+  EXPECT_FALSE(host->prompt.Saw(IDS_PACKAGE_SAVE_FIRST));
+  EXPECT_TRUE(fs::exists(root / "out" / "again.exe"));
+
+  // Without the download library: string 33266, no package.
+  fs::remove(host->programFolder / "libcarryall.so");
+  host->prompt.files = {(root / "out" / "none.exe").string()};
+  EXPECT_EQ(doc->OnFileCarryall(), WORKER_FAILED);
+  EXPECT_FALSE(fs::exists(root / "out" / "none.exe"));
+  EXPECT_TRUE(StagingEmpty());
+}
+#endif
+
+TEST_F(EditorDocTest, ACloseAskedDuringASaveRunsWhenTheSaveEnds) {
+  auto doc = NewDoc();
+  doc->SetModifiedFlag(true);
+  // The runner stands for the progress dialog's loop: a close arrives there.
+  struct CRunner : IWorkerRunner {
+    CSessionEndState* session = nullptr;
+    bool closeAllowed = true;
+    int RunWorker(CEditorDoc&, int, CDocWorker& worker) override {
+      closeAllowed = session->RequestClose();
+      worker.Resume();
+      return worker.Wait();
+    }
+  } runner;
+  runner.session = &host->session;
+  host->runner = &runner;
+  host->prompt.files.push_back((root / "during.jvf").string());
+  doc->OnFileSave();
+  host->runner = nullptr;
+  EXPECT_FALSE(runner.closeAllowed);
+  EXPECT_EQ(host->deferredCloses, 1);
+  EXPECT_TRUE(fs::exists(root / "during.jvf"));
+}
+
+}  // namespace

@@ -1,0 +1,225 @@
+// The shell's decisions without a window: command line and forwarding,
+// titles, recent files, the session-end state, the close order, folders and
+// the first start's settings.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "Registry.h"
+#include "ShellCore.h"
+#include "ShellTestHost.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(CommandLine, FileSwitchesAndForwardedText) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string file;
+    bool splash;
+  } cases[] = {
+      {{}, "", true},
+      {{"/p/a.jvf"}, "/p/a.jvf", true},
+      {{"--no-splash", "/p/b.jvf", "/p/c.jvf"}, "/p/b.jvf", false},
+      {{"--sync", "x.jvf"}, "x.jvf", true},
+  };
+  for (const Case& c : cases) {
+    tagCommandLine line = ParseCommandLine(c.args);
+    EXPECT_EQ(line.fileToOpen, c.file);
+    EXPECT_EQ(line.showSplash, c.splash);
+  }
+  EXPECT_EQ(ParseCommandLine({"a", "b"}).argumentText, "a b");
+
+  std::string longText(300, 'x');
+  EXPECT_EQ(ForwardedArgumentText(longText), std::string(259, 'x'));
+  EXPECT_EQ(ForwardedArgumentText("short"), "short");
+  EXPECT_EQ(FileFromForwardedText("  \"/p/my file.jvf\" "), "/p/my file.jvf");
+  EXPECT_EQ(FileFromForwardedText("   "), "");
+  EXPECT_EQ(FileFromForwardedText("--no-splash /p/with blank.jvf"), "/p/with blank.jvf");
+  EXPECT_EQ(FileFromForwardedText("--no-splash"), "");
+}
+
+TEST(Titles, ModelTitleMarkAndNames) {
+  EXPECT_EQ(MakeDocumentTitle("TX1400", "Untitled1"), "TX1400 - Untitled1");
+  EXPECT_EQ(MakeDocumentTitle("", "x.jvf"), "x.jvf");
+  EXPECT_EQ(ApplyModifiedMark("T", true), "T*");
+  EXPECT_EQ(ApplyModifiedMark("T*", true), "T*");
+  EXPECT_EQ(ApplyModifiedMark("T*", false), "T");
+  EXPECT_EQ(ApplyModifiedMark("T", false), "T");
+  EXPECT_EQ(FileTitleOf("/a/b/x.jvf"), "x.jvf");
+  EXPECT_EQ(FileTitleOf("C:\\a\\y.jvf"), "y.jvf");
+  EXPECT_EQ(FolderOf("/a/b/x.jvf"), "/a/b");
+  EXPECT_EQ(UntitledPath("", 2), "/Untitled2");
+  EXPECT_EQ(ProjectFileName("/p/name"), "/p/name.jvf");
+  EXPECT_EQ(ProjectFileName("/p/name.JVF"), "/p/name.JVF");
+}
+
+TEST(RecentFiles, SystemConfigurationAndRecoveryAreNeverListed) {
+  fs::path program = "/opt/kp/share/kelvora-plus", work = "/home/u/work";
+  EXPECT_TRUE(AcceptsRecentFile("/home/u/a.jvf", program, work));
+  EXPECT_FALSE(AcceptsRecentFile((program / "SystemPage.cfg").string(), program, work));
+  EXPECT_FALSE(AcceptsRecentFile((program / "SYSTEMPAGE.CFG").string(), program, work));
+  EXPECT_FALSE(AcceptsRecentFile((work / "RECOVERY" / "Recovery.jvf").string(), program, work));
+  EXPECT_FALSE(AcceptsRecentFile("", program, work));
+}
+
+TEST(SessionEnd, QueriesWhileIdleAndWhileSaving) {
+  int stashes = 0;
+  auto stash = [&] { ++stashes; };
+  {
+    CSessionEndState s;
+    EXPECT_EQ(s.Query(true, stash), CSessionEndState::QUERY_REFUSE_AND_CLOSE);
+    EXPECT_EQ(s.Get(), 1);
+    EXPECT_TRUE(s.IsSessionEnding());
+    // Further queries are refused until the editor has closed.
+    EXPECT_EQ(s.Query(true, stash), CSessionEndState::QUERY_REFUSE);
+    EXPECT_EQ(s.TakePendingAction(), 1);
+    EXPECT_EQ(s.Get(), -1);
+    EXPECT_EQ(s.Query(true, stash), CSessionEndState::QUERY_ALLOW);
+    // The last save folder is stashed once per session end, not per query.
+    EXPECT_EQ(stashes, 1);
+  }
+  {
+    CSessionEndState s;
+    s.BeginSave();
+    EXPECT_EQ(s.Get(), 3);
+    EXPECT_EQ(s.Query(false, stash), CSessionEndState::QUERY_REFUSE_AND_CLOSE);
+    EXPECT_EQ(s.Get(), 5);
+    // The close that the query starts waits for the save.
+    EXPECT_FALSE(s.RequestClose());
+    EXPECT_TRUE(s.EndSave());
+    EXPECT_EQ(s.Get(), 2);
+    EXPECT_TRUE(s.RequestClose());
+    EXPECT_EQ(s.TakePendingAction(), 2);
+  }
+  {
+    CSessionEndState s;
+    s.BeginSave();
+    EXPECT_FALSE(s.EndSave());
+    EXPECT_EQ(s.Get(), 0);
+    EXPECT_EQ(s.TakePendingAction(), 0);
+  }
+}
+
+class CRecordingSteps : public ICloseSteps, public IExitSteps {
+ public:
+  std::vector<std::string> calls;
+  bool agree = true;
+  int action = -5;
+  bool SaveAllModified() override {
+    calls.push_back("save");
+    return agree;
+  }
+  void CloseHelpWindow() override { calls.push_back("help"); }
+  void SaveToolbarState() override { calls.push_back("toolbars"); }
+  void DestroyToolWindows() override { calls.push_back("tools"); }
+  void ShowClosingStatus() override { calls.push_back("status"); }
+  void WaitForGalleryLoader() override { calls.push_back("wait-gallery"); }
+  void DestroyGallery() override { calls.push_back("gallery"); }
+  void CloseDocumentsAndWindow() override { calls.push_back("documents"); }
+  void StopDatabaseLoader() override { calls.push_back("stop-db"); }
+  void DestroyDatabase() override { calls.push_back("db"); }
+  void RunPendingSessionAction(int a) override {
+    calls.push_back("session");
+    action = a;
+  }
+  void DeleteClipboard() override { calls.push_back("clipboard"); }
+  void CloseGalleryConnection() override { calls.push_back("connection"); }
+  void DestroySingletons() override { calls.push_back("singletons"); }
+  void DestroyPropertySheets() override { calls.push_back("properties"); }
+  void CloseLog() override { calls.push_back("log"); }
+};
+
+TEST(CloseSequence, RunsInOrderAndStopsWhenTheSaveQuestionIsRefused) {
+  CSessionEndState session;
+  CRecordingSteps steps;
+  steps.agree = false;
+  EXPECT_FALSE(RunCloseSequence(steps, session, true));
+  EXPECT_EQ(steps.calls, std::vector<std::string>{"save"});
+
+  steps.calls.clear();
+  steps.agree = true;
+  session.Query(true, {});
+  EXPECT_TRUE(RunCloseSequence(steps, session, true));
+  EXPECT_EQ(steps.calls,
+            (std::vector<std::string>{"save", "help", "toolbars", "tools", "status", "wait-gallery",
+                                      "gallery", "documents", "stop-db", "db", "session"}));
+  EXPECT_EQ(steps.action, 1);
+
+  steps.calls.clear();
+  CSessionEndState idle;
+  EXPECT_TRUE(RunCloseSequence(steps, idle, false));
+  EXPECT_EQ(std::count(steps.calls.begin(), steps.calls.end(), "stop-db"), 0);
+  EXPECT_EQ(steps.action, 0);
+
+  steps.calls.clear();
+  RunExitSequence(steps);
+  EXPECT_EQ(steps.calls, (std::vector<std::string>{"clipboard", "connection", "singletons",
+                                                   "properties", "log"}));
+}
+
+TEST(Folders, ProgramAndWorkingFolders) {
+  fs::path root = shelltest::TestRoot("folders");
+  fs::path prefix = root / "prefix";
+  fs::create_directories(prefix / "bin");
+  fs::create_directories(prefix / "share" / "kelvora-plus");
+  ::unsetenv("KP_PROGRAM_FOLDER");
+  ::unsetenv("KP_WORKING_FOLDER");
+  tagAppFolders f = ResolveAppFolders(prefix / "bin" / "kelvora-plus", root / "fallback");
+  EXPECT_EQ(f.programFolder, fs::weakly_canonical(prefix / "share" / "kelvora-plus"));
+  // Writable program folder (a user's own prefix): it is also the working folder.
+  EXPECT_EQ(f.workingFolder, f.programFolder);
+
+  ::setenv("KP_WORKING_FOLDER", (root / "work").c_str(), 1);
+  f = ResolveAppFolders(root / "elsewhere" / "kelvora-plus", root / "fallback");
+  EXPECT_EQ(f.programFolder, root / "fallback");
+  EXPECT_EQ(f.workingFolder, root / "work");
+  EXPECT_TRUE(fs::is_directory(root / "work"));
+  ::unsetenv("KP_WORKING_FOLDER");
+}
+
+TEST(FirstStart, SettingsDefaultsAreCopiedOnceAndKeepTheUsersValues) {
+  fs::path root = shelltest::TestRoot("first_start");
+  const std::string settings = "Software\\Veltrin\\Veltrin Kelvora Plus\\1.0.9.0\\Settings";
+  const std::string common = "Software\\Veltrin\\CommonDB\\";
+  fs::path defaults = root / "registry-defaults.ini";
+  {
+    registry::CRegistry d(defaults);
+    ASSERT_EQ(d.WriteNumber(settings, "Log Level", 15), registry::RegResult::Ok);
+    ASSERT_EQ(d.WriteText(common, "Database Path", "/db"), registry::RegResult::Ok);
+  }
+  fs::path user = root / "user.ini";
+  std::string error;
+  EXPECT_FALSE(SeedRegistryDefaults(user, root / "missing.ini", settings, common, error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_TRUE(SeedRegistryDefaults(user, defaults, settings, common, error)) << error;
+  registry::CRegistry u(user);
+  std::uint32_t level = 0;
+  EXPECT_EQ(u.ReadNumber(settings, "Log Level", level), registry::RegResult::Ok);
+  EXPECT_EQ(level, 15u);
+  // A user's own value survives a later start.
+  u.WriteNumber(settings, "Log Level", 4);
+  EXPECT_TRUE(SeedRegistryDefaults(user, defaults, settings, common, error));
+  u.ReadNumber(settings, "Log Level", level);
+  EXPECT_EQ(level, 4u);
+}
+
+TEST(FirstStart, ShippedGalleryIsCopiedIntoTheWorkingFolderOnce) {
+  fs::path root = shelltest::TestRoot("gallery_seed");
+  std::ofstream(root / "x") << "";
+  fs::create_directories(root / "program" / "Gallery" / "Bitmaps");
+  std::ofstream(root / "program" / "Gallery" / "Gallery.dat") << "shipped";
+  std::ofstream(root / "program" / "Gallery" / "Bitmaps" / "a.png") << "png";
+  EXPECT_TRUE(SeedWorkingGallery(root / "program", root / "work"));
+  EXPECT_TRUE(fs::exists(root / "work" / "Gallery" / "Bitmaps" / "a.png"));
+  std::ofstream(root / "work" / "Gallery" / "Gallery.dat") << "mine";
+  EXPECT_TRUE(SeedWorkingGallery(root / "program", root / "work"));
+  std::ifstream in(root / "work" / "Gallery" / "Gallery.dat");
+  std::string text;
+  in >> text;
+  EXPECT_EQ(text, "mine");
+}
+
+}  // namespace

@@ -1,0 +1,618 @@
+// The editor as a user runs it, on a virtual display: a first start in a
+// fresh home folder, a project from the command line, a second start that
+// hands its file over, New, Save As, Merge, both imports, a download into
+// the virtual remote and a failed one with its recovery offer, a package,
+// a screenshot of the main window, and the close sequence down to the log.
+//
+// One application object lives for the whole program; the tests run in
+// their order and build on each other.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/evtloop.h>
+#include <wx/html/helpctrl.h>
+#include <wx/image.h>
+#include <wx/panel.h>
+#include <wx/utils.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "ChildFrame.h"
+#include "Conversions.h"
+#include "DbHost.h"
+#include "EditorApp.h"
+#include "EditorRegistry.h"
+#include "FactoryGen.h"
+#include "GalleryManager.h"
+#include "Logbrook.h"
+#include "MainFrame.h"
+#include "OdbcSandbox.h"
+#include "Packrune.h"
+#include "PaneFactories.h"
+#include "Registry.h"
+#include "ShellStrings.h"
+#include "datamodel/DeviceElement.h"
+#include "datamodel/PageElement.h"
+#ifdef KP_WITH_VIEWS
+#include "DeviceTreeWindow.h"
+#include "EditorViews.h"
+#include "canvas/PageView.h"
+#endif
+#include "editor/framework/shell/ShellTestHost.h"
+#include "editor/model/files/FilesTestUtil.h"
+
+// Builds without the compiler or the translator cannot run this test.
+#if !defined(BINFORGE_LIB) || !defined(KDXPORT_LIB)
+#define KP_GUI_MISSING_LIBRARIES 1
+#ifndef BINFORGE_LIB
+#define BINFORGE_LIB ""
+#endif
+#ifndef KDXPORT_LIB
+#define KDXPORT_LIB ""
+#endif
+#endif
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+fs::path g_root, g_program, g_work, g_config;
+CEditorApp* g_app = nullptr;
+shelltest::CScriptedPrompt g_prompt;
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Lets the application handle what is queued (socket, CallAfter, paint).
+template <class Done>
+bool PumpUntil(Done done, std::chrono::milliseconds limit = 30s) {
+  auto until = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    wxTheApp->ProcessPendingEvents();
+    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) loop->YieldFor(wxEVT_CATEGORY_ALL);
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
+
+void Pump() {
+  PumpUntil([] { return false; }, 200ms);
+}
+
+void Command(int id) {
+  wxCommandEvent event(wxEVT_MENU, id);
+  event.SetEventObject(g_app->GetMainFrame());
+  g_app->GetMainFrame()->GetEventHandler()->ProcessEvent(event);
+}
+
+std::vector<CChildFrame*> Children() { return g_app->GetMainFrame()->GetChildFrames(); }
+
+CChildFrame* ChildTitled(const std::string& title) {
+  for (CChildFrame* c : Children())
+    if (c->GetTitle().utf8_string() == title) return c;
+  return nullptr;
+}
+
+void Activate(CChildFrame* child) {
+  child->Activate();
+  Pump();
+}
+
+// ------------------------------------------------------------------ tests
+
+TEST(EditorShell, FirstStartCopiesTheDefaultsLoadsTheDataAndOpensTheCommandLineProject) {
+  CMainFrame* frame = g_app->GetMainFrame();
+  ASSERT_NE(frame, nullptr);
+  EXPECT_TRUE(frame->IsShown());
+  // The working folder is the user's own: the program folder is read-only.
+  EXPECT_EQ(g_app->GetFolders().workingFolder, g_work);
+  EXPECT_TRUE(fs::exists(g_work / "Message.log"));
+  EXPECT_TRUE(fs::exists(g_work / "TEMP"));
+  // The installed defaults became the user's settings.
+  registry::CRegistry user(g_config / "Veltrin" / "registry.ini");
+  std::uint32_t level = 0;
+  EXPECT_EQ(user.ReadNumber(CEditorRegistry::GetSettingsKey(), "Log Level", level),
+            registry::RegResult::Ok);
+  EXPECT_EQ(level, 15u);
+  EXPECT_EQ(CEditorRegistry::GetRegistryValue("Default CF DCT"), 1400u);
+  EXPECT_EQ(CEditorRegistry::GetCommonDBRegistryText("Database Path"),
+            (g_program / "Database").string());
+  ASSERT_NE(g_app->GetSystemDocument(), nullptr);
+
+  ASSERT_EQ(Children().size(), 1u);
+  EXPECT_EQ(Children()[0]->GetTitle().utf8_string(), "TX1400 - start.jvf");
+  // The device tree placeholder lists the project's devices.
+  auto* tree = dynamic_cast<wxTreeCtrl*>(Children()[0]->GetDeviceTreePane());
+  ASSERT_NE(tree, nullptr);
+  EXPECT_GT(tree->GetCount(), 0u);
+
+  // Both loaders end on their threads: the database object and the gallery.
+  ASSERT_TRUE(PumpUntil([] {
+    return !g_app->GetLoaders().IsDatabaseLoaderRunning() &&
+           !g_app->GetLoaders().IsGalleryLoaderRunning();
+  }));
+  EXPECT_EQ(irdb::g_dbLoaderState.load(), -1);
+  EXPECT_EQ(g_app->GetLoaders().GetGalleryExitCode(), 0);
+  gallery::CGalleryManager* g = gallery::CGalleryManager::GetInstance(false, 1s);
+  ASSERT_NE(g, nullptr);
+  EXPECT_TRUE(g->IsAvailable());
+  EXPECT_TRUE(g->IsInitialized());
+  EXPECT_TRUE(fs::exists(g_work / "Gallery" / "Gallery.dat"));
+  const std::string log = ReadAll(g_work / "Message.log");
+  EXPECT_NE(log.find("SystemPage.cfg loaded"), std::string::npos);
+  EXPECT_EQ(log.find("Database File not Found"), std::string::npos);
+}
+
+TEST(EditorShell, ASecondStartHandsItsFileToTheFirst) {
+  const fs::path second = g_root / "second.jvf";
+  const size_t before = Children().size();
+  std::thread starter([second] {
+    std::string cmd = std::string("'") + KP_EDITOR_PROGRAM + "' --no-splash '" + second.string() +
+                      "' > '" + (g_root / "second-start.txt").string() + "' 2>&1";
+    int rc = std::system(cmd.c_str());
+    (void)rc;
+  });
+  bool opened = PumpUntil([&] { return Children().size() == before + 1; }, 60s);
+  starter.join();
+  ASSERT_TRUE(opened) << ReadAll(g_root / "second-start.txt");
+  EXPECT_NE(ChildTitled("TX1400 - second.jvf"), nullptr);
+}
+
+TEST(EditorShell, DroppedFilesOpenAndDatabaseStatusShowsInTheStatusBar) {
+  const size_t before = Children().size();
+  fs::copy_file(g_root / "second.jvf", g_root / "dropped.jvf",
+                fs::copy_options::overwrite_existing);
+  // The event owns its file list.
+  auto* files = new wxString[1];
+  files[0] = wxString::FromUTF8((g_root / "dropped.jvf").string());
+  wxDropFilesEvent drop(wxEVT_DROP_FILES, 1, files);
+  g_app->GetMainFrame()->GetEventHandler()->ProcessEvent(drop);
+  ASSERT_EQ(Children().size(), before + 1);
+  EXPECT_NE(ChildTitled("TX1400 - dropped.jvf"), nullptr);
+
+  CMainFrame* frame = g_app->GetMainFrame();
+  frame->OnDatabaseStatus(DBSTATE_LOADING);
+  EXPECT_EQ(frame->GetStatusPaneText(0), ShellString(IDS_STATUS_DB_LOADING));
+  EXPECT_TRUE(frame->IsStatusLocked());
+  frame->OnDatabaseStatus(DBSTATE_IDLE);
+  EXPECT_EQ(frame->GetStatusPaneText(0), ShellString(IDS_IDLE));
+  EXPECT_FALSE(frame->IsStatusLocked());
+  EXPECT_TRUE(frame->IsDatabaseIdle());
+  frame->OnDatabaseStatus(DBSTATE_NOT_AVAILABLE);
+  EXPECT_FALSE(frame->IsDatabaseIdle());
+  EXPECT_FALSE(g_app->IsDatabaseReady());
+  frame->OnDatabaseStatus(DBSTATE_IDLE);
+  g_app->SetDatabaseReady(true);
+
+  // Help opens the help book written for the editor.
+  frame->OnHelp();
+  ASSERT_NE(frame->GetHelp(), nullptr);
+  EXPECT_NE(frame->GetHelp()->GetFrame(), nullptr);
+  frame->GetHelp()->Quit();
+  Pump();
+}
+
+TEST(EditorShell, NewGivesUntitled1) {
+  Command(wxID_NEW);
+  CChildFrame* child = ChildTitled("TX1400 - Untitled1");
+  ASSERT_NE(child, nullptr);
+  CEditorDoc* doc = child->GetDocument();
+  EXPECT_TRUE(doc->NeedsSaveAs());
+  EXPECT_FALSE(doc->IsModified());
+  EXPECT_EQ(g_app->GetMainFrame()->GetActiveDocument(), doc);
+}
+
+TEST(EditorShell, PanesAreReplaceableAndShowPageReachesTheCanvas) {
+  // The placeholder canvas of an open project takes the page to show.
+  CChildFrame* child = ChildTitled("TX1400 - Untitled1");
+  ASSERT_NE(child, nullptr);
+  auto* canvas = dynamic_cast<CPlaceholderCanvas*>(child->GetCanvasPane());
+  ASSERT_NE(canvas, nullptr);
+  CEditorDoc* doc = child->GetDocument();
+  CPageElement* page = doc->GetDataManager()->GetHomeDevicePtr()->GetPage(0, false);
+  ASSERT_NE(page, nullptr);
+  GetEditorServices()->ShowPage(doc, page);
+  EXPECT_EQ(canvas->GetShownPage(), page);
+
+  // A view registered for a pane takes the place of the placeholder.
+  IViewDocument* seen = nullptr;
+  SetDeviceTreePaneFactory([&](wxWindow* parent, IViewDocument* document) -> wxWindow* {
+    seen = document;
+    return new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL,
+                       "device-tree-view");
+  });
+  CEditorDoc* made = g_app->NewDocumentWithDCT(1400);
+  SetDeviceTreePaneFactory({});
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(seen, made);
+  CChildFrame* second = g_app->GetMainFrame()->FindChildFrame(made);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->GetDeviceTreePane()->GetName(), "device-tree-view");
+  EXPECT_NE(dynamic_cast<CPlaceholderCanvas*>(second->GetCanvasPane()), nullptr);
+  EXPECT_EQ(second->GetTitle().utf8_string(), "TX1400 - Untitled2");
+  second->Close();
+  Pump();
+  EXPECT_EQ(g_app->GetMainFrame()->FindChildFrame(made), nullptr);
+  Activate(child);
+}
+
+TEST(EditorShell, SaveAsWritesAProjectThatReopensEqual) {
+  CChildFrame* child = ChildTitled("TX1400 - Untitled1");
+  ASSERT_NE(child, nullptr);
+  Activate(child);
+  CEditorDoc* doc = child->GetDocument();
+  doc->SetModifiedFlag(true);
+  g_prompt.files = {(g_root / "saved").string()};
+  Command(wxID_SAVEAS);
+  const fs::path saved = g_root / "saved.jvf";
+  ASSERT_TRUE(fs::exists(saved));
+  EXPECT_EQ(child->GetTitle().utf8_string(), "TX1400 - saved.jvf");
+  EXPECT_FALSE(doc->IsModified());
+  EXPECT_EQ(g_app->GetMainFrame()->GetFileHistory()->GetHistoryFile(0).utf8_string(),
+            saved.string());
+
+  CEditorDoc reopened(*g_app);
+  ASSERT_TRUE(reopened.OnOpenDocument(saved.string()));
+  EXPECT_EQ(filestest::Dump(*reopened.GetDataManager()), filestest::Dump(*doc->GetDataManager()));
+  // Opening the same file again activates the open project.
+  EXPECT_EQ(g_app->OpenDocumentFile(saved.string()), doc);
+}
+
+TEST(EditorShell, MergeMarksTheDocumentModifiedAndKeepsUndo) {
+  CChildFrame* child = ChildTitled("TX1400 - saved.jvf");
+  ASSERT_NE(child, nullptr);
+  Activate(child);
+  CEditorDoc* doc = child->GetDocument();
+  const int undo = doc->GetCommandHistory()->GetDoneCount();
+  const int devices = doc->GetDataManager()->GetDeviceCount();
+  g_prompt.files = {(g_root / "merge.jvf").string()};
+  Command(ID_FILE_MERGE);
+  EXPECT_TRUE(doc->IsModified());
+  EXPECT_EQ(child->GetTitle().utf8_string(), "TX1400 - saved.jvf*");
+  EXPECT_GT(doc->GetDataManager()->GetDeviceCount(), devices);
+  EXPECT_EQ(doc->GetCommandHistory()->GetDoneCount(), undo);
+}
+
+TEST(EditorShell, ImportsMakeDocumentsThatNeedSaveAs) {
+  size_t before = Children().size();
+  g_prompt.files = {KP_QVF_SAMPLE};
+  Command(ID_FILE_IMPORT_LEGACY);
+  ASSERT_EQ(Children().size(), before + 1);
+  CEditorDoc* legacy = g_app->GetMainFrame()->GetActiveDocument();
+  ASSERT_NE(legacy, nullptr);
+  EXPECT_TRUE(legacy->NeedsSaveAs());
+  EXPECT_TRUE(legacy->IsModified());
+  EXPECT_GT(legacy->GetDataManager()->GetDeviceCount(), 0);
+
+  g_prompt.files = {(g_root / "old.mvf").string()};
+  Command(ID_FILE_IMPORT_MVF);
+  ASSERT_EQ(Children().size(), before + 2);
+  CEditorDoc* previous = g_app->GetMainFrame()->GetActiveDocument();
+  EXPECT_NE(previous, legacy);
+  EXPECT_TRUE(previous->NeedsSaveAs());
+  EXPECT_EQ(previous->GetDCT(), 1400);
+
+  // A file the translator refuses leaves no document and says why.
+  g_prompt.messages.clear();
+  g_prompt.files = {(g_root / "broken.qvf").string()};
+  Command(ID_FILE_IMPORT_LEGACY);
+  EXPECT_EQ(Children().size(), before + 2);
+  EXPECT_FALSE(g_prompt.messages.empty());
+}
+
+TEST(EditorShell, DownloadWritesTheBinaryAndAFailedOneIsOfferedAtTheNextStart) {
+  CChildFrame* child = ChildTitled("TX1400 - saved.jvf*");
+  ASSERT_NE(child, nullptr);
+  Activate(child);
+  // The remote is attached: its folder exists.
+  fs::create_directories(g_work / "Remote");
+  g_prompt.messages.clear();
+  Command(ID_FILE_DOWNLOAD);
+  const fs::path remote = g_work / "Remote" / "default.bin";
+  ASSERT_TRUE(fs::exists(remote)) << (g_prompt.messages.empty() ? "" : g_prompt.messages[0].text);
+  EXPECT_GT(fs::file_size(remote), 0u);
+  EXPECT_TRUE(g_prompt.Saw(IDS_DOWNLOAD_DONE));
+
+  linkwell::SetConversionLibraryPath(linkwell::enumConversionLibrary::BinForge,
+                                     g_root / "missing" / "libbinforge.so");
+  Command(ID_FILE_DOWNLOAD);
+  linkwell::SetConversionLibraryPath(linkwell::enumConversionLibrary::BinForge, BINFORGE_LIB);
+  EXPECT_TRUE(g_prompt.Saw(IDS_DOWNLOAD_FAILED));
+  const fs::path recovery = g_work / "RECOVERY" / "Recovery.jvf";
+  ASSERT_TRUE(fs::exists(recovery));
+
+  // The start-up's offer: Cancel keeps it, Yes opens it as an untitled project.
+  g_prompt.answers = {IShellPrompt::ANSWER_CANCEL};
+  g_app->OfferRecoveryProject();
+  EXPECT_TRUE(fs::exists(recovery));
+  const size_t before = Children().size();
+  g_prompt.answers = {IShellPrompt::ANSWER_YES};
+  g_app->OfferRecoveryProject();
+  ASSERT_EQ(Children().size(), before + 1);
+  EXPECT_FALSE(fs::exists(recovery));
+  CEditorDoc* recovered = g_app->GetMainFrame()->GetActiveDocument();
+  EXPECT_TRUE(recovered->IsModified());
+  EXPECT_TRUE(recovered->NeedsSaveAs());
+  EXPECT_EQ(recovered->GetTitleText(), "TX1400 - Untitled.jvf*");
+}
+
+TEST(EditorShell, PackageIsWritten) {
+  CEditorDoc* doc = g_app->GetMainFrame()->GetActiveDocument();
+  ASSERT_NE(doc, nullptr);
+  g_prompt.answers = {IShellPrompt::ANSWER_YES};
+  g_prompt.files = {(g_root / "recovered.jvf").string(), (g_root / "downloader").string()};
+  Command(ID_FILE_CARRYALL);
+  const fs::path package = g_root / "downloader.exe";
+  ASSERT_TRUE(fs::exists(package));
+  const std::string bytes = ReadAll(package);
+  EXPECT_EQ(bytes.substr(bytes.size() - 16), "CYAL_KELVPLUS1.1");
+  EXPECT_TRUE(g_prompt.Saw(IDS_PACKAGE_DONE));
+  EXPECT_TRUE(fs::is_empty(g_work / "DATA"));
+}
+
+#ifdef KP_WITH_VIEWS
+TEST(EditorShell, TheProgramsViewsFillAProjectWindow) {
+  // What the program's main does before the application starts.
+  RegisterEditorViews();
+  CEditorDoc* doc = g_app->NewDocumentWithDCT(1400);
+  // Later tests see the shell's own panes again.
+  struct Unregister {
+    ~Unregister() {
+      SetDeviceTreePaneFactory({});
+      SetCanvasPaneFactory({});
+      SetCanvasPageShowFunction({});
+      SetCanvasActivateFunction({});
+    }
+  } unregister;
+  ASSERT_NE(doc, nullptr);
+  CChildFrame* child = g_app->GetMainFrame()->FindChildFrame(doc);
+  ASSERT_NE(child, nullptr);
+  Activate(child);
+  auto* tree = dynamic_cast<CDeviceTreeWindow*>(child->GetDeviceTreePane());
+  auto* canvas = dynamic_cast<CPageView*>(child->GetCanvasPane());
+  ASSERT_NE(tree, nullptr);
+  ASSERT_NE(canvas, nullptr);
+  // The tree holds the system and home devices with their pages and keys.
+  EXPECT_GE(tree->GetCount(), 4u);
+  CPageElement* page = doc->GetDataManager()->GetHomeDevicePtr()->GetPage(0, false);
+  ASSERT_NE(page, nullptr);
+  GetEditorServices()->ShowPage(doc, page);
+  Pump();
+  EXPECT_EQ(canvas->GetPageCount(), 1);
+
+  CMainFrame* frame = g_app->GetMainFrame();
+  frame->Raise();
+  frame->Refresh();
+  frame->Update();
+  Pump();
+  wxRect rect = frame->GetScreenRect();
+  wxBitmap shot(rect.GetSize());
+  {
+    wxScreenDC screen;
+    wxMemoryDC memory(shot);
+    memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+  }
+  fs::create_directories(g_root / "artifacts");
+  EXPECT_TRUE(shot.SaveFile((g_root / "artifacts" / "main-window-views.png").string(),
+                            wxBITMAP_TYPE_PNG));
+  child->Close();
+  Pump();
+  EXPECT_EQ(g_app->GetMainFrame()->FindChildFrame(doc), nullptr);
+}
+#endif
+
+TEST(EditorShell, ScreenshotOfTheMainWindowWithAProjectOpen) {
+  CChildFrame* child = ChildTitled("TX1400 - start.jvf");
+  ASSERT_NE(child, nullptr);
+  Activate(child);
+  CMainFrame* frame = g_app->GetMainFrame();
+  frame->Raise();
+  frame->Refresh();
+  frame->Update();
+  Pump();
+  // The whole window as the screen shows it: menus, tool bar, projects and
+  // status bar.
+  wxRect rect = frame->GetScreenRect();
+  ASSERT_GT(rect.width, 100);
+  ASSERT_GT(rect.height, 100);
+  wxBitmap shot(rect.GetSize());
+  {
+    wxScreenDC screen;
+    wxMemoryDC memory(shot);
+    memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+  }
+  fs::create_directories(g_root / "artifacts");
+  const fs::path file = g_root / "artifacts" / "main-window.png";
+  ASSERT_TRUE(shot.SaveFile(file.string(), wxBITMAP_TYPE_PNG));
+  wxImage image(file.string(), wxBITMAP_TYPE_PNG);
+  ASSERT_TRUE(image.IsOk());
+  // Not a blank picture: the window's controls are in it.
+  unsigned char r = image.GetRed(0, 0), g = image.GetGreen(0, 0), b = image.GetBlue(0, 0);
+  bool varied = false;
+  for (int y = 0; y < image.GetHeight() && !varied; y += 7)
+    for (int x = 0; x < image.GetWidth() && !varied; x += 7)
+      varied = image.GetRed(x, y) != r || image.GetGreen(x, y) != g || image.GetBlue(x, y) != b;
+  EXPECT_TRUE(varied);
+}
+
+TEST(EditorShell, CloseRunsTheSequenceInOrderAndEndsWithTheLogClosed) {
+  CMainFrame* frame = g_app->GetMainFrame();
+  const std::string lastFolder = CEditorRegistry::GetRegistryText("Last File Save Path");
+  ASSERT_FALSE(lastFolder.empty());
+  // The session ends: the editor refuses, stashes the last save folder and
+  // closes; cancelling the save question keeps it open.
+  g_prompt.answers = {IShellPrompt::ANSWER_CANCEL};
+  wxCloseEvent query(wxEVT_QUERY_END_SESSION);
+  query.SetCanVeto(true);
+  query.SetLoggingOff(true);
+  g_app->ProcessEvent(query);
+  Pump();
+  EXPECT_TRUE(query.GetVeto());
+  ASSERT_EQ(g_app->GetMainFrame(), frame);
+  EXPECT_EQ(frame->GetCloseTrace(), std::vector<std::string>{"save"});
+  EXPECT_EQ(g_app->GetSessionState().Get(), 1);
+  EXPECT_EQ(CEditorRegistry::GetRegistryText("Dummy Last File Save Path"), lastFolder);
+  EXPECT_EQ(CEditorRegistry::GetRegistryText("Last File Save Path"), (g_work / "TEMP").string());
+  // A second query is refused without asking again.
+  wxCloseEvent again(wxEVT_QUERY_END_SESSION);
+  again.SetCanVeto(true);
+  g_app->ProcessEvent(again);
+  EXPECT_TRUE(again.GetVeto());
+  EXPECT_EQ(CEditorRegistry::GetRegistryText("Dummy Last File Save Path"), lastFolder);
+
+  // Discard every change: the whole sequence runs.
+  g_prompt.answers.clear();
+  for (CChildFrame* c : Children())
+    if (c->GetDocument()->IsModified()) g_prompt.answers.push_back(IShellPrompt::ANSWER_NO);
+  frame->Close();
+  EXPECT_EQ(frame->GetCloseTrace(),
+            (std::vector<std::string>{"save", "help", "toolbars", "tools", "status", "wait-gallery",
+                                      "gallery", "documents", "db", "session"}));
+  ASSERT_TRUE(PumpUntil([] { return g_app->GetMainFrame() == nullptr; }));
+  // The pending session end goes on once the editor has closed.
+  EXPECT_EQ(g_app->GetSessionState().Get(), -1);
+  EXPECT_EQ(gallery::CGalleryManager::GetInstance(false, 0ms), nullptr);
+
+  g_app->OnExit();
+  EXPECT_FALSE(logbrook::CLogbrook::Instance().IsOpen());
+  const std::string log = ReadAll(g_work / "Message.log");
+  const std::string last = "Log closed\n";
+  ASSERT_GE(log.size(), last.size());
+  EXPECT_EQ(log.substr(log.size() - last.size()), last);
+  // The recent files outlive the run.
+  registry::CRegistry user(g_config / "Veltrin" / "registry.ini");
+  std::string first;
+  user.ReadText("Software\\Veltrin\\Veltrin Kelvora Plus\\Recent File List", "File1", first);
+  EXPECT_FALSE(first.empty());
+}
+
+// ------------------------------------------------------------------ set-up
+
+void MakeDatabase(const fs::path& file) {
+  std::ostringstream sql;
+  irdb::tagFactoryGenOptions options;
+  irdb::WriteDatabaseSql(sql, options);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  char* error = nullptr;
+  EXPECT_EQ(sqlite3_exec(db, sql.str().c_str(), nullptr, nullptr, &error), SQLITE_OK)
+      << (error ? error : "");
+  sqlite3_free(error);
+  sqlite3_close(db);
+}
+
+void PrepareFolders() {
+  const char* home = std::getenv("KP_TEST_HOME");
+  g_root = fs::path(home ? home : "/tmp/kp-shell-gui");
+  for (const char* sub : {"program", "data", "config", "odbc", "artifacts"})
+    fs::remove_all(g_root / sub);
+  for (const fs::path& f :
+       {g_root / "saved.jvf", g_root / "downloader.exe", g_root / "recovered.jvf"})
+    fs::remove(f);
+  g_program = g_root / "program";
+  g_config = g_root / "config";
+  g_work = g_root / "data" / "Veltrin" / "Veltrin Kelvora Plus";
+  ::setenv("XDG_CONFIG_HOME", g_config.c_str(), 1);
+  ::setenv("XDG_DATA_HOME", (g_root / "data").c_str(), 1);
+  ::setenv("HOME", g_root.c_str(), 1);
+  ::unsetenv("KP_WORKING_FOLDER");
+
+  // The installed program folder: the staged one, a database, the package
+  // pieces; then made read-only as an installation is.
+  fs::copy(KP_STAGED_PROGRAM_FOLDER, g_program, fs::copy_options::recursive);
+  fs::create_directories(g_program / "Database");
+  MakeDatabase(g_program / "Database" / "ComponentDatabase.db");
+  filestest::WriteText(g_program / "carryon", std::string(64, 'T'));
+  filestest::WriteText(g_program / "libcarryall.so", std::string(32, 'L'));
+  ::chmod(g_program.c_str(), 0555);
+  ::setenv("KP_PROGRAM_FOLDER", g_program.c_str(), 1);
+  galgen::SetUpPrivateOdbc(g_root / "odbc", g_work);
+
+  linkwell::SetConversionLibraryPath(linkwell::enumConversionLibrary::BinForge, BINFORGE_LIB);
+  linkwell::SetConversionLibraryPath(linkwell::enumConversionLibrary::KdxPort, KDXPORT_LIB);
+
+  // Projects: one for the command line, one for the second start, one to
+  // merge; a previous-generation project; a file no translator takes.
+  for (const char* name : {"start.jvf", "second.jvf", "merge.jvf"})
+    fs::copy_file(g_program / "SystemPage.cfg", g_root / name,
+                  fs::copy_options::overwrite_existing);
+  fs::path staging = g_root / "mvf-src";
+  fs::remove_all(staging);
+  fs::create_directories(staging);
+  std::string error;
+  ASSERT_TRUE(linkwell::ConvertLegacyToXml(KP_QVF_SAMPLE, (staging / "PanelCraft.xml").string(),
+                                           "TX1400", error))
+      << error;
+  ZOvZip zip;
+  ASSERT_TRUE(zip.Zip(staging, g_root / "old.mvf", CProjectFile::FormatZipComment(7, 3, 0)));
+  filestest::WriteText(g_root / "broken.qvf", "not a legacy configuration");
+}
+
+// A failed toolkit assertion is a test failure, not a dialog that waits.
+void FailOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
+                  const wxString& msg) {
+  ADD_FAILURE() << file << ":" << line << " " << func << ": " << cond << " " << msg;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#ifdef KP_GUI_MISSING_LIBRARIES
+  (void)argc;
+  (void)argv;
+  std::fprintf(stderr, "test_shell_gui needs libbinforge.so and libkdxport.so in the build\n");
+  return 1;
+#else
+  ::testing::InitGoogleTest(&argc, argv);
+  wxSetAssertHandler(&FailOnAssert);
+  PrepareFolders();
+  if (::testing::Test::HasFatalFailure()) return 1;
+
+  std::string start = (g_root / "start.jvf").string();
+  char name[] = "kelvora-plus";
+  char splash[] = "--no-splash";
+  std::vector<char> file(start.begin(), start.end());
+  file.push_back('\0');
+  char* args[] = {name, splash, file.data(), nullptr};
+  int count = 3;
+
+  g_app = new CEditorApp();
+  g_app->SetPrompt(&g_prompt);
+  wxApp::SetInstance(g_app);
+  if (!wxEntryStart(count, args)) {
+    std::fprintf(stderr, "cannot start the windowing toolkit\n");
+    return 1;
+  }
+  wxGUIEventLoop loop;
+  wxEventLoopBase::SetActive(&loop);
+  int result = 1;
+  if (!g_app->CallOnInit()) {
+    std::fprintf(stderr, "the editor did not start: %s\n", g_app->GetStartError().c_str());
+  } else {
+    result = RUN_ALL_TESTS();
+  }
+  if (g_app->GetMainFrame()) {
+    g_app->GetMainFrame()->Destroy();
+    g_app->OnExit();
+  }
+  wxTheApp->ProcessPendingEvents();
+  wxEventLoopBase::SetActive(nullptr);
+  ::chmod(g_program.c_str(), 0755);
+  wxEntryCleanup();
+  return result;
+#endif
+}
