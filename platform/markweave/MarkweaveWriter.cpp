@@ -16,6 +16,7 @@
 
 #include "BasicIrCode.h"
 #include "MarkweaveInternal.h"
+#include "SafeFile.h"
 #include "datamodel/ActionProperty.h"
 #include "datamodel/AliasAction.h"
 #include "datamodel/ButtonElement.h"
@@ -809,34 +810,7 @@ bool WriteConfiguration(const std::string& path, IXmlDataManager* manager, const
 }
 
 bool WriteFileAtomically(const std::string& path, const std::string& data, std::string& error) {
-  namespace fs = std::filesystem;
-  fs::path target(path);
-  fs::path temp = target;
-  temp += ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) {
-      error = "Cannot create " + temp.string();
-      return false;
-    }
-    out.write(data.data(), static_cast<std::streamsize>(data.size()));
-    out.flush();
-    if (!out) {
-      out.close();
-      std::error_code ec;
-      fs::remove(temp, ec);
-      error = "Cannot write " + temp.string();
-      return false;
-    }
-  }
-  std::error_code ec;
-  fs::rename(temp, target, ec);
-  if (ec) {
-    fs::remove(temp, ec);
-    error = "Cannot replace " + target.string();
-    return false;
-  }
-  return true;
+  return safefile::ReplaceFileContents(path, data, &error);
 }
 
 }  // namespace markweave

@@ -27,6 +27,11 @@ using PaneActivateFunction = std::function<void(wxWindow* pane, bool active)>;
 void SetCanvasActivateFunction(PaneActivateFunction activate);
 const PaneActivateFunction& GetCanvasActivateFunction();
 
+// Frees the views' process-wide painters and caches at exit, after the
+// project windows are gone and before the toolkit shuts down.
+void SetViewsExitFunction(std::function<void()> release);
+void RunViewsExitFunction();
+
 // A canvas pane that can show a page implements this; the device tree's
 // "Show page" reaches it through IEditorServices::ShowPage.
 class IPageShower {

@@ -111,7 +111,7 @@ void CItemWidget::Relayout() {
   const tagPosition pos = m_item->GetItemPosition();
   m_image->SetZoomFactor(f);
   const tagDimension size = m_image->GetScaledSize();
-  SetScreenRect(TruncScale(pos.x, f) + m_origin.x, TruncScale(pos.y, f) + m_origin.y, size.width,
+  SetScreenRect(ScaleTrunc(pos.x, f) + m_origin.x, ScaleTrunc(pos.y, f) + m_origin.y, size.width,
                 size.height);
 }
 
@@ -121,7 +121,7 @@ void CItemWidget::ReadPosition() {
 }
 
 tagDimension CItemWidget::GetLabelSizeAtZoom(int zoomIndex) const {
-  return m_image->GetScaledSize(WidgetZoomFactor(zoomIndex));
+  return m_image->GetScaledSize(PainterZoomFactor(zoomIndex));
 }
 
 bool CItemWidget::CanAcceptDrop(const COleDragObject* payload, const tagPosition& point) const {
@@ -507,14 +507,14 @@ void CGroupWidget::Relayout() {
   const tagPosition p = m_group->GetPosition();
   const tagDimension s = m_group->GetDimension();
   const float f = GetZoomFactor();
-  const int x = TruncScale(p.x, f) + m_origin.x;
-  const int y = TruncScale(p.y, f) + m_origin.y;
+  const int x = ScaleTrunc(p.x, f) + m_origin.x;
+  const int y = ScaleTrunc(p.y, f) + m_origin.y;
   if (f < 1.0f) {
     // The last page pixel is always covered.
-    SetScreenRect(x, y, TruncScale(p.x + s.width - 1, f) - TruncScale(p.x, f) + 1,
-                  TruncScale(p.y + s.height - 1, f) - TruncScale(p.y, f) + 1);
+    SetScreenRect(x, y, ScaleTrunc(p.x + s.width - 1, f) - ScaleTrunc(p.x, f) + 1,
+                  ScaleTrunc(p.y + s.height - 1, f) - ScaleTrunc(p.y, f) + 1);
   } else {
-    SetScreenRect(x, y, TruncScale(s.width, f), TruncScale(s.height, f));
+    SetScreenRect(x, y, ScaleTrunc(s.width, f), ScaleTrunc(s.height, f));
   }
 }
 
@@ -523,8 +523,8 @@ bool CGroupWidget::IntersectsRectAt(const tagPosition& topLeft, const tagCanvasR
   if (m_members.empty()) return false;
   for (const auto& member : m_members) {
     const tagPosition pos = member->GetScreenPos();
-    const tagPosition at{topLeft.x + TruncScale(pos.x - m_x, factor),
-                         topLeft.y + TruncScale(pos.y - m_y, factor)};
+    const tagPosition at{topLeft.x + ScaleTrunc(pos.x - m_x, factor),
+                         topLeft.y + ScaleTrunc(pos.y - m_y, factor)};
     if (!member->IntersectsRectAt(at, rect, factor)) return false;
   }
   return true;

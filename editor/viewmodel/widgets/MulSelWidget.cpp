@@ -76,8 +76,8 @@ bool CMulSelWidget::IntersectsRectAt(const tagPosition& topLeft, const tagCanvas
   if (m_children.empty()) return false;
   for (CWidget* member : m_children) {
     const tagPosition pos = member->GetScreenPos();
-    const tagPosition at{topLeft.x + TruncScale(pos.x - m_x, factor),
-                         topLeft.y + TruncScale(pos.y - m_y, factor)};
+    const tagPosition at{topLeft.x + ScaleTrunc(pos.x - m_x, factor),
+                         topLeft.y + ScaleTrunc(pos.y - m_y, factor)};
     if (!member->IntersectsRectAt(at, rect, factor)) return false;
   }
   return true;

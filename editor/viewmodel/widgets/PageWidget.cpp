@@ -129,7 +129,7 @@ tagDimension CPageWidget::GetElementSize() const {
 }
 
 tagDimension CPageWidget::GetSizeAtZoom(int zoomIndex) {
-  const float f = WidgetZoomFactor(zoomIndex);
+  const float f = PainterZoomFactor(zoomIndex);
   CPageTitle title;
   CPageFrame frame;
   const tagDimension t = title.GetScaledSize(f);

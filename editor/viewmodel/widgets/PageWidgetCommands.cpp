@@ -305,7 +305,7 @@ bool CPageWidget::CanPaste(int contentKind) const { return m_page->CanPaste(cont
 // ---------------------------------------------------------------- drops
 
 namespace {
-float SourceFactor(const COleDragObject* payload) { return WidgetZoomFactor(payload->m_zoomIndex); }
+float SourceFactor(const COleDragObject* payload) { return PainterZoomFactor(payload->m_zoomIndex); }
 }  // namespace
 
 bool CPageWidget::CanAcceptDrop(const COleDragObject* payload, const tagPosition& point) const {
@@ -405,8 +405,8 @@ std::unique_ptr<CCommand> CPageWidget::DropItems(const COleDragObject* payload,
   // Where a copy goes.
   const tagPosition elementPos = widget->GetElementPos();
   const tagPosition copyPos{
-      elementPos.x - Trunc((TruncScale(elementPos.x, f) + inner.x - p.x) / f),
-      elementPos.y - Trunc((TruncScale(elementPos.y, f) + inner.y - p.y) / f)};
+      elementPos.x - Trunc((ScaleTrunc(elementPos.x, f) + inner.x - p.x) / f),
+      elementPos.y - Trunc((ScaleTrunc(elementPos.y, f) + inner.y - p.y) / f)};
 
   switch (code) {
     case DRAG_MOVE_BUTTON:

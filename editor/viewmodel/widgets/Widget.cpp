@@ -6,25 +6,6 @@
 
 #include "widgets/WidgetView.h"
 
-float WidgetZoomFactor(int zoomIndex) {
-  switch (zoomIndex) {
-    case 1:
-      return 0.5f;
-    case 2:
-      return 1.0f;
-    case 3:
-      return 2.0f;
-    case 4:
-      return 3.0f;
-    case 5:
-      return 4.0f;
-    default:
-      return 1.0f;
-  }
-}
-
-int TruncScale(double value, double factor) { return static_cast<int>(std::trunc(value * factor)); }
-
 // ---------------------------------------------------------------- CWidget
 
 bool CWidget::HitTest(const tagPosition& p) const {
@@ -70,8 +51,8 @@ void CWidget::SetOrigin(const tagPosition& origin) {
 
 tagDimension CWidget::GetScaledSize(int zoomIndex) const {
   const tagDimension size = GetElementSize();
-  const float f = WidgetZoomFactor(zoomIndex);
-  return {TruncScale(size.width, f), TruncScale(size.height, f)};
+  const float f = PainterZoomFactor(zoomIndex);
+  return {ScaleTrunc(size.width, f), ScaleTrunc(size.height, f)};
 }
 
 bool CWidget::IntersectsRect(const tagCanvasRect& r) const {
@@ -79,15 +60,15 @@ bool CWidget::IntersectsRect(const tagCanvasRect& r) const {
 }
 
 bool CWidget::IntersectsRectAt(const tagPosition& p, const tagCanvasRect& r, float factor) const {
-  const int w = TruncScale(m_width, factor);
-  const int h = TruncScale(m_height, factor);
+  const int w = ScaleTrunc(m_width, factor);
+  const int h = ScaleTrunc(m_height, factor);
   return p.x < r.x + r.width && r.x < p.x + w && p.y < r.y + r.height && r.y < p.y + h;
 }
 
 tagPosition CWidget::LogicalToScreen(const tagPosition& origin) const {
   const tagPosition logical = GetLogicalPos();
   const float f = GetZoomFactor();
-  return {origin.x + TruncScale(logical.x, f), origin.y + TruncScale(logical.y, f)};
+  return {origin.x + ScaleTrunc(logical.x, f), origin.y + ScaleTrunc(logical.y, f)};
 }
 
 tagPosition CWidget::ScreenToLogical(const tagPosition& point) const {
@@ -113,13 +94,13 @@ void CWidget::Invalidate() {
 
 bool CWidget::IntersectsRectWhenMoved(const tagPosition& delta, const tagCanvasRect& rect) const {
   const float f = std::max(GetZoomFactor(), 1.0f);
-  return IntersectsRectAt({m_x + TruncScale(delta.x, f), m_y + TruncScale(delta.y, f)}, rect, 1.0f);
+  return IntersectsRectAt({m_x + ScaleTrunc(delta.x, f), m_y + ScaleTrunc(delta.y, f)}, rect, 1.0f);
 }
 
 void CWidget::OffsetBy(const tagPosition& delta) {
   const float f = std::max(GetZoomFactor(), 1.0f);
-  m_x += TruncScale(delta.x, f);
-  m_y += TruncScale(delta.y, f);
+  m_x += ScaleTrunc(delta.x, f);
+  m_y += ScaleTrunc(delta.y, f);
 }
 
 void CWidget::ShowInStatusBar() {

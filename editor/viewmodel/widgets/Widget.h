@@ -42,11 +42,6 @@ enum enumWidgetDrawState : int {
   DRAWSTATE_SELECTED = 4,     // selection marker
 };
 
-// Zoom index -> factor: 1 -> 0.5, 2 -> 1, 3 -> 2, 4 -> 3, 5 -> 4, else 1.
-float WidgetZoomFactor(int zoomIndex);
-// value x factor, truncated toward zero.
-int TruncScale(double value, double factor);
-
 class CWidget {
  public:
   explicit CWidget(IWidgetView* view) : m_view(view) {}
@@ -124,7 +119,7 @@ class CWidget {
   virtual void ShowInStatusBar();
 
   int GetZoomIndex() const;
-  float GetZoomFactor() const { return WidgetZoomFactor(GetZoomIndex()); }
+  float GetZoomFactor() const { return PainterZoomFactor(GetZoomIndex()); }
   // Which of the drawing states applies now.
   enumWidgetDrawState GetDrawState() const;
 

@@ -3,24 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "painters/PainterTypes.h"
+
 namespace canvas {
 
-float GetZoomFactorOfIndex(int zoomIndex) {
-  switch (zoomIndex) {
-    case 1:
-      return 0.5f;
-    case 2:
-      return 1.0f;
-    case 3:
-      return 2.0f;
-    case 4:
-      return 3.0f;
-    case 5:
-      return 4.0f;
-    default:
-      return 1.0f;
-  }
-}
+// The widgets and painters keep the one zoom table and truncation rule.
+float GetZoomFactorOfIndex(int zoomIndex) { return PainterZoomFactor(zoomIndex); }
+int ScaleTrunc(int value, float factor) { return ::ScaleTrunc(value, factor); }
 
 int GetZoomCommandOfIndex(int zoomIndex) {
   switch (zoomIndex) {
@@ -51,10 +40,6 @@ int GetCheckedZoomCommand(int zoomIndex) {
   return 32833;
 }
 
-int ScaleTrunc(int value, float factor) {
-  // Products in floating point, cut toward zero (also for negative values).
-  return static_cast<int>(std::trunc(static_cast<double>(value) * static_cast<double>(factor)));
-}
 
 float SnapChromeFactor(float factor) {
   if (factor < 1.0f) return 0.5f;

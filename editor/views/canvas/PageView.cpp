@@ -433,10 +433,10 @@ void CPageView::ClosePageOfElement(CPageElement* page, bool update) {
   if (update) UpdateProperties();
 }
 
-void CPageView::ClosePagesOfDevice(CDeviceElement* device) {
+bool CPageView::ClosePagesWhere(const std::function<bool(CPageWidget*)>& closes) {
   bool closed = false;
   for (int i = 0; i < GetPageCount();) {
-    if (GetPageWidget(i)->GetDevice() == device) {
+    if (closes(GetPageWidget(i))) {
       ClosePage(i, false);
       closed = true;
     } else {
@@ -447,6 +447,11 @@ void CPageView::ClosePagesOfDevice(CDeviceElement* device) {
     UpdateScrollSizes();
     Repaint();
   }
+  return closed;
+}
+
+void CPageView::ClosePagesOfDevice(CDeviceElement* device) {
+  ClosePagesWhere([device](CPageWidget* page) { return page->GetDevice() == device; });
 }
 
 void CPageView::MoveCurrentPageTo(int slot) {
@@ -1415,21 +1420,10 @@ void CPageView::OnDocumentUpdate(void* sender, int hint, void* object) {
 }
 
 void CPageView::SweepRemovedPages(bool& changed) {
-  bool closed = false;
-  for (int i = 0; i < GetPageCount();) {
-    CPageWidget* page = GetPageWidget(i);
-    if (!IsPageStillInConfiguration(m_dataManager, page->GetDevice(), page->GetPage())) {
-      ClosePage(i, false);
-      closed = true;
-    } else {
-      ++i;
-    }
-  }
-  if (closed) {
-    UpdateScrollSizes();
-    Repaint();
+  if (ClosePagesWhere([this](CPageWidget* page) {
+        return !IsPageStillInConfiguration(m_dataManager, page->GetDevice(), page->GetPage());
+      }))
     changed = true;
-  }
 }
 
 void CPageView::ApplyMoveCommand(CCommand* command) {

@@ -7,6 +7,7 @@
 
 #include <wx/scrolwin.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -81,6 +82,8 @@ class CPageView : public wxScrolledCanvas,
   void ScrollWidgetIntoView(CWidget* widget);
   void MoveCurrentPageTo(int slot);
   void ClosePagesOfDevice(CDeviceElement* device);
+  // Closes every shown page the test picks; true when one was closed.
+  bool ClosePagesWhere(const std::function<bool(CPageWidget*)>& closes);
   // The selection of the current page.
   int GetSelectedWidgetType() const;
   void GetSelection(CDeviceElement*& device, CPageElement*& page, CDataElement*& item) const;

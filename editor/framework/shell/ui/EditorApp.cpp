@@ -219,6 +219,7 @@ void CEditorApp::CloseGalleryConnection() {
 }
 
 void CEditorApp::DestroySingletons() {
+  RunViewsExitFunction();
   CDataFactory::DestroyInstance();
   CImageCodec::DestroyInstance();
   SetEditorServices(nullptr);

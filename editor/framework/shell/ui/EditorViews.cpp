@@ -2,10 +2,11 @@
 // canvas on the right take the place of the shell's plain panes.
 #include "EditorViews.h"
 
-#include "canvas/CanvasPane.h"
 #include "DeviceTreePane.h"
-#include "canvas/PageView.h"
 #include "PaneFactories.h"
+#include "canvas/CanvasPane.h"
+#include "canvas/PageView.h"
+#include "painters/PainterResources.h"
 
 void RegisterEditorViews() {
   SetDeviceTreePaneFactory(CreateDeviceTreePane);
@@ -14,4 +15,5 @@ void RegisterEditorViews() {
   SetCanvasActivateFunction([](wxWindow* pane, bool active) {
     if (auto* view = dynamic_cast<CPageView*>(pane)) view->OnActivateView(active, false);
   });
+  SetViewsExitFunction(FreePainterResources);
 }

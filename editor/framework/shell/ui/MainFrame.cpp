@@ -453,16 +453,23 @@ void CMainFrame::OnDropFiles(wxDropFilesEvent& event) {
     wxGetApp().OpenDocumentFile(event.GetFiles()[i].utf8_string());
 }
 
-void CMainFrame::ExportGallery() {
+namespace {
+// The gallery archive to write or read, chosen in the last save folder.
+bool ChooseGalleryArchive(IShellPrompt& prompt, bool save, std::string& path) {
   tagFileChoice choice;
   choice.defaultExtension = "gef";
   choice.fileName = "Gallery.gef";
   choice.filter = "Gallery Export Files (*.gef)|*.gef||";
   choice.folder = CEditorRegistry::GetRegistryText("Last File Save Path");
-  std::string path;
   int index = 1;
+  return prompt.ChooseFile(save, choice, path, index);
+}
+}  // namespace
+
+void CMainFrame::ExportGallery() {
+  std::string path;
   IShellPrompt& prompt = wxGetApp().GetPrompt();
-  if (!prompt.ChooseFile(true, choice, path, index)) return;
+  if (!ChooseGalleryArchive(prompt, true, path)) return;
   wxBusyCursor wait;
   SetStatusPaneText(ShellString(IDS_STATUS_GALLERY_EXPORT), 0, true);
   gallery::CGalleryManager* g = gallery::CGalleryManager::GetInstance(false);
@@ -474,15 +481,9 @@ void CMainFrame::ExportGallery() {
 }
 
 void CMainFrame::ImportGallery() {
-  tagFileChoice choice;
-  choice.defaultExtension = "gef";
-  choice.fileName = "Gallery.gef";
-  choice.filter = "Gallery Export Files (*.gef)|*.gef||";
-  choice.folder = CEditorRegistry::GetRegistryText("Last File Save Path");
   std::string path;
-  int index = 1;
   IShellPrompt& prompt = wxGetApp().GetPrompt();
-  if (!prompt.ChooseFile(false, choice, path, index)) return;
+  if (!ChooseGalleryArchive(prompt, false, path)) return;
   int answer = prompt.AskYesNoCancel(0,
                                      "Merge the archive into the gallery (Yes) or replace the "
                                      "gallery with it (No)?");

@@ -17,7 +17,16 @@ PaneActivateFunction& PaneActivator() {
   static PaneActivateFunction activate;
   return activate;
 }
+std::function<void()>& ViewsExit() {
+  static std::function<void()> release;
+  return release;
+}
 }  // namespace
+
+void SetViewsExitFunction(std::function<void()> release) { ViewsExit() = std::move(release); }
+void RunViewsExitFunction() {
+  if (ViewsExit()) ViewsExit()();
+}
 
 void SetCanvasPageShowFunction(PageShowFunction show) { PageShower() = std::move(show); }
 const PageShowFunction& GetCanvasPageShowFunction() { return PageShower(); }

@@ -65,8 +65,8 @@ void DrawMembersAt(const CWidget& owner, const Members& members, wxGraphicsConte
   for (CWidget* member : members) {
     const tagPosition pos = member->GetScreenPos();
     member->DrawAt(gc,
-                   {point.x + TruncScale(pos.x - origin.x, scale),
-                    point.y + TruncScale(pos.y - origin.y, scale)},
+                   {point.x + ScaleTrunc(pos.x - origin.x, scale),
+                    point.y + ScaleTrunc(pos.y - origin.y, scale)},
                    factor);
   }
 }

@@ -2,10 +2,12 @@
 // saving and opening through the archive, refused archives, and saves that
 // fail part-way.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
 
+#include <csignal>
 #include <cstring>
 
 #include "FilesTestUtil.h"
@@ -233,15 +235,22 @@ TEST_F(ProjectFiles, FailedSaveKeepsThePreviousProject) {
   }
   fs::permissions(dir, fs::perms::owner_all);
   EXPECT_EQ(ReadText(file), original);
-  // The disk fills up while the XML is written (its temporary file is the
-  // full device): the write reports it and the project stays.
+  // The disk fills up while the XML is written (a file size limit of a few
+  // bytes makes the write fail): the write reports it and the project stays.
   struct Blocked : CXmlParser {
     std::unique_ptr<CXmlParser> real = Parser41();
-    fs::path block;
     bool Read(const std::string& p, IXmlDataManager* m) override { return real->Read(p, m); }
     bool Write(const std::string& p, IXmlDataManager* m, const char* g) override {
-      fs::create_symlink("/dev/full", p + ".tmp");
-      return real->Write(p, m, g);
+      rlimit old{};
+      ::getrlimit(RLIMIT_FSIZE, &old);
+      rlimit small = old;
+      small.rlim_cur = 64;
+      auto previous = std::signal(SIGXFSZ, SIG_IGN);
+      ::setrlimit(RLIMIT_FSIZE, &small);
+      const bool ok = real->Write(p, m, g);
+      ::setrlimit(RLIMIT_FSIZE, &old);
+      std::signal(SIGXFSZ, previous);
+      return ok;
     }
     std::string GetLastError() const override { return real->GetLastError(); }
   } blocked;

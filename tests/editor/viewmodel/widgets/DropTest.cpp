@@ -59,7 +59,7 @@ TEST_F(Drops, DropPositionsAtOtherZoomsTruncate) {
     b->SetPosition({40, 30});
     view.zoomIndex = zoom;
     CPageWidget* w = Show(page);
-    const float f = WidgetZoomFactor(zoom);
+    const float f = PainterZoomFactor(zoom);
     auto payload = Drag(w, 0);
     bool record = true;
     const tagPosition at = w->GetChild(0)->GetScreenPos();

@@ -17,8 +17,8 @@ class CBoxWidget : public CWidget {
   tagDimension GetElementSize() const override { return m_size; }
   void Relayout() override {
     const float f = GetZoomFactor();
-    SetScreenRect(TruncScale(m_pos.x, f) + m_origin.x, TruncScale(m_pos.y, f) + m_origin.y,
-                  TruncScale(m_size.width, f), TruncScale(m_size.height, f));
+    SetScreenRect(ScaleTrunc(m_pos.x, f) + m_origin.x, ScaleTrunc(m_pos.y, f) + m_origin.y,
+                  ScaleTrunc(m_size.width, f), ScaleTrunc(m_size.height, f));
   }
 
  private:
@@ -34,7 +34,7 @@ TEST(WidgetZoom, FactorsByIndexAndUnknownIndexIsOne) {
     float factor;
   } cases[] = {{1, 0.5f}, {2, 1.0f}, {3, 2.0f}, {4, 3.0f},
                {5, 4.0f}, {0, 1.0f}, {6, 1.0f}, {-3, 1.0f}};
-  for (const auto& c : cases) EXPECT_FLOAT_EQ(WidgetZoomFactor(c.index), c.factor) << c.index;
+  for (const auto& c : cases) EXPECT_FLOAT_EQ(PainterZoomFactor(c.index), c.factor) << c.index;
 }
 
 TEST(WidgetZoom, ProductsTruncateTowardZero) {
@@ -42,7 +42,7 @@ TEST(WidgetZoom, ProductsTruncateTowardZero) {
     double value, factor;
     int expected;
   } cases[] = {{11, 0.5, 5}, {-11, 0.5, -5}, {7, 1.0, 7}, {-1, 0.5, 0}, {3, 3.0, 9}, {-3, 0.5, -1}};
-  for (const auto& c : cases) EXPECT_EQ(TruncScale(c.value, c.factor), c.expected) << c.value;
+  for (const auto& c : cases) EXPECT_EQ(ScaleTrunc(c.value, c.factor), c.expected) << c.value;
 }
 
 TEST(WidgetGeometry, LayoutAndScreenToLogicalAtEveryZoomWithNegativeOffsets) {

@@ -81,7 +81,7 @@ TEST_F(WidgetDraw, FillCoversTheScaledRectangleAtEachZoom) {
     view.zoomIndex = zoom;
     CPageWidget* w = Show(page);
     const tagCanvasRect r = w->GetChild(0)->GetRect();
-    const int side = static_cast<int>(20 * WidgetZoomFactor(zoom));
+    const int side = static_cast<int>(20 * PainterZoomFactor(zoom));
     EXPECT_EQ(r.width, side);
     Surface s = PaintPage(w);
     EXPECT_EQ(s.Count(r, kFill), r.width * r.height) << "zoom " << zoom;

@@ -376,6 +376,7 @@ TEST(EditorShell, TheProgramsViewsFillAProjectWindow) {
       SetCanvasPaneFactory({});
       SetCanvasPageShowFunction({});
       SetCanvasActivateFunction({});
+      SetViewsExitFunction({});
     }
   } unregister;
   ASSERT_NE(doc, nullptr);
