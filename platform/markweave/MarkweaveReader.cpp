@@ -804,7 +804,12 @@ void CReader::ReadKey(Node n) {
   }
   k->SetPunchThrough(punchThrough);
   if (extra.count("ActionType")) k->SetActionType(Dec(extra["ActionType"]));
-  if (extra.count("Label")) k->SetLabel(Bytes(extra["Label"]));
+  // Files of earlier versions carry an empty label for every hard key; a hard
+  // key has none, so only a real text is passed on (and refused there).
+  if (extra.count("Label")) {
+    std::string label = Bytes(extra["Label"]);
+    if (!label.empty()) k->SetLabel(label);
+  }
 }
 
 void CReader::ReadPage(Node n) {

@@ -544,7 +544,6 @@ void CWriter::WriteKeys() {
     Text("UDP_FunctionID", Hex(k->GetFunctionId()));
     Start("EditorData");
     Text("ActionType", Num(k->GetActionType()));
-    if (k->GetKeyKind() != KEY_FIRMKEY) Plain("Label", k->GetLabel());
     End();
     End();
   }

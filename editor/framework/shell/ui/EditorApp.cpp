@@ -47,7 +47,8 @@ IShellPrompt* AppPrompt() { return &wxGetApp().GetPrompt(); }
 
 wxIMPLEMENT_APP_NO_MAIN(CEditorApp);
 
-CEditorApp::CEditorApp() : m_wxPrompt(&PromptParent), m_commandPrompt(&AppPrompt) {
+CEditorApp::CEditorApp()
+    : m_wxPrompt(&PromptParent), m_commandPrompt(&AppPrompt), m_dialogPrompt(&PromptParent) {
   SetAppName("Veltrin Kelvora Plus");
   SetVendorName("Veltrin");
 }
@@ -238,7 +239,7 @@ void CEditorApp::CloseLog() {
 
 std::unique_ptr<CEditorDoc> CEditorApp::MakeDocument() {
   auto doc = std::make_unique<CEditorDoc>(*this);
-  doc->GetDataManager()->SetCommandPrompt(&m_commandPrompt);
+  doc->GetDataManager()->SetCommandPrompt(GetCommandPrompt());
   doc->GetDataManager()->SetInternalClipboard(m_clipboard.get());
   return doc;
 }

@@ -13,6 +13,7 @@
 #include "EditorDoc.h"
 #include "ProductTable.h"
 #include "ShellCore.h"
+#include "SmallDialogs.h"
 #include "StartupLoaders.h"
 #include "WxPrompt.h"
 #include "host/ViewHost.h"
@@ -59,7 +60,12 @@ class CEditorApp : public wxApp,
 
   // ---- IEditorServices ----
   CClipboard* GetClipboard() override;
-  ICommandPrompt* GetCommandPrompt() override { return &m_commandPrompt; }
+  // The jump and extender warnings as their own dialogs; through the
+  // replaceable prompt when one is set (tests answer from a script).
+  ICommandPrompt* GetCommandPrompt() override {
+    return m_prompt == &m_wxPrompt ? static_cast<ICommandPrompt*>(&m_dialogPrompt)
+                                   : &m_commandPrompt;
+  }
   void SetStatusText(const std::string& text) override;
   void SetStatusPosition(int x, int y) override;
   void SetStatusSize(int width, int height) override;
@@ -119,6 +125,7 @@ class CEditorApp : public wxApp,
   CWxPrompt m_wxPrompt;
   IShellPrompt* m_prompt = &m_wxPrompt;
   CShellCommandPrompt m_commandPrompt;
+  CEditorCommandPrompt m_dialogPrompt;
   CMainFrame* m_frame = nullptr;
   int m_untitled = 0;
   bool m_systemLoading = false;

@@ -101,6 +101,40 @@ TEST_F(RoundTrip, EveryKindSurvivesAndSecondWriteIsByteIdentical) {
   EXPECT_EQ(m3.GetImageCount(), 2);
 }
 
+TEST_F(RoundTrip, HardKeysSaveAndOpenWithoutLabelWarnings) {
+  CDataManager m1;
+  BuildFullConfiguration(m1, Folder("hk_src"));
+  modeltest::LogCapture log;
+  fs::path f = Save(m1, "hk_1");
+  std::string xml = ReadText(f / "PanelCraft.xml");
+  ASSERT_NE(xml.find("<HARDKEY>"), std::string::npos);
+  // Files of earlier versions carried an empty label for every hard key.
+  std::string older;
+  std::size_t at = 0;
+  for (std::size_t key = xml.find("<KEY ", at); key != std::string::npos;
+       key = xml.find("<KEY ", at)) {
+    const std::size_t close = xml.find("</KEY>", key);
+    std::string block = xml.substr(key, close - key);
+    if (block.find("<HARDKEY>") != std::string::npos) {
+      const std::size_t type = block.find("</ActionType>");
+      if (type != std::string::npos) block.insert(type + 13, "<Label></Label>");
+    }
+    older += xml.substr(at, key - at) + block;
+    at = close;
+  }
+  older += xml.substr(at);
+  ASSERT_TRUE(older.size() > xml.size());
+  WriteText(f / "Older.xml", older);
+  CDataManager m2, m3;
+  Load(m2, f);
+  auto p = Parser41();
+  ASSERT_TRUE(m3.Load(p.get(), f.string(), "Older.xml")) << p->GetLastError();
+  // (Counted before the dumps below, which ask every key for its label.)
+  EXPECT_EQ(log.Count("Label for a Hard Key"), 0) << log.Text();
+  EXPECT_EQ(Dump(m2), Dump(m1));
+  EXPECT_EQ(Dump(m3), Dump(m1));
+}
+
 TEST_F(RoundTrip, WriterEmitsCompilerVocabulary) {
   CDataManager m;
   BuildFullConfiguration(m, Folder("voc_src"));
