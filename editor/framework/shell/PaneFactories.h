@@ -32,6 +32,13 @@ const PaneActivateFunction& GetCanvasActivateFunction();
 void SetViewsExitFunction(std::function<void()> release);
 void RunViewsExitFunction();
 
+// The main menu's edit commands (the editor's numbers: cut 57635, copy
+// 57634, paste 57637, delete 32771) reach the pane that has the keyboard
+// focus: with `ask` only whether the pane would run the command now.
+using PaneCommandFunction = std::function<bool(wxWindow* pane, int command, bool ask)>;
+void SetPaneCommandFunction(PaneCommandFunction run);
+const PaneCommandFunction& GetPaneCommandFunction();
+
 // A canvas pane that can show a page implements this; the device tree's
 // "Show page" reaches it through IEditorServices::ShowPage.
 class IPageShower {

@@ -97,6 +97,14 @@ CChildFrame::~CChildFrame() {
   m_document.reset();
 }
 
+wxWindow* CChildFrame::GetFocusedPane() const {
+  for (wxWindow* w = wxWindow::FindFocus(); w; w = w->GetParent()) {
+    if (w == m_tree || w == m_canvas) return w;
+    if (w == this) break;
+  }
+  return nullptr;
+}
+
 void CChildFrame::UpdateTitle() {
   if (m_document) SetTitle(Text(m_document->GetTitleText()));
 }

@@ -48,6 +48,8 @@ class CChildFrame : public wxMDIChildFrame {
   CEditorDoc* GetDocument() const { return m_document.get(); }
   wxWindow* GetDeviceTreePane() const { return m_tree; }
   wxWindow* GetCanvasPane() const { return m_canvas; }
+  // The pane that holds the keyboard focus, or null.
+  wxWindow* GetFocusedPane() const;
   wxSplitterWindow* GetSplitter() const { return m_splitter; }
   void UpdateTitle();
   // Closes without asking (the caller has asked already).

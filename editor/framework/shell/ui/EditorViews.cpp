@@ -3,6 +3,7 @@
 #include "EditorViews.h"
 
 #include "DeviceTreePane.h"
+#include "DeviceTreeWindow.h"
 #include "PaneFactories.h"
 #include "canvas/CanvasPane.h"
 #include "canvas/PageView.h"
@@ -16,4 +17,12 @@ void RegisterEditorViews() {
     if (auto* view = dynamic_cast<CPageView*>(pane)) view->OnActivateView(active, false);
   });
   SetViewsExitFunction(FreePainterResources);
+  SetPaneCommandFunction([](wxWindow* pane, int command, bool ask) {
+    if (auto* tree = dynamic_cast<CDeviceTreeWindow*>(pane))
+      return ask ? tree->GetView().GetCommandUi(command).enabled
+                 : tree->GetView().OnCommand(command);
+    if (auto* view = dynamic_cast<CPageView*>(pane))
+      return ask ? view->IsCommandEnabled(command) : view->DoCommand(command);
+    return false;
+  });
 }

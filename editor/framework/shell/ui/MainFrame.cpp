@@ -100,6 +100,12 @@ void CMainFrame::BuildMenus() {
   auto* edit = new wxMenu;
   Item(edit, wxID_UNDO, "&Undo\tCtrl+Z", "undo");
   Item(edit, wxID_REDO, "&Redo\tCtrl+Y", "redo");
+  edit->AppendSeparator();
+  // No accelerators: the panes and text fields keep their own keys.
+  Item(edit, wxID_CUT, "Cu&t");
+  Item(edit, wxID_COPY, "&Copy");
+  Item(edit, wxID_PASTE, "&Paste");
+  Item(edit, wxID_DELETE, "&Delete");
 
   auto* view = new wxMenu;
   Item(view, ID_PROPERTIES, "&Properties window\tF7", "properties", wxITEM_CHECK);
@@ -253,10 +259,43 @@ void CMainFrame::ToggleSetting(const char* name) {
   CEditorRegistry::SetRegistryValue(name, CEditorRegistry::GetRegistryValue(name) == 0 ? 1 : 0);
 }
 
+namespace {
+// The editor's number of a main-menu edit command, 0 for other ids.
+int EditCommandOf(int id) {
+  switch (id) {
+    case wxID_CUT:
+      return 57635;
+    case wxID_COPY:
+      return 57634;
+    case wxID_PASTE:
+      return 57637;
+    case wxID_DELETE:
+      return 32771;
+    default:
+      return 0;
+  }
+}
+}  // namespace
+
+bool CMainFrame::RunPaneEditCommand(int id, bool ask) {
+  const int command = EditCommandOf(id);
+  CChildFrame* child = GetActiveChildFrame();
+  wxWindow* pane = child ? child->GetFocusedPane() : nullptr;
+  const PaneCommandFunction& run = GetPaneCommandFunction();
+  if (!command || !pane || !run) return false;
+  return run(pane, command, ask);
+}
+
 void CMainFrame::OnCommand(wxCommandEvent& event) {
   CEditorApp& app = wxGetApp();
   CEditorDoc* doc = GetActiveDocument();
   switch (event.GetId()) {
+    case wxID_CUT:
+    case wxID_COPY:
+    case wxID_PASTE:
+    case wxID_DELETE:
+      RunPaneEditCommand(event.GetId(), false);
+      break;
     case wxID_NEW:
       app.OnFileNew();
       break;
@@ -368,6 +407,12 @@ void CMainFrame::OnUpdateUI(wxUpdateUIEvent& event) {
                                     : gallery::CGalleryManager::GetInstance(false, {});
   const bool galleryAvailable = g && g->IsAvailable();
   switch (event.GetId()) {
+    case wxID_CUT:
+    case wxID_COPY:
+    case wxID_PASTE:
+    case wxID_DELETE:
+      event.Enable(RunPaneEditCommand(event.GetId(), true));
+      break;
     case wxID_CLOSE:
     case wxID_SAVE:
     case wxID_SAVEAS:

@@ -105,6 +105,9 @@ class CMainFrame : public wxMDIParentFrame, public ICloseSteps {
   void BuildMenus();
   void BuildBars();
   void OnClose(wxCloseEvent& event);
+  // Cut, copy, paste and delete of the focused pane (ask: only whether it
+  // would run them now).
+  bool RunPaneEditCommand(int id, bool ask);
   void OnCommand(wxCommandEvent& event);
   void OnUpdateUI(wxUpdateUIEvent& event);
   void OnRecentFile(wxCommandEvent& event);

@@ -21,7 +21,14 @@ std::function<void()>& ViewsExit() {
   static std::function<void()> release;
   return release;
 }
+PaneCommandFunction& PaneCommand() {
+  static PaneCommandFunction run;
+  return run;
+}
 }  // namespace
+
+void SetPaneCommandFunction(PaneCommandFunction run) { PaneCommand() = std::move(run); }
+const PaneCommandFunction& GetPaneCommandFunction() { return PaneCommand(); }
 
 void SetViewsExitFunction(std::function<void()> release) { ViewsExit() = std::move(release); }
 void RunViewsExitFunction() {

@@ -377,6 +377,7 @@ TEST(EditorShell, TheProgramsViewsFillAProjectWindow) {
       SetCanvasPageShowFunction({});
       SetCanvasActivateFunction({});
       SetViewsExitFunction({});
+      SetPaneCommandFunction({});
     }
   } unregister;
   ASSERT_NE(doc, nullptr);
@@ -395,6 +396,27 @@ TEST(EditorShell, TheProgramsViewsFillAProjectWindow) {
   Pump();
   EXPECT_EQ(canvas->GetPageCount(), 1);
 
+  // The main menu's copy and paste reach the pane with the focus.
+  CDeviceView& treeView = tree->GetView();
+  CDeviceElement* home = doc->GetDataManager()->GetHomeDevicePtr();
+  const auto item = treeView.FindPageItem(page, treeView.FindDeviceItem(home));
+  ASSERT_TRUE(item);
+  tree->SetFocus();
+  treeView.SelectItem(item);
+  Pump();
+  ASSERT_EQ(child->GetFocusedPane(), tree);
+  const int pages = home->GetPageCount(false);
+  auto menu = [](int id) {
+    wxCommandEvent event(wxEVT_MENU, id);
+    g_app->GetMainFrame()->ProcessWindowEvent(event);
+    Pump();
+  };
+  menu(wxID_COPY);
+  menu(wxID_PASTE);
+  EXPECT_EQ(home->GetPageCount(false), pages + 1);
+  menu(wxID_UNDO);
+  EXPECT_EQ(home->GetPageCount(false), pages);
+
   CMainFrame* frame = g_app->GetMainFrame();
   frame->Raise();
   frame->Refresh();
@@ -410,6 +432,8 @@ TEST(EditorShell, TheProgramsViewsFillAProjectWindow) {
   fs::create_directories(g_root / "artifacts");
   EXPECT_TRUE(shot.SaveFile((g_root / "artifacts" / "main-window-views.png").string(),
                             wxBITMAP_TYPE_PNG));
+  // The paste and its undo changed the project: it is closed unsaved.
+  if (doc->IsModified()) g_prompt.answers = {IShellPrompt::ANSWER_NO};
   child->Close();
   Pump();
   EXPECT_EQ(g_app->GetMainFrame()->FindChildFrame(doc), nullptr);
