@@ -88,6 +88,7 @@ CGridBorderSettingsDlg* CGridBorderSettingsDlg::GetInstance() {
 }
 
 void CGridBorderSettingsDlg::DestroyInstance() { DestroyWindow(g_grid); }
+bool CGridBorderSettingsDlg::IsInstanceVisible() { return g_grid && g_grid->IsVisible(); }
 
 CGridBorderSettingsDlg::CGridBorderSettingsDlg()
     : CToolSettingsWindow("GridBorder Position X", "GridBorder Position Y") {
@@ -217,6 +218,7 @@ CActionIconSettingsDlg* CActionIconSettingsDlg::GetInstance() {
 }
 
 void CActionIconSettingsDlg::DestroyInstance() { DestroyWindow(g_icons); }
+bool CActionIconSettingsDlg::IsInstanceVisible() { return g_icons && g_icons->IsVisible(); }
 
 CActionIconSettingsDlg::CActionIconSettingsDlg()
     : CToolSettingsWindow("Action Icon Settings Position X", "Action Icon Settings Position Y") {

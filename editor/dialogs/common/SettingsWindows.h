@@ -56,6 +56,8 @@ class CGridBorderSettingsDlg : public CToolSettingsWindow {
  public:
   static CGridBorderSettingsDlg* GetInstance();
   static void DestroyInstance();
+  // Without making the instance: whether it exists and is shown.
+  static bool IsInstanceVisible();
   void LoadSettings() override;
   const CGridBorderSettings& GetSettings() const { return m_settings; }
 
@@ -75,6 +77,7 @@ class CActionIconSettingsDlg : public CToolSettingsWindow {
  public:
   static CActionIconSettingsDlg* GetInstance();
   static void DestroyInstance();
+  static bool IsInstanceVisible();
   void LoadSettings() override;
   const CActionIconSettings& GetSettings() const { return m_settings; }
 

@@ -18,6 +18,7 @@
 #include "GalleryManager.h"
 #include "Logbrook.h"
 #include "PropSheetMgr.h"
+#include "SettingsWindows.h"
 #include "ShellStrings.h"
 #include "undoredo/Command.h"
 
@@ -115,6 +116,8 @@ void CMainFrame::BuildMenus() {
   Item(view, ID_SHOW_GRID, "Show &grid", nullptr, wxITEM_CHECK);
   Item(view, ID_SHOW_BORDER, "Show &border", nullptr, wxITEM_CHECK);
   Item(view, ID_SNAP_TO_GRID, "&Snap to grid", nullptr, wxITEM_CHECK);
+  Item(view, ID_GRID_SETTINGS, "Grid and border &settings", nullptr, wxITEM_CHECK);
+  Item(view, ID_ICON_SETTINGS, "&Action icon settings", nullptr, wxITEM_CHECK);
 
   auto* tools = new wxMenu;
   Item(tools, ID_GALLERY_WINDOW, "&Gallery", "gallery", wxITEM_CHECK);
@@ -358,12 +361,19 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
       }
       break;
     case ID_SHOW_GRID:
-      ToggleSetting("Show Grid");
+    case ID_SHOW_BORDER: {
+      ToggleSetting(event.GetId() == ID_SHOW_GRID ? "Show Grid" : "Show Border");
+      // The settings window shows the switch too.
+      CGridBorderSettingsDlg* grid = CGridBorderSettingsDlg::GetInstance();
+      if (grid->IsCreated()) grid->LoadSettings();
       app.NotifyGridSettingsChanged();
       break;
-    case ID_SHOW_BORDER:
-      ToggleSetting("Show Border");
-      app.NotifyGridSettingsChanged();
+    }
+    case ID_GRID_SETTINGS:
+      CGridBorderSettingsDlg::GetInstance()->ToggleVisible();
+      break;
+    case ID_ICON_SETTINGS:
+      CActionIconSettingsDlg::GetInstance()->ToggleVisible();
       break;
     case ID_SNAP_TO_GRID:
       ToggleSetting("Enable Snap To Grid");
@@ -449,6 +459,12 @@ void CMainFrame::OnUpdateUI(wxUpdateUIEvent& event) {
     case ID_SNAP_TO_GRID:
       // Snapping is switched in the grid and border settings window.
       event.Enable(false);
+      break;
+    case ID_GRID_SETTINGS:
+      event.Check(CGridBorderSettingsDlg::IsInstanceVisible());
+      break;
+    case ID_ICON_SETTINGS:
+      event.Check(CActionIconSettingsDlg::IsInstanceVisible());
       break;
     case ID_JUMP_WARNING:
       event.Check(CEditorRegistry::GetRegistryValue("Enable Alias Warning") != 0);
@@ -615,7 +631,11 @@ void CMainFrame::SaveToolbarState() {
   CEditorRegistry::SetRegistryValue("Main Toolbar Visible", bar && bar->IsShown() ? 1 : 0);
 }
 
-void CMainFrame::DestroyToolWindows() { m_closeTrace.push_back("tools"); }
+void CMainFrame::DestroyToolWindows() {
+  m_closeTrace.push_back("tools");
+  CGridBorderSettingsDlg::DestroyInstance();
+  CActionIconSettingsDlg::DestroyInstance();
+}
 
 void CMainFrame::ShowClosingStatus() {
   m_closeTrace.push_back("status");

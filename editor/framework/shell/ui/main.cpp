@@ -1,12 +1,22 @@
 // The editor program.
 #include <wx/app.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "EditorApp.h"
 #ifdef KP_WITH_VIEWS
 #include "EditorViews.h"
 #endif
 
 int main(int argc, char** argv) {
+  // The gallery's data sources are registered in $HOME/.odbc.ini; the ODBC
+  // driver manager would look in the account's home instead, which differs
+  // when HOME points elsewhere.
+  if (!std::getenv("ODBCINI")) {
+    if (const char* home = std::getenv("HOME"))
+      ::setenv("ODBCINI", (std::string(home) + "/.odbc.ini").c_str(), 0);
+  }
 #ifdef KP_WITH_VIEWS
   RegisterEditorViews();
 #endif

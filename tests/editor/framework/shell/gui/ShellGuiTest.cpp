@@ -38,6 +38,7 @@
 #include "Packrune.h"
 #include "PaneFactories.h"
 #include "Registry.h"
+#include "SettingsWindows.h"
 #include "ShellStrings.h"
 #include "datamodel/DeviceElement.h"
 #include "datamodel/PageElement.h"
@@ -362,6 +363,30 @@ TEST(EditorShell, PackageIsWritten) {
   EXPECT_EQ(bytes.substr(bytes.size() - 16), "CYAL_KELVPLUS1.1");
   EXPECT_TRUE(g_prompt.Saw(IDS_PACKAGE_DONE));
   EXPECT_TRUE(fs::is_empty(g_work / "DATA"));
+}
+
+TEST(EditorShell, SettingsWindowsToggleFromTheViewMenuAndFollowTheGridSwitch) {
+  CMainFrame* frame = g_app->GetMainFrame();
+  auto menu = [frame](int id) {
+    wxCommandEvent event(wxEVT_MENU, id);
+    frame->ProcessWindowEvent(event);
+    Pump();
+  };
+  ASSERT_FALSE(CGridBorderSettingsDlg::IsInstanceVisible());
+  menu(ID_GRID_SETTINGS);
+  EXPECT_TRUE(CGridBorderSettingsDlg::IsInstanceVisible());
+  // The View menu's grid switch shows in the open window at once.
+  const bool shown = CEditorRegistry::GetRegistryValue("Show Grid") != 0;
+  menu(ID_SHOW_GRID);
+  EXPECT_EQ(CGridBorderSettingsDlg::GetInstance()->GetSettings().GetCheck(CHECK_SHOW_GRID), !shown);
+  menu(ID_SHOW_GRID);
+  menu(ID_GRID_SETTINGS);
+  EXPECT_FALSE(CGridBorderSettingsDlg::IsInstanceVisible());
+
+  menu(ID_ICON_SETTINGS);
+  EXPECT_TRUE(CActionIconSettingsDlg::IsInstanceVisible());
+  menu(ID_ICON_SETTINGS);
+  EXPECT_FALSE(CActionIconSettingsDlg::IsInstanceVisible());
 }
 
 #ifdef KP_WITH_VIEWS
