@@ -1,5 +1,6 @@
 #include "datamodel/ActionList.h"
 
+#include "datamanager/DataFactory.h"
 #include "datamanager/DataManager.h"
 #include "datamodel/ActionProperty.h"
 #include "datamodel/AliasAction.h"
@@ -327,3 +328,22 @@ std::string CActionListProperty::Dump() {
     s += StrFormat("Id of Action[%d] is\t\t: %d\r\n", i, m_actions.GetAt(i)->GetObjectId());
   return s + "\r\n";
 }
+
+namespace actionlistslot {
+
+CActionListProperty* Get(CActionListProperty*& slot, CDataElement* owner, CDataManager* manager) {
+  if (!slot) {
+    slot = manager ? manager->CreateActionList()
+                   : CDataFactory::GetInstance()->CreateActionList(nullptr);
+    if (slot) slot->SetParentElement(owner);
+  }
+  return slot;
+}
+
+void Use(CActionListProperty*& slot, CActionListProperty* list, CDataElement* owner) {
+  if (slot) slot->SetParentElement(nullptr);
+  slot = list;
+  if (list) list->SetParentElement(owner);
+}
+
+}  // namespace actionlistslot

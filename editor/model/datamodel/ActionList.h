@@ -68,3 +68,35 @@ class CActionListProperty : public CDataProperty, public IXmlActionList {
   CObjectCollection<CActionProperty> m_actions{257};
   CDataElement* m_parent = nullptr;
 };
+
+// The action list a button or a key holds, once the element has checked that
+// its action type takes one: both elements share these steps.
+namespace actionlistslot {
+// The held list, made in the owner's configuration (or by the data factory
+// without one) on first use.
+CActionListProperty* Get(CActionListProperty*& slot, CDataElement* owner, CDataManager* manager);
+// Holds the given list (or none); the old one is let go, not freed.
+void Use(CActionListProperty*& slot, CActionListProperty* list, CDataElement* owner);
+// The owner's list takes a copy of the given one's actions, without
+// references into other configurations; no list deletes the owner's.
+template <class Element>
+void Copy(Element& owner, const CActionListProperty* list) {
+  if (!list) {
+    owner.DeleteActionList();
+    return;
+  }
+  if (CActionListProperty* own = owner.GetActionList()) {
+    *own = *list;
+    own->RemoveForeignReferences();
+  }
+}
+// The owner's list takes these actions; none deletes the owner's list.
+template <class Element>
+void SetActions(Element& owner, const std::vector<CActionProperty*>* actions) {
+  if (!actions) {
+    owner.DeleteActionList();
+    return;
+  }
+  if (CActionListProperty* own = owner.GetActionList()) own->SetActions(*actions);
+}
+}  // namespace actionlistslot

@@ -120,12 +120,7 @@ CActionListProperty* CButtonElement::GetActionList() {
     KP_LOG(2, "CButtonElement::GetActionList", "Get Action List should not have been called");
     return nullptr;
   }
-  if (!m_actionList) {
-    m_actionList = m_manager ? m_manager->CreateActionList()
-                             : CDataFactory::GetInstance()->CreateActionList(nullptr);
-    if (m_actionList) m_actionList->SetParentElement(this);
-  }
-  return m_actionList;
+  return actionlistslot::Get(m_actionList, this, m_manager);
 }
 
 void CButtonElement::PrepareSave() {
@@ -347,9 +342,7 @@ void CButtonElement::UseActionList(CActionListProperty* list) {
     KP_LOG(2, "CButtonElement::UseActionList", "Action type configuration incorrect");
     return;
   }
-  if (m_actionList) m_actionList->SetParentElement(nullptr);
-  m_actionList = list;
-  if (list) list->SetParentElement(this);
+  actionlistslot::Use(m_actionList, list, this);
 }
 
 void CButtonElement::CopyActionList(const CActionListProperty* list) {
@@ -357,22 +350,11 @@ void CButtonElement::CopyActionList(const CActionListProperty* list) {
     KP_LOG(2, "CButtonElement::CopyActionList", "Action type configuration incorrect");
     return;
   }
-  if (!list) {
-    DeleteActionList();
-    return;
-  }
-  if (CActionListProperty* own = GetActionList()) {
-    *own = *list;
-    own->RemoveForeignReferences();
-  }
+  actionlistslot::Copy(*this, list);
 }
 
 void CButtonElement::SetActions(const std::vector<CActionProperty*>* actions) {
-  if (!actions) {
-    DeleteActionList();
-    return;
-  }
-  if (CActionListProperty* own = GetActionList()) own->SetActions(*actions);
+  actionlistslot::SetActions(*this, actions);
 }
 
 void CButtonElement::TakeImageFrom(CImageSource*& slot, CImageSource* theirs,

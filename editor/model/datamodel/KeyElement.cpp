@@ -124,12 +124,7 @@ CActionListProperty* CKeyElement::GetActionList() {
     KP_LOG(2, "CKeyElement::GetActionList", "Get Action List should not have been called");
     return nullptr;
   }
-  if (!m_actionList) {
-    m_actionList = m_manager ? m_manager->CreateActionList()
-                             : CDataFactory::GetInstance()->CreateActionList(nullptr);
-    if (m_actionList) m_actionList->SetParentElement(this);
-  }
-  return m_actionList;
+  return actionlistslot::Get(m_actionList, this, m_manager);
 }
 
 void CKeyElement::DeleteActionList() {
@@ -142,9 +137,7 @@ void CKeyElement::UseActionList(CActionListProperty* list) {
     KP_LOG(2, "CKeyElement::UseActionList", "Action type configuration incorrect");
     return;
   }
-  if (m_actionList) m_actionList->SetParentElement(nullptr);
-  m_actionList = list;
-  if (list) list->SetParentElement(this);
+  actionlistslot::Use(m_actionList, list, this);
 }
 
 void CKeyElement::CopyActionList(const CActionListProperty* list) {
@@ -152,22 +145,11 @@ void CKeyElement::CopyActionList(const CActionListProperty* list) {
     KP_LOG(2, "CKeyElement::CopyActionList", "Action type configuration incorrect");
     return;
   }
-  if (!list) {
-    DeleteActionList();
-    return;
-  }
-  if (CActionListProperty* own = GetActionList()) {
-    *own = *list;
-    own->RemoveForeignReferences();
-  }
+  actionlistslot::Copy(*this, list);
 }
 
 void CKeyElement::SetActions(const std::vector<CActionProperty*>* actions) {
-  if (!actions) {
-    DeleteActionList();
-    return;
-  }
-  if (CActionListProperty* own = GetActionList()) own->SetActions(*actions);
+  actionlistslot::SetActions(*this, actions);
 }
 
 std::string CKeyElement::GetHardKeyName() const { return HardKeyDisplayName(m_keyId); }
