@@ -8,6 +8,7 @@
 
 #include "datamanager/DataManager.h"
 #include "datamanager/ModelHost.h"
+#include "undoredo/UpdateHint.h"
 
 // The questions that commands ask the user. The editor shows its dialogs;
 // tests answer from a script. Without a prompt every warning counts as
