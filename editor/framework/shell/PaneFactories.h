@@ -32,9 +32,9 @@ const PaneActivateFunction& GetCanvasActivateFunction();
 void SetViewsExitFunction(std::function<void()> release);
 void RunViewsExitFunction();
 
-// The main menu's edit commands (the editor's numbers: cut 57635, copy
-// 57634, paste 57637, delete 32771) reach the pane that has the keyboard
-// focus: with `ask` only whether the pane would run the command now.
+// The main menu's edit commands (the editor's commands ID_EDIT_CUT,
+// ID_EDIT_COPY, ID_EDIT_PASTE, ID_EDIT_DELETE) reach the pane that has the
+// keyboard focus: with `ask` only whether the pane would run the command now.
 using PaneCommandFunction = std::function<bool(wxWindow* pane, int command, bool ask)>;
 void SetPaneCommandFunction(PaneCommandFunction run);
 const PaneCommandFunction& GetPaneCommandFunction();

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "canvas/CanvasLayout.h"
+#include "services/CommandIds.h"
 
 namespace canvas {
 
@@ -105,12 +106,10 @@ bool CanRefreshSystemBackground(bool refreshPending, bool hasSystemDevice, bool 
 // 10 from any view.
 bool ShowsDragFeedback(int operation, bool fromThisView);
 bool IsItemMoveOperation(int operation);
-// Menu commands keep the editor's numbers (32771, 57635, ...); the toolkit
-// takes item ids below 0x7FFF only, so menu items carry the number less
-// this offset.
-constexpr int MENU_ID_OFFSET = 30000;
-constexpr int ToMenuId(int command) { return command - MENU_ID_OFFSET; }
-constexpr int FromMenuId(int menuId) { return menuId + MENU_ID_OFFSET; }
+// The context menu's item ids: every command less CANVAS_MENU_ID_OFFSET,
+// as the toolkit takes item ids below 0x7FFF only.
+constexpr int ToMenuId(int command) { return CommandToCanvasMenuId(command); }
+constexpr int FromMenuId(int menuId) { return CanvasMenuIdToCommand(menuId); }
 
 // Operation 23: a page dragged by its title.
 constexpr int DRAG_PAGE_BY_TITLE = 23;

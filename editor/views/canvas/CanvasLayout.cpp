@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "painters/PainterTypes.h"
+#include "services/CommandIds.h"
 
 namespace canvas {
 
@@ -14,15 +15,15 @@ int ScaleTrunc(int value, float factor) { return ::ScaleTrunc(value, factor); }
 int GetZoomCommandOfIndex(int zoomIndex) {
   switch (zoomIndex) {
     case 1:
-      return 32837;
+      return ID_ZOOM_50;
     case 2:
-      return 32833;
+      return ID_ZOOM_100;
     case 3:
-      return 32834;
+      return ID_ZOOM_200;
     case 4:
-      return 32835;
+      return ID_ZOOM_300;
     case 5:
-      return 32836;
+      return ID_ZOOM_400;
     default:
       return 0;
   }
@@ -37,7 +38,7 @@ int GetZoomIndexOfCommand(int command) {
 int GetCheckedZoomCommand(int zoomIndex) {
   if (zoomIndex == 1 || zoomIndex == 3 || zoomIndex == 4 || zoomIndex == 5)
     return GetZoomCommandOfIndex(zoomIndex);
-  return 32833;
+  return ID_ZOOM_100;
 }
 
 

@@ -7,7 +7,7 @@ namespace canvas {
 
 // Zoom index 1..5 stands for 0.5, 1, 2, 3 and 4; any other index for 1.
 float GetZoomFactorOfIndex(int zoomIndex);
-// The menu command that selects a zoom index (32837, 32833..32836), 0 for
+// The menu command that selects a zoom index (ID_ZOOM_50 .. ID_ZOOM_400), 0 for
 // an index outside 1..5.
 int GetZoomCommandOfIndex(int zoomIndex);
 // The zoom index of a zoom menu command, 0 when it is none.

@@ -42,8 +42,6 @@ using CRect = canvas::tagCanvasRect;
 
 tagPosition ToPos(tagCanvasPoint p) { return tagPosition{p.x, p.y}; }
 tagCanvasPoint ToPoint(const tagPosition& p) { return {p.x, p.y}; }
-CRect ToRect(const tagCanvasRect& r) { return {r.x, r.y, r.width, r.height}; }
-tagCanvasRect FromRect(const CRect& r) { return tagCanvasRect(r.x, r.y, r.width, r.height); }
 
 // The element kind texts of the status bar's kind pane.
 const char* KindText(int kind) {
@@ -76,23 +74,6 @@ bool IsPageStillInConfiguration(CDataManager* manager, CDeviceElement* device, C
   return manager->GetDeviceIndex(device, false) >= 0 || device == manager->GetHomeDevicePtr();
 }
 
-// Toolbox commands in the order of their template ids 1 to 14.
-constexpr int TOOLBOX_COMMANDS[] = {32806, 32807, 32819, 32809, 32813, 32814, 32815,
-                                    32816, 33182, 32817, 32818, 33184, 33259, 33333};
-int ToolboxTemplateOf(int id) {
-  for (int i = 0; i < 14; ++i)
-    if (TOOLBOX_COMMANDS[i] == id) return i + 1;
-  return 0;
-}
-
-// Alignment commands and their kinds.
-struct tagAlignCommand {
-  int id;
-  int kind;
-};
-constexpr tagAlignCommand ALIGN_COMMANDS[] = {{32966, 0}, {32967, 1}, {33135, 2}, {32968, 3},
-                                              {32969, 4}, {33136, 5}, {32971, 8}, {32970, 9}};
-
 }  // namespace
 
 // ================================================================ lifecycle
@@ -104,7 +85,7 @@ CPageView::CPageView(wxWindow* parent, IViewDocument* document)
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   SetScrollRate(1, 1);
   // Thumbnails at factor 1.0 until the initial update sets the opening zoom.
-  m_grid.SetThumbnailSize(canvas::GetThumbnailSize(1.0f));
+  m_layout.GetGrid().SetThumbnailSize(canvas::GetThumbnailSize(1.0f));
 
   Bind(wxEVT_PAINT, &CPageView::OnPaint, this);
   Bind(wxEVT_ERASE_BACKGROUND, &CPageView::OnEraseBackground, this);
@@ -130,7 +111,7 @@ CPageView::~CPageView() {
   Unbind(wxEVT_PAINT, &CPageView::OnPaint, this);
   Unbind(wxEVT_SIZE, &CPageView::OnSize, this);
   if (m_document) m_document->RemoveDocumentView(this);
-  m_feedbackWidget = nullptr;
+  m_drop.Reset();
   m_pages.clear();
   if (m_systemBackground) {
     m_systemBackground->Release();
@@ -141,7 +122,7 @@ CPageView::~CPageView() {
 
 void CPageView::InitialUpdate() {
   m_zoomIndex = 1;
-  m_grid.SetThumbnailSize(canvas::GetThumbnailSize(GetZoomFactor()));
+  m_layout.GetGrid().SetThumbnailSize(canvas::GetThumbnailSize(GetZoomFactor()));
   ComputeColumns();
   UpdateScrollSizes();
   m_currentPage = -1;
@@ -186,153 +167,6 @@ void CPageView::LoadGridSettings() {
 void CPageView::LoadActionIconSettings() {
   CActionIconOverlay::GetInstance()->SetShowMask(
       CEditorRegistry::GetRegistryValue("Show Button Icons"));
-}
-
-// ================================================================ coordinates
-
-CRect CPageView::GetVisibleArea() const {
-  int x = 0, y = 0, w = 0, h = 0;
-  GetViewStart(&x, &y);
-  GetClientSize(&w, &h);
-  return {x, y, w, h};
-}
-
-tagCanvasPoint CPageView::LogicalToClient(tagCanvasPoint p) const {
-  const CRect v = GetVisibleArea();
-  return {p.x - v.x, p.y - v.y};
-}
-
-tagCanvasPoint CPageView::ClientToLogical(tagCanvasPoint p) const {
-  const CRect v = GetVisibleArea();
-  return {p.x + v.x, p.y + v.y};
-}
-
-CRect CPageView::LogicalRectToClient(const CRect& r) const {
-  const tagCanvasPoint p = LogicalToClient(tagCanvasPoint{r.x, r.y});
-  return {p.x, p.y, r.width, r.height};
-}
-
-CRect CPageView::ClientRectToLogical(const CRect& r) const {
-  const tagCanvasPoint p = ClientToLogical(tagCanvasPoint{r.x, r.y});
-  return {p.x, p.y, r.width, r.height};
-}
-
-void CPageView::InvalidateLogical(const CRect& r) {
-  const CRect c = LogicalRectToClient(r);
-  RefreshRect(wxRect(c.x, c.y, std::max(c.width, 0), std::max(c.height, 0)), true);
-}
-
-void CPageView::InvalidateWidgetRect(const tagCanvasRect& rect) {
-  // One pixel more on every side: markers are drawn around the rectangle.
-  InvalidateLogical({rect.x - 1, rect.y - 1, rect.width + 2, rect.height + 2});
-}
-
-// ================================================================ layout
-
-CPageWidget* CPageView::GetPageWidget(int index) const {
-  if (index < 0 || index >= GetPageCount()) return nullptr;
-  return m_pages[static_cast<std::size_t>(index)].get();
-}
-
-int CPageView::ComputeColumns() {
-  int w = 0, h = 0;
-  GetClientSize(&w, &h);
-  return m_grid.ComputeColumns(w);
-}
-
-void CPageView::UpdateScrollSizes() {
-  int w = 0, h = 0;
-  GetClientSize(&w, &h);
-  const canvas::tagScrollSizes s = m_grid.GetScrollSizes(GetPageCount(), w, h);
-  SetVirtualSize(s.totalWidth, s.totalHeight);
-}
-
-tagCanvasPoint CPageView::GetSlotPosition(int index) const { return m_grid.GetSlotPosition(index); }
-tagCanvasPoint CPageView::GetNextSlotPosition() const { return GetSlotPosition(GetPageCount()); }
-
-void CPageView::Relayout(bool keepCurrentInView) {
-  const tagDimension size = CPageWidget::GetSizeAtZoom(m_zoomIndex);
-  m_grid.SetThumbnailSize({size.width, size.height});
-  ComputeColumns();
-  for (int i = 0; i < GetPageCount(); ++i) {
-    m_pages[static_cast<std::size_t>(i)]->SetOrigin(ToPos(GetSlotPosition(i)));
-  }
-  UpdateScrollSizes();
-  if (keepCurrentInView && m_currentPage >= 0) ScrollToPage(m_currentPage);
-}
-
-bool CPageView::GetVisiblePageRange(int& first, int& last) const {
-  first = last = -1;
-  const CRect visible = GetVisibleArea();
-  // From the first page of the top row on, every page that meets the area,
-  // until a page lies below it. Pages of a row scrolled out sideways do not
-  // end the walk, so that the rows further down are still found.
-  for (int index = m_grid.GetFirstIndexOfRowAt(visible.y); index < GetPageCount(); ++index) {
-    CPageWidget* page = GetPageWidget(index);
-    if (page->GetScreenPos().y >= visible.Bottom()) break;
-    if (!page->IntersectsRect(FromRect(visible))) continue;
-    if (first < 0) first = index;
-    last = index;
-  }
-  return first >= 0;
-}
-
-int CPageView::HitTestVisiblePages(tagCanvasPoint logical) const {
-  int first = -1, last = -1;
-  if (!GetVisiblePageRange(first, last)) return -1;
-  for (int i = first; i <= last; ++i)
-    if (GetPageWidget(i)->HitTest(ToPos(logical))) return i;
-  return -1;
-}
-
-int CPageView::HitTestPages(tagCanvasPoint logical) const {
-  for (int i = 0; i < GetPageCount(); ++i)
-    if (GetPageWidget(i)->HitTest(ToPos(logical))) return i;
-  return -1;
-}
-
-CRect CPageView::GetInsertMarkerRect(int slot) const { return m_grid.GetInsertMarkerRect(slot); }
-int CPageView::GetInsertSlotAt(tagCanvasPoint logical) const {
-  return m_grid.GetInsertSlotAt(logical, GetPageCount());
-}
-
-bool CPageView::IsPageVisible(int index) const {
-  CPageWidget* page = GetPageWidget(index);
-  if (!page) return true;
-  return page->IntersectsRect(FromRect(GetVisibleArea()));
-}
-
-bool CPageView::IsPageFullyVisible(int index) const {
-  CPageWidget* page = GetPageWidget(index);
-  if (!page) return true;
-  const CRect t = ToRect(page->GetTitleRect());
-  const CRect v = GetVisibleArea();
-  return t.x >= v.x && t.y >= v.y && t.Right() <= v.Right() && t.Bottom() <= v.Bottom();
-}
-
-bool CPageView::IsPageOfElementVisible(CPageElement* page) const {
-  const int index = FindPageIndex(page);
-  return index >= 0 && IsPageVisible(index);
-}
-
-int CPageView::FindPageIndex(CPageElement* page) const {
-  for (int i = 0; i < GetPageCount(); ++i)
-    if (GetPageWidget(i)->GetPage() == page) return i;
-  return -1;
-}
-
-void CPageView::ScrollToPage(int index) {
-  CPageWidget* page = GetPageWidget(index);
-  if (!page || IsPageFullyVisible(index)) return;
-  const tagCanvasPoint target = m_grid.GetScrollToPageTarget(ToPoint(page->GetScreenPos()));
-  Scroll(target.x, target.y);
-}
-
-void CPageView::ScrollWidgetIntoView(CWidget* widget) {
-  if (!widget) return;
-  const CRect visible = GetVisibleArea();
-  const tagCanvasPoint pos = canvas::ScrollRectIntoView(ToRect(widget->GetRect()), visible);
-  if (pos.x != visible.x || pos.y != visible.y) Scroll(pos.x, pos.y);
 }
 
 // ================================================================ pages
@@ -392,17 +226,12 @@ void CPageView::ClosePage(int index, bool refresh) {
   }
   CPageWidget* closed = GetPageWidget(index);
   closed->Invalidate();
-  // The drag feedback may show a widget of the closed page.
-  m_feedbackWidget = nullptr;
+  m_drop.OnPageClosed(index);
   if (current == closed) current = nullptr;
   if (m_highlightedPage == index)
     m_highlightedPage = -1;
   else if (m_highlightedPage > index)
     --m_highlightedPage;
-  if (m_hoveredPage == index)
-    m_hoveredPage = -1;
-  else if (m_hoveredPage > index)
-    --m_hoveredPage;
   m_pages.erase(m_pages.begin() + index);
   m_currentPage = -1;
   for (int i = 0; i < GetPageCount(); ++i)
@@ -418,10 +247,10 @@ void CPageView::ClosePage(int index, bool refresh) {
 }
 
 void CPageView::CloseAllPages() {
-  m_feedbackWidget = nullptr;
+  m_drop.Reset();
   m_pages.clear();
-  m_currentPage = m_highlightedPage = m_hoveredPage = m_insertMarker = -1;
-  m_closeButtonPressed = false;
+  m_currentPage = m_highlightedPage = -1;
+  m_mouse.Reset();
   UpdateScrollSizes();
   Repaint(true);
   UpdateProperties();
@@ -575,7 +404,7 @@ void CPageView::RefreshSystemBackground() {
   m_refreshPending = false;
 }
 
-// ================================================================ painting
+// ================================================================ painting and layout
 
 void CPageView::Repaint(bool now) {
   Refresh(false);
@@ -584,85 +413,47 @@ void CPageView::Repaint(bool now) {
 
 void CPageView::UpdateProperties() { GetEditorServices()->UpdatePropertySheet(); }
 
-void CPageView::DrawCanvas(wxGraphicsContext* gc, const CRect& clip) {
-  if (!gc) return;
-  if (m_insertMarker >= 0) {
-    const CRect r = GetInsertMarkerRect(m_insertMarker);
-    // The one-pixel red outline of a two-pixel-wide rectangle covers both
-    // of its columns: a filled rectangle, exact to the pixel.
-    gc->SetPen(*wxTRANSPARENT_PEN);
-    gc->SetBrush(wxBrush(wxColour(255, 0, 0)));
-    gc->DrawRectangle(r.x, r.y, r.width, r.height);
-  }
-  // Every page that meets the clip (the visible area when painting, any
-  // area for a picture) draws itself.
-  for (int i = 0; i < GetPageCount(); ++i) {
-    CPageWidget* page = GetPageWidget(i);
-    if (!page->IntersectsRect(FromRect(clip))) continue;
-    page->Draw(gc, FromRect(clip));
-    if (i == m_highlightedPage) page->DrawDropFrame(gc);
-  }
-  if (m_feedbackWidget) m_feedbackWidget->DrawAt(gc, ToPos(m_feedbackPosition), GetZoomFactor());
+CPageWidget* CPageView::GetPageWidget(int index) const {
+  if (index < 0 || index >= GetPageCount()) return nullptr;
+  return m_pages[static_cast<std::size_t>(index)].get();
 }
 
-void CPageView::OnPaint(wxPaintEvent&) {
-  wxAutoBufferedPaintDC dc(this);
-  dc.SetBackground(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_APPWORKSPACE)));
-  dc.Clear();
-  if (!m_document) return;
-  std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(dc));
-  if (!gc) return;
-  const CRect visible = GetVisibleArea();
-  gc->Translate(-visible.x, -visible.y);
-  DrawCanvas(gc.get(), visible);
+void CPageView::InvalidateWidgetRect(const tagCanvasRect& rect) {
+  // One pixel more on every side: markers are drawn around the rectangle.
+  InvalidateLogical({rect.x - 1, rect.y - 1, rect.width + 2, rect.height + 2});
 }
 
-bool CPageView::RenderToImage(const CRect& area, wxImage& out) {
-  if (area.width <= 0 || area.height <= 0) return false;
-  wxBitmap bitmap(area.width, area.height, 24);
-  {
-    wxMemoryDC dc(bitmap);
-    dc.SetBackground(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_APPWORKSPACE)));
-    dc.Clear();
-    std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(dc));
-    if (!gc) return false;
-    gc->Translate(-area.x, -area.y);
-    DrawCanvas(gc.get(), area);
-  }
-  out = bitmap.ConvertToImage();
-  return out.IsOk();
+tagCanvasPoint CPageView::GetSlotPosition(int index) const {
+  return GetGrid().GetSlotPosition(index);
+}
+tagCanvasPoint CPageView::GetNextSlotPosition() const { return GetSlotPosition(GetPageCount()); }
+CRect CPageView::GetInsertMarkerRect(int slot) const { return GetGrid().GetInsertMarkerRect(slot); }
+int CPageView::GetInsertSlotAt(tagCanvasPoint logical) const {
+  return GetGrid().GetInsertSlotAt(logical, GetPageCount());
+}
+
+bool CPageView::IsPageOfElementVisible(CPageElement* page) const {
+  const int index = FindPageIndex(page);
+  return index >= 0 && IsPageVisible(index);
+}
+
+int CPageView::FindPageIndex(CPageElement* page) const {
+  for (int i = 0; i < GetPageCount(); ++i)
+    if (GetPageWidget(i)->GetPage() == page) return i;
+  return -1;
 }
 
 // ================================================================ window events
 
+void CPageView::OnPaint(wxPaintEvent&) { m_layout.Paint(); }
+
 void CPageView::OnSize(wxSizeEvent& event) {
   event.Skip();
-  if (GetPageCount() > 0) {
-    const int old = m_grid.m_columns;
-    if (ComputeColumns() != old)
-      Relayout(false);
-    else
-      UpdateScrollSizes();
-  } else {
-    ComputeColumns();
-    UpdateScrollSizes();
-  }
+  m_layout.OnSize();
 }
 
 void CPageView::OnMouseWheel(wxMouseEvent& event) {
-  const int delta = event.GetWheelRotation();
-  if (event.ControlDown()) {
-    // Turning towards the user (negative) zooms in.
-    const int index = canvas::ZoomIndexAfterWheel(m_zoomIndex, delta);
-    if (index != m_zoomIndex) SetZoomIndex(index);
-    return;
-  }
-  int w = 0, h = 0;
-  GetClientSize(&w, &h);
-  const canvas::tagScrollSizes s = m_grid.GetScrollSizes(GetPageCount(), w, h);
-  if (s.totalHeight <= h) return;  // no vertical scroll bar
-  const CRect v = GetVisibleArea();
-  Scroll(-1, canvas::ScrollYAfterWheel(v.y, delta, s.pageStepY, s.lineStepY, event.ShiftDown()));
+  m_layout.OnWheel(event.GetWheelRotation(), event.ControlDown(), event.ShiftDown());
 }
 
 void CPageView::OnMouseDown(wxMouseEvent& event) {
@@ -678,57 +469,20 @@ void CPageView::OnMouseUp(wxMouseEvent& event) {
 
 void CPageView::OnMouseMove(wxMouseEvent& event) {
   event.Skip();
-  const tagCanvasPoint logical = ClientToLogical({event.GetX(), event.GetY()});
-  if (m_closeButtonPressed) {
-    CPageWidget* page = GetCurrentPageWidget();
-    if (page) {
-      const bool over = page->HitTestCloseButton(ToPos(logical));
-      if (over != page->IsCloseButtonHeld()) {
-        page->SetCloseButtonHeld(over);
-        Repaint();
-      }
-    }
-    return;
-  }
-  if (m_pendingDrag != ePendingDrag::NONE && event.LeftIsDown()) {
-    const int dx = std::abs(event.GetX() - m_pressClient.x);
-    const int dy = std::abs(event.GetY() - m_pressClient.y);
-    const int limitX = std::max(1, wxSystemSettings::GetMetric(wxSYS_DRAG_X, this) / 2);
-    const int limitY = std::max(1, wxSystemSettings::GetMetric(wxSYS_DRAG_Y, this) / 2);
-    if (dx > limitX || dy > limitY) StartPendingDrag();
-  }
+  const int limitX = std::max(1, wxSystemSettings::GetMetric(wxSYS_DRAG_X, this) / 2);
+  const int limitY = std::max(1, wxSystemSettings::GetMetric(wxSYS_DRAG_Y, this) / 2);
+  m_mouse.OnMotion({event.GetX(), event.GetY()}, event.LeftIsDown(), limitX, limitY);
 }
 
 void CPageView::OnMouseDouble(wxMouseEvent& event) { OnDoubleClick({event.GetX(), event.GetY()}); }
 
 void CPageView::OnKeyDown(wxKeyEvent& event) {
-  int key = canvas::ARROW_NONE;
-  switch (event.GetKeyCode()) {
-    case WXK_LEFT:
-      key = canvas::ARROW_LEFT;
-      break;
-    case WXK_UP:
-      key = canvas::ARROW_UP;
-      break;
-    case WXK_RIGHT:
-      key = canvas::ARROW_RIGHT;
-      break;
-    case WXK_DOWN:
-      key = canvas::ARROW_DOWN;
-      break;
-    default:
-      break;
-  }
-  if (key == canvas::ARROW_NONE) {
-    event.Skip();
-    return;
-  }
-  OnArrowKey(key, 1);
+  if (!m_keyboard.OnKeyDown(event.GetKeyCode())) event.Skip();
 }
 
 void CPageView::OnKeyUp(wxKeyEvent& event) {
   event.Skip();
-  CommitKeyboardMove();
+  m_keyboard.OnKeyUp();
 }
 
 bool CPageView::SelectNextFromProperties() {
@@ -752,208 +506,44 @@ void CPageView::OnKillFocus(wxFocusEvent& event) {
   if (!IsBeingDeleted() && !m_pages.empty()) CommitKeyboardMove();
 }
 
+// Menus, tool bars and keys reach the canvas's commands through the one
+// command table.
 void CPageView::OnMenu(wxCommandEvent& event) {
   if (!DoCommand(canvas::FromMenuId(event.GetId()))) event.Skip();
 }
 
-// ================================================================ mouse editing
+bool CPageView::DoCommand(int id) { return m_commands.Run(id); }
+bool CPageView::IsCommandEnabled(int id) const { return m_commands.IsEnabled(id); }
 
-void CPageView::OnLeftDown(tagCanvasPoint client, bool shift, bool control, bool alt) {
-  CommitKeyboardMove();
-  m_pendingDrag = ePendingDrag::NONE;
-  if (GetPageCount() == 0) return;
-  const tagCanvasPoint logical = ClientToLogical(client);
-  m_closeButtonPressed = false;
-  const int index = HitTestVisiblePages(logical);
-  if (index < 0) return;
-  CPageWidget* page = GetPageWidget(index);
-  const bool pageChanged = index != m_currentPage;
-  if (page->HitTestCloseButton(ToPos(logical))) {
-    if (pageChanged) SelectPage(index, true);
-    page->SetCloseButtonHeld(true);
-    m_closeButtonPressed = true;
-    CaptureMouse();
-    Repaint();
-    if (pageChanged) UpdateProperties();
-    return;
-  }
-  if (page->HitTestTitle(ToPos(logical))) {
-    if (pageChanged) SelectPage(index, true);
-    const bool selectionChanged = page->SelectWidget(nullptr);
-    if (pageChanged || selectionChanged) Repaint();
-    UpdateProperties();
-    if (GetPageCount() > 1) {
-      m_pendingDrag = ePendingDrag::PAGE;
-      m_pressClient = client;
-      m_pressLogical = logical;
-    }
-    return;
-  }
-  if (pageChanged) SelectPage(index, false);
-  tagKeyModifiers keys;
-  keys.shift = shift;
-  keys.control = control;
-  keys.alt = alt;
-  bool mayDrag = false;
-  const bool changed = page->SelectAt(keys, ToPos(logical), mayDrag);
-  if (changed || pageChanged) {
-    Repaint();
-    UpdateProperties();
-  }
-  if (mayDrag && page->GetSelectedWidget()) {
-    m_pendingDrag = ePendingDrag::ITEM;
-    m_pressClient = client;
-    m_pressLogical = logical;
-    m_pressShift = shift;
-    m_pressControl = control;
-    m_pressAlt = alt;
-  }
-}
-
-void CPageView::OnLeftUp(tagCanvasPoint client) {
-  if (m_pendingDrag != ePendingDrag::NONE) {
-    m_pendingDrag = ePendingDrag::NONE;
-    // A Control press on a member waited for the release: no drag came.
+void CPageView::OnContextMenu(wxContextMenuEvent& event) {
+  wxPoint p = event.GetPosition();
+  tagCanvasPoint client{0, 0};
+  if (p == wxDefaultPosition) {
     if (CPageWidget* page = GetCurrentPageWidget()) {
-      if (page->HasPendingSelect() && page->FinishSelectAt(false)) {
-        Repaint();
-        UpdateProperties();
+      tagPosition at = page->GetScreenPos();
+      if (CWidget* selected = page->GetSelectedWidget()) {
+        const tagCanvasRect frame = page->GetFrameRect();
+        const tagPosition s = selected->GetScreenPos();
+        at = {std::max(frame.x, s.x), std::max(frame.y, s.y)};
       }
+      client = LogicalToClient(ToPoint(at));
+      client.x = std::max(client.x, 0);
+      client.y = std::max(client.y, 0);
     }
+  } else {
+    p = ScreenToClient(p);
+    client = {p.x, p.y};
   }
-  if (!m_closeButtonPressed) return;
-  CPageWidget* page = GetCurrentPageWidget();
-  const tagCanvasPoint logical = ClientToLogical(client);
-  if (page && page->HitTestCloseButton(ToPos(logical))) {
-    ClosePage(m_currentPage, true);
-  } else if (page) {
-    page->SetCloseButtonHeld(false);
-    Repaint();
-  }
-  m_closeButtonPressed = false;
-  if (HasCapture()) ReleaseMouse();
-  UpdateProperties();
+  PopupContextMenu(client);
 }
 
-void CPageView::OnDoubleClick(tagCanvasPoint client) {
-  CommitKeyboardMove();
-  if (GetPageCount() == 0) return;
-  const tagCanvasPoint logical = ClientToLogical(client);
-  const int index = HitTestVisiblePages(logical);
-  if (index < 0) return;
-  CPageWidget* page = GetPageWidget(index);
-  if (page->HitTestCloseButton(ToPos(logical))) {
-    if (index != m_currentPage) SelectPage(index, false);
-    ClosePage(m_currentPage, true);
-    UpdateProperties();
-    return;
-  }
-  if (index != m_currentPage) SelectPage(index, true);
-  page->ClearSelectionAt(ToPos(logical));
-  Repaint();
-  GetEditorServices()->ShowProperties(true);
+std::unique_ptr<wxMenu> CPageView::BuildContextMenu(tagCanvasPoint client) {
+  return m_commands.BuildContextMenu(client);
 }
 
-void CPageView::StartPendingDrag() {
-  const ePendingDrag kind = m_pendingDrag;
-  m_pendingDrag = ePendingDrag::NONE;
-  CPageWidget* page = GetCurrentPageWidget();
-  if (!page) return;
-  if (kind == ePendingDrag::ITEM) {
-    if (page->HasPendingSelect()) page->FinishSelectAt(true);
-    BeginItemDrag(m_pressShift, m_pressControl, m_pressAlt, m_pressLogical);
-    return;
-  }
-  if (kind != ePendingDrag::PAGE) return;
-  std::unique_ptr<COleDragObject> payload = page->ConstructDragObject();
-  if (!payload) return;
-  payload->m_operation = canvas::DRAG_PAGE_BY_TITLE;
-  payload->m_elements.push_back(page->GetPage());
-  const tagPosition origin = page->GetScreenPos();
-  payload->Set(static_cast<wxWindow*>(this), page->GetPage(), page, m_pressLogical.x - origin.x,
-               m_pressLogical.y - origin.y, m_zoomIndex);
-  m_dragOperation = canvas::DRAG_PAGE_BY_TITLE;
-  const wxDragResult result = EditorDoDragDrop(this, *payload, this);
-  if (result == wxDragNone || result == wxDragCancel || result == wxDragError) OnDragCancelled();
-  m_dragOperation = 0;
-  payload->Reset();
-}
-
-void CPageView::BeginItemDrag(bool shift, bool control, bool alt, tagCanvasPoint logical) {
-  CPageWidget* page = GetCurrentPageWidget();
-  CWidget* widget = page ? page->GetSelectedWidget() : nullptr;
-  if (!widget) return;
-  tagKeyModifiers keys;
-  keys.shift = shift;
-  keys.control = control;
-  keys.alt = alt;
-  std::unique_ptr<COleDragObject> payload = widget->GetDragObject(keys);
-  if (!payload) return;
-  const tagPosition at = widget->GetScreenPos();
-  payload->Set(static_cast<wxWindow*>(this), page->GetPage(), widget, logical.x - at.x,
-               logical.y - at.y, m_zoomIndex);
-  m_dragOperation = payload->m_operation;
-  const wxDragResult result = EditorDoDragDrop(this, *payload, this);
-  if (result == wxDragNone || result == wxDragCancel || result == wxDragError) OnDragCancelled();
-  m_dragOperation = 0;
-  payload->Reset();
-}
-
-void CPageView::DoBeginDrag() {
-  CPageWidget* page = GetCurrentPageWidget();
-  if (!page) return;
-  if (canvas::IsItemMoveOperation(m_dragOperation)) {
-    if (CWidget* selected = page->GetSelectedWidget()) selected->SetHidden(true);
-  } else if (m_dragOperation == canvas::DRAG_PAGE_BY_TITLE) {
-    SetHighlightedPage(m_currentPage);
-  }
-  Repaint();
-}
-
-void CPageView::OnDragCancelled() {
-  CPageWidget* page = GetCurrentPageWidget();
-  if (!page) return;
-  if (canvas::IsItemMoveOperation(m_dragOperation)) {
-    if (CWidget* selected = page->GetSelectedWidget()) selected->SetHidden(false);
-  } else if (m_dragOperation == canvas::DRAG_PAGE_BY_TITLE) {
-    SetHighlightedPage(-1);
-  }
-  Repaint();
-}
-
-// ================================================================ keyboard
-
-bool CPageView::OnArrowKey(int key, int repeat) {
-  const std::optional<tagCanvasPoint> delta = canvas::GetArrowDelta(key, repeat);
-  if (!delta) return false;
-  CPageWidget* page = GetCurrentPageWidget();
-  CWidget* widget = page ? page->GetSelectedWidget() : nullptr;
-  if (!widget) return false;
-  if (!widget->IntersectsRectWhenMoved(ToPos(*delta), page->GetFrameRect())) return false;
-  widget->Invalidate();
-  widget->OffsetBy(ToPos(*delta));
-  ScrollWidgetIntoView(widget);
-  widget->Invalidate();
-  Repaint();
-  const tagPosition logical = widget->ScreenToLogical(widget->GetScreenPos());
-  const tagDimension size = widget->GetElementSize();
-  ShowPositionInStatusBar(logical.x, logical.y, size.width, size.height, false);
-  m_keyboardMove.OnMoved(*delta);
-  return true;
-}
-
-void CPageView::CommitKeyboardMove() {
-  if (!m_keyboardMove.IsPending()) return;
-  CPageWidget* page = GetCurrentPageWidget();
-  CWidget* widget = page ? page->GetSelectedWidget() : nullptr;
-  if (!widget) {
-    m_keyboardMove.Commit({}, {});
-    return;
-  }
-  const tagPosition logical = widget->ScreenToLogical(widget->GetScreenPos());
-  if (!m_keyboardMove.Commit(ToPoint(logical), ToPoint(widget->GetElementPos()))) return;
-  std::unique_ptr<CCommand> command = page->MakeMoveCommand(widget->GetScreenPos());
-  if (command) SubmitCommand(command.release(), true, false);
+void CPageView::PopupContextMenu(tagCanvasPoint client) {
+  std::unique_ptr<wxMenu> menu = BuildContextMenu(client);
+  if (menu) PopupMenu(menu.get(), client.x, client.y);
 }
 
 // ================================================================ commands
@@ -973,367 +563,6 @@ bool CPageView::SubmitCommand(CCommand* command, bool broadcast, bool properties
   if (properties) UpdateProperties();
   if (!record) delete command;
   return true;
-}
-
-bool CPageView::IsCommandEnabled(int id) const {
-  CPageWidget* page = GetCurrentPageWidget();
-  CWidget* selected = page ? page->GetSelectedWidget() : nullptr;
-  const int type = selected ? selected->GetWidgetType() : 0;
-  const int clip = m_dataManager ? m_dataManager->GetClipboardContent() : 0;
-  if (canvas::GetZoomIndexOfCommand(id) > 0) return true;
-  if (ToolboxTemplateOf(id) > 0) return page && page->GetPage()->CanAddItem(ELEMENT_STATUSFIELD);
-  for (const tagAlignCommand& a : ALIGN_COMMANDS)
-    if (a.id == id) return page && page->IsMultiSelection() && !page->IsSelectedCentred(a.kind);
-  switch (id) {
-    case 57635:  // cut
-    case 57634:  // copy
-    case 32771:  // delete
-    case 33145:  // select none
-      return selected != nullptr;
-    case 57637:
-      return page && clip != 0 && page->CanPaste(clip);
-    case 32790:
-      return page && page->GetPage()->CanAddItem(ELEMENT_BUTTON);
-    case 32793:
-      return page && page->GetPage()->CanAddItem(ELEMENT_PANEL);
-    case 32795:
-    case 32794:
-      return selected && page->CanBringForward();
-    case 32801:
-    case 32800:
-      return selected && page->CanSendBackward();
-    case 32797:
-      return page && !page->IsSelectedCentred(6);
-    case 32796:
-      return page && !page->IsSelectedCentred(7);
-    case 32799:
-      return page && page->IsMultiSelection() && page->MakeGroupCommand() != nullptr;
-    case 32803:
-      return type == WIDGET_GROUP;
-    case 32982:
-    case 32983:
-      return type == WIDGET_BUTTON;
-    case 32986:
-      return type == WIDGET_PANEL;
-    case 32981:
-      return type == WIDGET_BUTTON &&
-             static_cast<CButtonElement*>(selected->GetElement())->GetImageSource();
-    case 32980:
-      return type == WIDGET_BUTTON &&
-             static_cast<CButtonElement*>(selected->GetElement())->GetImagePressedSource();
-    case 32985:
-      return type == WIDGET_PANEL &&
-             static_cast<CPanelElement*>(selected->GetElement())->GetImageSource();
-    case 32780:
-      return page && page->CanBringForward();
-    case 32781:
-      return page && page->CanSendBackward();
-    case 33142:
-      return true;
-    case 32779:
-      return page && page->CanSelectAll();
-    case 32824:
-      return GetPageCount() > 0;
-    case 32775: {  // edit actions
-      if (!page) return false;
-      const int pageType = page->GetPage()->GetPageType();
-      const bool brand = pageType >= PAGETYPE_ESCIENT && pageType <= PAGETYPE_WMCEPC;
-      if (!selected) return pageType != PAGETYPE_SYSTEM && !brand;
-      if (type == WIDGET_PANEL) return !brand;
-      if (type != WIDGET_BUTTON || brand) return false;
-      auto* button = static_cast<CButtonElement*>(selected->GetElement());
-      const int object = button->GetSystemObject();
-      const int gid = button->GetStoredGid().gid;
-      return !((object >= 5 && object <= 9) || object == 11 || (gid >= 4 && gid <= 7));
-    }
-    default:
-      return false;
-  }
-}
-
-bool CPageView::CopySelectionToClipboard() {
-  CPageWidget* page = GetCurrentPageWidget();
-  if (!page || !m_dataManager) return false;
-  std::vector<CDataElement*> elements;
-  page->GetSelectedElements(elements);
-  if (elements.empty()) return false;
-  if (elements.size() == 1)
-    m_dataManager->CopyToClipboard(elements.front());
-  else
-    m_dataManager->CopySelectionToClipboard(&elements);
-  return true;
-}
-
-bool CPageView::PasteFromClipboard() {
-  CPageWidget* page = GetCurrentPageWidget();
-  if (!page || !m_dataManager) return false;
-  const int kind = m_dataManager->GetClipboardContent();
-  // Only items, groups and multiple selections paste onto a page.
-  if (kind < 11 || kind > 19) return false;
-  std::unique_ptr<CObjectCollection<CDataElement>> replicas = m_dataManager->PasteFromClipboard();
-  if (!replicas) return false;
-  std::vector<CItemElement*> items;
-  for (int i = 0; i < replicas->GetSize(); ++i) {
-    CDataElement* e = replicas->GetAt(i);
-    const int type = e ? e->GetElementType() : 0;
-    if (type >= ELEMENT_BUTTON && type <= ELEMENT_GROUP)
-      items.push_back(static_cast<CItemElement*>(e));
-  }
-  std::unique_ptr<CCommand> command = items.size() == static_cast<std::size_t>(replicas->GetSize())
-                                          ? page->MakePasteCommand(items)
-                                          : nullptr;
-  if (!command) {
-    for (int i = 0; i < replicas->GetSize(); ++i) delete replicas->GetAt(i);
-    return false;
-  }
-  return SubmitCommand(command.release(), true, true);
-}
-
-bool CPageView::InsertDefault(bool button) {
-  CPageWidget* page = GetCurrentPageWidget();
-  if (!page || !m_document) return false;
-  CPageElement* pageElement = page->GetPage();
-  std::unique_ptr<CCommand> command;
-  if (button) {
-    wxBusyCursor wait;
-    CButtonElement* element = m_document->CreateDefaultButton();
-    if (!element) return false;
-    element->SetPosition(page->GetInsertPos());
-    command = std::make_unique<CButtonInsertCommand>(element, pageElement);
-  } else {
-    CPanelElement* element = m_document->CreateDefaultPanel();
-    if (!element) return false;
-    element->SetPosition(page->GetInsertPos());
-    command = std::make_unique<CPanelInsertCommand>(element, pageElement);
-  }
-  if (!SubmitCommand(command.release(), false, true)) return false;
-  page->AdvanceInsertPos();
-  return true;
-}
-
-bool CPageView::InsertFromTemplate(int templateId) {
-  CPageWidget* page = GetCurrentPageWidget();
-  if (!page || !m_document) return false;
-  CDataElement* element = m_document->CreateItemFromTemplate(templateId);
-  if (!element) return false;
-  CPageElement* pageElement = page->GetPage();
-  std::unique_ptr<CCommand> command;
-  auto* item = static_cast<CItemElement*>(element);
-  switch (element->GetElementType()) {
-    case ELEMENT_BUTTON:
-      command = std::make_unique<CButtonInsertCommand>(item, pageElement);
-      break;
-    case ELEMENT_PANEL:
-      command = std::make_unique<CPanelInsertCommand>(item, pageElement);
-      break;
-    case ELEMENT_STATUSFIELD:
-      command = std::make_unique<CStatusFieldInsertCommand>(item, pageElement);
-      break;
-    default:
-      delete element;
-      return false;
-  }
-  return SubmitCommand(command.release(), false, true);
-}
-
-bool CPageView::SelectionCommand(int id) {
-  CPageWidget* page = GetCurrentPageWidget();
-  if (!page) return false;
-  CommitKeyboardMove();
-  bool changed = false;
-  switch (id) {
-    case 32780:
-      changed = page->SelectNext();
-      break;
-    case 32781:
-      changed = page->SelectPrevious();
-      break;
-    case 33142:
-      changed = page->SelectNextWrapping();
-      break;
-    case 32779:
-      changed = page->SelectAll();
-      break;
-    case 33145:
-      changed = page->SelectWidget(nullptr);
-      break;
-    default:
-      return false;
-  }
-  if (changed) {
-    Repaint();
-    UpdateProperties();
-  }
-  return true;
-}
-
-bool CPageView::DoCommand(int id) {
-  const int zoom = canvas::GetZoomIndexOfCommand(id);
-  if (zoom > 0) {
-    SetZoomIndex(zoom);
-    return true;
-  }
-  if (id == 32824) {
-    if (GetPageCount() == 0) return false;
-    CloseAllPages();
-    if (m_currentPage < 0) {
-      ShowPositionInStatusBar(0, 0, 0, 0, true);
-      ShowTextInStatusBar("");
-    }
-    return true;
-  }
-  if (id == 33342) {
-    const std::uint32_t mask = CEditorRegistry::GetRegistryValue("Show Button Icons");
-    CEditorRegistry::SetRegistryValue("Show Button Icons", mask ^ 1u);
-    GetEditorServices()->NotifyActionIconSettingsChanged();
-    return true;
-  }
-  if (id == 32775) {
-    if (!IsCommandEnabled(id)) return false;
-    GetEditorServices()->ShowProperties(true);
-    GetEditorServices()->SetActivePropertyPage(6);
-    return true;
-  }
-  if (id == 32832) {
-    GetEditorServices()->ShowProperties(true);
-    return true;
-  }
-  if (id == 32780 || id == 32781 || id == 33142 || id == 32779 || id == 33145) {
-    if (!IsCommandEnabled(id)) return false;
-    return SelectionCommand(id);
-  }
-  CPageWidget* page = GetCurrentPageWidget();
-  if (!page || !IsCommandEnabled(id)) return false;
-  CommitKeyboardMove();
-  page = GetCurrentPageWidget();
-  if (!page) return false;
-  if (const int templateId = ToolboxTemplateOf(id)) return InsertFromTemplate(templateId);
-  for (const tagAlignCommand& a : ALIGN_COMMANDS)
-    if (a.id == id) return SubmitCommand(page->MakeCentreCommand(a.kind).release(), true, false);
-  switch (id) {
-    case 57635: {  // cut
-      std::unique_ptr<CCommand> command = page->MakeCutCommand();
-      if (!command) return false;
-      CopySelectionToClipboard();
-      return SubmitCommand(command.release(), true, true);
-    }
-    case 57634:
-      return CopySelectionToClipboard();
-    case 57637:
-      return PasteFromClipboard();
-    case 32771:
-      return SubmitCommand(page->MakeDeleteCommand().release(), true, true);
-    case 32790:
-      return InsertDefault(true);
-    case 32793:
-      return InsertDefault(false);
-    case 32795:
-      return SubmitCommand(page->MakeReorderCommand(1).release(), true, false);
-    case 32794:
-      return SubmitCommand(page->MakeReorderCommand(3).release(), true, false);
-    case 32801:
-      return SubmitCommand(page->MakeReorderCommand(0).release(), true, false);
-    case 32800:
-      return SubmitCommand(page->MakeReorderCommand(2).release(), true, false);
-    case 32797:
-      return SubmitCommand(page->MakeCentreCommand(6).release(), true, false);
-    case 32796:
-      return SubmitCommand(page->MakeCentreCommand(7).release(), true, false);
-    case 32799:
-      return SubmitCommand(page->MakeGroupCommand().release(), true, true);
-    case 32803:
-      return SubmitCommand(page->MakeUngroupCommand().release(), true, true);
-    case 32982:
-      return InsertImageFromFile(1);
-    case 32983:
-      return InsertImageFromFile(0);
-    case 32986:
-      return InsertImageFromFile(0);
-    default:
-      break;
-  }
-  CWidget* selected = page->GetSelectedWidget();
-  CDataElement* element = selected ? selected->GetElement() : nullptr;
-  switch (id) {
-    case 32981:
-      return SaveImageToFile(static_cast<CButtonElement*>(element)->GetImageSource());
-    case 32980:
-      return SaveImageToFile(static_cast<CButtonElement*>(element)->GetImagePressedSource());
-    case 32985:
-      return SaveImageToFile(static_cast<CPanelElement*>(element)->GetImageSource());
-    default:
-      return false;
-  }
-}
-
-// ================================================================ pictures
-
-CImageSource* CPageView::LoadBitmapFile(const std::string& path, bool showMessage) {
-  auto image = std::make_unique<CImageSource>();
-  if (image->LoadFromFile(path)) return image.release();
-  if (showMessage)
-    wxMessageBox(
-        wxString::Format("The picture could not be loaded (33138):\n%s", wxString::FromUTF8(path)),
-        "Kelvora Plus", wxOK | wxICON_ERROR, this);
-  KP_LOG(4, "CPageView::ImportBitmapFromFile", path);
-  return nullptr;
-}
-
-CImageSource* CPageView::ImportBitmapFromFile() {
-  wxFileDialog dialog(
-      wxGetTopLevelParent(this), "Import Picture", "", "",
-      "All Image Files (*.bmp;*.png;*.jpg)|*.bmp;*.png;*.jpg|BMP Files (*.bmp)|*.bmp|"
-      "PNG Files (*.png)|*.png|JPEG Files (*.jpg)|*.jpg",
-      wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-  if (dialog.ShowModal() != wxID_OK) return nullptr;
-  return LoadBitmapFile(dialog.GetPath().ToStdString(wxConvUTF8), true);
-}
-
-bool CPageView::InsertImage(CImageSource* image, int kind) {
-  std::unique_ptr<CImageSource> owned(image);
-  CPageWidget* page = GetCurrentPageWidget();
-  if (!page || !owned) return false;
-  std::unique_ptr<CCommand> command = page->MakeImageCommand(owned.get(), kind == 1);
-  return command && SubmitCommand(command.release(), true, false);
-}
-
-bool CPageView::InsertImageFromFile(int kind) {
-  CImageSource* image = ImportBitmapFromFile();
-  return image ? InsertImage(image, kind) : false;
-}
-
-bool CPageView::WriteImageFile(const CImageSource& image, const std::string& path) {
-  const int type = image.GetImageType();
-  const bool convert = type != IMAGETYPE_BMP && type != IMAGETYPE_PNG;
-  return image.SaveToFile(path, convert);
-}
-
-bool CPageView::SaveImageToFile(CImageSource* image) {
-  if (!image || !image->IsValid()) return false;
-  const int type = image->GetImageType();
-  wxString extension = "bmp";
-  wxString filter = "Bitmaps (*.bmp)|*.bmp";
-  if (type == IMAGETYPE_BMP || type == IMAGETYPE_PNG) extension = image->GetTypeExtension();
-  if (type == IMAGETYPE_PNG) filter = "PNG Files (*.png)|*.png";
-  const std::string folder = CEditorRegistry::GetRegistryText("Last Image Insert Save Path");
-  wxFileDialog dialog(wxGetTopLevelParent(this), "Save Picture", wxString::FromUTF8(folder),
-                      "Picture." + extension, filter, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-  if (dialog.ShowModal() != wxID_OK) return false;
-  std::string path = dialog.GetPath().ToStdString(wxConvUTF8);
-  std::string stored = path;
-  std::replace(stored.begin(), stored.end(), '/', '\\');
-  const std::size_t cut = stored.rfind('\\');
-  if (cut != std::string::npos)
-    CEditorRegistry::SetRegistryText("Last Image Insert Save Path", stored.substr(0, cut));
-  bool written = false;
-  {
-    wxBusyCursor wait;
-    written = WriteImageFile(*image, path);
-  }
-  if (!written)
-    wxMessageBox("The picture could not be saved (33122).", "Kelvora Plus", wxOK | wxICON_WARNING,
-                 this);
-  return written;
 }
 
 // ================================================================ updates
@@ -1473,364 +702,3 @@ void CPageView::OnActivateView(bool activate, bool otherIsEditorView) {
   if (a.setActiveView) GetEditorServices()->SetActivePropertyView(this, 1);
 }
 
-// ================================================================ drop target
-
-void CPageView::EraseFeedback() {
-  if (!m_feedbackRect.IsEmpty())
-    InvalidateLogical(
-        {m_feedbackRect.x, m_feedbackRect.y, m_feedbackRect.width + 1, m_feedbackRect.height + 1});
-  m_feedbackRect = {};
-  m_feedbackWidget = nullptr;
-}
-
-void CPageView::EraseMarker() {
-  if (m_insertMarker < 0) return;
-  InvalidateLogical(GetInsertMarkerRect(m_insertMarker));
-  m_insertMarker = -1;
-}
-
-bool CPageView::CanDrop(COleDragObject* data, tagDropPoint point) {
-  if (!data) return false;
-  const bool fromHere = data->m_sourceWindow == static_cast<wxWindow*>(this);
-  if (data->m_operation == canvas::DRAG_PAGE_BY_TITLE) return fromHere;
-  const tagCanvasPoint logical = ClientToLogical({point.x, point.y});
-  const int index = HitTestPages(logical);
-  if (index < 0) return false;
-  return GetPageWidget(index)->CanAcceptDrop(data, ToPos(logical));
-}
-
-void CPageView::DoDragEnter(COleDragObject* data, tagDropPoint point) { DragAt(data, point, true); }
-
-void CPageView::DoDragOver(COleDragObject* data, tagDropPoint point) { DragAt(data, point, false); }
-
-void CPageView::DragAt(COleDragObject* data, tagDropPoint point, bool enter) {
-  if (!data) return;
-  const tagCanvasPoint logical = ClientToLogical({point.x, point.y});
-  const bool fromHere = data->m_sourceWindow == static_cast<wxWindow*>(this);
-  if (canvas::ShowsDragFeedback(data->m_operation, fromHere) && data->m_widget) {
-    auto* widget = static_cast<CWidget*>(data->m_widget);
-    const tagDimension size = widget->GetScreenSize();
-    CRect rect = canvas::GetFeedbackRect(logical, {data->m_hotSpotX, data->m_hotSpotY},
-                                         {size.width, size.height}, data->m_zoomIndex, m_zoomIndex);
-    if (IsSnapActive()) {
-      if (CPageWidget* page = GetPageWidget(HitTestPages(logical))) {
-        int left = rect.x, top = rect.y, right = rect.Right(), bottom = rect.Bottom();
-        page->SnapRect(left, top, right, bottom);
-        rect = {left, top, right - left, bottom - top};
-      }
-    }
-    if (!(rect == m_feedbackRect)) {
-      if (!m_feedbackRect.IsEmpty())
-        InvalidateLogical({m_feedbackRect.x, m_feedbackRect.y, m_feedbackRect.width + 1,
-                           m_feedbackRect.height + 1});
-      InvalidateLogical({rect.x, rect.y, rect.width + 1, rect.height + 1});
-    }
-    m_feedbackRect = rect;
-    m_feedbackWidget = widget;
-    m_feedbackPosition = {rect.x, rect.y};
-  }
-  if (data->m_operation == canvas::DRAG_PAGE_BY_TITLE) {
-    if (!fromHere) return;
-    const int slot = GetInsertSlotAt(logical);
-    if (slot != m_insertMarker) {
-      EraseMarker();
-      m_insertMarker = slot;
-      InvalidateLogical(GetInsertMarkerRect(slot));
-    }
-    return;
-  }
-  const int index = HitTestPages(logical);
-  if (enter) {
-    m_hoveredPage = -1;
-  } else if (index != m_hoveredPage && m_hoveredPage >= 0) {
-    if (CPageWidget* old = GetPageWidget(m_hoveredPage)) old->ClearDropHighlight();
-    if (m_highlightedPage == m_hoveredPage) SetHighlightedPage(-1);
-    m_hoveredPage = -1;
-  }
-  if (CPageWidget* page = GetPageWidget(index)) {
-    bool pageLevel = false;
-    const bool accepted = enter ? page->DragEnterAt(data, ToPos(logical), pageLevel)
-                                : page->DragOverAt(data, ToPos(logical), pageLevel);
-    if (accepted) {
-      m_hoveredPage = index;
-      if (pageLevel) SetHighlightedPage(index);
-    }
-  }
-  Repaint();
-}
-
-void CPageView::DoDragLeave() {
-  const bool erased =
-      m_insertMarker >= 0 || m_feedbackWidget || m_hoveredPage >= 0 || m_highlightedPage >= 0;
-  EraseMarker();
-  EraseFeedback();
-  if (CPageWidget* page = GetPageWidget(m_hoveredPage)) page->ClearDropHighlight();
-  m_hoveredPage = -1;
-  if (m_dragOperation != canvas::DRAG_PAGE_BY_TITLE) SetHighlightedPage(-1);
-  if (erased) Repaint();
-}
-
-bool CPageView::DoDrop(COleDragObject* data, tagDropPoint point) {
-  if (!data) return false;
-  const tagCanvasPoint logical = ClientToLogical({point.x, point.y});
-  const bool fromHere = data->m_sourceWindow == static_cast<wxWindow*>(this);
-  if (data->m_operation == canvas::DRAG_PAGE_BY_TITLE) {
-    if (!fromHere) return false;
-    EraseMarker();
-    SetHighlightedPage(-1);
-    MoveCurrentPageTo(GetInsertSlotAt(logical));
-    ScrollToPage(m_currentPage);
-    Repaint();
-    return true;
-  }
-  if (fromHere && canvas::IsItemMoveOperation(data->m_operation) && data->m_widget)
-    static_cast<CWidget*>(data->m_widget)->SetHidden(false);
-  EraseFeedback();
-  if (CPageWidget* page = GetPageWidget(m_hoveredPage)) page->ClearDropHighlight();
-  m_hoveredPage = -1;
-  SetHighlightedPage(-1);
-  Repaint();
-
-  CPageWidget* page = GetPageWidget(HitTestPages(logical));
-  if (!page) return false;
-  bool record = true;
-  std::unique_ptr<CCommand> built = page->OnDrop(data, ToPos(logical), record, page->GetPage());
-  if (!built || !m_commandHistory) return false;
-  CCommand* command = built.release();
-  if (!m_commandHistory->ExecuteCommand(command, record)) {
-    delete command;
-    return false;
-  }
-  Raise();
-  SetFocus();
-  GetEditorServices()->SetActivePropertyView(this, 1);
-  OnDocumentUpdate(nullptr, command->GetHint(), command);
-  if (m_document)
-    m_document->UpdateAllViewsAndProperties(static_cast<IDocumentView*>(this), command->GetHint(),
-                                            command);
-  UpdateProperties();
-  if (!record) delete command;
-  return true;
-}
-
-// ================================================================ context menu
-
-void CPageView::OnContextMenu(wxContextMenuEvent& event) {
-  wxPoint p = event.GetPosition();
-  tagCanvasPoint client{0, 0};
-  if (p == wxDefaultPosition) {
-    if (CPageWidget* page = GetCurrentPageWidget()) {
-      tagPosition at = page->GetScreenPos();
-      if (CWidget* selected = page->GetSelectedWidget()) {
-        const tagCanvasRect frame = page->GetFrameRect();
-        const tagPosition s = selected->GetScreenPos();
-        at = {std::max(frame.x, s.x), std::max(frame.y, s.y)};
-      }
-      client = LogicalToClient(ToPoint(at));
-      client.x = std::max(client.x, 0);
-      client.y = std::max(client.y, 0);
-    }
-  } else {
-    p = ScreenToClient(p);
-    client = {p.x, p.y};
-  }
-  PopupContextMenu(client);
-}
-
-namespace {
-
-const char* MenuText(int id) {
-  switch (id) {
-    case 57635:
-      return "Cu&t";
-    case 57634:
-      return "&Copy";
-    case 57637:
-      return "&Paste";
-    case 32771:
-      return "&Delete";
-    case 32790:
-      return "Insert &Button";
-    case 32793:
-      return "Insert Pa&nel";
-    case 32795:
-      return "Bring to &Front";
-    case 32794:
-      return "Bring For&ward";
-    case 32801:
-      return "Send to Bac&k";
-    case 32800:
-      return "Send Back&ward";
-    case 32797:
-      return "Centre &Vertically";
-    case 32796:
-      return "Centre &Horizontally";
-    case 32966:
-      return "Align &Left Edges";
-    case 32967:
-      return "Align &Right Edges";
-    case 33135:
-      return "Align Horizontal Centres";
-    case 32968:
-      return "Align &Top Edges";
-    case 32969:
-      return "Align &Bottom Edges";
-    case 33136:
-      return "Align Vertical Centres";
-    case 32971:
-      return "Spread Top to Bottom";
-    case 32970:
-      return "Spread Left to Right";
-    case 32799:
-      return "&Group";
-    case 32803:
-      return "&Ungroup";
-    case 32983:
-      return "Insert Normal Picture...";
-    case 32982:
-      return "Insert Pressed Picture...";
-    case 32981:
-      return "Save Normal Picture...";
-    case 32980:
-      return "Save Pressed Picture...";
-    case 32986:
-      return "Insert Picture...";
-    case 32985:
-      return "Save Picture...";
-    case 32775:
-      return "Edit &Actions...";
-    case 32832:
-      return "P&roperties";
-    case 33342:
-      return "Hide Action Icons";
-    case 33287:
-      return "&Simulator";
-    case 32824:
-      return "Close &All Pages";
-    default:
-      return "";
-  }
-}
-
-}  // namespace
-
-std::unique_ptr<wxMenu> CPageView::BuildContextMenu(tagCanvasPoint client) {
-  auto menu = std::make_unique<wxMenu>();
-  auto item = [&](int id, bool enabled) {
-    menu->Append(canvas::ToMenuId(id), MenuText(id));
-    menu->Enable(canvas::ToMenuId(id), enabled);
-  };
-  auto zoom = [&]() {
-    const int checked = canvas::GetCheckedZoomCommand(m_zoomIndex);
-    const char* names[] = {"&50%", "&100%", "&200%", "&300%", "&400%"};
-    for (int z = 1; z <= 5; ++z) {
-      const int id = canvas::GetZoomCommandOfIndex(z);
-      menu->AppendCheckItem(canvas::ToMenuId(id), names[z - 1]);
-      menu->Check(canvas::ToMenuId(id), id == checked);
-    }
-  };
-  const tagCanvasPoint logical = ClientToLogical(client);
-  const int index = HitTestVisiblePages(logical);
-  if (index < 0) {  // the view menu
-    item(32824, GetPageCount() > 0);
-    menu->AppendSeparator();
-    zoom();
-    return menu;
-  }
-  if (index != m_currentPage) {
-    SelectPage(index, true);
-    UpdateProperties();
-  }
-  CPageWidget* page = GetPageWidget(index);
-  CWidget* hit = page->GetWidgetAt(ToPos(logical));
-  const int clip = m_dataManager ? m_dataManager->GetClipboardContent() : 0;
-  const bool canPaste = clip != 0 && page->CanPaste(clip);
-  if (!hit) {
-    if (page->SelectWidget(nullptr)) {
-      Repaint();
-      UpdateProperties();
-    }
-    const int type = page->GetPage()->GetPageType();
-    if (type == PAGETYPE_DOT || type == PAGETYPE_POT) return nullptr;
-    if (type <= PAGETYPE_HOME) {
-      item(32790, page->GetPage()->CanAddItem(ELEMENT_BUTTON));
-      item(32793, page->GetPage()->CanAddItem(ELEMENT_PANEL));
-      menu->AppendSeparator();
-      item(57635, false);
-      item(57634, false);
-      item(57637, canPaste);
-      item(32771, false);
-      menu->AppendSeparator();
-      item(33287, type != PAGETYPE_SYSTEM);
-      item(32775, IsCommandEnabled(32775));
-      menu->AppendSeparator();
-    }
-    zoom();
-    menu->AppendSeparator();
-    item(32832, true);
-    return menu;
-  }
-  if (!hit->IsSelected() && page->SelectWidget(hit)) {
-    Repaint();
-    UpdateProperties();
-  }
-  const int type = hit->GetWidgetType();
-  if (type == WIDGET_MULSEL) {
-    const int members = page->GetMulSelWidget() ? page->GetMulSelWidget()->GetChildCount() : 0;
-    item(57635, true);
-    item(57634, true);
-    item(57637, canPaste);
-    item(32771, true);
-    menu->AppendSeparator();
-    for (const tagAlignCommand& a : ALIGN_COMMANDS) {
-      const bool spread = a.kind >= 8;
-      item(a.id, spread ? members >= 3 && !page->IsSelectedCentred(a.kind)
-                        : !page->IsSelectedCentred(a.kind));
-    }
-    menu->AppendSeparator();
-    item(32799, page->MakeGroupCommand() != nullptr);
-    return menu;
-  }
-  item(57635, true);
-  item(57634, true);
-  item(57637, canPaste);
-  item(32771, true);
-  menu->AppendSeparator();
-  item(32795, page->CanBringForward());
-  item(32794, page->CanBringForward());
-  item(32801, page->CanSendBackward());
-  item(32800, page->CanSendBackward());
-  menu->AppendSeparator();
-  item(32797, !page->IsSelectedCentred(6));
-  item(32796, !page->IsSelectedCentred(7));
-  if (type == WIDGET_BUTTON || type == WIDGET_PANEL) {
-    menu->AppendSeparator();
-    if (type == WIDGET_BUTTON) {
-      auto* button = static_cast<CButtonElement*>(hit->GetElement());
-      item(32983, true);
-      item(32982, true);
-      item(32981, button->GetImageSource() != nullptr);
-      item(32980, button->GetImagePressedSource() != nullptr);
-      menu->AppendSeparator();
-      item(32775, IsCommandEnabled(32775));
-      menu->AppendCheckItem(canvas::ToMenuId(33342), MenuText(33342));
-      menu->Check(canvas::ToMenuId(33342),
-                  (CEditorRegistry::GetRegistryValue("Show Button Icons") & 1u) == 0);
-    } else {
-      auto* panel = static_cast<CPanelElement*>(hit->GetElement());
-      item(32986, true);
-      item(32985, panel->GetImageSource() != nullptr);
-    }
-    menu->AppendSeparator();
-    item(32832, true);
-  } else if (type == WIDGET_GROUP) {
-    menu->AppendSeparator();
-    item(32803, true);
-  }
-  return menu;
-}
-
-void CPageView::PopupContextMenu(tagCanvasPoint client) {
-  std::unique_ptr<wxMenu> menu = BuildContextMenu(client);
-  if (menu) PopupMenu(menu.get(), client.x, client.y);
-}

@@ -2,7 +2,10 @@
 // opened pages of the document side by side as a grid of page thumbnails,
 // each a CPageWidget that draws the page with its frame, title and items,
 // and edits the current page through commands, the mouse, the keyboard and
-// drag and drop.
+// drag and drop. The window composes its parts: layout and painting
+// (CPageViewLayout), the mouse and the drags it starts (CPageMouse), the
+// drop target (CPageDrop), the keyboard (CPageKeyboard) and the command
+// table (CPageCommands); it keeps the pages, the updates and the status.
 #pragma once
 
 #include <wx/scrolwin.h>
@@ -14,6 +17,11 @@
 
 #include "canvas/CanvasDecisions.h"
 #include "canvas/CanvasLayout.h"
+#include "canvas/PageCommands.h"
+#include "canvas/PageDrop.h"
+#include "canvas/PageKeyboard.h"
+#include "canvas/PageMouse.h"
+#include "canvas/PageViewLayout.h"
 #include "dnd/DragObject.h"
 #include "host/ViewHost.h"
 #include "widgets/WidgetView.h"
@@ -70,16 +78,18 @@ class CPageView : public wxScrolledCanvas,
   void ClosePage(int index, bool refresh);
   void ClosePageOfElement(CPageElement* page, bool update);
   bool IsPageShown(CPageElement* page) const { return FindPageIndex(page) >= 0; }
-  bool IsPageVisible(int index) const;
+  bool IsPageVisible(int index) const { return m_layout.IsPageVisible(index); }
   bool IsPageOfElementVisible(CPageElement* page) const;
-  bool IsPageFullyVisible(int index) const;
+  bool IsPageFullyVisible(int index) const { return m_layout.IsPageFullyVisible(index); }
   int FindPageIndex(CPageElement* page) const;
-  bool GetVisiblePageRange(int& first, int& last) const;
+  bool GetVisiblePageRange(int& first, int& last) const {
+    return m_layout.GetVisiblePageRange(first, last);
+  }
   void SelectPage(int index, bool scroll);
   void SetHighlightedPage(int index);
   int GetHighlightedPage() const { return m_highlightedPage; }
-  void ScrollToPage(int index);
-  void ScrollWidgetIntoView(CWidget* widget);
+  void ScrollToPage(int index) { m_layout.ScrollToPage(index); }
+  void ScrollWidgetIntoView(CWidget* widget) { m_layout.ScrollWidgetIntoView(widget); }
   void MoveCurrentPageTo(int slot);
   void ClosePagesOfDevice(CDeviceElement* device);
   // Closes every shown page the test picks; true when one was closed.
@@ -91,25 +101,35 @@ class CPageView : public wxScrolledCanvas,
   // ------------------------------------------------------------ layout
   canvas::tagCanvasPoint GetNextSlotPosition() const;
   canvas::tagCanvasPoint GetSlotPosition(int index) const;
-  int HitTestVisiblePages(canvas::tagCanvasPoint logical) const;
-  int HitTestPages(canvas::tagCanvasPoint logical) const;
+  int HitTestVisiblePages(canvas::tagCanvasPoint logical) const {
+    return m_layout.HitTestVisiblePages(logical);
+  }
+  int HitTestPages(canvas::tagCanvasPoint logical) const { return m_layout.HitTestPages(logical); }
   canvas::tagCanvasRect GetInsertMarkerRect(int slot) const;
   int GetInsertSlotAt(canvas::tagCanvasPoint logical) const;
-  int GetInsertMarker() const { return m_insertMarker; }
-  void Relayout(bool keepCurrentInView);
-  int ComputeColumns();
-  void UpdateScrollSizes();
-  int GetColumns() const { return m_grid.m_columns; }
-  const canvas::CCanvasGrid& GetGrid() const { return m_grid; }
+  int GetInsertMarker() const { return m_drop.GetInsertMarker(); }
+  void Relayout(bool keepCurrentInView) { m_layout.Relayout(keepCurrentInView); }
+  int ComputeColumns() { return m_layout.ComputeColumns(); }
+  void UpdateScrollSizes() { m_layout.UpdateScrollSizes(); }
+  int GetColumns() const { return m_layout.GetGrid().m_columns; }
+  const canvas::CCanvasGrid& GetGrid() const { return m_layout.GetGrid(); }
   // Logical (scrolled) x, y, width, height of the visible area.
-  canvas::tagCanvasRect GetVisibleArea() const;
+  canvas::tagCanvasRect GetVisibleArea() const { return m_layout.GetVisibleArea(); }
   canvas::tagCanvasRect GetClientRectLogical() const { return GetVisibleArea(); }
-  canvas::tagCanvasPoint LogicalToClient(canvas::tagCanvasPoint p) const;
-  canvas::tagCanvasPoint ClientToLogical(canvas::tagCanvasPoint p) const;
-  canvas::tagCanvasRect LogicalRectToClient(const canvas::tagCanvasRect& r) const;
-  canvas::tagCanvasRect ClientRectToLogical(const canvas::tagCanvasRect& r) const;
+  canvas::tagCanvasPoint LogicalToClient(canvas::tagCanvasPoint p) const {
+    return m_layout.LogicalToClient(p);
+  }
+  canvas::tagCanvasPoint ClientToLogical(canvas::tagCanvasPoint p) const {
+    return m_layout.ClientToLogical(p);
+  }
+  canvas::tagCanvasRect LogicalRectToClient(const canvas::tagCanvasRect& r) const {
+    return m_layout.LogicalRectToClient(r);
+  }
+  canvas::tagCanvasRect ClientRectToLogical(const canvas::tagCanvasRect& r) const {
+    return m_layout.ClientRectToLogical(r);
+  }
   // Invalidates a rectangle given in logical pixels.
-  void InvalidateLogical(const canvas::tagCanvasRect& r);
+  void InvalidateLogical(const canvas::tagCanvasRect& r) { m_layout.InvalidateLogical(r); }
 
   // ------------------------------------------------------------ status
   void ShowPositionInStatusBar(int x, int y, int width, int height, bool clear) override;
@@ -136,53 +156,93 @@ class CPageView : public wxScrolledCanvas,
   bool IsCommandEnabled(int id) const;
   // Pictures: a file chosen in the import dialog, loaded into a new image
   // source (null on cancel or failure, which is reported and logged).
-  CImageSource* ImportBitmapFromFile();
-  CImageSource* LoadBitmapFile(const std::string& path, bool showMessage);
+  CImageSource* ImportBitmapFromFile() { return m_commands.ImportBitmapFromFile(); }
+  CImageSource* LoadBitmapFile(const std::string& path, bool showMessage) {
+    return m_commands.LoadBitmapFile(path, showMessage);
+  }
   // The selected button's state image (kind 0 normal, 1 pressed) or the
   // selected panel's image from the picture; the picture is freed in every
   // case (the command keeps its own copy).
-  bool InsertImage(CImageSource* image, int kind);
-  bool InsertImageFromFile(int kind);
+  bool InsertImage(CImageSource* image, int kind) { return m_commands.InsertImage(image, kind); }
+  bool InsertImageFromFile(int kind) { return m_commands.InsertImageFromFile(kind); }
   // Saves a picture of the selection to a file the user chooses.
-  bool SaveImageToFile(CImageSource* image);
+  bool SaveImageToFile(CImageSource* image) { return m_commands.SaveImageToFile(image); }
   // Writes the picture to the path (BMP and PNG as they are, other types
   // converted to BMP); remembers the folder for the next save dialog.
-  static bool WriteImageFile(const CImageSource& image, const std::string& path);
+  static bool WriteImageFile(const CImageSource& image, const std::string& path) {
+    return CPageCommands::WriteImageFile(image, path);
+  }
   // Arrow keys (canvas::eArrowKey) pressed repeat times.
-  bool OnArrowKey(int key, int repeat);
-  void CommitKeyboardMove();
+  bool OnArrowKey(int key, int repeat) { return m_keyboard.OnArrowKey(key, repeat); }
+  void CommitKeyboardMove() { m_keyboard.CommitKeyboardMove(); }
   // The properties window's request (WM_APP+15): the next item with
   // wrap-around, then the properties window takes the focus.
   bool SelectNextFromProperties();
-  bool IsKeyboardMovePending() const { return m_keyboardMove.IsPending(); }
+  bool IsKeyboardMovePending() const { return m_keyboard.IsKeyboardMovePending(); }
   // A left click at a client point with the modifier keys.
-  void OnLeftDown(canvas::tagCanvasPoint client, bool shift, bool control, bool alt);
-  void OnLeftUp(canvas::tagCanvasPoint client);
-  void OnDoubleClick(canvas::tagCanvasPoint client);
+  void OnLeftDown(canvas::tagCanvasPoint client, bool shift, bool control, bool alt) {
+    m_mouse.OnLeftDown(client, shift, control, alt);
+  }
+  void OnLeftUp(canvas::tagCanvasPoint client) { m_mouse.OnLeftUp(client); }
+  void OnDoubleClick(canvas::tagCanvasPoint client) { m_mouse.OnDoubleClick(client); }
 
   // ------------------------------------------------------------ updates
   void OnDocumentUpdate(void* sender, int hint, void* object) override;
   void OnActivateView(bool activate, bool otherIsEditorView);
 
   // ------------------------------------------------------------ drag and drop
-  void DoBeginDrag() override;
-  void OnDragCancelled();
+  void DoBeginDrag() override { m_mouse.DoBeginDrag(); }
+  void OnDragCancelled() { m_mouse.OnDragCancelled(); }
   // Starts the drag of the current page's selected widget.
-  void BeginItemDrag(bool shift, bool control, bool alt, canvas::tagCanvasPoint logical);
-  void DoDragEnter(COleDragObject* data, tagDropPoint point) override;
-  void DoDragOver(COleDragObject* data, tagDropPoint point) override;
-  bool DoDrop(COleDragObject* data, tagDropPoint point) override;
-  void DoDragLeave() override;
-  bool CanDrop(COleDragObject* data, tagDropPoint point) override;
-  int GetHoveredPage() const { return m_hoveredPage; }
-  CWidget* GetFeedbackWidget() const { return m_feedbackWidget; }
-  canvas::tagCanvasRect GetFeedbackRect() const { return m_feedbackRect; }
+  void BeginItemDrag(bool shift, bool control, bool alt, canvas::tagCanvasPoint logical) {
+    m_mouse.BeginItemDrag(shift, control, alt, logical);
+  }
+  void DoDragEnter(COleDragObject* data, tagDropPoint point) override {
+    m_drop.DragAt(data, point, true);
+  }
+  void DoDragOver(COleDragObject* data, tagDropPoint point) override {
+    m_drop.DragAt(data, point, false);
+  }
+  bool DoDrop(COleDragObject* data, tagDropPoint point) override {
+    return m_drop.DoDrop(data, point);
+  }
+  void DoDragLeave() override { m_drop.DoDragLeave(); }
+  bool CanDrop(COleDragObject* data, tagDropPoint point) override {
+    return m_drop.CanDrop(data, point);
+  }
+  int GetHoveredPage() const { return m_drop.GetHoveredPage(); }
+  CWidget* GetFeedbackWidget() const { return m_drop.GetFeedbackWidget(); }
+  canvas::tagCanvasRect GetFeedbackRect() const { return m_drop.GetFeedbackRect(); }
+  CPageMouse& GetMouse() { return m_mouse; }
+  CPageDrop& GetDrop() { return m_drop; }
 
   // Draws the visible pages and the drag feedback into a graphics context
   // set up for logical coordinates (the paint handler and screenshots).
-  void DrawCanvas(wxGraphicsContext* gc, const canvas::tagCanvasRect& clip);
+  void DrawCanvas(wxGraphicsContext* gc, const canvas::tagCanvasRect& clip) {
+    m_layout.DrawCanvas(gc, clip);
+  }
   // The canvas area as a picture (logical rectangle).
-  bool RenderToImage(const canvas::tagCanvasRect& area, class wxImage& out);
+  bool RenderToImage(const canvas::tagCanvasRect& area, class wxImage& out) {
+    return m_layout.RenderToImage(area, out);
+  }
+
+  // Repaints (at once when asked) and updates the properties window.
+  void Repaint(bool now = false);
+  void UpdateProperties();
+  CDataManager* GetDataManager() const { return m_dataManager; }
+  CCommandList* GetCommandHistory() const { return m_commandHistory; }
+
+  // The context menu for a click at a client point (the page and item
+  // under it become current and selected); null where no menu is shown.
+  std::unique_ptr<class wxMenu> BuildContextMenu(canvas::tagCanvasPoint client);
+
+  const std::string& GetStatusPosition() const { return m_statusPosition; }
+  const std::string& GetStatusSize() const { return m_statusSize; }
+  const std::string& GetStatusText() const { return m_statusText; }
+  // Starts the pending drag now (the mouse left the drag rectangle).
+  void StartPendingDrag() { m_mouse.StartPendingDrag(); }
+  bool HasPendingDrag() const { return m_mouse.HasPendingDrag(); }
+  void SetFocusState(bool focus) { m_hasFocus = focus; }
 
  private:
   void OnPaint(wxPaintEvent& event);
@@ -200,49 +260,24 @@ class CPageView : public wxScrolledCanvas,
   void OnFocus(wxFocusEvent& event);
   void OnKillFocus(wxFocusEvent& event);
 
-  void Repaint(bool now = false);
-  void UpdateProperties();
   void InitialUpdate();
   void ApplyMoveCommand(CCommand* command);
   bool ApplyToPages(CCommand* command, int hint);
   void SweepRemovedPages(bool& changed);
-  void DragAt(COleDragObject* data, tagDropPoint point, bool enter);
-  void EraseFeedback();
-  void EraseMarker();
   void PopupContextMenu(canvas::tagCanvasPoint client);
-
- public:
-  // The context menu for a click at a client point (the page and item
-  // under it become current and selected); null where no menu is shown.
-  std::unique_ptr<class wxMenu> BuildContextMenu(canvas::tagCanvasPoint client);
-
- private:
-  bool SelectionCommand(int id);
-  bool PasteFromClipboard();
-  bool CopySelectionToClipboard();
-  bool InsertFromTemplate(int templateId);
-  bool InsertDefault(bool button);
 
   IViewDocument* m_document = nullptr;
   int m_zoomIndex = 0;
   std::vector<std::unique_ptr<CPageWidget>> m_pages;
   CImageSource* m_systemBackground = nullptr;  // owned (a reference)
   bool m_refreshPending = false;
-  canvas::CCanvasGrid m_grid;
   int m_currentPage = -1;
   int m_highlightedPage = -1;
-  int m_hoveredPage = -1;
-  bool m_closeButtonPressed = false;
-  canvas::CKeyboardMoveAccumulator m_keyboardMove;
   // Registered with the window, which owns it. Each drag of this view runs
   // its own drop source (EditorDoDragDrop) tied to this drag-source side.
   class CEditorOleDropTarget* m_dropTarget = nullptr;
-  int m_insertMarker = -1;
   CDataManager* m_dataManager = nullptr;
   CCommandList* m_commandHistory = nullptr;
-  canvas::tagCanvasRect m_feedbackRect;
-  CWidget* m_feedbackWidget = nullptr;
-  canvas::tagCanvasPoint m_feedbackPosition;
   bool m_showGrid = false;
   bool m_gridOnTop = false;
   bool m_snap = false;
@@ -250,24 +285,14 @@ class CPageView : public wxScrolledCanvas,
   int m_gridRows = 0;
   int m_showBorder = 0;
   int m_borderMargin = 0;
-  // The drag this view started (its operation), while it runs.
-  int m_dragOperation = 0;
-  // A press that may start a drag once the mouse leaves the drag rectangle.
-  enum class ePendingDrag { NONE, ITEM, PAGE };
-  ePendingDrag m_pendingDrag = ePendingDrag::NONE;
-  canvas::tagCanvasPoint m_pressClient;
-  canvas::tagCanvasPoint m_pressLogical;
-  bool m_pressShift = false, m_pressControl = false, m_pressAlt = false;
   bool m_hasFocus = false;
   // What the status bar shows (also handed to the editor's services).
   std::string m_statusPosition, m_statusSize, m_statusText;
 
- public:
-  const std::string& GetStatusPosition() const { return m_statusPosition; }
-  const std::string& GetStatusSize() const { return m_statusSize; }
-  const std::string& GetStatusText() const { return m_statusText; }
-  // Starts the pending drag now (the mouse left the drag rectangle).
-  void StartPendingDrag();
-  bool HasPendingDrag() const { return m_pendingDrag != ePendingDrag::NONE; }
-  void SetFocusState(bool focus) { m_hasFocus = focus; }
+  // The parts (after the state they use).
+  CPageViewLayout m_layout{*this};
+  CPageKeyboard m_keyboard{*this};
+  CPageMouse m_mouse{*this};
+  CPageDrop m_drop{*this};
+  CPageCommands m_commands{*this};
 };

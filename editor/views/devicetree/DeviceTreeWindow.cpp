@@ -40,32 +40,32 @@ class CProgrammatic {
 
 bool IsTreeCommand(int id) {
   switch (id) {
-    case IDT_EDIT_COPY:
-    case IDT_EDIT_CUT:
-    case IDT_EDIT_PASTE:
-    case IDT_DELETE:
-    case IDT_PROPERTIES_DEVICE:
-    case IDT_HIDE_DEVICE:
-    case IDT_HIDE_PAGE:
-    case IDT_PROPERTIES_ACTIONS:
-    case IDT_MOVE_DOWN:
-    case IDT_MOVE_UP:
-    case IDT_INSERT_DEVICE:
-    case IDT_INSERT_PAGE:
-    case IDT_COLLAPSE_ALL:
-    case IDT_EXPAND_ALL:
-    case IDT_SHOW_ALL_PAGES:
-    case IDT_SHOW_PAGE:
-    case IDT_PROPERTIES_TOGGLE:
-    case IDT_EXPAND_TOGGLE:
-    case IDT_SELECT_NEXT:
-    case IDT_INSERT_ESCIENT:
-    case IDT_INSERT_LUTRON:
-    case IDT_SAVE_TO_MYDB:
-    case IDT_DEVICE_FUNCTIONS:
-    case IDT_SIMULATOR:
-    case IDT_INSERT_IMERGE:
-    case IDT_INSERT_WMCE:
+    case ID_EDIT_COPY:
+    case ID_EDIT_CUT:
+    case ID_EDIT_PASTE:
+    case ID_EDIT_DELETE:
+    case ID_DEVICE_SETTINGS:
+    case ID_HIDE_DEVICE:
+    case ID_HIDE_PAGE:
+    case ID_EDIT_ACTIONS:
+    case ID_MOVE_DOWN:
+    case ID_MOVE_UP:
+    case ID_INSERT_DEVICE:
+    case ID_INSERT_PAGE:
+    case ID_COLLAPSE_ALL:
+    case ID_EXPAND_ALL:
+    case ID_SHOW_ALL_PAGES:
+    case ID_SHOW_PAGE:
+    case ID_PROPERTIES_WINDOW:
+    case ID_EXPAND_TOGGLE:
+    case ID_SELECT_NEXT_WRAPPING:
+    case ID_INSERT_ESCIENT:
+    case ID_INSERT_LUTRON:
+    case ID_SAVE_TO_MYDB:
+    case ID_SHOW_DEVICE_FUNCTIONS:
+    case ID_SIMULATOR:
+    case ID_INSERT_IMERGE:
+    case ID_INSERT_WMCE:
       return true;
     default:
       return false;
@@ -73,7 +73,7 @@ bool IsTreeCommand(int id) {
 }
 
 bool IsCheckCommand(int id) {
-  return id == IDT_HIDE_DEVICE || id == IDT_HIDE_PAGE || id == IDT_PROPERTIES_TOGGLE;
+  return id == ID_HIDE_DEVICE || id == ID_HIDE_PAGE || id == ID_PROPERTIES_WINDOW;
 }
 
 bool KeyDown(tagKeyModifiers::Key key) {
@@ -613,91 +613,91 @@ wxFont GetDeviceTreeFont() {
 
 int TreeCommandToWxId(int command) {
   switch (command) {
-    case IDT_EDIT_COPY:
+    case ID_EDIT_COPY:
       return wxID_COPY;
-    case IDT_EDIT_CUT:
+    case ID_EDIT_CUT:
       return wxID_CUT;
-    case IDT_EDIT_PASTE:
+    case ID_EDIT_PASTE:
       return wxID_PASTE;
-    case IDT_EDIT_UNDO:
+    case ID_EDIT_UNDO:
       return wxID_UNDO;
-    case IDT_EDIT_REDO:
+    case ID_EDIT_REDO:
       return wxID_REDO;
     default:
-      return command >= 0x8000 && command < 0x8000 + 0x1000 ? command - 20000 : 0;
+      return CommandToMenuId(command);
   }
 }
 
 int WxIdToTreeCommand(int wxId) {
   switch (wxId) {
     case wxID_COPY:
-      return IDT_EDIT_COPY;
+      return ID_EDIT_COPY;
     case wxID_CUT:
-      return IDT_EDIT_CUT;
+      return ID_EDIT_CUT;
     case wxID_PASTE:
-      return IDT_EDIT_PASTE;
+      return ID_EDIT_PASTE;
     case wxID_UNDO:
-      return IDT_EDIT_UNDO;
+      return ID_EDIT_UNDO;
     case wxID_REDO:
-      return IDT_EDIT_REDO;
+      return ID_EDIT_REDO;
     default:
-      return wxId + 20000 >= 0x8000 && wxId + 20000 < 0x8000 + 0x1000 ? wxId + 20000 : 0;
+      return MenuIdToCommand(wxId);
   }
 }
 
 wxString GetTreeCommandText(int id) {
   switch (id) {
-    case IDT_EDIT_COPY:
+    case ID_EDIT_COPY:
       return "&Copy";
-    case IDT_EDIT_CUT:
+    case ID_EDIT_CUT:
       return "Cu&t";
-    case IDT_EDIT_PASTE:
+    case ID_EDIT_PASTE:
       return "&Paste";
-    case IDT_DELETE:
+    case ID_EDIT_DELETE:
       return "&Delete";
-    case IDT_PROPERTIES_DEVICE:
+    case ID_DEVICE_SETTINGS:
       return "Device &Settings...";
-    case IDT_HIDE_DEVICE:
+    case ID_HIDE_DEVICE:
       return "&Hide Device";
-    case IDT_HIDE_PAGE:
+    case ID_HIDE_PAGE:
       return "&Hide Page";
-    case IDT_PROPERTIES_ACTIONS:
+    case ID_EDIT_ACTIONS:
       return "&Actions...";
-    case IDT_MOVE_DOWN:
+    case ID_MOVE_DOWN:
       return "Move &Down";
-    case IDT_MOVE_UP:
+    case ID_MOVE_UP:
       return "Move &Up";
-    case IDT_INSERT_DEVICE:
+    case ID_INSERT_DEVICE:
       return "Insert De&vice";
-    case IDT_INSERT_PAGE:
+    case ID_INSERT_PAGE:
       return "Insert Pa&ge";
-    case IDT_INSERT_ESCIENT:
+    case ID_INSERT_ESCIENT:
       return "Insert &Escient Device";
-    case IDT_INSERT_LUTRON:
+    case ID_INSERT_LUTRON:
       return "Insert &Lutron Device";
-    case IDT_INSERT_IMERGE:
+    case ID_INSERT_IMERGE:
       return "Insert &Imerge Device";
-    case IDT_INSERT_WMCE:
+    case ID_INSERT_WMCE:
       return "Insert &WMCE Device";
-    case IDT_SHOW_ALL_PAGES:
+    case ID_SHOW_ALL_PAGES:
       return "Show &All Pages";
-    case IDT_SHOW_PAGE:
+    case ID_SHOW_PAGE:
       return wxString::FromUTF8(LoadTreeString(IDS_TREE_SHOW_PAGE));
-    case IDT_PROPERTIES_TOGGLE:
+    case ID_PROPERTIES_WINDOW:
       return "P&roperties";
-    case IDT_EXPAND_TOGGLE:
+    case ID_EXPAND_TOGGLE:
       return wxString::FromUTF8(LoadTreeString(IDS_TREE_EXPAND));
-    case IDT_SAVE_TO_MYDB:
+    case ID_SAVE_TO_MYDB:
       return "Save Device to &My Database";
-    case IDT_DEVICE_FUNCTIONS:
+    case ID_SHOW_DEVICE_FUNCTIONS:
       return "Device &Functions";
-    case IDT_SIMULATOR:
+    case ID_SIMULATOR:
       return "Si&mulator";
-    case IDT_EXPAND_ALL:
+    case ID_EXPAND_ALL:
       return "E&xpand All";
-    case IDT_COLLAPSE_ALL:
+    case ID_COLLAPSE_ALL:
       return "C&ollapse All";
-    case IDT_SELECT_NEXT:
+    case ID_SELECT_NEXT_WRAPPING:
       return "Select &Next";
     default:
       return wxString();

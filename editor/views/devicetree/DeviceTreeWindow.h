@@ -123,9 +123,10 @@ wxImageList* CreateDeviceTreeImageList();
 wxFont GetDeviceTreeFont();
 // The menu text of a tree command.
 wxString GetTreeCommandText(int id);
-// wx menu ids stop below 0x8000: the tree's commands of 32768 and above
-// take their id less 20000 (as every editor command), the standard edit
-// commands the toolkit's own ids. 0 when a command has no menu id.
+// wx menu ids stop below 0x8000: the tree's commands of 0x8000 and above
+// take their menu id (CommandToMenuId, as every editor command), the
+// standard edit commands the toolkit's own ids. 0 when a command has no
+// menu id.
 int TreeCommandToWxId(int command);
 // The tree command of a wx menu id, 0 for none.
 int WxIdToTreeCommand(int wxId);

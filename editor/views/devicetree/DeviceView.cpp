@@ -815,48 +815,48 @@ tagTreeCommandUi CDeviceView::GetCommandUi(int id) const {
   CPageElement* page = AsPage(m_selectedElement);
   const bool copyable = IsMovableDeviceKind(k) || IsEditablePageKind(k);
   switch (id) {
-    case IDT_EDIT_COPY:
-    case IDT_PROPERTIES_ACTIONS:
+    case ID_EDIT_COPY:
+    case ID_EDIT_ACTIONS:
       ui.enabled = copyable;
       break;
-    case IDT_EDIT_CUT:
-    case IDT_DELETE:
+    case ID_EDIT_CUT:
+    case ID_EDIT_DELETE:
       ui.enabled =
           IsMovableDeviceKind(k) || k == 6 || k == 7 || ((k == 8 || k == 9) && HomePageCount() > 1);
       break;
-    case IDT_EDIT_PASTE: {
+    case ID_EDIT_PASTE: {
       CClipboard* clip = GetClipboard();
       ui.enabled = clip && CanPasteInto(clip->GetContentKind());
       break;
     }
-    case IDT_INSERT_DEVICE:
-    case IDT_INSERT_ESCIENT:
-    case IDT_INSERT_LUTRON:
-    case IDT_INSERT_IMERGE:
-    case IDT_INSERT_WMCE:
-    case IDT_PROPERTIES_TOGGLE:
-    case IDT_SELECT_NEXT:
-    case IDT_EXPAND_ALL:
-    case IDT_COLLAPSE_ALL:
+    case ID_INSERT_DEVICE:
+    case ID_INSERT_ESCIENT:
+    case ID_INSERT_LUTRON:
+    case ID_INSERT_IMERGE:
+    case ID_INSERT_WMCE:
+    case ID_PROPERTIES_WINDOW:
+    case ID_SELECT_NEXT_WRAPPING:
+    case ID_EXPAND_ALL:
+    case ID_COLLAPSE_ALL:
       ui.enabled = true;
       break;
-    case IDT_INSERT_PAGE:
+    case ID_INSERT_PAGE:
       ui.enabled = (k >= 2 && k <= 4) || IsEditablePageKind(k);
       if (k == TREEKIND_KEYS && device)
         ui.enabled = device->GetDeviceType() == DEVICETYPE_NORMAL ||
                      device->GetDeviceType() == DEVICETYPE_HOME;
       break;
-    case IDT_HIDE_DEVICE:
+    case ID_HIDE_DEVICE:
       ui.enabled = k == 3 || k == 4;
       ui.checked = k == 4;
       break;
-    case IDT_HIDE_PAGE:
+    case ID_HIDE_PAGE:
       ui.enabled = IsEditablePageKind(k);
       ui.checked = k == 7 || k == 9;
       break;
-    case IDT_MOVE_DOWN:
-    case IDT_MOVE_UP: {
-      bool down = id == IDT_MOVE_DOWN;
+    case ID_MOVE_DOWN:
+    case ID_MOVE_UP: {
+      bool down = id == ID_MOVE_DOWN;
       if (IsMovableDeviceKind(k) && device && m_configuration)
         ui.enabled = down ? m_configuration->HasVisibleDeviceAfter(device)
                           : m_configuration->HasVisibleDeviceBefore(device);
@@ -867,28 +867,28 @@ tagTreeCommandUi CDeviceView::GetCommandUi(int id) const {
       }
       break;
     }
-    case IDT_PROPERTIES_DEVICE:
+    case ID_DEVICE_SETTINGS:
       ui.enabled = k >= 2 && k <= 4;
       break;
-    case IDT_SHOW_ALL_PAGES:
+    case ID_SHOW_ALL_PAGES:
       ui.enabled = (k >= 2 && k <= 4) || k == 14 || k == 15 || k == 18 || k == 19;
       break;
-    case IDT_SHOW_PAGE:
+    case ID_SHOW_PAGE:
       ui.enabled = IsPageKind(k);
       ui.textId = IDS_TREE_SHOW_PAGE;
       break;
-    case IDT_SAVE_TO_MYDB:
+    case ID_SAVE_TO_MYDB:
       ui.enabled = device && (k >= 2 && k <= 4) && GetEditorServices()->IsDatabaseReady();
       break;
-    case IDT_DEVICE_FUNCTIONS:
+    case ID_SHOW_DEVICE_FUNCTIONS:
       // The device-function browser is not part of this build.
       ui.enabled = false;
       break;
-    case IDT_SIMULATOR:
+    case ID_SIMULATOR:
       // No simulator in this build.
       ui.enabled = false;
       break;
-    case IDT_EXPAND_TOGGLE:
+    case ID_EXPAND_TOGGLE:
       ui.enabled = m_selectedItem && m_tree->GetFirstChild(m_selectedItem);
       ui.textId = m_selectedItem && m_tree->IsExpanded(m_selectedItem) ? IDS_TREE_COLLAPSE
                                                                        : IDS_TREE_EXPAND;
@@ -901,8 +901,8 @@ tagTreeCommandUi CDeviceView::GetCommandUi(int id) const {
 
 tagTreeContextMenu CDeviceView::GetContextMenu(int kind) const {
   tagTreeContextMenu menu;
-  const std::vector<int> inserts = {IDT_INSERT_DEVICE, IDT_INSERT_ESCIENT, IDT_INSERT_LUTRON,
-                                    IDT_INSERT_IMERGE, IDT_INSERT_WMCE};
+  const std::vector<int> inserts = {ID_INSERT_DEVICE, ID_INSERT_ESCIENT, ID_INSERT_LUTRON,
+                                    ID_INSERT_IMERGE, ID_INSERT_WMCE};
   auto add = [&](std::initializer_list<int> ids) {
     menu.commands.insert(menu.commands.end(), ids.begin(), ids.end());
   };
@@ -912,62 +912,62 @@ tagTreeContextMenu CDeviceView::GetContextMenu(int kind) const {
   switch (kind) {
     case 1:
       menu.subMenu = 0;
-      menu.defaultCommand = IDT_EXPAND_TOGGLE;
+      menu.defaultCommand = ID_EXPAND_TOGGLE;
       addInserts();
-      add({0, IDT_PROPERTIES_TOGGLE, IDT_EXPAND_TOGGLE});
+      add({0, ID_PROPERTIES_WINDOW, ID_EXPAND_TOGGLE});
       break;
     case 2:
       menu.subMenu = 2;
-      menu.defaultCommand = IDT_EXPAND_TOGGLE;
-      add({IDT_EDIT_PASTE, 0, IDT_INSERT_PAGE});
+      menu.defaultCommand = ID_EXPAND_TOGGLE;
+      add({ID_EDIT_PASTE, 0, ID_INSERT_PAGE});
       addInserts();
-      add({0, IDT_SAVE_TO_MYDB, IDT_DEVICE_FUNCTIONS, 0, IDT_SHOW_ALL_PAGES, IDT_PROPERTIES_DEVICE,
-           IDT_PROPERTIES_TOGGLE, IDT_EXPAND_TOGGLE});
+      add({0, ID_SAVE_TO_MYDB, ID_SHOW_DEVICE_FUNCTIONS, 0, ID_SHOW_ALL_PAGES, ID_DEVICE_SETTINGS,
+           ID_PROPERTIES_WINDOW, ID_EXPAND_TOGGLE});
       break;
     case 3:
     case 4:
       menu.subMenu = 3;
-      menu.defaultCommand = IDT_EXPAND_TOGGLE;
-      add({IDT_EDIT_CUT, IDT_EDIT_COPY, IDT_EDIT_PASTE, IDT_DELETE, 0, IDT_INSERT_PAGE});
+      menu.defaultCommand = ID_EXPAND_TOGGLE;
+      add({ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_EDIT_DELETE, 0, ID_INSERT_PAGE});
       addInserts();
-      add({0, IDT_HIDE_DEVICE, IDT_MOVE_UP, IDT_MOVE_DOWN, 0, IDT_SAVE_TO_MYDB,
-           IDT_DEVICE_FUNCTIONS, 0, IDT_SHOW_ALL_PAGES, IDT_SIMULATOR, IDT_PROPERTIES_DEVICE,
-           IDT_PROPERTIES_ACTIONS, IDT_PROPERTIES_TOGGLE, IDT_EXPAND_TOGGLE});
+      add({0, ID_HIDE_DEVICE, ID_MOVE_UP, ID_MOVE_DOWN, 0, ID_SAVE_TO_MYDB,
+           ID_SHOW_DEVICE_FUNCTIONS, 0, ID_SHOW_ALL_PAGES, ID_SIMULATOR, ID_DEVICE_SETTINGS,
+           ID_EDIT_ACTIONS, ID_PROPERTIES_WINDOW, ID_EXPAND_TOGGLE});
       break;
     case 6:
     case 7:
     case 8:
     case 9:
       menu.subMenu = 4;
-      menu.defaultCommand = IDT_SHOW_PAGE;
-      add({IDT_EDIT_CUT, IDT_EDIT_COPY, IDT_EDIT_PASTE, IDT_DELETE, 0, IDT_INSERT_PAGE,
-           IDT_HIDE_PAGE, IDT_MOVE_UP, IDT_MOVE_DOWN, 0, IDT_SHOW_PAGE, IDT_SIMULATOR,
-           IDT_PROPERTIES_ACTIONS, IDT_PROPERTIES_TOGGLE});
+      menu.defaultCommand = ID_SHOW_PAGE;
+      add({ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_EDIT_DELETE, 0, ID_INSERT_PAGE,
+           ID_HIDE_PAGE, ID_MOVE_UP, ID_MOVE_DOWN, 0, ID_SHOW_PAGE, ID_SIMULATOR,
+           ID_EDIT_ACTIONS, ID_PROPERTIES_WINDOW});
       break;
     case 12:
       menu.subMenu = 1;
-      menu.defaultCommand = IDT_SHOW_PAGE;
-      add({IDT_SHOW_PAGE});
+      menu.defaultCommand = ID_SHOW_PAGE;
+      add({ID_SHOW_PAGE});
       break;
     case 14:
     case 15:
     case 18:
     case 19:
       menu.subMenu = kind == 18 ? 9 : kind == 19 ? 11 : 5;
-      menu.defaultCommand = IDT_EXPAND_TOGGLE;
-      add({IDT_EDIT_CUT, IDT_EDIT_COPY, IDT_EDIT_PASTE, IDT_DELETE, 0});
+      menu.defaultCommand = ID_EXPAND_TOGGLE;
+      add({ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_EDIT_DELETE, 0});
       addInserts();
-      add({0, IDT_MOVE_UP, IDT_MOVE_DOWN, 0, IDT_SHOW_ALL_PAGES, IDT_SIMULATOR,
-           IDT_PROPERTIES_TOGGLE, IDT_EXPAND_TOGGLE});
+      add({0, ID_MOVE_UP, ID_MOVE_DOWN, 0, ID_SHOW_ALL_PAGES, ID_SIMULATOR,
+           ID_PROPERTIES_WINDOW, ID_EXPAND_TOGGLE});
       break;
     case 16:
     case 17:
     case 20:
     case 21:
       menu.subMenu = kind == 16 ? 6 : kind == 17 ? 8 : kind == 20 ? 10 : 12;
-      menu.defaultCommand = IDT_SHOW_PAGE;
-      add({IDT_SHOW_PAGE});
-      if (kind == 17) add({IDT_PROPERTIES_TOGGLE});
+      menu.defaultCommand = ID_SHOW_PAGE;
+      add({ID_SHOW_PAGE});
+      if (kind == 17) add({ID_PROPERTIES_WINDOW});
       break;
     default:
       break;
@@ -980,38 +980,38 @@ bool CDeviceView::OnCommand(int id) {
   // disables does nothing.
   tagTreeCommandUi ui = GetCommandUi(id);
   switch (id) {
-    case IDT_EXPAND_ALL:
+    case ID_EXPAND_ALL:
       ExpandAllItems();
       return true;
-    case IDT_COLLAPSE_ALL:
+    case ID_COLLAPSE_ALL:
       CollapseAllItems();
       return true;
-    case IDT_SELECT_NEXT:
+    case ID_SELECT_NEXT_WRAPPING:
       SelectNext();
       return true;
-    case IDT_EXPAND_TOGGLE:
+    case ID_EXPAND_TOGGLE:
       if (!ui.enabled) return false;
       if (m_tree->IsExpanded(m_selectedItem))
         m_tree->Collapse(m_selectedItem);
       else
         m_tree->Expand(m_selectedItem);
       return true;
-    case IDT_INSERT_DEVICE:
+    case ID_INSERT_DEVICE:
       PlaceAndInsertDevice(nullptr, DEVICETYPE_NORMAL);
       return true;
-    case IDT_INSERT_ESCIENT:
+    case ID_INSERT_ESCIENT:
       PlaceAndInsertDevice(nullptr, DEVICETYPE_ESCIENT);
       return true;
-    case IDT_INSERT_LUTRON:
+    case ID_INSERT_LUTRON:
       PlaceAndInsertDevice(nullptr, DEVICETYPE_LUTRON);
       return true;
-    case IDT_INSERT_IMERGE:
+    case ID_INSERT_IMERGE:
       PlaceAndInsertDevice(nullptr, DEVICETYPE_IMERGE);
       return true;
-    case IDT_INSERT_WMCE:
+    case ID_INSERT_WMCE:
       PlaceAndInsertDevice(nullptr, DEVICETYPE_WMCEPC);
       return true;
-    case IDT_PROPERTIES_TOGGLE:
+    case ID_PROPERTIES_WINDOW:
       GetEditorServices()->ShowProperties(true);
       GetEditorServices()->UpdatePropertySheet();
       return true;
@@ -1020,37 +1020,37 @@ bool CDeviceView::OnCommand(int id) {
   }
   if (!ui.enabled) return false;
   switch (id) {
-    case IDT_EDIT_COPY:
+    case ID_EDIT_COPY:
       return CopyToClipboard(m_selectedKind);
-    case IDT_EDIT_CUT:
+    case ID_EDIT_CUT:
       OnEditCut();
       return true;
-    case IDT_DELETE:
+    case ID_EDIT_DELETE:
       OnEditDelete();
       return true;
-    case IDT_EDIT_PASTE:
+    case ID_EDIT_PASTE:
       OnEditPaste();
       return true;
-    case IDT_INSERT_PAGE:
+    case ID_INSERT_PAGE:
       PlaceAndInsertPage(nullptr);
       return true;
-    case IDT_HIDE_DEVICE:
-    case IDT_HIDE_PAGE:
+    case ID_HIDE_DEVICE:
+    case ID_HIDE_PAGE:
       OnHide();
       return true;
-    case IDT_MOVE_DOWN:
+    case ID_MOVE_DOWN:
       OnEditMoveDownInList();
       return true;
-    case IDT_MOVE_UP:
+    case ID_MOVE_UP:
       OnEditMoveUpInList();
       return true;
-    case IDT_PROPERTIES_DEVICE:
-    case IDT_PROPERTIES_ACTIONS:
+    case ID_DEVICE_SETTINGS:
+    case ID_EDIT_ACTIONS:
       GetEditorServices()->ShowProperties(true);
       GetEditorServices()->UpdatePropertySheet();
-      GetEditorServices()->SetActivePropertyPage(id == IDT_PROPERTIES_DEVICE ? 3 : 6);
+      GetEditorServices()->SetActivePropertyPage(id == ID_DEVICE_SETTINGS ? 3 : 6);
       return true;
-    case IDT_SHOW_ALL_PAGES: {
+    case ID_SHOW_ALL_PAGES: {
       CDeviceElement* device = AsDevice(m_selectedElement);
       if (!device) return false;
       for (CPageElement* page : ShownPages(device, false))
@@ -1058,10 +1058,10 @@ bool CDeviceView::OnCommand(int id) {
       ShowStatusKind();
       return true;
     }
-    case IDT_SHOW_PAGE:
+    case ID_SHOW_PAGE:
       OnDoubleClick(m_selectedItem);
       return true;
-    case IDT_SAVE_TO_MYDB:
+    case ID_SAVE_TO_MYDB:
       OnContextSaveDeviceToMyDB();
       return true;
     default:

@@ -13,6 +13,7 @@
 #include "datamodel/DragPayload.h"
 #include "datamodel/ValueTypes.h"
 #include "host/ViewHost.h"
+#include "services/CommandIds.h"
 
 class CCommand;
 class CDataElement;
@@ -103,38 +104,6 @@ enum enumTreeKind : int {
   TREEKIND_WMCE_DEVICE = 19,
   TREEKIND_IMERGE_PAGE = 20,
   TREEKIND_WMCE_PAGE = 21,
-};
-
-// Command ids of the tree (menus, tool bar, accelerators).
-enum enumTreeCommand : int {
-  IDT_EDIT_COPY = 57634,
-  IDT_EDIT_CUT = 57635,
-  IDT_EDIT_PASTE = 57637,
-  IDT_EDIT_UNDO = 57643,
-  IDT_EDIT_REDO = 57644,
-  IDT_DELETE = 32771,
-  IDT_PROPERTIES_DEVICE = 32772,
-  IDT_HIDE_DEVICE = 32773,
-  IDT_HIDE_PAGE = 32774,
-  IDT_PROPERTIES_ACTIONS = 32775,
-  IDT_MOVE_DOWN = 32776,
-  IDT_MOVE_UP = 32777,
-  IDT_INSERT_DEVICE = 32791,
-  IDT_INSERT_PAGE = 32792,
-  IDT_COLLAPSE_ALL = 32825,
-  IDT_EXPAND_ALL = 32826,
-  IDT_SHOW_ALL_PAGES = 32830,
-  IDT_SHOW_PAGE = 32831,
-  IDT_PROPERTIES_TOGGLE = 32832,
-  IDT_EXPAND_TOGGLE = 32984,
-  IDT_SELECT_NEXT = 33142,
-  IDT_INSERT_ESCIENT = 33176,
-  IDT_INSERT_LUTRON = 33177,
-  IDT_SAVE_TO_MYDB = 33251,
-  IDT_DEVICE_FUNCTIONS = 33252,
-  IDT_SIMULATOR = 33287,
-  IDT_INSERT_IMERGE = 33346,
-  IDT_INSERT_WMCE = 33347,
 };
 
 // Strings of the tree.

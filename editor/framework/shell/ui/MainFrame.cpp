@@ -80,18 +80,18 @@ CMainFrame::~CMainFrame() {
 void CMainFrame::BuildMenus() {
   auto* file = new wxMenu;
   Item(file, wxID_NEW, "&New...\tCtrl+N", "new");
-  Item(file, ID_FILE_NEW_DEFAULT, "New with the &default model");
+  Item(file, CommandToMenuId(ID_FILE_NEW_DEFAULT), "New with the &default model");
   Item(file, wxID_OPEN, "&Open...\tCtrl+O", "open");
   Item(file, wxID_CLOSE, "&Close");
   Item(file, wxID_SAVE, "&Save\tCtrl+S", "save");
   Item(file, wxID_SAVEAS, "Save &As...");
   file->AppendSeparator();
-  Item(file, ID_FILE_MERGE, "&Merge configuration...", "merge");
-  Item(file, ID_FILE_IMPORT_LEGACY, "Import &legacy configuration...");
-  Item(file, ID_FILE_IMPORT_MVF, "Import &previous-generation project...");
+  Item(file, CommandToMenuId(ID_FILE_MERGE), "&Merge configuration...", "merge");
+  Item(file, CommandToMenuId(ID_FILE_IMPORT_LEGACY), "Import &legacy configuration...");
+  Item(file, CommandToMenuId(ID_FILE_IMPORT_MVF), "Import &previous-generation project...");
   file->AppendSeparator();
-  Item(file, ID_FILE_DOWNLOAD, "&Download to the remote", "download");
-  Item(file, ID_FILE_CARRYALL, "Create stand-alone &downloader...");
+  Item(file, CommandToMenuId(ID_FILE_DOWNLOAD), "&Download to the remote", "download");
+  Item(file, CommandToMenuId(ID_FILE_CARRYALL), "Create stand-alone &downloader...");
   file->AppendSeparator();
   auto* recent = new wxMenu;
   file->AppendSubMenu(recent, "Recent &files");
@@ -109,32 +109,32 @@ void CMainFrame::BuildMenus() {
   Item(edit, wxID_DELETE, "&Delete");
 
   auto* view = new wxMenu;
-  Item(view, ID_PROPERTIES, "&Properties window\tF7", "properties", wxITEM_CHECK);
-  Item(view, ID_EXPAND_TREE, "&Expand the device tree");
-  Item(view, ID_COLLAPSE_TREE, "&Collapse the device tree");
+  Item(view, CommandToMenuId(ID_PROPERTIES_WINDOW), "&Properties window\tF7", "properties", wxITEM_CHECK);
+  Item(view, CommandToMenuId(ID_EXPAND_ALL), "&Expand the device tree");
+  Item(view, CommandToMenuId(ID_COLLAPSE_ALL), "&Collapse the device tree");
   view->AppendSeparator();
-  Item(view, ID_SHOW_GRID, "Show &grid", nullptr, wxITEM_CHECK);
-  Item(view, ID_SHOW_BORDER, "Show &border", nullptr, wxITEM_CHECK);
-  Item(view, ID_SNAP_TO_GRID, "&Snap to grid", nullptr, wxITEM_CHECK);
-  Item(view, ID_GRID_SETTINGS, "Grid and border &settings", nullptr, wxITEM_CHECK);
-  Item(view, ID_ICON_SETTINGS, "&Action icon settings", nullptr, wxITEM_CHECK);
+  Item(view, CommandToMenuId(ID_SHOW_GRID), "Show &grid", nullptr, wxITEM_CHECK);
+  Item(view, CommandToMenuId(ID_SHOW_BORDER), "Show &border", nullptr, wxITEM_CHECK);
+  Item(view, CommandToMenuId(ID_SNAP_TO_GRID), "&Snap to grid", nullptr, wxITEM_CHECK);
+  Item(view, CommandToMenuId(ID_GRID_SETTINGS), "Grid and border &settings", nullptr, wxITEM_CHECK);
+  Item(view, CommandToMenuId(ID_ICON_SETTINGS), "&Action icon settings", nullptr, wxITEM_CHECK);
 
   auto* tools = new wxMenu;
-  Item(tools, ID_GALLERY_WINDOW, "&Gallery", "gallery", wxITEM_CHECK);
-  Item(tools, ID_GALLERY_EXPORT, "&Export the gallery...");
-  Item(tools, ID_GALLERY_IMPORT, "&Import a gallery archive...");
+  Item(tools, CommandToMenuId(ID_GALLERY_WINDOW), "&Gallery", "gallery", wxITEM_CHECK);
+  Item(tools, CommandToMenuId(ID_GALLERY_EXPORT), "&Export the gallery...");
+  Item(tools, CommandToMenuId(ID_GALLERY_IMPORT), "&Import a gallery archive...");
   tools->AppendSeparator();
-  Item(tools, ID_MY_DATABASE, "My &Database...");
-  Item(tools, ID_DEVICE_FUNCTIONS, "Device &functions", nullptr, wxITEM_CHECK);
-  Item(tools, ID_DB_BACKUP, "&Back up My Database...");
-  Item(tools, ID_DB_RESTORE, "&Restore My Database...");
+  Item(tools, CommandToMenuId(ID_MY_DATABASE), "My &Database...");
+  Item(tools, CommandToMenuId(ID_DEVICE_FUNCTIONS_WINDOW), "Device &functions", nullptr, wxITEM_CHECK);
+  Item(tools, CommandToMenuId(ID_DB_BACKUP), "&Back up My Database...");
+  Item(tools, CommandToMenuId(ID_DB_RESTORE), "&Restore My Database...");
   tools->AppendSeparator();
-  Item(tools, ID_DEFAULT_MODEL, "Default remote &model...");
-  Item(tools, ID_JUMP_WARNING, "&Warn before removing jump targets", nullptr, wxITEM_CHECK);
-  Item(tools, ID_EXTENDER_DISCOVERY, "Find network e&xtenders");
+  Item(tools, CommandToMenuId(ID_DEFAULT_MODEL), "Default remote &model...");
+  Item(tools, CommandToMenuId(ID_JUMP_WARNING), "&Warn before removing jump targets", nullptr, wxITEM_CHECK);
+  Item(tools, CommandToMenuId(ID_EXTENDER_DISCOVERY), "Find network e&xtenders");
 
   auto* help = new wxMenu;
-  Item(help, ID_HELP_CONTENTS, "&Help\tF1", "help");
+  Item(help, CommandToMenuId(ID_HELP_CONTENTS), "&Help\tF1", "help");
   Item(help, wxID_ABOUT, "&About Kelvora Plus");
 
   auto* bar = new wxMenuBar;
@@ -158,12 +158,12 @@ void CMainFrame::BuildBars() {
   } tools[] = {{wxID_NEW, "new", "New"},
                {wxID_OPEN, "open", "Open"},
                {wxID_SAVE, "save", "Save"},
-               {ID_FILE_MERGE, "merge", "Merge"},
-               {ID_FILE_DOWNLOAD, "download", "Download"},
+               {CommandToMenuId(ID_FILE_MERGE), "merge", "Merge"},
+               {CommandToMenuId(ID_FILE_DOWNLOAD), "download", "Download"},
                {wxID_UNDO, "undo", "Undo"},
                {wxID_REDO, "redo", "Redo"},
-               {ID_PROPERTIES, "properties", "Properties"},
-               {ID_HELP_CONTENTS, "help", "Help"}};
+               {CommandToMenuId(ID_PROPERTIES_WINDOW), "properties", "Properties"},
+               {CommandToMenuId(ID_HELP_CONTENTS), "help", "Help"}};
   for (const Tool& t : tools) {
     wxBitmapBundle b = Icon(t.icon);
     if (!b.IsOk()) b = wxBitmapBundle(wxBitmap(16, 16));
@@ -267,13 +267,13 @@ namespace {
 int EditCommandOf(int id) {
   switch (id) {
     case wxID_CUT:
-      return 57635;
+      return ID_EDIT_CUT;
     case wxID_COPY:
-      return 57634;
+      return ID_EDIT_COPY;
     case wxID_PASTE:
-      return 57637;
+      return ID_EDIT_PASTE;
     case wxID_DELETE:
-      return 32771;
+      return ID_EDIT_DELETE;
     default:
       return 0;
   }
@@ -302,7 +302,7 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
     case wxID_NEW:
       app.OnFileNew();
       break;
-    case ID_FILE_NEW_DEFAULT:
+    case CommandToMenuId(ID_FILE_NEW_DEFAULT):
       app.NewDocumentWithDCT(static_cast<int>(CEditorRegistry::GetRegistryValue("Default CF DCT")));
       break;
     case wxID_OPEN:
@@ -317,19 +317,19 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
     case wxID_SAVEAS:
       if (doc) doc->OnFileSaveAs();
       break;
-    case ID_FILE_MERGE:
+    case CommandToMenuId(ID_FILE_MERGE):
       if (doc) doc->OnFileMergeconfiguration();
       break;
-    case ID_FILE_IMPORT_LEGACY:
+    case CommandToMenuId(ID_FILE_IMPORT_LEGACY):
       app.OnFileImport(true);
       break;
-    case ID_FILE_IMPORT_MVF:
+    case CommandToMenuId(ID_FILE_IMPORT_MVF):
       app.OnFileImport(false);
       break;
-    case ID_FILE_DOWNLOAD:
+    case CommandToMenuId(ID_FILE_DOWNLOAD):
       if (doc) doc->OnFileDownload();
       break;
-    case ID_FILE_CARRYALL:
+    case CommandToMenuId(ID_FILE_CARRYALL):
       if (doc) doc->OnFileCarryall();
       break;
     case wxID_UNDO:
@@ -341,11 +341,11 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
     case wxID_EXIT:
       Close();
       break;
-    case ID_PROPERTIES:
+    case CommandToMenuId(ID_PROPERTIES_WINDOW):
       app.ShowProperties(!CPropSheetMgr::GetInstance()->IsVisible());
       break;
-    case ID_EXPAND_TREE:
-    case ID_COLLAPSE_TREE:
+    case CommandToMenuId(ID_EXPAND_ALL):
+    case CommandToMenuId(ID_COLLAPSE_ALL):
       if (CChildFrame* c = GetActiveChildFrame()) {
         wxWindow* pane = c->GetDeviceTreePane();
         wxCommandEvent forwarded(wxEVT_MENU, event.GetId());
@@ -353,47 +353,47 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
         // The device tree view runs these itself; a plain tree is expanded here.
         if (pane && pane->GetEventHandler()->ProcessEvent(forwarded)) break;
         if (auto* tree = dynamic_cast<wxTreeCtrl*>(pane)) {
-          if (event.GetId() == ID_EXPAND_TREE)
+          if (event.GetId() == CommandToMenuId(ID_EXPAND_ALL))
             tree->ExpandAll();
           else
             tree->CollapseAll();
         }
       }
       break;
-    case ID_SHOW_GRID:
-    case ID_SHOW_BORDER: {
-      ToggleSetting(event.GetId() == ID_SHOW_GRID ? "Show Grid" : "Show Border");
+    case CommandToMenuId(ID_SHOW_GRID):
+    case CommandToMenuId(ID_SHOW_BORDER): {
+      ToggleSetting(event.GetId() == CommandToMenuId(ID_SHOW_GRID) ? "Show Grid" : "Show Border");
       // The settings window shows the switch too.
       CGridBorderSettingsDlg* grid = CGridBorderSettingsDlg::GetInstance();
       if (grid->IsCreated()) grid->LoadSettings();
       app.NotifyGridSettingsChanged();
       break;
     }
-    case ID_GRID_SETTINGS:
+    case CommandToMenuId(ID_GRID_SETTINGS):
       CGridBorderSettingsDlg::GetInstance()->ToggleVisible();
       break;
-    case ID_ICON_SETTINGS:
+    case CommandToMenuId(ID_ICON_SETTINGS):
       CActionIconSettingsDlg::GetInstance()->ToggleVisible();
       break;
-    case ID_SNAP_TO_GRID:
+    case CommandToMenuId(ID_SNAP_TO_GRID):
       ToggleSetting("Enable Snap To Grid");
       app.NotifyGridSettingsChanged();
       break;
-    case ID_JUMP_WARNING:
+    case CommandToMenuId(ID_JUMP_WARNING):
       ToggleSetting("Enable Alias Warning");
       break;
-    case ID_DEFAULT_MODEL: {
+    case CommandToMenuId(ID_DEFAULT_MODEL): {
       CDefaultConfigDlg dialog(this, 0, app.GetProductTable());
       dialog.ShowModal();
       break;
     }
-    case ID_GALLERY_EXPORT:
+    case CommandToMenuId(ID_GALLERY_EXPORT):
       ExportGallery();
       break;
-    case ID_GALLERY_IMPORT:
+    case CommandToMenuId(ID_GALLERY_IMPORT):
       ImportGallery();
       break;
-    case ID_HELP_CONTENTS:
+    case CommandToMenuId(ID_HELP_CONTENTS):
       OnHelp();
       break;
     case wxID_ABOUT: {
@@ -401,7 +401,7 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
       about.ShowModal();
       break;
     }
-    case ID_EXTENDER_DISCOVERY:
+    case CommandToMenuId(ID_EXTENDER_DISCOVERY):
       app.OnExtenderDiscovery();
       break;
     default:
@@ -426,11 +426,11 @@ void CMainFrame::OnUpdateUI(wxUpdateUIEvent& event) {
     case wxID_CLOSE:
     case wxID_SAVE:
     case wxID_SAVEAS:
-    case ID_FILE_MERGE:
-    case ID_FILE_DOWNLOAD:
-    case ID_FILE_CARRYALL:
-    case ID_EXPAND_TREE:
-    case ID_COLLAPSE_TREE:
+    case CommandToMenuId(ID_FILE_MERGE):
+    case CommandToMenuId(ID_FILE_DOWNLOAD):
+    case CommandToMenuId(ID_FILE_CARRYALL):
+    case CommandToMenuId(ID_EXPAND_ALL):
+    case CommandToMenuId(ID_COLLAPSE_ALL):
       event.Enable(doc != nullptr);
       break;
     case wxID_UNDO: {
@@ -447,44 +447,44 @@ void CMainFrame::OnUpdateUI(wxUpdateUIEvent& event) {
         event.SetText(Text(h->GetRedoMenuText()));
       break;
     }
-    case ID_PROPERTIES:
+    case CommandToMenuId(ID_PROPERTIES_WINDOW):
       event.Check(CPropSheetMgr::GetInstance()->IsVisible());
       break;
-    case ID_SHOW_GRID:
+    case CommandToMenuId(ID_SHOW_GRID):
       event.Check(CEditorRegistry::GetRegistryValue("Show Grid") != 0);
       break;
-    case ID_SHOW_BORDER:
+    case CommandToMenuId(ID_SHOW_BORDER):
       event.Check(CEditorRegistry::GetRegistryValue("Show Border") != 0);
       break;
-    case ID_SNAP_TO_GRID:
+    case CommandToMenuId(ID_SNAP_TO_GRID):
       // Snapping is switched in the grid and border settings window.
       event.Enable(false);
       break;
-    case ID_GRID_SETTINGS:
+    case CommandToMenuId(ID_GRID_SETTINGS):
       event.Check(CGridBorderSettingsDlg::IsInstanceVisible());
       break;
-    case ID_ICON_SETTINGS:
+    case CommandToMenuId(ID_ICON_SETTINGS):
       event.Check(CActionIconSettingsDlg::IsInstanceVisible());
       break;
-    case ID_JUMP_WARNING:
+    case CommandToMenuId(ID_JUMP_WARNING):
       event.Check(CEditorRegistry::GetRegistryValue("Enable Alias Warning") != 0);
       break;
-    case ID_DEFAULT_MODEL:
+    case CommandToMenuId(ID_DEFAULT_MODEL):
       event.Enable(wxGetApp().HasSeveralProducts());
       break;
-    case ID_GALLERY_EXPORT:
-    case ID_GALLERY_IMPORT:
+    case CommandToMenuId(ID_GALLERY_EXPORT):
+    case CommandToMenuId(ID_GALLERY_IMPORT):
       event.Enable(galleryAvailable);
       break;
-    case ID_GALLERY_WINDOW:
+    case CommandToMenuId(ID_GALLERY_WINDOW):
       // The gallery window comes with the gallery's own windows.
       event.Enable(false);
       event.Check(g && g->IsWindowOpen());
       break;
-    case ID_MY_DATABASE:
-    case ID_DEVICE_FUNCTIONS:
-    case ID_DB_BACKUP:
-    case ID_DB_RESTORE:
+    case CommandToMenuId(ID_MY_DATABASE):
+    case CommandToMenuId(ID_DEVICE_FUNCTIONS_WINDOW):
+    case CommandToMenuId(ID_DB_BACKUP):
+    case CommandToMenuId(ID_DB_RESTORE):
       // The database windows come with the database's own windows.
       event.Enable(false);
       break;

@@ -12,42 +12,12 @@
 #include <vector>
 
 #include "ShellCore.h"
+#include "services/CommandIds.h"
 
 class CChildFrame;
 class CEditorDoc;
 class wxFileHistory;
 class wxHtmlHelpController;
-
-// Command ids of the menus and tool bars: the editor's command numbers less
-// 20000, as menu ids stay below 32767 (the standard ones use the toolkit's
-// own ids).
-enum : int {
-  ID_FILE_NEW_DEFAULT = 13167,
-  ID_FILE_MERGE = 12787,
-  ID_FILE_IMPORT_LEGACY = 12785,
-  ID_FILE_IMPORT_MVF = 13192,
-  ID_FILE_DOWNLOAD = 12783,
-  ID_FILE_CARRYALL = 13179,
-  ID_GALLERY_EXPORT = 12784,
-  ID_GALLERY_IMPORT = 12786,
-  ID_GALLERY_WINDOW = 12820,
-  ID_HELP_CONTENTS = 13165,
-  ID_DEFAULT_MODEL = 12804,
-  ID_JUMP_WARNING = 12805,
-  ID_PROPERTIES = 12832,
-  ID_SNAP_TO_GRID = 12802,
-  ID_SHOW_GRID = 12827,
-  ID_GRID_SETTINGS = 12798,
-  ID_ICON_SETTINGS = 13191,
-  ID_SHOW_BORDER = 12823,
-  ID_MY_DATABASE = 13178,
-  ID_DEVICE_FUNCTIONS = 13185,
-  ID_DB_BACKUP = 13180,
-  ID_DB_RESTORE = 13181,
-  ID_EXTENDER_DISCOVERY = 13286,
-  ID_EXPAND_TREE = 12826,
-  ID_COLLAPSE_TREE = 12825,
-};
 
 // Database status (second parameter of the database's state message).
 enum : long {

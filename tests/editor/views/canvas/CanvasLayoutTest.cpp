@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "canvas/CanvasLayout.h"
+#include "services/CommandIds.h"
 
 using namespace canvas;
 
@@ -11,9 +12,9 @@ TEST(CanvasZoom, FactorsCommandsAndOutOfRangeIndices) {
     int command;
     int checked;
   };
-  const Row rows[] = {{1, 0.5f, 32837, 32837}, {2, 1.0f, 32833, 32833}, {3, 2.0f, 32834, 32834},
-                      {4, 3.0f, 32835, 32835}, {5, 4.0f, 32836, 32836}, {0, 1.0f, 0, 32833},
-                      {6, 1.0f, 0, 32833},     {-1, 1.0f, 0, 32833}};
+  const Row rows[] = {{1, 0.5f, ID_ZOOM_50, ID_ZOOM_50}, {2, 1.0f, ID_ZOOM_100, ID_ZOOM_100}, {3, 2.0f, ID_ZOOM_200, ID_ZOOM_200},
+                      {4, 3.0f, ID_ZOOM_300, ID_ZOOM_300}, {5, 4.0f, ID_ZOOM_400, ID_ZOOM_400}, {0, 1.0f, 0, ID_ZOOM_100},
+                      {6, 1.0f, 0, ID_ZOOM_100},     {-1, 1.0f, 0, ID_ZOOM_100}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.index);
     EXPECT_FLOAT_EQ(GetZoomFactorOfIndex(r.index), r.factor);

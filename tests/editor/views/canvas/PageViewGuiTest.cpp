@@ -25,6 +25,7 @@
 #include "undoredo/PageCommands.h"
 #include "widgets/LeafWidgets.h"
 #include "widgets/PageWidget.h"
+#include "services/CommandIds.h"
 
 namespace fs = std::filesystem;
 
@@ -252,7 +253,7 @@ TEST_F(PageViewTest, ZoomRelayoutsAndWheelStopsAtTheEnds) {
   view->GetEventHandler()->ProcessEvent(wheel);
   EXPECT_EQ(view->GetZoomIndex(), 4);
   EXPECT_EQ(view->GetPageWidget(0)->GetRect().width, 1922);
-  EXPECT_TRUE(view->DoCommand(32833));
+  EXPECT_TRUE(view->DoCommand(ID_ZOOM_100));
   EXPECT_EQ(view->GetZoomIndex(), 2);
 }
 
@@ -524,12 +525,12 @@ TEST_F(PageViewTest, EditCommandsGoThroughTheHistory) {
   view->SetZoomIndex(2);
   view->ShowPage(pages[0], devices[0]);
   const int items = pages[0]->GetItemCount(false);
-  EXPECT_TRUE(view->DoCommand(32790));  // default button
+  EXPECT_TRUE(view->DoCommand(ID_INSERT_BUTTON));  // default button
   EXPECT_EQ(pages[0]->GetItemCount(false), items + 1);
   EXPECT_EQ(doc.broadcasts, 0);         // inserts are not broadcast
-  EXPECT_TRUE(view->DoCommand(32779));  // select all
+  EXPECT_TRUE(view->DoCommand(ID_SELECT_ALL));  // select all
   EXPECT_EQ(view->GetSelectedWidgetType(), WIDGET_MULSEL);
-  EXPECT_TRUE(view->DoCommand(32771));  // delete
+  EXPECT_TRUE(view->DoCommand(ID_EDIT_DELETE));  // delete
   EXPECT_EQ(pages[0]->GetItemCount(false), 0);
   EXPECT_EQ(doc.lastBroadcastHint, 43);
   EXPECT_EQ(doc.lastBroadcastSender, static_cast<void*>(static_cast<IDocumentView*>(view)));
@@ -598,19 +599,19 @@ TEST_F(PageViewTest, ToolboxInsertsTheTemplateAtItsOwnPosition) {
   view->ShowPage(pages[0], devices[0]);
   // Only the system page takes status fields, and the toolbox is enabled
   // only where a status field could go.
-  EXPECT_FALSE(view->IsCommandEnabled(32806));
+  EXPECT_FALSE(view->IsCommandEnabled(ID_TOOLBOX_ITEM_1));
   view->ShowPage(systemPage, system);
   ASSERT_EQ(view->GetCurrentPage(), 1);
-  EXPECT_TRUE(view->IsCommandEnabled(32806));
+  EXPECT_TRUE(view->IsCommandEnabled(ID_TOOLBOX_ITEM_1));
   const int broadcasts = doc.broadcasts;
-  EXPECT_TRUE(view->DoCommand(32806));  // template 1: a button at (30, 40)
+  EXPECT_TRUE(view->DoCommand(ID_TOOLBOX_ITEM_1));  // template 1: a button at (30, 40)
   ASSERT_EQ(systemPage->GetItemCount(false), 1);
   EXPECT_EQ(systemPage->GetItem(0, false)->GetItemPosition(), (tagPosition{30, 40}));
   EXPECT_EQ(doc.broadcasts, broadcasts);  // not broadcast
   EXPECT_EQ(view->GetSelectedWidgetType(), WIDGET_BUTTON);
-  EXPECT_TRUE(view->DoCommand(32807));  // template 2: a panel
+  EXPECT_TRUE(view->DoCommand(ID_TOOLBOX_ITEM_2));  // template 2: a panel
   EXPECT_EQ(systemPage->GetItem(1, false)->GetElementType(), ELEMENT_PANEL);
-  EXPECT_FALSE(view->DoCommand(32819));  // no third template: nothing happens
+  EXPECT_FALSE(view->DoCommand(ID_TOOLBOX_ITEM_3));  // no third template: nothing happens
   EXPECT_EQ(systemPage->GetItemCount(false), 2);
 }
 
@@ -623,18 +624,18 @@ TEST_F(PageViewTest, CopyPasteOfItemsAndNoPasteOfPages) {
   view->SelectPage(0, false);
   Click(ClientOf(0, {25, 45}));
   Release(ClientOf(0, {25, 45}));
-  ASSERT_TRUE(view->DoCommand(57634));  // copy the button
+  ASSERT_TRUE(view->DoCommand(ID_EDIT_COPY));  // copy the button
   view->SelectPage(1, false);
   const int count = pages[1]->GetItemCount(false);
-  EXPECT_TRUE(view->IsCommandEnabled(57637));
-  EXPECT_TRUE(view->DoCommand(57637));
+  EXPECT_TRUE(view->IsCommandEnabled(ID_EDIT_PASTE));
+  EXPECT_TRUE(view->DoCommand(ID_EDIT_PASTE));
   EXPECT_EQ(pages[1]->GetItemCount(false), count + 1);
   EXPECT_EQ(doc.lastBroadcastHint, 11);
   EXPECT_EQ(view->GetSelectedWidgetType(), WIDGET_BUTTON);
   // A page on the clipboard pastes nothing onto the canvas.
   clipboard.Copy(pages[2]);
   const int history = doc.GetCommandHistory()->GetCount();
-  EXPECT_FALSE(view->DoCommand(57637));
+  EXPECT_FALSE(view->DoCommand(ID_EDIT_PASTE));
   EXPECT_EQ(doc.GetCommandHistory()->GetCount(), history);
   EXPECT_EQ(pages[1]->GetItemCount(false), count + 1);
   clipboard.Detach(doc.GetDataManager());
@@ -646,7 +647,7 @@ TEST_F(PageViewTest, PicturesFromFilesGoToTheSelectedButton) {
   Click(ClientOf(0, {25, 45}));
   Release(ClientOf(0, {25, 45}));
   ASSERT_EQ(view->GetSelectedWidgetType(), WIDGET_BUTTON);
-  EXPECT_FALSE(view->IsCommandEnabled(32981));  // no normal picture yet
+  EXPECT_FALSE(view->IsCommandEnabled(ID_SAVE_NORMAL_PICTURE));  // no normal picture yet
   const char* home = std::getenv("KP_TEST_HOME");
   const fs::path dir = fs::path(home ? home : ".");
   const fs::path png = dir / "picture.png";
@@ -662,7 +663,7 @@ TEST_F(PageViewTest, PicturesFromFilesGoToTheSelectedButton) {
   ASSERT_NE(button->GetImageSource(), nullptr);
   EXPECT_EQ(button->GetImageSource()->GetWidth(), 32);
   EXPECT_EQ(doc.lastBroadcastHint, 7);
-  EXPECT_TRUE(view->IsCommandEnabled(32981));
+  EXPECT_TRUE(view->IsCommandEnabled(ID_SAVE_NORMAL_PICTURE));
   // Saving writes the picture as it is.
   const fs::path out = dir / "saved.png";
   EXPECT_TRUE(CPageView::WriteImageFile(*button->GetImageSource(), out.string()));
@@ -724,9 +725,9 @@ TEST_F(PageViewTest, ContextMenusFollowWhatLiesUnderThePoint) {
   // Outside the pages: the view menu with the current zoom checked.
   std::unique_ptr<wxMenu> menu = view->BuildContextMenu({5, 5});
   ASSERT_TRUE(menu);
-  EXPECT_TRUE(menu->IsEnabled(canvas::ToMenuId(32824)));
-  EXPECT_TRUE(menu->IsChecked(canvas::ToMenuId(32833)));
-  EXPECT_FALSE(menu->IsChecked(canvas::ToMenuId(32837)));
+  EXPECT_TRUE(menu->IsEnabled(canvas::ToMenuId(ID_CLOSE_ALL_PAGES)));
+  EXPECT_TRUE(menu->IsChecked(canvas::ToMenuId(ID_ZOOM_100)));
+  EXPECT_FALSE(menu->IsChecked(canvas::ToMenuId(ID_ZOOM_50)));
   // On a button of the other page: that page becomes current, the button
   // selected; without pictures nothing can be saved.
   const wxPoint onButton = ClientOf(1, {130, 50});
@@ -734,27 +735,27 @@ TEST_F(PageViewTest, ContextMenusFollowWhatLiesUnderThePoint) {
   ASSERT_TRUE(menu);
   EXPECT_EQ(view->GetCurrentPage(), 1);
   EXPECT_EQ(view->GetSelectedWidgetType(), WIDGET_BUTTON);
-  EXPECT_FALSE(menu->IsEnabled(canvas::ToMenuId(32981)));
-  EXPECT_FALSE(menu->IsEnabled(canvas::ToMenuId(32980)));
-  EXPECT_FALSE(menu->IsEnabled(canvas::ToMenuId(57637)));  // empty clipboard
-  EXPECT_FALSE(menu->IsEnabled(canvas::ToMenuId(32795)));  // the last item cannot come forward
-  EXPECT_TRUE(menu->IsEnabled(canvas::ToMenuId(32801)));
-  EXPECT_TRUE(menu->IsChecked(canvas::ToMenuId(33342)));  // icons shown: bit 0 clear
+  EXPECT_FALSE(menu->IsEnabled(canvas::ToMenuId(ID_SAVE_NORMAL_PICTURE)));
+  EXPECT_FALSE(menu->IsEnabled(canvas::ToMenuId(ID_SAVE_PRESSED_PICTURE)));
+  EXPECT_FALSE(menu->IsEnabled(canvas::ToMenuId(ID_EDIT_PASTE)));  // empty clipboard
+  EXPECT_FALSE(menu->IsEnabled(canvas::ToMenuId(ID_BRING_TO_FRONT)));  // the last item cannot come forward
+  EXPECT_TRUE(menu->IsEnabled(canvas::ToMenuId(ID_SEND_TO_BACK)));
+  EXPECT_TRUE(menu->IsChecked(canvas::ToMenuId(ID_HIDE_ACTION_ICONS)));  // icons shown: bit 0 clear
   // On the background: the selection goes, inserts are offered.
   const wxPoint background = ClientOf(1, {400, 400});
   menu = view->BuildContextMenu({background.x, background.y});
   ASSERT_TRUE(menu);
   EXPECT_EQ(view->GetSelectedWidgetType(), 1);
-  EXPECT_TRUE(menu->IsEnabled(canvas::ToMenuId(32790)));
-  EXPECT_FALSE(menu->IsEnabled(canvas::ToMenuId(57635)));
+  EXPECT_TRUE(menu->IsEnabled(canvas::ToMenuId(ID_INSERT_BUTTON)));
+  EXPECT_FALSE(menu->IsEnabled(canvas::ToMenuId(ID_EDIT_CUT)));
   // A multiple selection offers spreading only from three members on.
-  view->DoCommand(32779);
+  view->DoCommand(ID_SELECT_ALL);
   ASSERT_EQ(view->GetSelectedWidgetType(), WIDGET_MULSEL);
   const wxPoint member = ClientOf(1, {30, 50});
   menu = view->BuildContextMenu({member.x, member.y});
   ASSERT_TRUE(menu);
-  EXPECT_FALSE(menu->IsEnabled(canvas::ToMenuId(32971)));
-  EXPECT_TRUE(menu->IsEnabled(canvas::ToMenuId(32799)));
+  EXPECT_FALSE(menu->IsEnabled(canvas::ToMenuId(ID_SPREAD_TOP_TO_BOTTOM)));
+  EXPECT_TRUE(menu->IsEnabled(canvas::ToMenuId(ID_GROUP)));
   // DOT and POT pages show no menu on their background.
   pages[1]->SetPageType(PAGETYPE_DOT);
   EXPECT_FALSE(view->BuildContextMenu({background.x, background.y}));
@@ -802,16 +803,16 @@ TEST_F(PageViewTest, MarkerAndFeedbackArePainted) {
 
 TEST_F(PageViewTest, ActionIconToggleAndCloseAll) {
   ASSERT_TRUE(CEditorRegistryWrite("Show Button Icons", 6));
-  EXPECT_TRUE(view->DoCommand(33342));
+  EXPECT_TRUE(view->DoCommand(ID_HIDE_ACTION_ICONS));
   EXPECT_EQ(CEditorRegistry::GetRegistryValue("Show Button Icons"), 7u);
-  EXPECT_TRUE(view->DoCommand(33342));
+  EXPECT_TRUE(view->DoCommand(ID_HIDE_ACTION_ICONS));
   EXPECT_EQ(CEditorRegistry::GetRegistryValue("Show Button Icons"), 6u);
   ASSERT_TRUE(CEditorRegistryWrite("Show Button Icons", 0));
 
-  EXPECT_FALSE(view->DoCommand(32824));  // nothing shown
+  EXPECT_FALSE(view->DoCommand(ID_CLOSE_ALL_PAGES));  // nothing shown
   view->ShowPage(pages[0], devices[0]);
   view->ShowPage(pages[1], devices[0]);
-  EXPECT_TRUE(view->DoCommand(32824));
+  EXPECT_TRUE(view->DoCommand(ID_CLOSE_ALL_PAGES));
   EXPECT_EQ(view->GetPageCount(), 0);
   EXPECT_EQ(view->GetCurrentPage(), -1);
   EXPECT_EQ(view->GetStatusPosition(), "");

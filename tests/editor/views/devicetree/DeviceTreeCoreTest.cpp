@@ -244,7 +244,7 @@ TEST_F(TreeFixture, LongLabelsAreCutAt200CharactersBeforeTheBrackets) {
 
 TEST_F(TreeFixture, UndoOfADeviceCutPutsTheItemBackBetweenTheSameNeighbours) {
   Select(Root(project.tv));
-  ASSERT_TRUE(view->OnCommand(IDT_EDIT_CUT));
+  ASSERT_TRUE(view->OnCommand(ID_EDIT_CUT));
   EXPECT_EQ(RootTexts(), (std::vector<std::string>{"System", "Home", "[DVD]", "Music"}));
   EXPECT_EQ(view->GetSelectedItem(), Root(project.dvd)) << "the next sibling takes the selection";
   EXPECT_EQ(services.clipboard.GetContentKind(), CLIPBOARD_DEVICE);
@@ -265,7 +265,7 @@ TEST_F(TreeFixture, UndoOfADeviceCutPutsTheItemBackBetweenTheSameNeighbours) {
 
   // The last device gives the selection to its previous sibling.
   Select(Root(project.escient));
-  view->OnCommand(IDT_EDIT_CUT);
+  view->OnCommand(ID_EDIT_CUT);
   EXPECT_EQ(view->GetSelectedItem(), Root(project.dvd));
   EXPECT_EQ(tree.Dump(), Rebuilt());
 }
@@ -371,17 +371,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(TreeFixture, HideAndShowChangeImageTextAndSelectedKind) {
   Select(Root(project.tv));
-  ASSERT_TRUE(view->OnCommand(IDT_HIDE_DEVICE));
+  ASSERT_TRUE(view->OnCommand(ID_HIDE_DEVICE));
   EXPECT_EQ(tree.GetItemText(Root(project.tv)), "[TV]");
   EXPECT_EQ(tree.GetItemImage(Root(project.tv)), 3);
   EXPECT_EQ(view->GetSelectionKind(), TREEKIND_DEVICE_HIDDEN);
-  EXPECT_TRUE(view->GetCommandUi(IDT_HIDE_DEVICE).checked);
-  ASSERT_TRUE(view->OnCommand(IDT_HIDE_DEVICE));
+  EXPECT_TRUE(view->GetCommandUi(ID_HIDE_DEVICE).checked);
+  ASSERT_TRUE(view->OnCommand(ID_HIDE_DEVICE));
   EXPECT_EQ(tree.GetItemText(Root(project.tv)), "TV");
   EXPECT_EQ(view->GetSelectionKind(), TREEKIND_DEVICE);
 
   Select(PageItem(project.homePages[0]));
-  ASSERT_TRUE(view->OnCommand(IDT_HIDE_PAGE));
+  ASSERT_TRUE(view->OnCommand(ID_HIDE_PAGE));
   EXPECT_EQ(tree.GetItemText(PageItem(project.homePages[0])), "[Welcome]");
   EXPECT_EQ(tree.GetItemImage(PageItem(project.homePages[0])), 5);
   EXPECT_EQ(view->GetSelectionKind(), TREEKIND_HOME_PAGE_HIDDEN);
@@ -420,7 +420,7 @@ TEST(DeviceTreePrompt, CommandsAskThroughTheEditorsPromptAndARefusalChangesNothi
   view.OnInitialUpdate(&doc);
   EXPECT_EQ(doc.m.GetCommandPrompt(), &prompt);
   view.SelectItem(view.FindPageItem(project.tvPages[0], view.FindDeviceItem(project.tv)));
-  EXPECT_TRUE(view.OnCommand(IDT_EDIT_CUT));
+  EXPECT_TRUE(view.OnCommand(ID_EDIT_CUT));
   EXPECT_EQ(prompt.asked, 1);
   EXPECT_EQ(doc.history->GetCount(), 0);
   EXPECT_EQ(tree.Dump(), kProjectTree);
@@ -489,62 +489,62 @@ INSTANTIATE_TEST_SUITE_P(
     Selections, Placement,
     ::testing::Values(
         InsertCase{"SystemDevice", [](TreeFixture& f) { return f.tree.GetFirstChild(0); },
-                   IDT_INSERT_DEVICE, kDeviceFirst, nullptr},
+                   ID_INSERT_DEVICE, kDeviceFirst, nullptr},
         InsertCase{"SystemPage",
                    [](TreeFixture& f) { return f.tree.GetLastChild(f.tree.GetFirstChild(0)); },
-                   IDT_INSERT_DEVICE, kDeviceFirst, nullptr},
+                   ID_INSERT_DEVICE, kDeviceFirst, nullptr},
         InsertCase{"SystemKeys",
                    [](TreeFixture& f) { return f.tree.GetFirstChild(f.tree.GetFirstChild(0)); },
-                   IDT_INSERT_DEVICE, kDeviceFirst, nullptr},
+                   ID_INSERT_DEVICE, kDeviceFirst, nullptr},
         InsertCase{"HomeDevice",
                    [](TreeFixture& f) { return f.tree.GetNextSibling(f.tree.GetFirstChild(0)); },
-                   IDT_INSERT_DEVICE, kDeviceFirst, nullptr},
+                   ID_INSERT_DEVICE, kDeviceFirst, nullptr},
         InsertCase{"DeviceTV",
                    [](TreeFixture& f) { return static_cast<Placement&>(f).RootOf(f.project.tv); },
-                   IDT_INSERT_DEVICE,
+                   ID_INSERT_DEVICE,
                    {"System", "Home", "TV", "New Device", "[DVD]", "Music"},
                    nullptr},
         InsertCase{
             "PageOfTV",
             [](TreeFixture& f) { return static_cast<Placement&>(f).PageOf(f.project.tvPages[1]); },
-            IDT_INSERT_DEVICE,
+            ID_INSERT_DEVICE,
             {"System", "Home", "TV", "New Device", "[DVD]", "Music"},
             nullptr},
         InsertCase{"KeysOfDVD",
                    [](TreeFixture& f) { return static_cast<Placement&>(f).KeysOf(f.project.dvd); },
-                   IDT_INSERT_DEVICE,
+                   ID_INSERT_DEVICE,
                    {"System", "Home", "TV", "[DVD]", "New Device", "Music"},
                    nullptr},
         InsertCase{
             "EscientDevice",
             [](TreeFixture& f) { return static_cast<Placement&>(f).RootOf(f.project.escient); },
-            IDT_INSERT_DEVICE,
+            ID_INSERT_DEVICE,
             {"System", "Home", "TV", "[DVD]", "Music", "New Device"},
             nullptr},
         InsertCase{"HomePage",
                    [](TreeFixture& f) {
                      return static_cast<Placement&>(f).PageOf(f.project.homePages[1]);
                    },
-                   IDT_INSERT_DEVICE, kDeviceFirst, nullptr},
+                   ID_INSERT_DEVICE, kDeviceFirst, nullptr},
         InsertCase{"PageLastForDevice",
                    [](TreeFixture& f) { return static_cast<Placement&>(f).RootOf(f.project.tv); },
-                   IDT_INSERT_PAGE,
+                   ID_INSERT_PAGE,
                    {"TV Keys", "Main", "Menu", "Numbers", "New Page"},
                    [](Project& p) { return p.tv; }},
         InsertCase{"PageFirstForKeys",
                    [](TreeFixture& f) { return static_cast<Placement&>(f).KeysOf(f.project.tv); },
-                   IDT_INSERT_PAGE,
+                   ID_INSERT_PAGE,
                    {"TV Keys", "New Page", "Main", "Menu", "Numbers"},
                    [](Project& p) { return p.tv; }},
         InsertCase{
             "PageAfterSelectedPage",
             [](TreeFixture& f) { return static_cast<Placement&>(f).PageOf(f.project.tvPages[0]); },
-            IDT_INSERT_PAGE,
+            ID_INSERT_PAGE,
             {"TV Keys", "Main", "New Page", "Menu", "Numbers"},
             [](Project& p) { return p.tv; }},
         InsertCase{"HomePageLast",
                    [](TreeFixture& f) { return static_cast<Placement&>(f).RootOf(f.project.home); },
-                   IDT_INSERT_PAGE,
+                   ID_INSERT_PAGE,
                    {"Home Keys", "Welcome", "Rooms", "New Page"},
                    [](Project& p) { return p.home; }}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -552,7 +552,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(TreeFixture, BrandDevicesAreCopiesOfTheSystemConfigurationsTemplates) {
   // Without a system configuration nothing is inserted.
   Select(Root(project.tv));
-  view->OnCommand(IDT_INSERT_LUTRON);
+  view->OnCommand(ID_INSERT_LUTRON);
   EXPECT_EQ(doc.history->GetCount(), 0);
   CDataManager system;
   CDeviceElement* model = AddDevice(system, "Lights");
@@ -560,7 +560,7 @@ TEST_F(TreeFixture, BrandDevicesAreCopiesOfTheSystemConfigurationsTemplates) {
   AddPage(system, model, "Rooms");
   model->SetDeviceType(DEVICETYPE_LUTRON);
   doc.system = &system;
-  ASSERT_TRUE(view->OnCommand(IDT_INSERT_LUTRON));
+  ASSERT_TRUE(view->OnCommand(ID_INSERT_LUTRON));
   EXPECT_EQ(RootTexts(),
             (std::vector<std::string>{"System", "Home", "TV", "Lights", "[DVD]", "Music"}));
   EXPECT_EQ(view->GetSelectionKind(), TREEKIND_LUTRON_DEVICE);
@@ -570,7 +570,7 @@ TEST_F(TreeFixture, BrandDevicesAreCopiesOfTheSystemConfigurationsTemplates) {
   EXPECT_EQ(ChildTexts(copy), (std::vector<std::string>{"Lights Keys", "Scenes", "Rooms"}));
   EXPECT_EQ(view->GetItemKind(tree.GetLastChild(Root(copy))), TREEKIND_LUTRON_PAGE);
   // Types the system configuration lacks insert nothing.
-  view->OnCommand(IDT_INSERT_WMCE);
+  view->OnCommand(ID_INSERT_WMCE);
   EXPECT_EQ(doc.history->GetCount(), 1);
   doc.history->Undo();
   EXPECT_EQ(tree.Dump(), kProjectTree);
@@ -582,7 +582,7 @@ TEST_F(TreeFixture, InsertWithNothingSelectedLogsInvalidSelectionAndInsertsNothi
   tree.ClearSelection();
   view->OnSelectionChanged();
   ASSERT_EQ(view->GetSelectionKind(), TREEKIND_NONE);
-  view->OnCommand(IDT_INSERT_DEVICE);
+  view->OnCommand(ID_INSERT_DEVICE);
   EXPECT_EQ(tree.Dump(), kProjectTree);
   EXPECT_EQ(doc.history->GetCount(), 0);
   EXPECT_EQ(log.Count("Invalid Selection"), 1);
@@ -592,8 +592,8 @@ TEST_F(TreeFixture, PagesNeverGoIntoTheSystemOrBrandDevices) {
   for (TreeItem item : {Root(project.system), Keys(project.system), PageItem(project.systemPage),
                         Root(project.escient), Keys(project.escient)}) {
     Select(item);
-    EXPECT_FALSE(view->GetCommandUi(IDT_INSERT_PAGE).enabled) << tree.GetItemText(item);
-    EXPECT_FALSE(view->OnCommand(IDT_INSERT_PAGE));
+    EXPECT_FALSE(view->GetCommandUi(ID_INSERT_PAGE).enabled) << tree.GetItemText(item);
+    EXPECT_FALSE(view->OnCommand(ID_INSERT_PAGE));
   }
   EXPECT_EQ(doc.history->GetCount(), 0);
   EXPECT_EQ(tree.Dump(), kProjectTree);
@@ -602,32 +602,32 @@ TEST_F(TreeFixture, PagesNeverGoIntoTheSystemOrBrandDevices) {
 TEST_F(TreeFixture, PastingAPageTakesTheKindOfTheDeviceItLandsIn) {
   // A home page pasted into a normal device becomes a normal page.
   Select(PageItem(project.homePages[0]));
-  ASSERT_TRUE(view->OnCommand(IDT_EDIT_COPY));
+  ASSERT_TRUE(view->OnCommand(ID_EDIT_COPY));
   ASSERT_EQ(services.clipboard.GetContentKind(), CLIPBOARD_HOME_PAGE);
   Select(Keys(project.tv));
-  ASSERT_TRUE(view->GetCommandUi(IDT_EDIT_PASTE).enabled);
-  ASSERT_TRUE(view->OnCommand(IDT_EDIT_PASTE));
+  ASSERT_TRUE(view->GetCommandUi(ID_EDIT_PASTE).enabled);
+  ASSERT_TRUE(view->OnCommand(ID_EDIT_PASTE));
   EXPECT_EQ(ChildTexts(project.tv),
             (std::vector<std::string>{"TV Keys", "Welcome", "Main", "Menu", "Numbers"}));
   EXPECT_EQ(view->GetSelectionKind(), TREEKIND_PAGE);
   EXPECT_EQ(tree.GetItemImage(view->GetSelectedItem()), 4);
   // A normal page pasted into the home device becomes a home page.
   Select(PageItem(project.tvPages[2]));
-  view->OnCommand(IDT_EDIT_COPY);
+  view->OnCommand(ID_EDIT_COPY);
   Select(PageItem(project.homePages[0]));
-  ASSERT_TRUE(view->OnCommand(IDT_EDIT_PASTE));
+  ASSERT_TRUE(view->OnCommand(ID_EDIT_PASTE));
   EXPECT_EQ(ChildTexts(project.home),
             (std::vector<std::string>{"Home Keys", "Welcome", "Numbers", "Rooms"}));
   EXPECT_EQ(view->GetSelectionKind(), TREEKIND_HOME_PAGE);
   EXPECT_EQ(tree.GetItemImage(view->GetSelectedItem()), 6);
   // Brand devices take no pages from the clipboard; a device goes anywhere.
   Select(Root(project.escient));
-  EXPECT_FALSE(view->GetCommandUi(IDT_EDIT_PASTE).enabled);
+  EXPECT_FALSE(view->GetCommandUi(ID_EDIT_PASTE).enabled);
   Select(Root(project.tv));
-  view->OnCommand(IDT_EDIT_COPY);
+  view->OnCommand(ID_EDIT_COPY);
   Select(Root(project.escient));
-  EXPECT_TRUE(view->GetCommandUi(IDT_EDIT_PASTE).enabled);
-  ASSERT_TRUE(view->OnCommand(IDT_EDIT_PASTE));
+  EXPECT_TRUE(view->GetCommandUi(ID_EDIT_PASTE).enabled);
+  ASSERT_TRUE(view->OnCommand(ID_EDIT_PASTE));
   EXPECT_EQ(RootTexts(),
             (std::vector<std::string>{"System", "Home", "TV", "[DVD]", "Music", "TV"}));
   EXPECT_EQ(tree.Dump(), Rebuilt());
@@ -635,40 +635,40 @@ TEST_F(TreeFixture, PastingAPageTakesTheKindOfTheDeviceItLandsIn) {
 
 TEST_F(TreeFixture, MoveUpAndDownFollowTheCountedNeighbours) {
   Select(Root(project.tv));
-  EXPECT_FALSE(view->GetCommandUi(IDT_MOVE_UP).enabled) << "first counted device";
-  EXPECT_TRUE(view->GetCommandUi(IDT_MOVE_DOWN).enabled);
+  EXPECT_FALSE(view->GetCommandUi(ID_MOVE_UP).enabled) << "first counted device";
+  EXPECT_TRUE(view->GetCommandUi(ID_MOVE_DOWN).enabled);
   Select(Root(project.dvd));
-  ASSERT_TRUE(view->OnCommand(IDT_MOVE_UP));
+  ASSERT_TRUE(view->OnCommand(ID_MOVE_UP));
   EXPECT_EQ(RootTexts(), (std::vector<std::string>{"System", "Home", "[DVD]", "TV", "Music"}));
   EXPECT_EQ(view->GetSelectedItem(), Root(project.dvd));
-  ASSERT_TRUE(view->OnCommand(IDT_MOVE_DOWN));
+  ASSERT_TRUE(view->OnCommand(ID_MOVE_DOWN));
   EXPECT_EQ(RootTexts(), (std::vector<std::string>{"System", "Home", "TV", "[DVD]", "Music"}));
   Select(Root(project.escient));
-  EXPECT_FALSE(view->GetCommandUi(IDT_MOVE_DOWN).enabled) << "last counted device";
-  EXPECT_FALSE(view->OnCommand(IDT_MOVE_DOWN));
+  EXPECT_FALSE(view->GetCommandUi(ID_MOVE_DOWN).enabled) << "last counted device";
+  EXPECT_FALSE(view->OnCommand(ID_MOVE_DOWN));
   // Pages: the second page moves first, the last cannot move down.
   Select(PageItem(project.tvPages[1]));
-  ASSERT_TRUE(view->OnCommand(IDT_MOVE_UP));
+  ASSERT_TRUE(view->OnCommand(ID_MOVE_UP));
   EXPECT_EQ(ChildTexts(project.tv),
             (std::vector<std::string>{"TV Keys", "Menu", "Main", "Numbers"}));
-  EXPECT_FALSE(view->GetCommandUi(IDT_MOVE_UP).enabled);
+  EXPECT_FALSE(view->GetCommandUi(ID_MOVE_UP).enabled);
   Select(PageItem(project.tvPages[2]));
-  EXPECT_FALSE(view->GetCommandUi(IDT_MOVE_DOWN).enabled);
+  EXPECT_FALSE(view->GetCommandUi(ID_MOVE_DOWN).enabled);
   EXPECT_EQ(tree.Dump(), Rebuilt());
 }
 
 TEST_F(TreeFixture, TheHomeDevicesOnlyPageCanBeNeitherCutDeletedNorDragged) {
   Select(PageItem(project.homePages[1]));
-  EXPECT_TRUE(view->GetCommandUi(IDT_EDIT_CUT).enabled);
-  ASSERT_TRUE(view->OnCommand(IDT_DELETE));
+  EXPECT_TRUE(view->GetCommandUi(ID_EDIT_CUT).enabled);
+  ASSERT_TRUE(view->OnCommand(ID_EDIT_DELETE));
   ASSERT_EQ(project.home->GetPageCount(false), 1);
   Select(PageItem(project.homePages[0]));
-  EXPECT_FALSE(view->GetCommandUi(IDT_EDIT_CUT).enabled);
-  EXPECT_FALSE(view->GetCommandUi(IDT_DELETE).enabled);
-  EXPECT_FALSE(view->OnCommand(IDT_EDIT_CUT));
-  EXPECT_FALSE(view->OnCommand(IDT_DELETE));
+  EXPECT_FALSE(view->GetCommandUi(ID_EDIT_CUT).enabled);
+  EXPECT_FALSE(view->GetCommandUi(ID_EDIT_DELETE).enabled);
+  EXPECT_FALSE(view->OnCommand(ID_EDIT_CUT));
+  EXPECT_FALSE(view->OnCommand(ID_EDIT_DELETE));
   EXPECT_EQ(view->MakeDragPayload(tagKeyModifiers{}), nullptr);
-  EXPECT_TRUE(view->GetCommandUi(IDT_EDIT_COPY).enabled);
+  EXPECT_TRUE(view->GetCommandUi(ID_EDIT_COPY).enabled);
   EXPECT_EQ(project.home->GetPageCount(false), 1);
 }
 
@@ -696,7 +696,7 @@ TEST_P(EnableTable, CommandsAreEnabledByTheSelectedKind) {
   Select(c.select(*this));
   for (int id : c.enabled) EXPECT_TRUE(view->GetCommandUi(id).enabled) << c.name << " " << id;
   for (int id : c.disabled) EXPECT_FALSE(view->GetCommandUi(id).enabled) << c.name << " " << id;
-  for (int id : {IDT_HIDE_DEVICE, IDT_HIDE_PAGE}) {
+  for (int id : {ID_HIDE_DEVICE, ID_HIDE_PAGE}) {
     bool want = std::find(c.checked.begin(), c.checked.end(), id) != c.checked.end();
     EXPECT_EQ(view->GetCommandUi(id).checked, want) << c.name << " " << id;
   }
@@ -712,65 +712,65 @@ INSTANTIATE_TEST_SUITE_P(
         EnableCase{
             "SystemDevice",
             ROOT(system),
-            {IDT_INSERT_DEVICE, IDT_INSERT_ESCIENT, IDT_PROPERTIES_TOGGLE},
-            {IDT_EDIT_COPY, IDT_EDIT_CUT, IDT_DELETE, IDT_EDIT_PASTE, IDT_INSERT_PAGE,
-             IDT_HIDE_DEVICE, IDT_MOVE_UP, IDT_MOVE_DOWN, IDT_PROPERTIES_DEVICE, IDT_SIMULATOR},
+            {ID_INSERT_DEVICE, ID_INSERT_ESCIENT, ID_PROPERTIES_WINDOW},
+            {ID_EDIT_COPY, ID_EDIT_CUT, ID_EDIT_DELETE, ID_EDIT_PASTE, ID_INSERT_PAGE,
+             ID_HIDE_DEVICE, ID_MOVE_UP, ID_MOVE_DOWN, ID_DEVICE_SETTINGS, ID_SIMULATOR},
             {}},
         EnableCase{
             "HomeDevice",
             ROOT(home),
-            {IDT_EDIT_PASTE, IDT_INSERT_PAGE, IDT_PROPERTIES_DEVICE, IDT_SHOW_ALL_PAGES,
-             IDT_SAVE_TO_MYDB},
-            {IDT_EDIT_COPY, IDT_EDIT_CUT, IDT_DELETE, IDT_HIDE_DEVICE, IDT_MOVE_UP, IDT_MOVE_DOWN},
+            {ID_EDIT_PASTE, ID_INSERT_PAGE, ID_DEVICE_SETTINGS, ID_SHOW_ALL_PAGES,
+             ID_SAVE_TO_MYDB},
+            {ID_EDIT_COPY, ID_EDIT_CUT, ID_EDIT_DELETE, ID_HIDE_DEVICE, ID_MOVE_UP, ID_MOVE_DOWN},
             {}},
         EnableCase{"NormalDevice",
                    ROOT(tv),
-                   {IDT_EDIT_COPY, IDT_EDIT_CUT, IDT_DELETE, IDT_EDIT_PASTE, IDT_INSERT_PAGE,
-                    IDT_HIDE_DEVICE, IDT_MOVE_DOWN, IDT_PROPERTIES_DEVICE, IDT_PROPERTIES_ACTIONS},
-                   {IDT_HIDE_PAGE, IDT_MOVE_UP, IDT_SHOW_PAGE},
+                   {ID_EDIT_COPY, ID_EDIT_CUT, ID_EDIT_DELETE, ID_EDIT_PASTE, ID_INSERT_PAGE,
+                    ID_HIDE_DEVICE, ID_MOVE_DOWN, ID_DEVICE_SETTINGS, ID_EDIT_ACTIONS},
+                   {ID_HIDE_PAGE, ID_MOVE_UP, ID_SHOW_PAGE},
                    {}},
         EnableCase{"HiddenDevice",
                    ROOT(dvd),
-                   {IDT_EDIT_CUT, IDT_HIDE_DEVICE, IDT_MOVE_UP, IDT_MOVE_DOWN},
-                   {IDT_HIDE_PAGE},
-                   {IDT_HIDE_DEVICE}},
+                   {ID_EDIT_CUT, ID_HIDE_DEVICE, ID_MOVE_UP, ID_MOVE_DOWN},
+                   {ID_HIDE_PAGE},
+                   {ID_HIDE_DEVICE}},
         EnableCase{"NormalKeys",
                    KEYS(tv),
-                   {IDT_EDIT_PASTE, IDT_INSERT_PAGE},
-                   {IDT_EDIT_COPY, IDT_EDIT_CUT, IDT_DELETE, IDT_HIDE_DEVICE},
+                   {ID_EDIT_PASTE, ID_INSERT_PAGE},
+                   {ID_EDIT_COPY, ID_EDIT_CUT, ID_EDIT_DELETE, ID_HIDE_DEVICE},
                    {}},
         EnableCase{"SystemKeys",
                    KEYS(system),
-                   {IDT_INSERT_DEVICE},
-                   {IDT_EDIT_PASTE, IDT_INSERT_PAGE, IDT_EDIT_COPY},
+                   {ID_INSERT_DEVICE},
+                   {ID_EDIT_PASTE, ID_INSERT_PAGE, ID_EDIT_COPY},
                    {}},
         EnableCase{"Page",
                    PAGE(tvPages[1]),
-                   {IDT_EDIT_COPY, IDT_EDIT_CUT, IDT_DELETE, IDT_EDIT_PASTE, IDT_INSERT_PAGE,
-                    IDT_HIDE_PAGE, IDT_MOVE_UP, IDT_MOVE_DOWN, IDT_SHOW_PAGE},
-                   {IDT_HIDE_DEVICE, IDT_PROPERTIES_DEVICE, IDT_SHOW_ALL_PAGES},
+                   {ID_EDIT_COPY, ID_EDIT_CUT, ID_EDIT_DELETE, ID_EDIT_PASTE, ID_INSERT_PAGE,
+                    ID_HIDE_PAGE, ID_MOVE_UP, ID_MOVE_DOWN, ID_SHOW_PAGE},
+                   {ID_HIDE_DEVICE, ID_DEVICE_SETTINGS, ID_SHOW_ALL_PAGES},
                    {}},
         EnableCase{"HiddenPage",
                    PAGE(dvdPages[1]),
-                   {IDT_HIDE_PAGE, IDT_MOVE_UP},
-                   {IDT_MOVE_DOWN},
-                   {IDT_HIDE_PAGE}},
+                   {ID_HIDE_PAGE, ID_MOVE_UP},
+                   {ID_MOVE_DOWN},
+                   {ID_HIDE_PAGE}},
         EnableCase{"HomePage",
                    PAGE(homePages[0]),
-                   {IDT_EDIT_CUT, IDT_DELETE, IDT_HIDE_PAGE, IDT_MOVE_DOWN},
-                   {IDT_MOVE_UP},
+                   {ID_EDIT_CUT, ID_EDIT_DELETE, ID_HIDE_PAGE, ID_MOVE_DOWN},
+                   {ID_MOVE_UP},
                    {}},
         EnableCase{"SystemPage",
                    PAGE(systemPage),
-                   {IDT_SHOW_PAGE, IDT_INSERT_DEVICE},
-                   {IDT_EDIT_COPY, IDT_EDIT_CUT, IDT_DELETE, IDT_EDIT_PASTE, IDT_INSERT_PAGE,
-                    IDT_HIDE_PAGE},
+                   {ID_SHOW_PAGE, ID_INSERT_DEVICE},
+                   {ID_EDIT_COPY, ID_EDIT_CUT, ID_EDIT_DELETE, ID_EDIT_PASTE, ID_INSERT_PAGE,
+                    ID_HIDE_PAGE},
                    {}},
         EnableCase{"EscientDevice",
                    ROOT(escient),
-                   {IDT_EDIT_COPY, IDT_EDIT_CUT, IDT_MOVE_UP},
-                   {IDT_EDIT_PASTE, IDT_INSERT_PAGE, IDT_HIDE_DEVICE, IDT_MOVE_DOWN,
-                    IDT_PROPERTIES_DEVICE},
+                   {ID_EDIT_COPY, ID_EDIT_CUT, ID_MOVE_UP},
+                   {ID_EDIT_PASTE, ID_INSERT_PAGE, ID_HIDE_DEVICE, ID_MOVE_DOWN,
+                    ID_DEVICE_SETTINGS},
                    {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -781,10 +781,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(TreeFixture, DatabaseCommandsWaitForTheDatabase) {
   Select(Root(project.tv));
   services.databaseReady = false;
-  EXPECT_FALSE(view->GetCommandUi(IDT_SAVE_TO_MYDB).enabled);
+  EXPECT_FALSE(view->GetCommandUi(ID_SAVE_TO_MYDB).enabled);
   services.databaseReady = true;
-  EXPECT_TRUE(view->GetCommandUi(IDT_SAVE_TO_MYDB).enabled);
-  EXPECT_FALSE(view->GetCommandUi(IDT_SIMULATOR).enabled);
+  EXPECT_TRUE(view->GetCommandUi(ID_SAVE_TO_MYDB).enabled);
+  EXPECT_FALSE(view->GetCommandUi(ID_SIMULATOR).enabled);
 }
 
 TEST_F(TreeFixture, ContextMenusFollowTheKind) {
@@ -792,11 +792,11 @@ TEST_F(TreeFixture, ContextMenusFollowTheKind) {
     int kind, subMenu, defaultCommand;
   };
   for (Row r :
-       {Row{1, 0, IDT_EXPAND_TOGGLE}, Row{2, 2, IDT_EXPAND_TOGGLE}, Row{3, 3, IDT_EXPAND_TOGGLE},
-        Row{4, 3, IDT_EXPAND_TOGGLE}, Row{6, 4, IDT_SHOW_PAGE}, Row{9, 4, IDT_SHOW_PAGE},
-        Row{12, 1, IDT_SHOW_PAGE}, Row{14, 5, IDT_EXPAND_TOGGLE}, Row{15, 5, IDT_EXPAND_TOGGLE},
-        Row{16, 6, IDT_SHOW_PAGE}, Row{17, 8, IDT_SHOW_PAGE}, Row{18, 9, IDT_EXPAND_TOGGLE},
-        Row{19, 11, IDT_EXPAND_TOGGLE}, Row{20, 10, IDT_SHOW_PAGE}, Row{21, 12, IDT_SHOW_PAGE}}) {
+       {Row{1, 0, ID_EXPAND_TOGGLE}, Row{2, 2, ID_EXPAND_TOGGLE}, Row{3, 3, ID_EXPAND_TOGGLE},
+        Row{4, 3, ID_EXPAND_TOGGLE}, Row{6, 4, ID_SHOW_PAGE}, Row{9, 4, ID_SHOW_PAGE},
+        Row{12, 1, ID_SHOW_PAGE}, Row{14, 5, ID_EXPAND_TOGGLE}, Row{15, 5, ID_EXPAND_TOGGLE},
+        Row{16, 6, ID_SHOW_PAGE}, Row{17, 8, ID_SHOW_PAGE}, Row{18, 9, ID_EXPAND_TOGGLE},
+        Row{19, 11, ID_EXPAND_TOGGLE}, Row{20, 10, ID_SHOW_PAGE}, Row{21, 12, ID_SHOW_PAGE}}) {
     tagTreeContextMenu menu = view->GetContextMenu(r.kind);
     EXPECT_EQ(menu.subMenu, r.subMenu) << r.kind;
     EXPECT_EQ(menu.defaultCommand, r.defaultCommand) << r.kind;
@@ -809,10 +809,10 @@ TEST_F(TreeFixture, ContextMenusFollowTheKind) {
   // The expand item names what it will do.
   Select(Root(project.tv));
   tree.Collapse(Root(project.tv));
-  EXPECT_EQ(view->GetCommandUi(IDT_EXPAND_TOGGLE).textId, IDS_TREE_EXPAND);
-  view->OnCommand(IDT_EXPAND_TOGGLE);
+  EXPECT_EQ(view->GetCommandUi(ID_EXPAND_TOGGLE).textId, IDS_TREE_EXPAND);
+  view->OnCommand(ID_EXPAND_TOGGLE);
   EXPECT_TRUE(tree.IsExpanded(Root(project.tv)));
-  EXPECT_EQ(view->GetCommandUi(IDT_EXPAND_TOGGLE).textId, IDS_TREE_COLLAPSE);
+  EXPECT_EQ(view->GetCommandUi(ID_EXPAND_TOGGLE).textId, IDS_TREE_COLLAPSE);
 }
 
 // ---------------------------------------------------------------- selection
@@ -832,7 +832,7 @@ TEST_F(TreeFixture, SelectNextWrapsWithinItsLevel) {
   for (const Row& r : rows) {
     Select(r.from());
     int updates = services.sheetUpdates;
-    view->OnCommand(IDT_SELECT_NEXT);
+    view->OnCommand(ID_SELECT_NEXT_WRAPPING);
     EXPECT_EQ(view->GetSelectedItem(), r.to()) << tree.GetItemText(r.from());
     if (r.from() != r.to()) {
       EXPECT_GT(services.sheetUpdates, updates);
@@ -845,7 +845,7 @@ TEST_F(TreeFixture, CollapseAllMovesTheSelectionToARootAndRefreshesProperties) {
   EXPECT_TRUE(tree.IsExpanded(Root(project.tv)));
   Select(PageItem(project.tvPages[1]));
   int updates = services.sheetUpdates;
-  view->OnCommand(IDT_COLLAPSE_ALL);
+  view->OnCommand(ID_COLLAPSE_ALL);
   EXPECT_FALSE(tree.IsExpanded(Root(project.tv)));
   EXPECT_EQ(view->GetSelectedItem(), Root(project.tv));
   EXPECT_EQ(view->GetSelectionKind(), TREEKIND_DEVICE);
@@ -1059,28 +1059,28 @@ TEST_F(TreeFixture, SaveWithADatabaseLinkAsksNothingAndRecordsNoCommand) {
   project.tv->SetDatabaseDeviceType("TV");
   project.tv->SetDatabaseModel("X1");
   Select(Root(project.tv));
-  ASSERT_TRUE(view->OnCommand(IDT_SAVE_TO_MYDB));
+  ASSERT_TRUE(view->OnCommand(ID_SAVE_TO_MYDB));
   EXPECT_EQ(hooks.chooseAsked, 0);
   EXPECT_EQ(doc.history->GetCount(), 0);
   ASSERT_EQ(hooks.saved.size(), 1u);
   EXPECT_EQ(hooks.saved[0], project.tv);
   EXPECT_EQ(hooks.messages, std::vector<int>{IDS_SAVE_DEVICE_DONE});
   hooks.saveResult = -1;
-  view->OnCommand(IDT_SAVE_TO_MYDB);
+  view->OnCommand(ID_SAVE_TO_MYDB);
   EXPECT_EQ(hooks.messages.back(), IDS_SAVE_DEVICE_FAILED);
 }
 
 TEST_F(TreeFixture, SaveWithoutALinkAsksAndBroadcastsTheNewLinkFirst) {
   Select(Root(project.dvd));
   hooks.choose = false;
-  view->OnCommand(IDT_SAVE_TO_MYDB);
+  view->OnCommand(ID_SAVE_TO_MYDB);
   EXPECT_EQ(hooks.chooseAsked, 1);
   EXPECT_TRUE(hooks.saved.empty()) << "Cancel ends the save";
   EXPECT_EQ(doc.history->GetCount(), 0);
 
   hooks.choose = true;
   std::size_t before = doc.broadcasts.size();
-  view->OnCommand(IDT_SAVE_TO_MYDB);
+  view->OnCommand(ID_SAVE_TO_MYDB);
   EXPECT_EQ(doc.history->GetCount(), 1);
   EXPECT_EQ(project.dvd->GetDatabaseModel(), "X1");
   // The properties window hears of the link (hint 33) before the save.

@@ -75,8 +75,8 @@ class TestFrame : public wxFrame {
     edit->Append(wxID_UNDO, "&Undo\tCtrl+Z");
     edit->Append(wxID_REDO, "&Redo\tCtrl+Y");
     edit->Append(wxID_CUT, "Cu&t\tCtrl+X");
-    edit->Append(TreeCommandToWxId(IDT_MOVE_UP), "Move &Up\tCtrl+U");
-    edit->AppendCheckItem(TreeCommandToWxId(IDT_HIDE_DEVICE), "&Hide Device\tCtrl+H");
+    edit->Append(TreeCommandToWxId(ID_MOVE_UP), "Move &Up\tCtrl+U");
+    edit->AppendCheckItem(TreeCommandToWxId(ID_HIDE_DEVICE), "&Hide Device\tCtrl+H");
     bar->Append(edit, "&Edit");
     SetMenuBar(bar);
     tree = dynamic_cast<CDeviceTreeWindow*>(CreateDeviceTreePane(this, &doc));
@@ -228,35 +228,35 @@ TEST_F(TreeWindow, AProjectOpensWithItsTreeInOrderAndIsPhotographed) {
 
 TEST_F(TreeWindow, CutUndoRedoMoveUpAndHideThroughMenuCommands) {
   View().SelectItem(Root(project.tv));
-  frame->Command(IDT_EDIT_CUT);
+  frame->Command(ID_EDIT_CUT);
   EXPECT_EQ(RootTexts(), (std::vector<std::string>{"System", "Home", "[DVD]", "Music"}));
   EXPECT_EQ(View().GetSelectedItem(), Root(project.dvd));
   EXPECT_EQ(Adapter().GetSelection(), Root(project.dvd)) << "the control shows the selection";
 
-  frame->Command(IDT_EDIT_UNDO);
+  frame->Command(ID_EDIT_UNDO);
   EXPECT_EQ(Dump(), kProjectTree);
   EXPECT_EQ(Adapter().GetSelection(), Root(project.tv));
-  frame->Command(IDT_EDIT_REDO);
+  frame->Command(ID_EDIT_REDO);
   EXPECT_EQ(RootTexts(), (std::vector<std::string>{"System", "Home", "[DVD]", "Music"}));
-  frame->Command(IDT_EDIT_UNDO);
+  frame->Command(ID_EDIT_UNDO);
 
   View().SelectItem(Root(project.escient));
-  frame->Command(IDT_MOVE_UP);
+  frame->Command(ID_MOVE_UP);
   EXPECT_EQ(RootTexts(), (std::vector<std::string>{"System", "Home", "TV", "Music", "[DVD]"}));
   EXPECT_EQ(Adapter().GetSelection(), Root(project.escient));
 
   View().SelectItem(Root(project.dvd));
-  frame->Command(IDT_HIDE_DEVICE);
+  frame->Command(ID_HIDE_DEVICE);
   EXPECT_EQ(Adapter().GetItemText(Root(project.dvd)), "DVD");
   EXPECT_EQ(Adapter().GetItemImage(Root(project.dvd)), 2);
   EXPECT_FALSE(project.dvd->IsHidden());
   // The menu item follows the tree's state through update events.
-  wxUpdateUIEvent update(TreeCommandToWxId(IDT_HIDE_DEVICE));
+  wxUpdateUIEvent update(TreeCommandToWxId(ID_HIDE_DEVICE));
   update.SetEventObject(tree);
   tree->ProcessWindowEvent(update);
   EXPECT_TRUE(update.GetSetEnabled() && update.GetEnabled());
   EXPECT_TRUE(update.GetSetChecked() && !update.GetChecked());
-  frame->Command(IDT_EDIT_UNDO);
+  frame->Command(ID_EDIT_UNDO);
   EXPECT_EQ(Adapter().GetItemText(Root(project.dvd)), "[DVD]");
   EXPECT_TRUE(project.dvd->IsHidden());
   EXPECT_EQ(doc.history->GetDoneCount(), 1);  // the move up stays done
@@ -301,21 +301,21 @@ TEST_F(TreeWindow, TheTreesOwnSelectionsAreNotTakenForTheUsers) {
 }
 
 TEST_F(TreeWindow, ExpandAllAndCollapseAllArriveAsMenuCommands) {
-  // The main frame's Expand All and Collapse All (12826, 12825).
-  wxCommandEvent expand(wxEVT_MENU, 12826);
+  // The main frame's Expand All and Collapse All.
+  wxCommandEvent expand(wxEVT_MENU, CommandToMenuId(ID_EXPAND_ALL));
   tree->ProcessWindowEvent(expand);
   for (CDeviceElement* d : {project.system, project.home, project.tv, project.dvd})
     EXPECT_TRUE(Adapter().IsExpanded(Root(d)));
   View().SelectItem(PageItem(project.dvdPages[0]));
   int updates = services.sheetUpdates;
-  wxCommandEvent collapse(wxEVT_MENU, 12825);
+  wxCommandEvent collapse(wxEVT_MENU, CommandToMenuId(ID_COLLAPSE_ALL));
   tree->ProcessWindowEvent(collapse);
   EXPECT_FALSE(Adapter().IsExpanded(Root(project.dvd)));
   EXPECT_EQ(View().GetSelectedItem(), Root(project.dvd));
   EXPECT_EQ(Adapter().GetSelection(), Root(project.dvd));
   EXPECT_GT(services.sheetUpdates, updates);
   // The user collapsing the item around the selection by its button.
-  wxCommandEvent again(wxEVT_MENU, 12826);
+  wxCommandEvent again(wxEVT_MENU, CommandToMenuId(ID_EXPAND_ALL));
   tree->ProcessWindowEvent(again);
   View().SelectItem(PageItem(project.tvPages[2]));
   tree->Collapse(CWxTreeAdapter::ToId(Root(project.tv)));
@@ -325,15 +325,15 @@ TEST_F(TreeWindow, ExpandAllAndCollapseAllArriveAsMenuCommands) {
 }
 
 TEST(TreeCommandIds, MapBelowTheToolkitsLimitAndBack) {
-  for (int command : {IDT_EDIT_COPY, IDT_EDIT_CUT, IDT_EDIT_PASTE, IDT_DELETE, IDT_MOVE_UP,
-                      IDT_INSERT_WMCE, IDT_SELECT_NEXT, IDT_EXPAND_TOGGLE, IDT_SAVE_TO_MYDB}) {
+  for (int command : {ID_EDIT_COPY, ID_EDIT_CUT, ID_EDIT_PASTE, ID_EDIT_DELETE, ID_MOVE_UP,
+                      ID_INSERT_WMCE, ID_SELECT_NEXT_WRAPPING, ID_EXPAND_TOGGLE, ID_SAVE_TO_MYDB}) {
     int id = TreeCommandToWxId(command);
     EXPECT_GT(id, 0) << command;
     EXPECT_LT(id, 0x7fff) << command;
     EXPECT_EQ(WxIdToTreeCommand(id), command);
   }
-  EXPECT_EQ(TreeCommandToWxId(IDT_PROPERTIES_TOGGLE), 12832);
-  EXPECT_EQ(TreeCommandToWxId(IDT_EDIT_CUT), wxID_CUT);
+  EXPECT_EQ(TreeCommandToWxId(ID_PROPERTIES_WINDOW), 12832);
+  EXPECT_EQ(TreeCommandToWxId(ID_EDIT_CUT), wxID_CUT);
   EXPECT_EQ(WxIdToTreeCommand(wxID_OPEN), 0);
 }
 
@@ -341,19 +341,19 @@ TEST_F(TreeWindow, ContextMenusCarryTheCommandStates) {
   View().SelectItem(Root(project.tv));
   std::unique_ptr<wxMenu> menu = tree->BuildContextMenu(View().GetSelectionKind());
   ASSERT_NE(menu, nullptr);
-  for (int id : {IDT_EDIT_CUT, IDT_EDIT_COPY, IDT_DELETE, IDT_HIDE_DEVICE, IDT_MOVE_DOWN}) {
+  for (int id : {ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_DELETE, ID_HIDE_DEVICE, ID_MOVE_DOWN}) {
     wxMenuItem* item = menu->FindItem(TreeCommandToWxId(id));
     ASSERT_NE(item, nullptr) << id;
     EXPECT_TRUE(item->IsEnabled()) << id;
   }
-  EXPECT_FALSE(menu->FindItem(TreeCommandToWxId(IDT_MOVE_UP))->IsEnabled())
+  EXPECT_FALSE(menu->FindItem(TreeCommandToWxId(ID_MOVE_UP))->IsEnabled())
       << "first counted device";
-  EXPECT_FALSE(menu->FindItem(TreeCommandToWxId(IDT_SIMULATOR))->IsEnabled());
-  EXPECT_FALSE(menu->FindItem(TreeCommandToWxId(IDT_HIDE_DEVICE))->IsChecked());
-  EXPECT_EQ(menu->FindItem(TreeCommandToWxId(IDT_EXPAND_TOGGLE))->GetItemLabelText(), "Expand");
+  EXPECT_FALSE(menu->FindItem(TreeCommandToWxId(ID_SIMULATOR))->IsEnabled());
+  EXPECT_FALSE(menu->FindItem(TreeCommandToWxId(ID_HIDE_DEVICE))->IsChecked());
+  EXPECT_EQ(menu->FindItem(TreeCommandToWxId(ID_EXPAND_TOGGLE))->GetItemLabelText(), "Expand");
   EXPECT_EQ(tree->BuildContextMenu(TREEKIND_KEYS), nullptr);
   // A command chosen in the menu reaches the view.
-  wxCommandEvent choose(wxEVT_MENU, TreeCommandToWxId(IDT_EXPAND_TOGGLE));
+  wxCommandEvent choose(wxEVT_MENU, TreeCommandToWxId(ID_EXPAND_TOGGLE));
   tree->ProcessWindowEvent(choose);
   EXPECT_TRUE(Adapter().IsExpanded(Root(project.tv)));
 }
@@ -398,7 +398,7 @@ TEST_F(TreeWindow, DraggingAPageOntoAnotherDeviceMovesItAndUndoBringsItBack) {
   EXPECT_EQ(project.tvPages[1]->GetParentDevice(), project.dvd);
   EXPECT_EQ(Adapter().GetDropHighlight(), 0u);
 
-  frame->Command(IDT_EDIT_UNDO);
+  frame->Command(ID_EDIT_UNDO);
   EXPECT_EQ(ChildTexts(project.tv),
             (std::vector<std::string>{"TV Keys", "Main", "Menu", "Numbers"}));
   EXPECT_EQ(ChildTexts(project.dvd), (std::vector<std::string>{"DVD Keys", "Play", "[Setup]"}));

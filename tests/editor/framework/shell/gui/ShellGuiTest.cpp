@@ -281,7 +281,7 @@ TEST(EditorShell, MergeMarksTheDocumentModifiedAndKeepsUndo) {
   const int undo = doc->GetCommandHistory()->GetDoneCount();
   const int devices = doc->GetDataManager()->GetDeviceCount();
   g_prompt.files = {(g_root / "merge.jvf").string()};
-  Command(ID_FILE_MERGE);
+  Command(CommandToMenuId(ID_FILE_MERGE));
   EXPECT_TRUE(doc->IsModified());
   EXPECT_EQ(child->GetTitle().utf8_string(), "TX1400 - saved.jvf*");
   EXPECT_GT(doc->GetDataManager()->GetDeviceCount(), devices);
@@ -291,7 +291,7 @@ TEST(EditorShell, MergeMarksTheDocumentModifiedAndKeepsUndo) {
 TEST(EditorShell, ImportsMakeDocumentsThatNeedSaveAs) {
   size_t before = Children().size();
   g_prompt.files = {KP_QVF_SAMPLE};
-  Command(ID_FILE_IMPORT_LEGACY);
+  Command(CommandToMenuId(ID_FILE_IMPORT_LEGACY));
   ASSERT_EQ(Children().size(), before + 1);
   CEditorDoc* legacy = g_app->GetMainFrame()->GetActiveDocument();
   ASSERT_NE(legacy, nullptr);
@@ -300,7 +300,7 @@ TEST(EditorShell, ImportsMakeDocumentsThatNeedSaveAs) {
   EXPECT_GT(legacy->GetDataManager()->GetDeviceCount(), 0);
 
   g_prompt.files = {(g_root / "old.mvf").string()};
-  Command(ID_FILE_IMPORT_MVF);
+  Command(CommandToMenuId(ID_FILE_IMPORT_MVF));
   ASSERT_EQ(Children().size(), before + 2);
   CEditorDoc* previous = g_app->GetMainFrame()->GetActiveDocument();
   EXPECT_NE(previous, legacy);
@@ -310,7 +310,7 @@ TEST(EditorShell, ImportsMakeDocumentsThatNeedSaveAs) {
   // A file the translator refuses leaves no document and says why.
   g_prompt.messages.clear();
   g_prompt.files = {(g_root / "broken.qvf").string()};
-  Command(ID_FILE_IMPORT_LEGACY);
+  Command(CommandToMenuId(ID_FILE_IMPORT_LEGACY));
   EXPECT_EQ(Children().size(), before + 2);
   EXPECT_FALSE(g_prompt.messages.empty());
 }
@@ -322,7 +322,7 @@ TEST(EditorShell, DownloadWritesTheBinaryAndAFailedOneIsOfferedAtTheNextStart) {
   // The remote is attached: its folder exists.
   fs::create_directories(g_work / "Remote");
   g_prompt.messages.clear();
-  Command(ID_FILE_DOWNLOAD);
+  Command(CommandToMenuId(ID_FILE_DOWNLOAD));
   const fs::path remote = g_work / "Remote" / "default.bin";
   ASSERT_TRUE(fs::exists(remote)) << (g_prompt.messages.empty() ? "" : g_prompt.messages[0].text);
   EXPECT_GT(fs::file_size(remote), 0u);
@@ -330,7 +330,7 @@ TEST(EditorShell, DownloadWritesTheBinaryAndAFailedOneIsOfferedAtTheNextStart) {
 
   linkwell::SetConversionLibraryPath(linkwell::enumConversionLibrary::BinForge,
                                      g_root / "missing" / "libbinforge.so");
-  Command(ID_FILE_DOWNLOAD);
+  Command(CommandToMenuId(ID_FILE_DOWNLOAD));
   linkwell::SetConversionLibraryPath(linkwell::enumConversionLibrary::BinForge, BINFORGE_LIB);
   EXPECT_TRUE(g_prompt.Saw(IDS_DOWNLOAD_FAILED));
   const fs::path recovery = g_work / "RECOVERY" / "Recovery.jvf";
@@ -356,7 +356,7 @@ TEST(EditorShell, PackageIsWritten) {
   ASSERT_NE(doc, nullptr);
   g_prompt.answers = {IShellPrompt::ANSWER_YES};
   g_prompt.files = {(g_root / "recovered.jvf").string(), (g_root / "downloader").string()};
-  Command(ID_FILE_CARRYALL);
+  Command(CommandToMenuId(ID_FILE_CARRYALL));
   const fs::path package = g_root / "downloader.exe";
   ASSERT_TRUE(fs::exists(package));
   const std::string bytes = ReadAll(package);
@@ -373,19 +373,19 @@ TEST(EditorShell, SettingsWindowsToggleFromTheViewMenuAndFollowTheGridSwitch) {
     Pump();
   };
   ASSERT_FALSE(CGridBorderSettingsDlg::IsInstanceVisible());
-  menu(ID_GRID_SETTINGS);
+  menu(CommandToMenuId(ID_GRID_SETTINGS));
   EXPECT_TRUE(CGridBorderSettingsDlg::IsInstanceVisible());
   // The View menu's grid switch shows in the open window at once.
   const bool shown = CEditorRegistry::GetRegistryValue("Show Grid") != 0;
-  menu(ID_SHOW_GRID);
+  menu(CommandToMenuId(ID_SHOW_GRID));
   EXPECT_EQ(CGridBorderSettingsDlg::GetInstance()->GetSettings().GetCheck(CHECK_SHOW_GRID), !shown);
-  menu(ID_SHOW_GRID);
-  menu(ID_GRID_SETTINGS);
+  menu(CommandToMenuId(ID_SHOW_GRID));
+  menu(CommandToMenuId(ID_GRID_SETTINGS));
   EXPECT_FALSE(CGridBorderSettingsDlg::IsInstanceVisible());
 
-  menu(ID_ICON_SETTINGS);
+  menu(CommandToMenuId(ID_ICON_SETTINGS));
   EXPECT_TRUE(CActionIconSettingsDlg::IsInstanceVisible());
-  menu(ID_ICON_SETTINGS);
+  menu(CommandToMenuId(ID_ICON_SETTINGS));
   EXPECT_FALSE(CActionIconSettingsDlg::IsInstanceVisible());
 }
 

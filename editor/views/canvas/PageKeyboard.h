@@ -1,0 +1,24 @@
+// The page canvas's keyboard: arrow keys move the selected widget on the
+// canvas, and the move becomes one command when it is committed.
+#pragma once
+
+#include "canvas/CanvasDecisions.h"
+
+class CPageView;
+
+class CPageKeyboard {
+ public:
+  explicit CPageKeyboard(CPageView& view) : m_view(view) {}
+
+  // A key pressed: true when the canvas used it.
+  bool OnKeyDown(int keyCode);
+  void OnKeyUp() { CommitKeyboardMove(); }
+  // Arrow keys (canvas::eArrowKey) pressed repeat times.
+  bool OnArrowKey(int key, int repeat);
+  void CommitKeyboardMove();
+  bool IsKeyboardMovePending() const { return m_keyboardMove.IsPending(); }
+
+ private:
+  CPageView& m_view;
+  canvas::CKeyboardMoveAccumulator m_keyboardMove;
+};

@@ -1,0 +1,84 @@
+// The picture steps of the canvas's commands: import a picture for the
+// selected button or panel, save a picture of the selection.
+#include <wx/busyinfo.h>
+#include <wx/filedlg.h>
+#include <wx/msgdlg.h>
+#include <wx/utils.h>
+
+#include <algorithm>
+
+#include "EditorRegistry.h"
+#include "Logbrook.h"
+#include "canvas/PageCommands.h"
+#include "canvas/PageView.h"
+#include "datamodel/ImageSource.h"
+#include "undoredo/Command.h"
+#include "widgets/PageWidget.h"
+
+CImageSource* CPageCommands::LoadBitmapFile(const std::string& path, bool showMessage) {
+  auto image = std::make_unique<CImageSource>();
+  if (image->LoadFromFile(path)) return image.release();
+  if (showMessage)
+    wxMessageBox(
+        wxString::Format("The picture could not be loaded (33138):\n%s", wxString::FromUTF8(path)),
+        "Kelvora Plus", wxOK | wxICON_ERROR, &m_view);
+  KP_LOG(4, "CPageView::ImportBitmapFromFile", path);
+  return nullptr;
+}
+
+CImageSource* CPageCommands::ImportBitmapFromFile() {
+  wxFileDialog dialog(
+      wxGetTopLevelParent(&m_view), "Import Picture", "", "",
+      "All Image Files (*.bmp;*.png;*.jpg)|*.bmp;*.png;*.jpg|BMP Files (*.bmp)|*.bmp|"
+      "PNG Files (*.png)|*.png|JPEG Files (*.jpg)|*.jpg",
+      wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+  if (dialog.ShowModal() != wxID_OK) return nullptr;
+  return LoadBitmapFile(dialog.GetPath().ToStdString(wxConvUTF8), true);
+}
+
+bool CPageCommands::InsertImage(CImageSource* image, int kind) {
+  std::unique_ptr<CImageSource> owned(image);
+  CPageWidget* page = m_view.GetCurrentPageWidget();
+  if (!page || !owned) return false;
+  std::unique_ptr<CCommand> command = page->MakeImageCommand(owned.get(), kind == 1);
+  return command && m_view.SubmitCommand(command.release(), true, false);
+}
+
+bool CPageCommands::InsertImageFromFile(int kind) {
+  CImageSource* image = ImportBitmapFromFile();
+  return image ? InsertImage(image, kind) : false;
+}
+
+bool CPageCommands::WriteImageFile(const CImageSource& image, const std::string& path) {
+  const int type = image.GetImageType();
+  const bool convert = type != IMAGETYPE_BMP && type != IMAGETYPE_PNG;
+  return image.SaveToFile(path, convert);
+}
+
+bool CPageCommands::SaveImageToFile(CImageSource* image) {
+  if (!image || !image->IsValid()) return false;
+  const int type = image->GetImageType();
+  wxString extension = "bmp";
+  wxString filter = "Bitmaps (*.bmp)|*.bmp";
+  if (type == IMAGETYPE_BMP || type == IMAGETYPE_PNG) extension = image->GetTypeExtension();
+  if (type == IMAGETYPE_PNG) filter = "PNG Files (*.png)|*.png";
+  const std::string folder = CEditorRegistry::GetRegistryText("Last Image Insert Save Path");
+  wxFileDialog dialog(wxGetTopLevelParent(&m_view), "Save Picture", wxString::FromUTF8(folder),
+                      "Picture." + extension, filter, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+  if (dialog.ShowModal() != wxID_OK) return false;
+  std::string path = dialog.GetPath().ToStdString(wxConvUTF8);
+  std::string stored = path;
+  std::replace(stored.begin(), stored.end(), '/', '\\');
+  const std::size_t cut = stored.rfind('\\');
+  if (cut != std::string::npos)
+    CEditorRegistry::SetRegistryText("Last Image Insert Save Path", stored.substr(0, cut));
+  bool written = false;
+  {
+    wxBusyCursor wait;
+    written = WriteImageFile(*image, path);
+  }
+  if (!written)
+    wxMessageBox("The picture could not be saved (33122).", "Kelvora Plus", wxOK | wxICON_WARNING,
+                 &m_view);
+  return written;
+}
