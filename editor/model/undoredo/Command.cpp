@@ -4,6 +4,8 @@
 #include <iterator>
 #include <unordered_map>
 
+#include "datamodel/ItemElement.h"
+
 namespace {
 
 const std::unordered_map<int, const char*>& CommandStrings() {
@@ -216,4 +218,18 @@ void CCommandList::NotifyExtenderChanged(CExtenderElement* extender, CExtenderEl
 
 void CCommandList::Broadcast(CCommand* command) {
   if (m_sink) m_sink->UpdateAllViewsAndProperties(nullptr, command->GetHint(), command);
+}
+
+void CCommand::Describe(tagCommandFacts& facts) const {
+  facts.hint = GetHint();
+  facts.undone = IsUndone();
+}
+
+tagCommandFacts CCommand::GetFacts() const {
+  tagCommandFacts facts;
+  Describe(facts);
+  if (!facts.page && facts.element) {
+    if (auto* item = dynamic_cast<CItemElement*>(facts.element)) facts.page = item->GetParentPage();
+  }
+  return facts;
 }

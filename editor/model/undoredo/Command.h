@@ -8,6 +8,7 @@
 
 #include "datamanager/DataManager.h"
 #include "datamanager/ModelHost.h"
+#include "undoredo/CommandFacts.h"
 #include "undoredo/UpdateHint.h"
 
 // The questions that commands ask the user. The editor shows its dialogs;
@@ -44,7 +45,12 @@ class CCommand {
   CCommand(const CCommand&) = delete;
   CCommand& operator=(const CCommand&) = delete;
 
-  virtual int GetHint() const = 0;
+  virtual enumUpdateHint GetHint() const = 0;
+  // What the command touched. The base gives the hint and the undone flag;
+  // each family adds its elements.
+  virtual void Describe(tagCommandFacts& facts) const;
+  // Describe; an item command that names no page changes its item's page.
+  tagCommandFacts GetFacts() const;
   virtual bool Execute() = 0;
   virtual bool Undo() = 0;
   virtual bool Redo() = 0;

@@ -582,21 +582,21 @@ void CDeviceView::OnDocumentUpdate(void* sender, int hint, void* object) {
 
 void CDeviceView::ApplyUpdate(int hint, CCommand* command) {
   if (!m_configuration) return;
-  if (hint == TREE_HINT_REBUILD) {
+  if (hint == HINT_DOCUMENT_REBUILT) {
     RebuildTree();
     return;
   }
   TreeItem focus = 0;
   m_tree->BeginBatch();
   switch (hint) {
-    case 20:  // device cut
-    case 21:  // device delete
-    case 22:  // device insert
-    case 25:  // device paste
-    case 26:  // device reorder
+    case HINT_DEVICE_CUT:
+    case HINT_DEVICE_DELETED:
+    case HINT_DEVICE_INSERTED:
+    case HINT_DEVICE_PASTED:
+    case HINT_DEVICE_REORDERED:
       focus = SyncDevices();
       break;
-    case 23: {  // device label
+    case HINT_DEVICE_LABEL: {
       auto* c = dynamic_cast<CDeviceLabelCommand*>(command);
       if (c) {
         focus = FindDeviceItem(c->GetTarget());
@@ -607,18 +607,18 @@ void CDeviceView::ApplyUpdate(int hint, CCommand* command) {
       }
       break;
     }
-    case 30:  // device visibility
+    case HINT_DEVICE_VISIBILITY:
       focus = RefreshDeviceVisibility();
       break;
-    case 46:  // page cut
-    case 47:  // page delete
-    case 48:  // page insert
-    case 50:  // page move
-    case 51:  // page paste
-    case 52:  // page reorder
+    case HINT_PAGE_CUT:
+    case HINT_PAGE_DELETED:
+    case HINT_PAGE_INSERTED:
+    case HINT_PAGE_MOVED:
+    case HINT_PAGE_PASTED:
+    case HINT_PAGE_REORDERED:
       focus = SyncAllPages();
       break;
-    case 49: {  // page label
+    case HINT_PAGE_LABEL: {
       auto* c = dynamic_cast<CPageLabelCommand*>(command);
       if (c && c->GetTarget()) {
         CPageElement* page = c->GetTarget();
@@ -628,7 +628,7 @@ void CDeviceView::ApplyUpdate(int hint, CCommand* command) {
       }
       break;
     }
-    case 53: {  // page visibility
+    case HINT_PAGE_VISIBILITY: {
       auto* c = dynamic_cast<CPageVisibilityCommand*>(command);
       TreeItem deviceItem = c ? FindDeviceItem(c->GetDevice()) : 0;
       if (deviceItem) {

@@ -13,6 +13,7 @@
 #include "datamodel/DragPayload.h"
 #include "datamodel/ValueTypes.h"
 #include "host/ViewHost.h"
+#include "undoredo/UpdateHint.h"
 
 class CCommand;
 class CDataElement;
@@ -164,10 +165,6 @@ struct tagTreeContextMenu {
   std::vector<int> commands;  // 0 stands for a separator
 };
 
-// Broadcast hint of a document whose content was replaced as a whole (a
-// merge): the tree builds itself again.
-constexpr int TREE_HINT_REBUILD = -1;
-
 // Labels are cut to this many characters in the tree.
 constexpr std::size_t TREE_LABEL_LIMIT = 200;
 
@@ -254,7 +251,6 @@ class CDeviceView : public IDocumentView {
   bool DoDrop(const CDragPayload& payload, int x, int y);
   void DoDragOver(int x, int y);
   void DoDragLeave();
-
 
   CDataManager* GetConfiguration() const { return m_configuration; }
   CClipboard* GetClipboard() const;

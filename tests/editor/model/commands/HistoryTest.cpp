@@ -29,7 +29,7 @@ class ProbeCommand : public CCommand {
     ++m_c.alive;
   }
   ~ProbeCommand() override { --m_c.alive; }
-  int GetHint() const override { return 12; }
+  enumUpdateHint GetHint() const override { return HINT_BUTTON_POSITION; }
   bool Execute() override { return m_executes && ++m_c.executed; }
   bool Undo() override { return m_undoes && ++m_c.undone; }
   bool Redo() override { return ++m_c.redone; }
@@ -128,7 +128,7 @@ TEST_F(History, RefusedUndoKeepsThePositionAndBroadcastsNothing) {
   list.Undo();
   list.Undo();
   EXPECT_EQ(list.GetDoneCount(), 0);
-  EXPECT_EQ(sink.hints, (std::vector<int>{12, 12}));
+  EXPECT_EQ(sink.hints, (std::vector<int>{HINT_BUTTON_POSITION, HINT_BUTTON_POSITION}));
   list.Redo();
   EXPECT_EQ(list.GetDoneCount(), 1);
   EXPECT_EQ(sink.hints.size(), 3u);

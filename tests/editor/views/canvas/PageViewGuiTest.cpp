@@ -473,13 +473,13 @@ TEST_F(PageViewTest, OwnUpdatesAreIgnoredAndSettingsHintsReload) {
   EXPECT_FALSE(grid);
   ASSERT_TRUE(CEditorRegistryWrite("Show Grid", 1));
   ASSERT_TRUE(CEditorRegistryWrite("Enable Snap To Grid", 1));
-  view->OnDocumentUpdate(nullptr, 82, nullptr);
+  view->OnDocumentUpdate(nullptr, HINT_GRID_SETTINGS, nullptr);
   view->GetGridDisplay(grid, onTop);
   EXPECT_TRUE(grid);
   EXPECT_TRUE(view->IsSnapActive());
   ASSERT_TRUE(CEditorRegistryWrite("Show Grid", 0));
   ASSERT_TRUE(CEditorRegistryWrite("Enable Snap To Grid", 0));
-  doc.UpdateAllViewsAndProperties(nullptr, 82, static_cast<void*>(nullptr));
+  doc.UpdateAllViewsAndProperties(nullptr, HINT_GRID_SETTINGS, static_cast<void*>(nullptr));
   EXPECT_FALSE(view->IsSnapActive());
 }
 
@@ -499,7 +499,7 @@ TEST_F(PageViewTest, SystemDeviceWithoutSystemPageSkipsTheBackgroundRefresh) {
   EXPECT_TRUE(view->IsRefreshPending());
   EXPECT_NE(view->GetSystemBackground(), nullptr);
   view->ShowPage(pages[0], devices[0]);
-  doc.UpdateAllViewsAndProperties(nullptr, 83, static_cast<void*>(nullptr));
+  doc.UpdateAllViewsAndProperties(nullptr, HINT_ACTION_ICON_SETTINGS, static_cast<void*>(nullptr));
   EXPECT_EQ(view->GetPageCount(), 1);
   system->AddPage(systemPage);
 }
@@ -561,7 +561,8 @@ TEST_F(PageViewTest, GalleryBitmapDropLandsCentredOnThePoint) {
   };
   // A 100 x 50 picture dropped at page pixel (200, 200) is centred there; a
   // full-page picture becomes the background panel at (0, 0).
-  const Row rows[] = {{100, 50, {200, 200}, {150, 175}, 61}, {640, 480, {300, 100}, {0, 0}, 91}};
+  const Row rows[] = {{100, 50, {200, 200}, {150, 175}, HINT_PANEL_PASTED},
+                      {640, 480, {300, 100}, {0, 0}, HINT_PANEL_PASTED_AND_REORDERED}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.width);
     gallery::CGalleryBitmap bitmap(7, 1, "Picture.png");
