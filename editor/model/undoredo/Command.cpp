@@ -135,20 +135,28 @@ CCommandList::~CCommandList() {
   if (m_owner) m_owner->SetHistory(nullptr);
 }
 
-bool CCommandList::ExecuteCommand(CCommand* command, bool record) {
-  if (!command || !command->Execute()) return false;
+tagExecuteResult CCommandList::ExecuteCommand(std::unique_ptr<CCommand> command, bool record) {
+  tagExecuteResult result;
+  if (!command || !command->Execute()) {
+    result.command = std::move(command);
+    return result;
+  }
+  result.executed = true;
   // The redo tail goes, last first.
   while (GetCount() > m_doneCount) m_commands.pop_back();
   if (m_owner) m_owner->SetModified(true);
-  if (!record) return true;
-  m_commands.emplace_back(command);
-  ++m_doneCount;
+  if (!record) {
+    result.command = std::move(command);
+    return result;
+  }
   command->SetUndone(false);
+  m_commands.push_back(std::move(command));
+  ++m_doneCount;
   if (m_limit > 0 && GetCount() > m_limit) {
     m_commands.pop_front();
     --m_doneCount;
   }
-  return true;
+  return result;
 }
 
 void CCommandList::Undo() {

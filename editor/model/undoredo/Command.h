@@ -79,6 +79,14 @@ class ICommandSink {
   virtual void UpdateAllViewsAndProperties(void* sender, int hint, CCommand* command) = 0;
 };
 
+// What ExecuteCommand did. command: the command when the history did not
+// keep it (refused, or applied without record).
+struct tagExecuteResult {
+  bool executed = false;
+  std::unique_ptr<CCommand> command;
+  explicit operator bool() const { return executed; }
+};
+
 // The document's history. Owns every command in its list.
 class CCommandList : public IModelObserver {
  public:
@@ -88,10 +96,10 @@ class CCommandList : public IModelObserver {
   CCommandList(const CCommandList&) = delete;
   CCommandList& operator=(const CCommandList&) = delete;
 
-  // False: refused, nothing kept, the caller still owns the command. True
-  // and record: the history owns it. True and not record: the caller keeps
-  // and deletes it.
-  bool ExecuteCommand(CCommand* command, bool record);
+  // Runs the command; a recorded command stays in the history. A refused
+  // one, or one applied without record, comes back in the result, so that
+  // the caller can still broadcast it before it goes.
+  tagExecuteResult ExecuteCommand(std::unique_ptr<CCommand> command, bool record);
   void Undo();
   void Redo();
   std::string GetUndoDescription() const;

@@ -259,7 +259,8 @@ class CDeviceView : public IDocumentView {
   // Executes and records; on success applies the change here and
   // broadcasts. The command is deleted when refused; a log line is written
   // when `failure` is given.
-  bool Submit(CCommand* command, const char* failure = nullptr, const char* method = nullptr);
+  bool Submit(std::unique_ptr<CCommand> command, const char* failure = nullptr,
+              const char* method = nullptr);
   void RefreshProperties();
   void ShowStatusKind();
 

@@ -134,12 +134,13 @@ TEST_F(Drops, PanelMovedOntoTextlessPageLosesItsTextOnlyWhenTheMoveRuns) {
     to->SetOrigin({700, 0});
     auto payload = Drag(from, from->IndexOfElement(panel));
     CCommandList history(&m, 50);
-    CCommand* command = DropAt(to, payload.get(), 30, 40).release();
+    std::unique_ptr<CCommand> owned = DropAt(to, payload.get(), 30, 40);
+    CCommand* command = owned.get();
     ASSERT_NE(command, nullptr);
     EXPECT_EQ(command->GetHint(), HINT_PANEL_MOVED);
     // Building the command changes nothing.
     EXPECT_EQ(panel->GetLabel(), "Volume");
-    ASSERT_TRUE(history.ExecuteCommand(command, true));
+    ASSERT_TRUE(history.ExecuteCommand(std::move(owned), true));
     EXPECT_EQ(panel->GetLabel(), "");
     EXPECT_EQ(panel->GetParentPage(), dot);
     EXPECT_EQ(panel->GetPosition(), (tagPosition{30, 40}));
@@ -169,11 +170,12 @@ TEST_F(Drops, SelectionMovedOntoTextlessPageClearsPanelTextsOnlyWhenRun) {
   auto payload = from->GetMulSelWidget()->GetDragObject(tagKeyModifiers{});
   payload->m_hotSpotX = payload->m_hotSpotY = 5;
   CCommandList history(&m, 50);
-  CCommand* command = DropAt(to, payload.get(), 20, 20).release();
+  std::unique_ptr<CCommand> owned = DropAt(to, payload.get(), 20, 20);
+  CCommand* command = owned.get();
   ASSERT_NE(command, nullptr);
   EXPECT_EQ(command->GetHint(), HINT_MULSEL_MOVED);
   EXPECT_EQ(panel->GetLabel(), "Volume");
-  ASSERT_TRUE(history.ExecuteCommand(command, true));
+  ASSERT_TRUE(history.ExecuteCommand(std::move(owned), true));
   EXPECT_EQ(panel->GetLabel(), "");
   EXPECT_EQ(panel->GetPosition(), (tagPosition{20, 20}));
   EXPECT_TRUE(to->OnCommand(command));

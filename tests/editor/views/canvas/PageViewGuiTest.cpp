@@ -402,7 +402,7 @@ TEST_F(PageViewTest, UndoingAPageInsertClosesItsThumbnailRedoDoesNotReopen) {
   CPageElement* page = doc.GetDataManager()->CreatePage();
   page->SetLabel("New");
   auto* insert = new CPageInsertCommand(page, pages[1], devices[0]);
-  ASSERT_TRUE(doc.GetCommandHistory()->ExecuteCommand(insert, true));
+  ASSERT_TRUE(doc.GetCommandHistory()->ExecuteCommand(std::unique_ptr<CCommand>(insert), true));
   view->ShowPage(pages[0], devices[0]);
   view->ShowPage(page, devices[0]);
   ASSERT_EQ(view->GetPageCount(), 2);
@@ -419,7 +419,7 @@ TEST_F(PageViewTest, CuttingADeviceClosesAllItsPagesAndOthersMoveUp) {
   view->ShowPage(pages[1], devices[0]);
   view->ShowPage(pages[3], devices[1]);
   auto* cut = new CDeviceCutCommand(devices[0], doc.GetDataManager());
-  ASSERT_TRUE(doc.GetCommandHistory()->ExecuteCommand(cut, true));
+  ASSERT_TRUE(doc.GetCommandHistory()->ExecuteCommand(std::unique_ptr<CCommand>(cut), true));
   doc.UpdateAllViewsAndProperties(nullptr, cut->GetHint(), cut);
   ASSERT_EQ(view->GetPageCount(), 2);
   EXPECT_EQ(view->GetPageWidget(0)->GetPage(), pages[2]);
@@ -435,7 +435,7 @@ TEST_F(PageViewTest, DeviceRenameUpdatesTitlesNotTheCurrentPage) {
   view->ShowPage(pages[1], devices[0]);
   view->SelectPage(1, false);
   auto* rename = new CDeviceLabelCommand(devices[0], "Television");
-  ASSERT_TRUE(doc.GetCommandHistory()->ExecuteCommand(rename, true));
+  ASSERT_TRUE(doc.GetCommandHistory()->ExecuteCommand(std::unique_ptr<CCommand>(rename), true));
   doc.UpdateAllViewsAndProperties(nullptr, rename->GetHint(), rename);
   EXPECT_EQ(view->GetPageWidget(0)->GetTitle().GetText(), "Television - Page 0");
   EXPECT_EQ(view->GetPageWidget(2)->GetTitle().GetText(), "Television - Page 1");
@@ -447,7 +447,7 @@ TEST_F(PageViewTest, APageMovedToAnotherDeviceChangesItsTitle) {
   view->ShowPage(pages[0], devices[0]);
   view->ShowPage(pages[2], devices[1]);
   auto* move = new CPageMoveCommand(pages[0], pages[2], devices[0], devices[1]);
-  ASSERT_TRUE(doc.GetCommandHistory()->ExecuteCommand(move, true));
+  ASSERT_TRUE(doc.GetCommandHistory()->ExecuteCommand(std::unique_ptr<CCommand>(move), true));
   doc.UpdateAllViewsAndProperties(nullptr, move->GetHint(), move);
   EXPECT_EQ(view->GetPageWidget(0)->GetDevice(), devices[1]);
   EXPECT_EQ(view->GetPageWidget(0)->GetTitle().GetText(), "DVD - Page 0");
@@ -461,7 +461,7 @@ TEST_F(PageViewTest, OwnUpdatesAreIgnoredAndSettingsHintsReload) {
   view->ShowPage(pages[0], devices[0]);
   CPageElement* page = doc.GetDataManager()->CreatePage();
   auto* insert = new CPageInsertCommand(page, pages[1], devices[0]);
-  ASSERT_TRUE(doc.GetCommandHistory()->ExecuteCommand(insert, true));
+  ASSERT_TRUE(doc.GetCommandHistory()->ExecuteCommand(std::unique_ptr<CCommand>(insert), true));
   view->ShowPage(page, devices[0]);
   insert->SetUndone(true);  // as if undone, but announced by the view itself
   view->OnDocumentUpdate(static_cast<IDocumentView*>(view), 48, insert);

@@ -273,7 +273,7 @@ TEST_F(TreeFixture, UndoOfADeviceCutPutsTheItemBackBetweenTheSameNeighbours) {
 TEST_F(TreeFixture, UndoOfAPageMovePutsThePageBackUnderItsDevice) {
   CPageElement* menu = project.tvPages[1];
   auto* command = new CPageMoveCommand(menu, nullptr, project.tv, project.dvd);
-  ASSERT_TRUE(doc.history->ExecuteCommand(command, true));
+  ASSERT_TRUE(doc.history->ExecuteCommand(std::unique_ptr<CCommand>(command), true));
   doc.UpdateAllViewsAndProperties(nullptr, command->GetHint(), command);
   EXPECT_EQ(ChildTexts(project.dvd),
             (std::vector<std::string>{"DVD Keys", "Menu", "Play", "[Setup]"}));
@@ -296,7 +296,7 @@ class ForeignCommands : public TreeFixture, public ::testing::WithParamInterface
 
 TEST_P(ForeignCommands, TreeEqualsAFreshBuildAfterExecuteUndoAndRedo) {
   CCommand* command = GetParam().make(project, doc.m);
-  ASSERT_TRUE(doc.history->ExecuteCommand(command, true));
+  ASSERT_TRUE(doc.history->ExecuteCommand(std::unique_ptr<CCommand>(command), true));
   doc.UpdateAllViewsAndProperties(nullptr, command->GetHint(), command);
   std::string after = tree.Dump();
   EXPECT_EQ(after, Rebuilt());
