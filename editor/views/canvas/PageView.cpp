@@ -960,10 +960,12 @@ void CPageView::CommitKeyboardMove() {
 
 bool CPageView::SubmitCommand(CCommand* command, bool broadcast, bool properties, bool record) {
   if (!command) return false;
-  if (!m_commandHistory || !m_commandHistory->ExecuteCommand(command, record)) {
-    delete command;
-    return false;
-  }
+  std::unique_ptr<CCommand> owned(command);
+  if (!m_commandHistory) return false;
+  // A command that the history does not keep lives here until the
+  // broadcast is done.
+  const tagExecuteResult result = m_commandHistory->ExecuteCommand(std::move(owned), record);
+  if (!result) return false;
   if (CPageWidget* page = GetCurrentPageWidget()) page->OnCommand(command);
   RefreshSystemBackground();
   Repaint(true);
@@ -971,7 +973,6 @@ bool CPageView::SubmitCommand(CCommand* command, bool broadcast, bool properties
     m_document->UpdateAllViewsAndProperties(static_cast<IDocumentView*>(this), command->GetHint(),
                                             command);
   if (properties) UpdateProperties();
-  if (!record) delete command;
   return true;
 }
 
@@ -1596,11 +1597,9 @@ bool CPageView::DoDrop(COleDragObject* data, tagDropPoint point) {
   bool record = true;
   std::unique_ptr<CCommand> built = page->OnDrop(data, ToPos(logical), record, page->GetPage());
   if (!built || !m_commandHistory) return false;
-  CCommand* command = built.release();
-  if (!m_commandHistory->ExecuteCommand(command, record)) {
-    delete command;
-    return false;
-  }
+  CCommand* command = built.get();
+  const tagExecuteResult result = m_commandHistory->ExecuteCommand(std::move(built), record);
+  if (!result) return false;
   Raise();
   SetFocus();
   GetEditorServices()->SetActivePropertyView(this, 1);
@@ -1609,7 +1608,6 @@ bool CPageView::DoDrop(COleDragObject* data, tagDropPoint point) {
     m_document->UpdateAllViewsAndProperties(static_cast<IDocumentView*>(this), command->GetHint(),
                                             command);
   UpdateProperties();
-  if (!record) delete command;
   return true;
 }
 
