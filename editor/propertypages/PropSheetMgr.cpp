@@ -1,6 +1,7 @@
 #include "PropSheetMgr.h"
 
 #include "EditorRegistry.h"
+#include "undoredo/UpdateHint.h"
 
 namespace {
 CPropSheetMgr* g_instance = nullptr;
@@ -73,7 +74,7 @@ void CPropSheetMgr::SetFocusToSheet() {}
 void CPropSheetMgr::OnUpdate(void* sender, int hint, void* /*object*/) {
   ++m_updates;
   m_lastHint = hint;
-  if (!sender && hint == 0 && m_activeView) {
+  if (!sender && hint == HINT_NONE && m_activeView) {
     // A closing document: its views go, so nothing may stay recorded.
     m_activeView = nullptr;
     m_activeKind = 0;

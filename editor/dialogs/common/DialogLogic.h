@@ -46,7 +46,7 @@ const tagGridFieldInfo& GetGridFieldInfo(EGridField field);
 const char* GetGridCheckRegistryName(EGridCheck check);
 
 // The values of the grid and border window, read from and written to the
-// registry; every change broadcasts hint 82 through the editor's services.
+// registry; every change broadcasts HINT_GRID_SETTINGS through the editor's services.
 class CGridBorderSettings {
  public:
   void LoadSettings();

@@ -1,6 +1,7 @@
 // The two modeless tool windows that change the page canvas's display
 // settings: grid and border, and the action icons on buttons. They write
-// each change into the registry at once and broadcast hints 82 and 83.
+// each change into the registry at once and broadcast HINT_GRID_SETTINGS and
+// HINT_ACTION_ICON_SETTINGS.
 #pragma once
 
 #include <wx/checkbox.h>

@@ -22,8 +22,9 @@ class ICommandPrompt;
 class IDocumentView {
  public:
   virtual ~IDocumentView() = default;
-  // sender: the view that made the change, or null; hint: the command's
-  // type code or a view hint; object: the command or the element concerned.
+  // sender: the view that made the change, or null; hint: an
+  // enumUpdateHint, the command's type code or a broadcast of its own; object: the command or the
+  // element concerned.
   virtual void OnDocumentUpdate(void* sender, int hint, void* object) = 0;
 };
 
@@ -76,8 +77,8 @@ class IEditorServices {
   virtual void SetActivePropertyPage(int /*pageKind*/) {}
   virtual void ShowProperties(bool /*show*/) {}
   virtual bool IsDatabaseReady() { return false; }
-  // Every open document, for broadcasts made by settings windows (hints
-  // 82 grid and border, 83 action icons).
+  // Every open document, for broadcasts made by settings windows
+  // (HINT_GRID_SETTINGS, HINT_ACTION_ICON_SETTINGS).
   virtual void NotifyGridSettingsChanged() {}
   virtual void NotifyActionIconSettingsChanged() {}
   // Opens the page canvas of the document on the given page (the device

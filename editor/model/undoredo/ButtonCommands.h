@@ -16,21 +16,23 @@
    public:                                                             \
     Name(CButtonElement* button, void* /*context*/, const Type& value) \
         : CSwapCommand(desc, button, value) {}                         \
-    int GetHint() const override { return hint; }                      \
+    enumUpdateHint GetHint() const override { return hint; }           \
                                                                        \
    protected:                                                          \
     Type Read() override { return m_target->getter(); }                \
     void Write(const Type& v) override { m_target->setter(v); }        \
   };
 
-KP_BUTTON_SWAP(CButtonLabelCommand, std::string, 9, 33039, GetLabel, SetLabel)
-KP_BUTTON_SWAP(CButtonPositionCommand, tagPosition, 12, 33042, GetPosition, SetPosition)
-KP_BUTTON_SWAP(CButtonSizeCommand, tagDimension, 13, 33043, GetStoredDimension, SetDimension)
-KP_BUTTON_SWAP(CButtonTextAlignmentCommand, tagTextAlignment, 14, 33044, GetTextAlignment,
-               SetTextAlignment)
-KP_BUTTON_SWAP(CButtonTextFontCommand, tagFont, 16, 33046, GetFont, SetFont)
-KP_BUTTON_SWAP(CButtonTransparencyCommand, tagTransparency, 17, 33047, GetTransparency,
-               SetTransparency)
+KP_BUTTON_SWAP(CButtonLabelCommand, std::string, HINT_BUTTON_LABEL, 33039, GetLabel, SetLabel)
+KP_BUTTON_SWAP(CButtonPositionCommand, tagPosition, HINT_BUTTON_POSITION, 33042, GetPosition,
+               SetPosition)
+KP_BUTTON_SWAP(CButtonSizeCommand, tagDimension, HINT_BUTTON_SIZE, 33043, GetStoredDimension,
+               SetDimension)
+KP_BUTTON_SWAP(CButtonTextAlignmentCommand, tagTextAlignment, HINT_BUTTON_TEXT_ALIGNMENT, 33044,
+               GetTextAlignment, SetTextAlignment)
+KP_BUTTON_SWAP(CButtonTextFontCommand, tagFont, HINT_BUTTON_TEXT_FONT, 33046, GetFont, SetFont)
+KP_BUTTON_SWAP(CButtonTransparencyCommand, tagTransparency, HINT_BUTTON_TRANSPARENCY, 33047,
+               GetTransparency, SetTransparency)
 #undef KP_BUTTON_SWAP
 
 // One of the four colours: text or background, released or pressed.
@@ -39,7 +41,7 @@ class CButtonTextColorCommand : public CSwapCommand<CButtonElement, tagColor> {
   CButtonTextColorCommand(CButtonElement* button, void* /*context*/, const tagColor& color,
                           bool text, bool pressed)
       : CSwapCommand(33045, button, color), m_text(text), m_pressed(pressed) {}
-  int GetHint() const override { return 15; }
+  enumUpdateHint GetHint() const override { return HINT_BUTTON_TEXT_COLOR; }
 
  protected:
   tagColor Read() override;
@@ -57,7 +59,7 @@ class CButtonTaviroScriptCommand : public CSwapCommand<CButtonElement, tagButton
   CButtonTaviroScriptCommand(CButtonElement* button, void* /*context*/, bool active,
                              const std::string& script, const std::string& name)
       : CSwapCommand(33350, button, tagButtonScript{active, script, name}) {}
-  int GetHint() const override { return 18; }
+  enumUpdateHint GetHint() const override { return HINT_BUTTON_TAVIRO_SCRIPT; }
 
  protected:
   tagButtonScript Read() override {
@@ -75,11 +77,15 @@ class CButtonImageCommand : public CCommand {
  public:
   CButtonImageCommand(CButtonElement* button, void* context, CImageSource* image, bool pressed,
                       bool skipSizeCheck);
-  int GetHint() const override { return 7; }
+  enumUpdateHint GetHint() const override { return HINT_BUTTON_IMAGE; }
   bool Execute() override;
   bool Undo() override;
   bool Redo() override { return Execute(); }
   CButtonElement* GetButton() const { return m_button; }
+  void Describe(tagCommandFacts& facts) const override {
+    CCommand::Describe(facts);
+    facts.element = m_button;
+  }
 
  private:
   CButtonElement* m_button;
@@ -100,11 +106,15 @@ class CButtonActionListCommand : public CCommand {
                            const std::vector<CActionProperty*>& actions, bool setLabel,
                            const std::string& label);
   ~CButtonActionListCommand() override;
-  int GetHint() const override { return 1; }
+  enumUpdateHint GetHint() const override { return HINT_BUTTON_ACTION_LIST; }
   bool Execute() override;
   bool Undo() override { return false; }
   bool Redo() override { return false; }
   CButtonElement* GetButton() const { return m_button; }
+  void Describe(tagCommandFacts& facts) const override {
+    CCommand::Describe(facts);
+    facts.element = m_button;
+  }
 
  private:
   CButtonElement* m_button;
@@ -117,11 +127,15 @@ class CButtonActionListCommand : public CCommand {
 class CButtonActionListCopyCommand : public CCommand {
  public:
   CButtonActionListCopyCommand(CButtonElement* source, CButtonElement* target, void* context);
-  int GetHint() const override { return 2; }
+  enumUpdateHint GetHint() const override { return HINT_BUTTON_ACTION_LIST_COPIED; }
   bool Execute() override;
   bool Undo() override { return false; }
   bool Redo() override { return false; }
   CButtonElement* GetTarget() const { return m_target; }
+  void Describe(tagCommandFacts& facts) const override {
+    CCommand::Describe(facts);
+    facts.element = m_target;
+  }
 
  private:
   CButtonElement* m_target;
@@ -138,12 +152,16 @@ class CButtonLinkActionCommand : public CCommand {
  public:
   CButtonLinkActionCommand(CButtonElement* source, CButtonElement* target, void* /*context*/)
       : CCommand(33139), m_source(source), m_target(target) {}
-  int GetHint() const override { return 3; }
+  enumUpdateHint GetHint() const override { return HINT_BUTTON_ACTION_LINKED; }
   bool Execute() override;
   bool Undo() override { return false; }
   bool Redo() override { return false; }
   CButtonElement* GetSource() const { return m_source; }
   CButtonElement* GetTarget() const { return m_target; }
+  void Describe(tagCommandFacts& facts) const override {
+    CCommand::Describe(facts);
+    facts.element = m_target;
+  }
 
  private:
   CButtonElement* m_source;
@@ -154,11 +172,15 @@ class CButtonLinkActionCommand : public CCommand {
 class CButtonAppearanceCopyCommand : public CCommand {
  public:
   CButtonAppearanceCopyCommand(CButtonElement* source, CButtonElement* target, void* context);
-  int GetHint() const override { return 4; }
+  enumUpdateHint GetHint() const override { return HINT_BUTTON_APPEARANCE_COPIED; }
   bool Execute() override;
   bool Undo() override;
   bool Redo() override;
   CButtonElement* GetTarget() const { return m_target; }
+  void Describe(tagCommandFacts& facts) const override {
+    CCommand::Describe(facts);
+    facts.element = m_target;
+  }
 
  private:
   enum Part {

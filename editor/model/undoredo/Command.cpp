@@ -4,6 +4,8 @@
 #include <iterator>
 #include <unordered_map>
 
+#include "datamodel/ItemElement.h"
+
 namespace {
 
 const std::unordered_map<int, const char*>& CommandStrings() {
@@ -133,20 +135,28 @@ CCommandList::~CCommandList() {
   if (m_owner) m_owner->SetHistory(nullptr);
 }
 
-bool CCommandList::ExecuteCommand(CCommand* command, bool record) {
-  if (!command || !command->Execute()) return false;
+tagExecuteResult CCommandList::ExecuteCommand(std::unique_ptr<CCommand> command, bool record) {
+  tagExecuteResult result;
+  if (!command || !command->Execute()) {
+    result.command = std::move(command);
+    return result;
+  }
+  result.executed = true;
   // The redo tail goes, last first.
   while (GetCount() > m_doneCount) m_commands.pop_back();
   if (m_owner) m_owner->SetModified(true);
-  if (!record) return true;
-  m_commands.emplace_back(command);
-  ++m_doneCount;
+  if (!record) {
+    result.command = std::move(command);
+    return result;
+  }
   command->SetUndone(false);
+  m_commands.push_back(std::move(command));
+  ++m_doneCount;
   if (m_limit > 0 && GetCount() > m_limit) {
     m_commands.pop_front();
     --m_doneCount;
   }
-  return true;
+  return result;
 }
 
 void CCommandList::Undo() {
@@ -216,4 +226,18 @@ void CCommandList::NotifyExtenderChanged(CExtenderElement* extender, CExtenderEl
 
 void CCommandList::Broadcast(CCommand* command) {
   if (m_sink) m_sink->UpdateAllViewsAndProperties(nullptr, command->GetHint(), command);
+}
+
+void CCommand::Describe(tagCommandFacts& facts) const {
+  facts.hint = GetHint();
+  facts.undone = IsUndone();
+}
+
+tagCommandFacts CCommand::GetFacts() const {
+  tagCommandFacts facts;
+  Describe(facts);
+  if (!facts.page && facts.element) {
+    if (auto* item = dynamic_cast<CItemElement*>(facts.element)) facts.page = item->GetParentPage();
+  }
+  return facts;
 }

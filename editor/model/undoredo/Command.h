@@ -8,6 +8,7 @@
 
 #include "datamanager/DataManager.h"
 #include "datamanager/ModelHost.h"
+#include "undoredo/CommandFacts.h"
 #include "undoredo/UpdateHint.h"
 
 // The questions that commands ask the user. The editor shows its dialogs;
@@ -44,7 +45,12 @@ class CCommand {
   CCommand(const CCommand&) = delete;
   CCommand& operator=(const CCommand&) = delete;
 
-  virtual int GetHint() const = 0;
+  virtual enumUpdateHint GetHint() const = 0;
+  // What the command touched. The base gives the hint and the undone flag;
+  // each family adds its elements.
+  virtual void Describe(tagCommandFacts& facts) const;
+  // Describe; an item command that names no page changes its item's page.
+  tagCommandFacts GetFacts() const;
   virtual bool Execute() = 0;
   virtual bool Undo() = 0;
   virtual bool Redo() = 0;
@@ -73,6 +79,14 @@ class ICommandSink {
   virtual void UpdateAllViewsAndProperties(void* sender, int hint, CCommand* command) = 0;
 };
 
+// What ExecuteCommand did. command: the command when the history did not
+// keep it (refused, or applied without record).
+struct tagExecuteResult {
+  bool executed = false;
+  std::unique_ptr<CCommand> command;
+  explicit operator bool() const { return executed; }
+};
+
 // The document's history. Owns every command in its list.
 class CCommandList : public IModelObserver {
  public:
@@ -82,10 +96,10 @@ class CCommandList : public IModelObserver {
   CCommandList(const CCommandList&) = delete;
   CCommandList& operator=(const CCommandList&) = delete;
 
-  // False: refused, nothing kept, the caller still owns the command. True
-  // and record: the history owns it. True and not record: the caller keeps
-  // and deletes it.
-  bool ExecuteCommand(CCommand* command, bool record);
+  // Runs the command; a recorded command stays in the history. A refused
+  // one, or one applied without record, comes back in the result, so that
+  // the caller can still broadcast it before it goes.
+  tagExecuteResult ExecuteCommand(std::unique_ptr<CCommand> command, bool record);
   void Undo();
   void Redo();
   std::string GetUndoDescription() const;

@@ -12,7 +12,11 @@ class CDeviceInsertCommand : public CCommand {
  public:
   CDeviceInsertCommand(CDeviceElement* device, CDeviceElement* after, CDataManager* configuration)
       : CDeviceInsertCommand(33052, device, after, configuration) {}
-  int GetHint() const override { return 22; }
+  enumUpdateHint GetHint() const override { return HINT_DEVICE_INSERTED; }
+  void Describe(tagCommandFacts& facts) const override {
+    CCommand::Describe(facts);
+    facts.element = m_device.Get();
+  }
   bool Execute() override;
   bool Undo() override;
   bool Redo() override { return Execute(); }
@@ -39,14 +43,18 @@ class CDevicePasteCommand : public CDeviceInsertCommand {
  public:
   CDevicePasteCommand(CDeviceElement* device, CDeviceElement* after, CDataManager* configuration)
       : CDeviceInsertCommand(33054, device, after, configuration) {}
-  int GetHint() const override { return 25; }
+  enumUpdateHint GetHint() const override { return HINT_DEVICE_PASTED; }
 };
 
 class CDeviceCutCommand : public CCommand {
  public:
   CDeviceCutCommand(CDeviceElement* device, CDataManager* configuration)
       : CCommand(33050), m_device(device), m_configuration(configuration) {}
-  int GetHint() const override { return 20; }
+  enumUpdateHint GetHint() const override { return HINT_DEVICE_CUT; }
+  void Describe(tagCommandFacts& facts) const override {
+    CCommand::Describe(facts);
+    facts.element = m_device.Get();
+  }
   bool Execute() override;
   bool Undo() override;
   bool Redo() override { return Execute(); }
@@ -66,7 +74,11 @@ class CDeviceDeleteCommand : public CCommand {
  public:
   CDeviceDeleteCommand(CDeviceElement* device, CDataManager* configuration)
       : CCommand(33051), m_device(device), m_configuration(configuration) {}
-  int GetHint() const override { return 21; }
+  enumUpdateHint GetHint() const override { return HINT_DEVICE_DELETED; }
+  void Describe(tagCommandFacts& facts) const override {
+    CCommand::Describe(facts);
+    facts.element = m_device;
+  }
   bool Execute() override;
   bool Undo() override;
   bool Redo() override { return Execute(); }
@@ -80,7 +92,11 @@ class CDeviceReorderCommand : public CCommand {
  public:
   CDeviceReorderCommand(CDeviceElement* device, CDeviceElement* target, CDataManager* configuration)
       : CCommand(33055), m_device(device), m_target(target), m_configuration(configuration) {}
-  int GetHint() const override { return 26; }
+  enumUpdateHint GetHint() const override { return HINT_DEVICE_REORDERED; }
+  void Describe(tagCommandFacts& facts) const override {
+    CCommand::Describe(facts);
+    facts.element = m_device;
+  }
   bool Execute() override;
   bool Undo() override;
   bool Redo() override;
@@ -98,7 +114,11 @@ class CDeviceReorderCommand : public CCommand {
 class CDeviceVisibilityCommand : public CCommand {
  public:
   explicit CDeviceVisibilityCommand(CDeviceElement* device) : CCommand(33058), m_device(device) {}
-  int GetHint() const override { return 30; }
+  enumUpdateHint GetHint() const override { return HINT_DEVICE_VISIBILITY; }
+  void Describe(tagCommandFacts& facts) const override {
+    CCommand::Describe(facts);
+    facts.element = m_device;
+  }
   bool Execute() override {
     m_device->SetHidden(!m_device->IsHidden());
     return true;
@@ -114,7 +134,7 @@ class CDeviceLabelCommand : public CSwapCommand<CDeviceElement, std::string> {
  public:
   CDeviceLabelCommand(CDeviceElement* device, const std::string& label)
       : CSwapCommand(33053, device, label) {}
-  int GetHint() const override { return 23; }
+  enumUpdateHint GetHint() const override { return HINT_DEVICE_LABEL; }
 
  protected:
   std::string Read() override { return m_target->GetLabel(); }
@@ -128,7 +148,7 @@ class CDeviceTaviroScriptCommand : public CSwapCommand<CDeviceElement, tagScript
   CDeviceTaviroScriptCommand(CDeviceElement* device, const std::string& script,
                              const std::string& name)
       : CSwapCommand(33349, device, tagScriptPair{script, name}) {}
-  int GetHint() const override { return 94; }
+  enumUpdateHint GetHint() const override { return HINT_DEVICE_TAVIRO_SCRIPT; }
 
  protected:
   tagScriptPair Read() override {
@@ -147,7 +167,7 @@ class CDeviceDatabaseSettingsCommand : public CSwapCommand<CDeviceElement, tagDa
   CDeviceDatabaseSettingsCommand(CDeviceElement* device, const std::string& brand,
                                  const std::string& deviceType, const std::string& model)
       : CSwapCommand("Device DB Settings", device, tagDatabaseLink{brand, deviceType, model}) {}
-  int GetHint() const override { return 33; }
+  enumUpdateHint GetHint() const override { return HINT_DEVICE_DATABASE_SETTINGS; }
 
  protected:
   tagDatabaseLink Read() override {
@@ -165,7 +185,7 @@ class CDeviceExtenderCommand : public CSwapCommand<CDeviceElement, CExtenderElem
  public:
   CDeviceExtenderCommand(CDeviceElement* device, CExtenderElement* extender)
       : CSwapCommand("Device Extender", device, extender) {}
-  int GetHint() const override { return 31; }
+  enumUpdateHint GetHint() const override { return HINT_DEVICE_EXTENDER; }
 
  protected:
   CExtenderElement* Read() override { return m_target->GetExtender(); }
@@ -176,7 +196,7 @@ class CDeviceExtenderPortCommand : public CSwapCommand<CDeviceElement, tagExtend
  public:
   CDeviceExtenderPortCommand(CDeviceElement* device, const tagExtenderPort& port)
       : CSwapCommand("Device Port", device, port) {}
-  int GetHint() const override { return 32; }
+  enumUpdateHint GetHint() const override { return HINT_DEVICE_EXTENDER_PORT; }
 
  protected:
   tagExtenderPort Read() override { return m_target->GetPortValue(); }
@@ -213,14 +233,14 @@ class CEscientDeviceSettingsCommand : public CNetworkSettingsCommandBase {
   CEscientDeviceSettingsCommand(CDeviceElement* device, const tagNetworkAddress& address,
                                 int value1)
       : CNetworkSettingsCommandBase(33234, device, address, value1, 0, false) {}
-  int GetHint() const override { return 87; }
+  enumUpdateHint GetHint() const override { return HINT_ESCIENT_SETTINGS; }
 };
 
 class CWMCEDeviceSettingsCommand : public CNetworkSettingsCommandBase {
  public:
   CWMCEDeviceSettingsCommand(CDeviceElement* device, const tagNetworkAddress& address, int value1)
       : CNetworkSettingsCommandBase(33348, device, address, value1, 0, false) {}
-  int GetHint() const override { return 95; }
+  enumUpdateHint GetHint() const override { return HINT_WMCE_SETTINGS; }
 };
 
 class CImergeDeviceSettingsCommand : public CNetworkSettingsCommandBase {
@@ -228,14 +248,14 @@ class CImergeDeviceSettingsCommand : public CNetworkSettingsCommandBase {
   CImergeDeviceSettingsCommand(CDeviceElement* device, const tagNetworkAddress& address, int value1,
                                int value2)
       : CNetworkSettingsCommandBase(33348, device, address, value1, value2, true) {}
-  int GetHint() const override { return 93; }
+  enumUpdateHint GetHint() const override { return HINT_IMERGE_SETTINGS; }
 };
 
 class CExtenderInsertCommand : public CCommand {
  public:
   CExtenderInsertCommand(CExtenderElement* extender, CDataManager* configuration)
       : CCommand(33232), m_extender(extender, true), m_configuration(configuration) {}
-  int GetHint() const override { return 85; }
+  enumUpdateHint GetHint() const override { return HINT_EXTENDER_INSERTED; }
   bool Execute() override;
   bool Undo() override;
   bool Redo() override { return Execute(); }
@@ -254,7 +274,7 @@ class CExtenderDeleteCommand : public CCommand {
  public:
   CExtenderDeleteCommand(CExtenderElement* extender, CDataManager* configuration)
       : CCommand(33231), m_extender(extender), m_configuration(configuration) {}
-  int GetHint() const override { return 84; }
+  enumUpdateHint GetHint() const override { return HINT_EXTENDER_DELETED; }
   bool Execute() override;
   bool Undo() override;
   bool Redo() override { return Execute(); }
@@ -273,7 +293,7 @@ class CExtenderPropertyCommand : public CCommand {
         m_type(type),
         m_usesAddress(usesAddress),
         m_address(address) {}
-  int GetHint() const override { return 86; }
+  enumUpdateHint GetHint() const override { return HINT_EXTENDER_PROPERTIES; }
   bool Execute() override;
   bool Undo() override { return Execute(); }
   bool Redo() override { return Execute(); }

@@ -29,7 +29,7 @@ bool NeedsRemovalNotice(const CItemArray& items);
 
 // Rules that differ between the item kinds.
 struct tagItemRules {
-  int hint;
+  enumUpdateHint hint;
   int descriptionId;
   bool warnAndNotify;    // referenced items ask first; removals are broadcast
   bool clearSystemOnly;  // a pasted button loses what only the system page holds
@@ -38,7 +38,7 @@ struct tagItemRules {
 // Insert and paste: the item is new and not yet on the page.
 class CItemInsertCommandBase : public CCommand {
  public:
-  int GetHint() const override { return m_rules.hint; }
+  enumUpdateHint GetHint() const override { return m_rules.hint; }
   bool Execute() override;
   bool Undo() override;
   bool Redo() override { return Execute(); }
@@ -48,6 +48,11 @@ class CItemInsertCommandBase : public CCommand {
   bool OwnsElement() const { return m_item.Owns(); }
   CItemElement* GetItem() const { return m_item.Get(); }
   CPageElement* GetPage() const { return m_page; }
+  void Describe(tagCommandFacts& facts) const override {
+    CCommand::Describe(facts);
+    facts.element = m_item.Get();
+    facts.page = m_page;
+  }
 
  protected:
   // The item is new: the command holds it until it stands on the page, so
@@ -62,7 +67,7 @@ class CItemInsertCommandBase : public CCommand {
 
 class CItemCutCommandBase : public CCommand {
  public:
-  int GetHint() const override { return m_rules.hint; }
+  enumUpdateHint GetHint() const override { return m_rules.hint; }
   bool Execute() override;
   bool Undo() override;
   bool Redo() override { return Execute(); }
@@ -75,6 +80,12 @@ class CItemCutCommandBase : public CCommand {
   // The item's index among the page's non-deleted items before the cut;
   // -1 before the first run.
   int GetSavedIndex() const { return m_counted; }
+  void Describe(tagCommandFacts& facts) const override {
+    CCommand::Describe(facts);
+    facts.element = m_item.Get();
+    facts.page = m_page;
+    facts.savedIndex = m_counted;
+  }
 
  protected:
   CItemCutCommandBase(const tagItemRules& rules, CItemElement* item, CPageElement* page)
@@ -89,12 +100,17 @@ class CItemCutCommandBase : public CCommand {
 
 class CItemDeleteCommandBase : public CCommand {
  public:
-  int GetHint() const override { return m_rules.hint; }
+  enumUpdateHint GetHint() const override { return m_rules.hint; }
   bool Execute() override;
   bool Undo() override;
   bool Redo() override { return Execute(); }
   CItemElement* GetItem() const { return m_item; }
   CPageElement* GetPage() const { return m_page; }
+  void Describe(tagCommandFacts& facts) const override {
+    CCommand::Describe(facts);
+    facts.element = m_item;
+    facts.page = m_page;
+  }
 
  protected:
   CItemDeleteCommandBase(const tagItemRules& rules, CItemElement* item, CPageElement* page)
@@ -108,13 +124,19 @@ class CItemDeleteCommandBase : public CCommand {
 // Moves an item to another page and to a position there.
 class CItemMoveCommandBase : public CCommand {
  public:
-  int GetHint() const override { return m_rules.hint; }
+  enumUpdateHint GetHint() const override { return m_rules.hint; }
   bool Execute() override;
   bool Undo() override;
   bool Redo() override { return Execute(); }
   CItemElement* GetItem() const { return m_item; }
   CPageElement* GetSourcePage() const { return m_oldPage; }
   CPageElement* GetTargetPage() const { return m_newPage; }
+  void Describe(tagCommandFacts& facts) const override {
+    CCommand::Describe(facts);
+    facts.element = m_item;
+    facts.page = m_oldPage;
+    facts.targetPage = m_newPage;
+  }
 
  protected:
   CItemMoveCommandBase(const tagItemRules& rules, CItemElement* item, CPageElement* oldPage,
@@ -144,21 +166,29 @@ class CItemMoveCommandBase : public CCommand {
     Name(CItemElement* item, CPageElement* page) : Base({hint, desc, warn, clear}, item, page) {} \
   };
 
-KP_ITEM_COMMAND(CButtonInsertCommand, CItemInsertCommandBase, 8, 33038, true, false)
-KP_ITEM_COMMAND(CButtonPasteCommand, CItemInsertCommandBase, 11, 33041, true, true)
-KP_ITEM_COMMAND(CButtonCutCommand, CItemCutCommandBase, 5, 33035, true, false)
-KP_ITEM_COMMAND(CButtonDeleteCommand, CItemDeleteCommandBase, 6, 33036, true, false)
-KP_ITEM_COMMAND(CPanelInsertCommand, CItemInsertCommandBase, 58, 33084, false, false)
-KP_ITEM_COMMAND(CPanelPasteCommand, CItemInsertCommandBase, 61, 33087, false, false)
-KP_ITEM_COMMAND(CPanelCutCommand, CItemCutCommandBase, 55, 33081, false, false)
-KP_ITEM_COMMAND(CPanelDeleteCommand, CItemDeleteCommandBase, 56, 33082, false, false)
-KP_ITEM_COMMAND(CStatusFieldInsertCommand, CItemInsertCommandBase, 71, 33096, false, false)
-KP_ITEM_COMMAND(CStatusFieldPasteCommand, CItemInsertCommandBase, 73, 33097, false, false)
-KP_ITEM_COMMAND(CStatusFieldCutCommand, CItemCutCommandBase, 69, 33094, false, false)
-KP_ITEM_COMMAND(CStatusFieldDeleteCommand, CItemDeleteCommandBase, 70, 33095, false, false)
-KP_ITEM_COMMAND(CGroupPasteCommand, CItemInsertCommandBase, 37, 33063, true, false)
-KP_ITEM_COMMAND(CGroupCutCommand, CItemCutCommandBase, 36, 33060, true, false)
-KP_ITEM_COMMAND(CGroupDeleteCommand, CItemDeleteCommandBase, 38, 33061, true, false)
+KP_ITEM_COMMAND(CButtonInsertCommand, CItemInsertCommandBase, HINT_BUTTON_INSERTED, 33038, true,
+                false)
+KP_ITEM_COMMAND(CButtonPasteCommand, CItemInsertCommandBase, HINT_BUTTON_PASTED, 33041, true, true)
+KP_ITEM_COMMAND(CButtonCutCommand, CItemCutCommandBase, HINT_BUTTON_CUT, 33035, true, false)
+KP_ITEM_COMMAND(CButtonDeleteCommand, CItemDeleteCommandBase, HINT_BUTTON_DELETED, 33036, true,
+                false)
+KP_ITEM_COMMAND(CPanelInsertCommand, CItemInsertCommandBase, HINT_PANEL_INSERTED, 33084, false,
+                false)
+KP_ITEM_COMMAND(CPanelPasteCommand, CItemInsertCommandBase, HINT_PANEL_PASTED, 33087, false, false)
+KP_ITEM_COMMAND(CPanelCutCommand, CItemCutCommandBase, HINT_PANEL_CUT, 33081, false, false)
+KP_ITEM_COMMAND(CPanelDeleteCommand, CItemDeleteCommandBase, HINT_PANEL_DELETED, 33082, false,
+                false)
+KP_ITEM_COMMAND(CStatusFieldInsertCommand, CItemInsertCommandBase, HINT_STATUS_FIELD_INSERTED,
+                33096, false, false)
+KP_ITEM_COMMAND(CStatusFieldPasteCommand, CItemInsertCommandBase, HINT_STATUS_FIELD_PASTED, 33097,
+                false, false)
+KP_ITEM_COMMAND(CStatusFieldCutCommand, CItemCutCommandBase, HINT_STATUS_FIELD_CUT, 33094, false,
+                false)
+KP_ITEM_COMMAND(CStatusFieldDeleteCommand, CItemDeleteCommandBase, HINT_STATUS_FIELD_DELETED, 33095,
+                false, false)
+KP_ITEM_COMMAND(CGroupPasteCommand, CItemInsertCommandBase, HINT_GROUP_PASTED, 33063, true, false)
+KP_ITEM_COMMAND(CGroupCutCommand, CItemCutCommandBase, HINT_GROUP_CUT, 33060, true, false)
+KP_ITEM_COMMAND(CGroupDeleteCommand, CItemDeleteCommandBase, HINT_GROUP_DELETED, 33061, true, false)
 #undef KP_ITEM_COMMAND
 
 // A button moved to another page; a firm-key GID or system object that the
@@ -167,19 +197,22 @@ class CButtonMoveCommand : public CItemMoveCommandBase {
  public:
   CButtonMoveCommand(CItemElement* button, CPageElement* source, CPageElement* target,
                      const tagPosition& position)
-      : CItemMoveCommandBase({10, 33040, false, true}, button, source, target, position) {}
+      : CItemMoveCommandBase({HINT_BUTTON_MOVED, 33040, false, true}, button, source, target,
+                             position) {}
 };
 class CPanelMoveCommand : public CItemMoveCommandBase {
  public:
   CPanelMoveCommand(CItemElement* panel, CPageElement* oldPage, CPageElement* newPage,
                     const tagPosition& position)
-      : CItemMoveCommandBase({60, 33086, false, false}, panel, oldPage, newPage, position) {}
+      : CItemMoveCommandBase({HINT_PANEL_MOVED, 33086, false, false}, panel, oldPage, newPage,
+                             position) {}
 };
 class CGroupMoveCommand : public CItemMoveCommandBase {
  public:
   CGroupMoveCommand(CItemElement* group, CPageElement* oldPage, CPageElement* newPage,
                     const tagPosition& position)
-      : CItemMoveCommandBase({40, 33062, false, false}, group, oldPage, newPage, position) {}
+      : CItemMoveCommandBase({HINT_GROUP_MOVED, 33062, false, false}, group, oldPage, newPage,
+                             position) {}
 };
 
 // Z-order of one item.
@@ -193,13 +226,18 @@ class CItemReorderCommand : public CCommand {
   };
   CItemReorderCommand(CItemElement* item, CPageElement* page, int kind)
       : CCommand(33065), m_item(item), m_page(page), m_kind(kind) {}
-  int GetHint() const override { return 75; }
+  enumUpdateHint GetHint() const override { return HINT_ITEM_REORDERED; }
   bool Execute() override;
   bool Undo() override;
   bool Redo() override { return Execute(); }
   CItemElement* GetItem() const { return m_item; }
   CPageElement* GetPage() const { return m_page; }
   int GetKind() const { return m_kind; }
+  void Describe(tagCommandFacts& facts) const override {
+    CCommand::Describe(facts);
+    facts.element = m_item;
+    facts.page = m_page;
+  }
 
  private:
   CItemElement* m_item;
@@ -213,13 +251,20 @@ class CGroupCommand : public CCommand {
   CGroupCommand(const CItemArray& items, CPageElement* page)
       : CCommand(33059), m_items(items), m_page(page) {}
   ~CGroupCommand() override;
-  int GetHint() const override { return 34; }
+  enumUpdateHint GetHint() const override { return HINT_GROUPED; }
   bool Execute() override;
   bool Undo() override;
   bool Redo() override;
   CGroupElement* GetGroup() const { return m_group; }
   const CItemArray& GetItems() const { return m_items; }
   CPageElement* GetPage() const { return m_page; }
+  void Describe(tagCommandFacts& facts) const override {
+    CCommand::Describe(facts);
+    facts.items = m_items;
+    facts.page = m_page;
+    facts.group = m_group;
+    facts.element = m_group;
+  }
 
  private:
   CItemArray m_items;
@@ -237,7 +282,7 @@ class CUngroupCommand : public CCommand {
   CUngroupCommand(CGroupElement* group, CPageElement* page)
       : CCommand(33100), m_group(group), m_page(page) {}
   ~CUngroupCommand() override;
-  int GetHint() const override { return 35; }
+  enumUpdateHint GetHint() const override { return HINT_UNGROUPED; }
   bool Execute() override;
   bool Undo() override;
   bool Redo() override { return Execute(); }
@@ -245,6 +290,13 @@ class CUngroupCommand : public CCommand {
   CPageElement* GetPage() const { return m_page; }
   // The members the group let go of; none before the first run.
   const CItemArray* GetMembers() const { return m_members.get(); }
+  void Describe(tagCommandFacts& facts) const override {
+    CCommand::Describe(facts);
+    facts.group = m_group;
+    facts.element = m_group;
+    facts.page = m_page;
+    if (m_members) facts.items = *m_members;
+  }
 
  private:
   CGroupElement* m_group;

@@ -13,6 +13,11 @@ class CMulSelCommandBase : public CCommand {
   const CItemArray& GetItems() const { return m_items; }
   // The page the items are on; for moves the source page.
   CPageElement* GetPage() const { return m_page; }
+  void Describe(tagCommandFacts& facts) const override {
+    CCommand::Describe(facts);
+    facts.items = m_items;
+    facts.page = m_page;
+  }
 
  protected:
   CMulSelCommandBase(int descriptionId, const CItemArray& items, CPageElement* page)
@@ -37,7 +42,7 @@ class CMulSelCutCommand : public CMulSelCommandBase {
   CMulSelCutCommand(const CItemArray& items, CPageElement* page)
       : CMulSelCommandBase(33067, items, page) {}
   ~CMulSelCutCommand() override;
-  int GetHint() const override { return 41; }
+  enumUpdateHint GetHint() const override { return HINT_MULSEL_CUT; }
   bool Execute() override;
   bool Undo() override;
   bool Redo() override { return Execute(); }
@@ -52,7 +57,7 @@ class CMulSelDeleteCommand : public CMulSelCommandBase {
  public:
   CMulSelDeleteCommand(const CItemArray& items, CPageElement* page)
       : CMulSelCommandBase(33068, items, page) {}
-  int GetHint() const override { return 43; }
+  enumUpdateHint GetHint() const override { return HINT_MULSEL_DELETED; }
   bool Execute() override;
   bool Undo() override;
   bool Redo() override { return Execute(); }
@@ -64,7 +69,7 @@ class CMulSelPasteCommand : public CMulSelCommandBase {
   CMulSelPasteCommand(const CItemArray& items, CPageElement* page)
       : CMulSelCommandBase(33070, items, page), m_holds(true) {}
   ~CMulSelPasteCommand() override;
-  int GetHint() const override { return 42; }
+  enumUpdateHint GetHint() const override { return HINT_MULSEL_PASTED; }
   bool Execute() override;
   bool Undo() override;
   bool Redo() override { return Execute(); }
@@ -79,11 +84,15 @@ class CMulSelMoveCommand : public CMulSelCommandBase {
   CMulSelMoveCommand(const CItemArray& items, CPageElement* source, CPageElement* target, int dx,
                      int dy)
       : CMulSelCommandBase(33069, items, source), m_target(target), m_dx(dx), m_dy(dy) {}
-  int GetHint() const override { return 45; }
+  enumUpdateHint GetHint() const override { return HINT_MULSEL_MOVED; }
   bool Execute() override;
   bool Undo() override;
   bool Redo() override { return Execute(); }
   CPageElement* GetTargetPage() const { return m_target; }
+  void Describe(tagCommandFacts& facts) const override {
+    CMulSelCommandBase::Describe(facts);
+    facts.targetPage = m_target;
+  }
 
  private:
   CPageElement* m_target;
@@ -99,12 +108,16 @@ class CMulSelPositionCommand : public CCommand {
   CMulSelPositionCommand(const CItemArray& items, int alignment,
                          const std::vector<tagPosition>& positions)
       : CCommand(33071), m_items(items), m_alignment(alignment), m_positions(positions) {}
-  int GetHint() const override { return 44; }
+  enumUpdateHint GetHint() const override { return HINT_MULSEL_POSITION; }
   bool Execute() override;
   bool Undo() override { return Execute(); }
   bool Redo() override { return Execute(); }
   int GetAlignment() const { return m_alignment; }
   const CItemArray& GetItems() const { return m_items; }
+  void Describe(tagCommandFacts& facts) const override {
+    CCommand::Describe(facts);
+    facts.items = m_items;
+  }
 
  private:
   CItemArray m_items;

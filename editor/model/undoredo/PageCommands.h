@@ -12,7 +12,12 @@ class CPageInsertCommand : public CCommand {
  public:
   CPageInsertCommand(CPageElement* page, CPageElement* after, CDeviceElement* device)
       : CPageInsertCommand(33074, page, after, device) {}
-  int GetHint() const override { return 48; }
+  enumUpdateHint GetHint() const override { return HINT_PAGE_INSERTED; }
+  void Describe(tagCommandFacts& facts) const override {
+    CCommand::Describe(facts);
+    facts.page = m_page.Get();
+    facts.element = m_page.Get();
+  }
   bool Execute() override;
   bool Undo() override;
   bool Redo() override { return Execute(); }
@@ -36,14 +41,19 @@ class CPagePasteCommand : public CPageInsertCommand {
  public:
   CPagePasteCommand(CPageElement* page, CPageElement* after, CDeviceElement* device)
       : CPageInsertCommand(33077, page, after, device) {}
-  int GetHint() const override { return 51; }
+  enumUpdateHint GetHint() const override { return HINT_PAGE_PASTED; }
 };
 
 class CPageCutCommand : public CCommand {
  public:
   CPageCutCommand(CPageElement* page, CDeviceElement* device)
       : CCommand(33072), m_page(page), m_device(device) {}
-  int GetHint() const override { return 46; }
+  enumUpdateHint GetHint() const override { return HINT_PAGE_CUT; }
+  void Describe(tagCommandFacts& facts) const override {
+    CCommand::Describe(facts);
+    facts.page = m_page.Get();
+    facts.element = m_page.Get();
+  }
   bool Execute() override;
   bool Undo() override;
   bool Redo() override { return Execute(); }
@@ -63,7 +73,12 @@ class CPageDeleteCommand : public CCommand {
  public:
   CPageDeleteCommand(CPageElement* page, CDeviceElement* device)
       : CCommand(33073), m_page(page), m_device(device) {}
-  int GetHint() const override { return 47; }
+  enumUpdateHint GetHint() const override { return HINT_PAGE_DELETED; }
+  void Describe(tagCommandFacts& facts) const override {
+    CCommand::Describe(facts);
+    facts.page = m_page;
+    facts.element = m_page;
+  }
   bool Execute() override;
   bool Undo() override;
   bool Redo() override { return Execute(); }
@@ -82,13 +97,20 @@ class CPageMoveCommand : public CCommand {
         m_after(after),
         m_oldDevice(oldDevice),
         m_newDevice(newDevice) {}
-  int GetHint() const override { return 50; }
+  enumUpdateHint GetHint() const override { return HINT_PAGE_MOVED; }
   bool Execute() override;
   bool Undo() override;
   bool Redo() override { return Execute(); }
   CPageElement* GetPage() const { return m_page; }
   CDeviceElement* GetOldDevice() const { return m_oldDevice; }
   CDeviceElement* GetNewDevice() const { return m_newDevice; }
+  void Describe(tagCommandFacts& facts) const override {
+    CCommand::Describe(facts);
+    facts.page = m_page;
+    facts.element = m_page;
+    facts.oldDevice = m_oldDevice;
+    facts.newDevice = m_newDevice;
+  }
 
  private:
   CPageElement* m_page;
@@ -105,7 +127,12 @@ class CPageReorderCommand : public CCommand {
  public:
   CPageReorderCommand(CPageElement* page, CPageElement* target, CDeviceElement* device)
       : CCommand(33078), m_page(page), m_target(target), m_device(device) {}
-  int GetHint() const override { return 52; }
+  enumUpdateHint GetHint() const override { return HINT_PAGE_REORDERED; }
+  void Describe(tagCommandFacts& facts) const override {
+    CCommand::Describe(facts);
+    facts.page = m_page;
+    facts.element = m_page;
+  }
   bool Execute() override;
   bool Undo() override;
   bool Redo() override;
@@ -124,7 +151,12 @@ class CPageVisibilityCommand : public CCommand {
  public:
   CPageVisibilityCommand(CPageElement* page, CDeviceElement* device)
       : CCommand(33079), m_page(page), m_device(device) {}
-  int GetHint() const override { return 53; }
+  enumUpdateHint GetHint() const override { return HINT_PAGE_VISIBILITY; }
+  void Describe(tagCommandFacts& facts) const override {
+    CCommand::Describe(facts);
+    facts.page = m_page;
+    facts.element = m_page;
+  }
   bool Execute() override {
     m_page->SetHidden(!m_page->IsHidden());
     return true;
@@ -142,7 +174,11 @@ class CPageLabelCommand : public CSwapCommand<CPageElement, std::string> {
  public:
   CPageLabelCommand(CPageElement* page, CDeviceElement* device, const std::string& label)
       : CSwapCommand(33075, page, label), m_device(device) {}
-  int GetHint() const override { return 49; }
+  void Describe(tagCommandFacts& facts) const override {
+    CSwapCommand::Describe(facts);
+    facts.page = m_target;
+  }
+  enumUpdateHint GetHint() const override { return HINT_PAGE_LABEL; }
   CDeviceElement* GetDevice() const { return m_device; }
 
  protected:
@@ -160,7 +196,7 @@ class CPageTaviroScriptCommand : public CSwapCommand<CPageElement, tagPageScript
   CPageTaviroScriptCommand(CPageElement* page, CDeviceElement* device, const std::string& script,
                            const std::string& name, int time)
       : CSwapCommand(33349, page, tagPageScript{script, name, time}), m_device(device) {}
-  int GetHint() const override { return 96; }
+  enumUpdateHint GetHint() const override { return HINT_PAGE_TAVIRO_SCRIPT; }
   CDeviceElement* GetDevice() const { return m_device; }
 
  protected:

@@ -14,7 +14,7 @@
    public:                                                            \
     Name(Element* element, CPageElement* page, const Type& value)     \
         : CSwapCommand(desc, element, value), m_page(page) {}         \
-    int GetHint() const override { return hint; }                     \
+    enumUpdateHint GetHint() const override { return hint; }          \
     CPageElement* GetPage() const { return m_page; }                  \
                                                                       \
    protected:                                                         \
@@ -25,20 +25,25 @@
     CPageElement* m_page;                                             \
   };
 
-KP_ITEM_SWAP(CPanelPositionCommand, CPanelElement, tagPosition, 62, 33088, GetPosition, SetPosition)
-KP_ITEM_SWAP(CPanelSizeCommand, CPanelElement, tagDimension, 63, 33089, GetDimension, SetDimension)
-KP_ITEM_SWAP(CPanelLabelCommand, CPanelElement, std::string, 59, 33085, GetLabel, SetLabel)
-KP_ITEM_SWAP(CPanelTextAlignmentCommand, CPanelElement, tagTextAlignment, 64, 33090,
-             GetTextAlignment, SetTextAlignment)
-KP_ITEM_SWAP(CPanelTextFontCommand, CPanelElement, tagFont, 66, 33092, GetFont, SetFont)
-KP_ITEM_SWAP(CPanelTransparencyCommand, CPanelElement, tagTransparency, 67, 33093, GetTransparency,
-             SetTransparency)
+KP_ITEM_SWAP(CPanelPositionCommand, CPanelElement, tagPosition, HINT_PANEL_POSITION, 33088,
+             GetPosition, SetPosition)
+KP_ITEM_SWAP(CPanelSizeCommand, CPanelElement, tagDimension, HINT_PANEL_SIZE, 33089, GetDimension,
+             SetDimension)
+KP_ITEM_SWAP(CPanelLabelCommand, CPanelElement, std::string, HINT_PANEL_LABEL, 33085, GetLabel,
+             SetLabel)
+KP_ITEM_SWAP(CPanelTextAlignmentCommand, CPanelElement, tagTextAlignment, HINT_PANEL_TEXT_ALIGNMENT,
+             33090, GetTextAlignment, SetTextAlignment)
+KP_ITEM_SWAP(CPanelTextFontCommand, CPanelElement, tagFont, HINT_PANEL_TEXT_FONT, 33092, GetFont,
+             SetFont)
+KP_ITEM_SWAP(CPanelTransparencyCommand, CPanelElement, tagTransparency, HINT_PANEL_TRANSPARENCY,
+             33093, GetTransparency, SetTransparency)
 // Its description stays empty: the menu shows an empty text.
-KP_ITEM_SWAP(CPanelTaviroScriptCommand, CPanelElement, std::string, 68, "", GetTaviroScript,
-             SetTaviroScript)
-KP_ITEM_SWAP(CStatusFieldPositionCommand, CStatusFieldElement, tagPosition, 74, 33098, GetPosition,
-             SetPosition)
-KP_ITEM_SWAP(CGroupPositionCommand, CGroupElement, tagPosition, 39, 33064, GetPosition, SetPosition)
+KP_ITEM_SWAP(CPanelTaviroScriptCommand, CPanelElement, std::string, HINT_PANEL_TAVIRO_SCRIPT, "",
+             GetTaviroScript, SetTaviroScript)
+KP_ITEM_SWAP(CStatusFieldPositionCommand, CStatusFieldElement, tagPosition,
+             HINT_STATUS_FIELD_POSITION, 33098, GetPosition, SetPosition)
+KP_ITEM_SWAP(CGroupPositionCommand, CGroupElement, tagPosition, HINT_GROUP_POSITION, 33064,
+             GetPosition, SetPosition)
 #undef KP_ITEM_SWAP
 
 // Text colour, or background colour with its no-fill flag.
@@ -47,11 +52,15 @@ class CPanelTextColorCommand : public CCommand {
   CPanelTextColorCommand(CPanelElement* panel, CPageElement* /*page*/, const tagColor& color,
                          bool text, bool noFill)
       : CCommand(33091), m_panel(panel), m_color(color), m_text(text), m_noFill(noFill) {}
-  int GetHint() const override { return 65; }
+  enumUpdateHint GetHint() const override { return HINT_PANEL_TEXT_COLOR; }
   bool Execute() override;
   bool Undo() override { return Execute(); }
   bool Redo() override { return Execute(); }
   CPanelElement* GetPanel() const { return m_panel; }
+  void Describe(tagCommandFacts& facts) const override {
+    CCommand::Describe(facts);
+    facts.element = m_panel;
+  }
 
  private:
   CPanelElement* m_panel;
@@ -63,11 +72,15 @@ class CPanelTextColorCommand : public CCommand {
 class CPanelImageCommand : public CCommand {
  public:
   CPanelImageCommand(CPanelElement* panel, CPageElement* page, CImageSource* image);
-  int GetHint() const override { return 57; }
+  enumUpdateHint GetHint() const override { return HINT_PANEL_IMAGE; }
   bool Execute() override;
   bool Undo() override;
   bool Redo() override { return Execute(); }
   CPanelElement* GetPanel() const { return m_panel; }
+  void Describe(tagCommandFacts& facts) const override {
+    CCommand::Describe(facts);
+    facts.element = m_panel;
+  }
 
  private:
   CPanelElement* m_panel;
@@ -80,11 +93,15 @@ class CPanelImageCommand : public CCommand {
 class CPanelAppearanceCopyCommand : public CCommand {
  public:
   CPanelAppearanceCopyCommand(CPanelElement* source, CPanelElement* target, CPageElement* page);
-  int GetHint() const override { return 54; }
+  enumUpdateHint GetHint() const override { return HINT_PANEL_APPEARANCE_COPIED; }
   bool Execute() override;
   bool Undo() override;
   bool Redo() override;
   CPanelElement* GetTarget() const { return m_target; }
+  void Describe(tagCommandFacts& facts) const override {
+    CCommand::Describe(facts);
+    facts.element = m_target;
+  }
 
  private:
   enum Part { IMAGE, ALIGNMENT, TEXT, BACKGROUND, FONT, TRANSPARENCY, PART_COUNT };
@@ -97,7 +114,7 @@ class CPanelAppearanceCopyCommand : public CCommand {
 class CPanelPasteAndReorderCommand : public CCommand {
  public:
   CPanelPasteAndReorderCommand(CPanelElement* panel, CPageElement* page);
-  int GetHint() const override { return 91; }
+  enumUpdateHint GetHint() const override { return HINT_PANEL_PASTED_AND_REORDERED; }
   bool Execute() override;
   bool Undo() override;
   bool Redo() override;
@@ -107,6 +124,11 @@ class CPanelPasteAndReorderCommand : public CCommand {
   // The pasted panel and its page.
   CItemElement* GetItem() const { return m_paste->GetItem(); }
   CPageElement* GetPage() const { return m_paste->GetPage(); }
+  void Describe(tagCommandFacts& facts) const override {
+    CCommand::Describe(facts);
+    facts.element = m_paste->GetItem();
+    facts.page = m_paste->GetPage();
+  }
 
  private:
   std::unique_ptr<CPanelPasteCommand> m_paste;

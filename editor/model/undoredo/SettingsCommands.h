@@ -19,7 +19,7 @@ class CKeyLabelCommand : public CSwapCommand<CKeyElement, std::string> {
  public:
   CKeyLabelCommand(CKeyElement* key, CDeviceElement* device, const std::string& label)
       : CSwapCommand(33133, key, label), m_device(device) {}
-  int GetHint() const override { return 78; }
+  enumUpdateHint GetHint() const override { return HINT_KEY_LABEL; }
   CDeviceElement* GetDevice() const { return m_device; }
 
  protected:
@@ -34,7 +34,7 @@ class CKeyPunchThroughCommand : public CSwapCommand<CKeyElement, bool> {
  public:
   CKeyPunchThroughCommand(CKeyElement* key, CDeviceElement* device, bool punchThrough)
       : CSwapCommand("Key Punch Through", key, punchThrough), m_device(device) {}
-  int GetHint() const override { return 79; }
+  enumUpdateHint GetHint() const override { return HINT_KEY_PUNCH_THROUGH; }
   CDeviceElement* GetDevice() const { return m_device; }
 
  protected:
@@ -52,7 +52,7 @@ class CKeyTaviroScriptCommand : public CSwapCommand<CKeyElement, tagKeyScript> {
   CKeyTaviroScriptCommand(CKeyElement* key, CDeviceElement* device, bool active,
                           const std::string& script)
       : CSwapCommand(33351, key, tagKeyScript{active, script}), m_device(device) {}
-  int GetHint() const override { return 80; }
+  enumUpdateHint GetHint() const override { return HINT_KEY_TAVIRO_SCRIPT; }
   CDeviceElement* GetDevice() const { return m_device; }
 
  protected:
@@ -84,7 +84,7 @@ class CKeyActionListCommand : public CCommand {
         m_kind(kind),
         m_function(function) {}
   ~CKeyActionListCommand() override;
-  int GetHint() const override { return 77; }
+  enumUpdateHint GetHint() const override { return HINT_KEY_ACTION_LIST; }
   bool Execute() override;
   bool Undo() override { return false; }
   bool Redo() override { return false; }
@@ -118,7 +118,7 @@ class CControlPanelSettingsCommand : public CCommand {
   };
   CControlPanelSettingsCommand(CControlPanelSettings& values, CDataManager* configuration,
                                int group);
-  int GetHint() const override { return 90; }
+  enumUpdateHint GetHint() const override { return HINT_CONTROL_PANEL_SETTINGS; }
   bool Execute() override;
   bool Undo() override { return Execute(); }
   bool Redo() override { return Execute(); }
@@ -139,7 +139,7 @@ class CProjectSettingsCommand : public CCommand {
         m_configuration(configuration),
         m_text(text),
         m_name(name) {}
-  int GetHint() const override { return 92; }
+  enumUpdateHint GetHint() const override { return HINT_PROJECT_SETTINGS; }
   bool Execute() override;
   bool Undo() override { return Execute(); }
   bool Redo() override { return Execute(); }
@@ -160,7 +160,7 @@ class CLayoutSettingsCommand : public CCommand {
         m_document(document),
         m_topLeft(topLeft),
         m_bottomRight(bottomRight) {}
-  int GetHint() const override { return 89; }
+  enumUpdateHint GetHint() const override { return HINT_LAYOUT_SETTINGS; }
   bool Execute() override;
   bool Undo() override { return Execute(); }
   bool Redo() override { return Execute(); }
@@ -177,7 +177,7 @@ class CLutronSceneDataCommand : public CCommand {
  public:
   CLutronSceneDataCommand(CDeviceElement* device, const tagLutronSceneData& scene)
       : CCommand(33235), m_device(device), m_scene(scene) {}
-  int GetHint() const override { return 88; }
+  enumUpdateHint GetHint() const override { return HINT_LUTRON_SCENE_DATA; }
   bool Execute() override;
   bool Undo() override { return Execute(); }
   bool Redo() override { return Execute(); }

@@ -18,6 +18,10 @@ class CSwapCommand : public CCommand {
   bool Undo() override { return Execute(); }
   bool Redo() override { return Execute(); }
   Target* GetTarget() const { return m_target; }
+  void Describe(tagCommandFacts& facts) const override {
+    CCommand::Describe(facts);
+    facts.element = m_target;
+  }
 
  protected:
   template <class Desc>

@@ -5,6 +5,9 @@
 #pragma once
 
 enum enumUpdateHint : int {
+  // The document's content was replaced as a whole (a merge): views build
+  // themselves again.
+  HINT_DOCUMENT_REBUILT = -1,
   // A closing document tells the properties window; views ignore it.
   HINT_NONE = 0,
 

@@ -10,9 +10,9 @@
 #include "datamodel/PanelElement.h"
 #include "dnd/DragObject.h"
 #include "undoredo/ButtonCommands.h"
+#include "undoredo/Command.h"
 #include "undoredo/ItemCommands.h"
 #include "undoredo/PanelCommands.h"
-#include "widgets/CommandAccess.h"
 #include "widgets/WidgetFactory.h"
 #include "widgets/WidgetView.h"
 
@@ -139,14 +139,14 @@ void CItemWidget::ShowInStatusBar() {
 }
 
 CDataElement* CItemWidget::GetCommandElement(CCommand* command) const {
-  return GetCommandFacts(command).element;
+  return command ? command->GetFacts().element : nullptr;
 }
 
 bool CItemWidget::OnCommand(CCommand* command) {
   if (!command) return false;
   bool systemCheck = false;
   if (!TakesHint(command->GetHint(), systemCheck)) return false;
-  const tagCommandFacts facts = GetCommandFacts(command);
+  const tagCommandFacts facts = command->GetFacts();
   if (systemCheck && facts.page && facts.page->GetPageType() == PAGETYPE_SYSTEM && m_view)
     m_view->RequestRefresh();
   if (facts.element != m_item) return false;
@@ -165,20 +165,20 @@ CButtonElement* CButtonWidget::GetButton() const { return static_cast<CButtonEle
 
 bool CButtonWidget::TakesHint(int hint, bool& systemCheck) const {
   switch (hint) {
-    case 1:
-    case 2:
-    case 3:
-    case 9:
-    case 14:
-    case 16:
+    case HINT_BUTTON_ACTION_LIST:
+    case HINT_BUTTON_ACTION_LIST_COPIED:
+    case HINT_BUTTON_ACTION_LINKED:
+    case HINT_BUTTON_LABEL:
+    case HINT_BUTTON_TEXT_ALIGNMENT:
+    case HINT_BUTTON_TEXT_FONT:
       systemCheck = false;
       return true;
-    case 4:
-    case 7:
-    case 12:
-    case 13:
-    case 15:
-    case 17:
+    case HINT_BUTTON_APPEARANCE_COPIED:
+    case HINT_BUTTON_IMAGE:
+    case HINT_BUTTON_POSITION:
+    case HINT_BUTTON_SIZE:
+    case HINT_BUTTON_TEXT_COLOR:
+    case HINT_BUTTON_TRANSPARENCY:
       systemCheck = true;
       return true;
     default:
@@ -193,14 +193,14 @@ std::unique_ptr<COleDragObject> CButtonWidget::GetDragObject(const tagKeyModifie
 void CButtonWidget::OnElementNotify(int hint) {
   CButtonElement* b = GetButton();
   switch (hint) {
-    case 1:
-    case 9:
+    case HINT_BUTTON_ACTION_LIST:
+    case HINT_BUTTON_LABEL:
       m_label->SetText(b->GetLabel());
       break;
-    case 2:
-    case 3:
+    case HINT_BUTTON_ACTION_LIST_COPIED:
+    case HINT_BUTTON_ACTION_LINKED:
       break;
-    case 4:
+    case HINT_BUTTON_APPEARANCE_COPIED:
       Invalidate();
       m_label->SetTextColor(b->GetTextColor());
       m_label->SetFont(b->GetFont());
@@ -211,34 +211,34 @@ void CButtonWidget::OnElementNotify(int hint) {
       m_image->SetFillColor(b->GetBackgroundColor());
       Relayout();
       break;
-    case 7:
+    case HINT_BUTTON_IMAGE:
       Invalidate();
       m_image->ChangeImage(b->GetImageSource());
       m_image->SetSize(b->GetDimension());
       Relayout();
       break;
-    case 12:
-    case 39:
-    case 44:
+    case HINT_BUTTON_POSITION:
+    case HINT_GROUP_POSITION:
+    case HINT_MULSEL_POSITION:
       Invalidate();
       ReadPosition();
       break;
-    case 13:
+    case HINT_BUTTON_SIZE:
       Invalidate();
       m_image->SetSize(b->GetDimension());
       Relayout();
       break;
-    case 14:
+    case HINT_BUTTON_TEXT_ALIGNMENT:
       m_label->SetAlignment(b->GetTextAlignment());
       break;
-    case 15:
+    case HINT_BUTTON_TEXT_COLOR:
       m_label->SetTextColor(b->GetTextColor());
       m_image->SetFillColor(b->GetBackgroundColor());
       break;
-    case 16:
+    case HINT_BUTTON_TEXT_FONT:
       m_label->SetFont(b->GetFont());
       break;
-    case 17:
+    case HINT_BUTTON_TRANSPARENCY:
       m_image->SetTransparency(b->GetTransparency());
       break;
     default:
@@ -328,17 +328,17 @@ CPanelElement* CPanelWidget::GetPanel() const { return static_cast<CPanelElement
 
 bool CPanelWidget::TakesHint(int hint, bool& systemCheck) const {
   switch (hint) {
-    case 59:
-    case 64:
-    case 66:
+    case HINT_PANEL_LABEL:
+    case HINT_PANEL_TEXT_ALIGNMENT:
+    case HINT_PANEL_TEXT_FONT:
       systemCheck = false;
       return true;
-    case 54:
-    case 57:
-    case 62:
-    case 63:
-    case 65:
-    case 67:
+    case HINT_PANEL_APPEARANCE_COPIED:
+    case HINT_PANEL_IMAGE:
+    case HINT_PANEL_POSITION:
+    case HINT_PANEL_SIZE:
+    case HINT_PANEL_TEXT_COLOR:
+    case HINT_PANEL_TRANSPARENCY:
       systemCheck = true;
       return true;
     default:
@@ -353,10 +353,10 @@ std::unique_ptr<COleDragObject> CPanelWidget::GetDragObject(const tagKeyModifier
 void CPanelWidget::OnElementNotify(int hint) {
   CPanelElement* p = GetPanel();
   switch (hint) {
-    case 59:
+    case HINT_PANEL_LABEL:
       m_label->SetText(p->GetLabel());
       break;
-    case 54:
+    case HINT_PANEL_APPEARANCE_COPIED:
       Invalidate();
       m_label->SetTextColor(p->GetTextColor());
       m_label->SetFont(p->GetFont());
@@ -367,34 +367,34 @@ void CPanelWidget::OnElementNotify(int hint) {
       m_image->SetFillColor(p->GetBackgroundColor());
       Relayout();
       break;
-    case 57:
+    case HINT_PANEL_IMAGE:
       Invalidate();
       m_image->ChangeImage(p->GetImageSource());
       m_image->SetSize(p->GetDimension());
       Relayout();
       break;
-    case 62:
-    case 39:
-    case 44:
+    case HINT_PANEL_POSITION:
+    case HINT_GROUP_POSITION:
+    case HINT_MULSEL_POSITION:
       Invalidate();
       ReadPosition();
       break;
-    case 63:
+    case HINT_PANEL_SIZE:
       Invalidate();
       m_image->SetSize(p->GetDimension());
       Relayout();
       break;
-    case 64:
+    case HINT_PANEL_TEXT_ALIGNMENT:
       m_label->SetAlignment(p->GetTextAlignment());
       break;
-    case 65:
+    case HINT_PANEL_TEXT_COLOR:
       m_label->SetTextColor(p->GetTextColor());
       m_image->SetFillColor(p->GetBackgroundColor());
       break;
-    case 66:
+    case HINT_PANEL_TEXT_FONT:
       m_label->SetFont(p->GetFont());
       break;
-    case 67:
+    case HINT_PANEL_TRANSPARENCY:
       m_image->SetTransparency(p->GetTransparency());
       break;
     default:
@@ -430,7 +430,7 @@ CStatusFieldElement* CStatusFieldWidget::GetStatusField() const {
 
 bool CStatusFieldWidget::TakesHint(int hint, bool& systemCheck) const {
   systemCheck = true;
-  return hint == 74;
+  return hint == HINT_STATUS_FIELD_POSITION;
 }
 
 std::unique_ptr<COleDragObject> CStatusFieldWidget::GetDragObject(
@@ -439,7 +439,9 @@ std::unique_ptr<COleDragObject> CStatusFieldWidget::GetDragObject(
 }
 
 void CStatusFieldWidget::OnElementNotify(int hint) {
-  if (hint != 74 && hint != 39 && hint != 44) return;
+  if (hint != HINT_STATUS_FIELD_POSITION && hint != HINT_GROUP_POSITION &&
+      hint != HINT_MULSEL_POSITION)
+    return;
   Invalidate();
   ReadPosition();
   Invalidate();
@@ -531,7 +533,7 @@ bool CGroupWidget::IntersectsRectAt(const tagPosition& topLeft, const tagCanvasR
 }
 
 void CGroupWidget::OnElementNotify(int hint) {
-  if (hint != 39 && hint != 44) return;
+  if (hint != HINT_GROUP_POSITION && hint != HINT_MULSEL_POSITION) return;
   Invalidate();
   for (auto& member : m_members) member->OnElementNotify(hint);
   Relayout();
@@ -539,12 +541,12 @@ void CGroupWidget::OnElementNotify(int hint) {
 }
 
 bool CGroupWidget::OnCommand(CCommand* command) {
-  if (!command || command->GetHint() != 39) return false;
-  const tagCommandFacts facts = GetCommandFacts(command);
+  if (!command || command->GetHint() != HINT_GROUP_POSITION) return false;
+  const tagCommandFacts facts = command->GetFacts();
   if (facts.page && facts.page->GetPageType() == PAGETYPE_SYSTEM && m_view)
     m_view->RequestRefresh();
   if (facts.element != m_group) return false;
-  OnElementNotify(39);
+  OnElementNotify(HINT_GROUP_POSITION);
   return true;
 }
 

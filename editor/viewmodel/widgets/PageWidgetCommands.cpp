@@ -12,10 +12,10 @@
 #include "datamodel/PanelElement.h"
 #include "dnd/DragObject.h"
 #include "undoredo/ButtonCommands.h"
+#include "undoredo/Command.h"
 #include "undoredo/ItemCommands.h"
 #include "undoredo/MultiSelectionCommands.h"
 #include "undoredo/PanelCommands.h"
-#include "widgets/CommandAccess.h"
 #include "widgets/LeafWidgets.h"
 #include "widgets/MulSelWidget.h"
 #include "widgets/PageWidget.h"
@@ -24,37 +24,40 @@
 
 namespace {
 
-bool IsMoveHint(int hint) { return hint == 10 || hint == 40 || hint == 45 || hint == 60; }
+bool IsMoveHint(int hint) {
+  return hint == HINT_BUTTON_MOVED || hint == HINT_GROUP_MOVED || hint == HINT_MULSEL_MOVED ||
+         hint == HINT_PANEL_MOVED;
+}
 
 bool IsStructuralHint(int hint) {
   switch (hint) {
-    case 5:
-    case 6:
-    case 8:
-    case 10:
-    case 11:
-    case 34:
-    case 35:
-    case 36:
-    case 37:
-    case 38:
-    case 40:
-    case 41:
-    case 42:
-    case 43:
-    case 44:
-    case 45:
-    case 55:
-    case 56:
-    case 58:
-    case 60:
-    case 61:
-    case 69:
-    case 70:
-    case 71:
-    case 73:
-    case 75:
-    case 91:
+    case HINT_BUTTON_CUT:
+    case HINT_BUTTON_DELETED:
+    case HINT_BUTTON_INSERTED:
+    case HINT_BUTTON_MOVED:
+    case HINT_BUTTON_PASTED:
+    case HINT_GROUPED:
+    case HINT_UNGROUPED:
+    case HINT_GROUP_CUT:
+    case HINT_GROUP_PASTED:
+    case HINT_GROUP_DELETED:
+    case HINT_GROUP_MOVED:
+    case HINT_MULSEL_CUT:
+    case HINT_MULSEL_PASTED:
+    case HINT_MULSEL_DELETED:
+    case HINT_MULSEL_POSITION:
+    case HINT_MULSEL_MOVED:
+    case HINT_PANEL_CUT:
+    case HINT_PANEL_DELETED:
+    case HINT_PANEL_INSERTED:
+    case HINT_PANEL_MOVED:
+    case HINT_PANEL_PASTED:
+    case HINT_STATUS_FIELD_CUT:
+    case HINT_STATUS_FIELD_DELETED:
+    case HINT_STATUS_FIELD_INSERTED:
+    case HINT_STATUS_FIELD_PASTED:
+    case HINT_ITEM_REORDERED:
+    case HINT_PANEL_PASTED_AND_REORDERED:
       return true;
     default:
       return false;
@@ -149,12 +152,12 @@ CItemElement* CopyIntoConfiguration(CItemElement* source, CDataManager* manager)
 
 bool CPageWidget::OnCommand(CCommand* command) {
   if (!command) return false;
-  tagCommandFacts facts = GetCommandFacts(command);
+  tagCommandFacts facts = command->GetFacts();
   const int hint = facts.hint;
-  if (hint == 44 && !facts.page && !facts.items.empty() && facts.items.front())
+  if (hint == HINT_MULSEL_POSITION && !facts.page && !facts.items.empty() && facts.items.front())
     facts.page = facts.items.front()->GetParentPage();
 
-  if (IsStructuralHint(hint) || hint == 49) {
+  if (IsStructuralHint(hint) || hint == HINT_PAGE_LABEL) {
     const bool concerns = facts.page == m_page || (IsMoveHint(hint) && facts.targetPage == m_page);
     if (!concerns) {
       if (IsSystemPage(facts.page) || (IsMoveHint(hint) && IsSystemPage(facts.targetPage))) {
@@ -162,8 +165,8 @@ bool CPageWidget::OnCommand(CCommand* command) {
       }
       return false;
     }
-    if (hint == 49) {
-      OnElementNotify(49);
+    if (hint == HINT_PAGE_LABEL) {
+      OnElementNotify(HINT_PAGE_LABEL);
       return true;
     }
     ApplyStructuralReaction(command);
@@ -184,33 +187,33 @@ bool CPageWidget::OnCommand(CCommand* command) {
 }
 
 void CPageWidget::ApplyStructuralReaction(CCommand* command) {
-  const tagCommandFacts facts = GetCommandFacts(command);
+  const tagCommandFacts facts = command->GetFacts();
   const int hint = facts.hint;
   const bool undone = facts.undone;
   SetSelectedIndex(-1);
   switch (hint) {
-    case 5:
-    case 36:
-    case 55:
-    case 69:  // cut
-    case 6:
-    case 38:
-    case 56:
-    case 70:  // delete
+    case HINT_BUTTON_CUT:
+    case HINT_GROUP_CUT:
+    case HINT_PANEL_CUT:
+    case HINT_STATUS_FIELD_CUT:  // cut
+    case HINT_BUTTON_DELETED:
+    case HINT_GROUP_DELETED:
+    case HINT_PANEL_DELETED:
+    case HINT_STATUS_FIELD_DELETED:  // delete
       SyncChildren();
       if (undone) SelectElement(facts.element);
       break;
-    case 8:
-    case 11:
-    case 37:
-    case 58:
-    case 61:
-    case 71:
-    case 73:  // add
+    case HINT_BUTTON_INSERTED:
+    case HINT_BUTTON_PASTED:
+    case HINT_GROUP_PASTED:
+    case HINT_PANEL_INSERTED:
+    case HINT_PANEL_PASTED:
+    case HINT_STATUS_FIELD_INSERTED:
+    case HINT_STATUS_FIELD_PASTED:  // add
       SyncChildren();
       if (!undone) SelectElement(facts.element);
       break;
-    case 91:  // add and rebuild
+    case HINT_PANEL_PASTED_AND_REORDERED:  // add and rebuild
       if (undone) {
         SyncChildren();
       } else {
@@ -218,16 +221,16 @@ void CPageWidget::ApplyStructuralReaction(CCommand* command) {
         SelectElement(facts.element);
       }
       break;
-    case 10:
-    case 40:
-    case 60:  // move
+    case HINT_BUTTON_MOVED:
+    case HINT_GROUP_MOVED:
+    case HINT_PANEL_MOVED:  // move
       SyncChildren();
       SelectElement(facts.element);
       break;
-    case 75:
+    case HINT_ITEM_REORDERED:
       OnItemReorder(command);
       break;
-    case 34:  // group
+    case HINT_GROUPED:  // group
       RebuildChildren();
       if (undone)
         for (CItemElement* item : facts.items) AddElementToSelection(item);
@@ -236,7 +239,7 @@ void CPageWidget::ApplyStructuralReaction(CCommand* command) {
       NormalizeSelection();
       InvalidateFrame();
       return;
-    case 35:  // ungroup
+    case HINT_UNGROUPED:  // ungroup
       RebuildChildren();
       if (undone)
         SelectElement(facts.group);
@@ -245,27 +248,27 @@ void CPageWidget::ApplyStructuralReaction(CCommand* command) {
       NormalizeSelection();
       InvalidateFrame();
       return;
-    case 41:
-    case 43:  // several: cut, delete
+    case HINT_MULSEL_CUT:
+    case HINT_MULSEL_DELETED:  // several: cut, delete
       SyncChildren();
       if (undone)
         for (CItemElement* item : facts.items) AddElementToSelection(item);
       break;
-    case 42:  // several: paste
+    case HINT_MULSEL_PASTED:  // several: paste
       SyncChildren();
       if (!undone)
         for (CItemElement* item : facts.items) AddElementToSelection(item);
       break;
-    case 45:  // several: move
+    case HINT_MULSEL_MOVED:  // several: move
       SyncChildren();
       for (CItemElement* item : facts.items)
         if (item && item->GetParentPage() == m_page) AddElementToSelection(item);
       break;
-    case 44:  // several: position
+    case HINT_MULSEL_POSITION:  // several: position
       for (CItemElement* item : facts.items) {
         const int index = ChildIndexOfItem(item);
         if (index < 0) continue;
-        m_children[index]->OnElementNotify(44);
+        m_children[index]->OnElementNotify(HINT_MULSEL_POSITION);
         AddToSelection(index);
       }
       break;
@@ -277,19 +280,21 @@ void CPageWidget::ApplyStructuralReaction(CCommand* command) {
 }
 
 void CPageWidget::OnItemReorder(CCommand* command) {
-  const tagCommandFacts facts = GetCommandFacts(command);
+  if (!command) return;
+  const tagCommandFacts facts = command->GetFacts();
   RebuildChildren();
   SelectElement(facts.element);
 }
 
 void CPageWidget::OnElementNotify(int hint) {
-  if (hint != 23 && hint != 49 && hint != 50) return;
+  if (hint != HINT_DEVICE_LABEL && hint != HINT_PAGE_LABEL && hint != HINT_PAGE_MOVED) return;
   UpdateTitleText(m_page->GetLabel());
   InvalidateTitle();
 }
 
 void CPageWidget::OnPageMoved(CCommand* command) {
-  const tagCommandFacts facts = GetCommandFacts(command);
+  if (!command) return;
+  const tagCommandFacts facts = command->GetFacts();
   CDeviceElement* device = facts.undone ? facts.oldDevice : facts.newDevice;
   if (device) m_device = device;
   OnElementNotify(facts.hint);
@@ -305,7 +310,9 @@ bool CPageWidget::CanPaste(int contentKind) const { return m_page->CanPaste(cont
 // ---------------------------------------------------------------- drops
 
 namespace {
-float SourceFactor(const COleDragObject* payload) { return PainterZoomFactor(payload->m_zoomIndex); }
+float SourceFactor(const COleDragObject* payload) {
+  return PainterZoomFactor(payload->m_zoomIndex);
+}
 }  // namespace
 
 bool CPageWidget::CanAcceptDrop(const COleDragObject* payload, const tagPosition& point) const {

@@ -1,5 +1,7 @@
 #include "canvas/CanvasDecisions.h"
 
+#include "undoredo/UpdateHint.h"
+
 namespace canvas {
 
 std::optional<tagCanvasPoint> GetArrowDelta(int key, int repeat) {
@@ -20,32 +22,32 @@ std::optional<tagCanvasPoint> GetArrowDelta(int key, int repeat) {
 
 eHintReaction GetHintReaction(int hint) {
   switch (hint) {
-    case 0:
+    case HINT_NONE:
       return eHintReaction::IGNORE_HINT;
-    case 10:
-    case 40:
-    case 45:
-    case 60:
+    case HINT_BUTTON_MOVED:
+    case HINT_GROUP_MOVED:
+    case HINT_MULSEL_MOVED:
+    case HINT_PANEL_MOVED:
       return eHintReaction::ITEM_MOVE;
-    case 20:
-    case 21:
+    case HINT_DEVICE_CUT:
+    case HINT_DEVICE_DELETED:
       return eHintReaction::CLOSE_DEVICE_WHEN_DONE;
-    case 22:
-    case 25:
+    case HINT_DEVICE_INSERTED:
+    case HINT_DEVICE_PASTED:
       return eHintReaction::CLOSE_DEVICE_WHEN_UNDONE;
-    case 23:
+    case HINT_DEVICE_LABEL:
       return eHintReaction::DEVICE_LABEL;
-    case 46:
-    case 47:
+    case HINT_PAGE_CUT:
+    case HINT_PAGE_DELETED:
       return eHintReaction::CLOSE_PAGE_WHEN_DONE;
-    case 48:
-    case 51:
+    case HINT_PAGE_INSERTED:
+    case HINT_PAGE_PASTED:
       return eHintReaction::CLOSE_PAGE_WHEN_UNDONE;
-    case 50:
+    case HINT_PAGE_MOVED:
       return eHintReaction::PAGE_MOVED;
-    case 82:
+    case HINT_GRID_SETTINGS:
       return eHintReaction::GRID_SETTINGS;
-    case 83:
+    case HINT_ACTION_ICON_SETTINGS:
       return eHintReaction::ACTION_ICON_SETTINGS;
     default:
       return eHintReaction::OFFER_TO_PAGES;
@@ -81,7 +83,7 @@ const char* GetHintReactionName(eHintReaction reaction) {
 }
 
 bool IsUpdateIgnored(const void* sender, const void* self, int hint) {
-  return hint == 0 || (sender != nullptr && sender == self);
+  return hint == HINT_NONE || (sender != nullptr && sender == self);
 }
 
 int ChoosePageAfterMove(bool undone, int sourceIndex, int targetIndex, int currentIndex) {

@@ -155,14 +155,14 @@ bool CPageCommands::RunPageAction(const tagCanvasCommand& command) {
       std::unique_ptr<CCommand> cut = page->MakeCutCommand();
       if (!cut) return false;
       CopySelectionToClipboard();
-      return m_view.SubmitCommand(cut.release(), true, true);
+      return m_view.SubmitCommand(std::move(cut), true, true);
     }
     case eCommandAction::COPY:
       return CopySelectionToClipboard();
     case eCommandAction::PASTE:
       return PasteFromClipboard();
     case eCommandAction::DELETE_SELECTION:
-      return m_view.SubmitCommand(page->MakeDeleteCommand().release(), true, true);
+      return m_view.SubmitCommand(page->MakeDeleteCommand(), true, true);
     case eCommandAction::INSERT_BUTTON:
       return InsertDefault(true);
     case eCommandAction::INSERT_PANEL:
@@ -170,13 +170,13 @@ bool CPageCommands::RunPageAction(const tagCanvasCommand& command) {
     case eCommandAction::INSERT_TEMPLATE:
       return InsertFromTemplate(argument);
     case eCommandAction::REORDER:
-      return m_view.SubmitCommand(page->MakeReorderCommand(argument).release(), true, false);
+      return m_view.SubmitCommand(page->MakeReorderCommand(argument), true, false);
     case eCommandAction::ALIGN:
-      return m_view.SubmitCommand(page->MakeCentreCommand(argument).release(), true, false);
+      return m_view.SubmitCommand(page->MakeCentreCommand(argument), true, false);
     case eCommandAction::GROUP:
-      return m_view.SubmitCommand(page->MakeGroupCommand().release(), true, true);
+      return m_view.SubmitCommand(page->MakeGroupCommand(), true, true);
     case eCommandAction::UNGROUP:
-      return m_view.SubmitCommand(page->MakeUngroupCommand().release(), true, true);
+      return m_view.SubmitCommand(page->MakeUngroupCommand(), true, true);
     case eCommandAction::INSERT_PICTURE:
       return InsertImageFromFile(argument);
     case eCommandAction::SAVE_PICTURE:
@@ -254,7 +254,7 @@ bool CPageCommands::PasteFromClipboard() {
     for (int i = 0; i < replicas->GetSize(); ++i) delete replicas->GetAt(i);
     return false;
   }
-  return m_view.SubmitCommand(command.release(), true, true);
+  return m_view.SubmitCommand(std::move(command), true, true);
 }
 
 bool CPageCommands::InsertDefault(bool button) {
@@ -275,7 +275,7 @@ bool CPageCommands::InsertDefault(bool button) {
     element->SetPosition(page->GetInsertPos());
     command = std::make_unique<CPanelInsertCommand>(element, pageElement);
   }
-  if (!m_view.SubmitCommand(command.release(), false, true)) return false;
+  if (!m_view.SubmitCommand(std::move(command), false, true)) return false;
   page->AdvanceInsertPos();
   return true;
 }
@@ -303,7 +303,7 @@ bool CPageCommands::InsertFromTemplate(int templateId) {
       delete element;
       return false;
   }
-  return m_view.SubmitCommand(command.release(), false, true);
+  return m_view.SubmitCommand(std::move(command), false, true);
 }
 
 bool CPageCommands::SaveSelectedPicture(int kind) {

@@ -147,11 +147,9 @@ bool CPageDrop::DoDrop(COleDragObject* data, tagDropPoint point) {
   std::unique_ptr<CCommand> built = page->OnDrop(data, ToPos(logical), record, page->GetPage());
   CCommandList* history = m_view.GetCommandHistory();
   if (!built || !history) return false;
-  CCommand* command = built.release();
-  if (!history->ExecuteCommand(command, record)) {
-    delete command;
-    return false;
-  }
+  CCommand* command = built.get();
+  const tagExecuteResult result = history->ExecuteCommand(std::move(built), record);
+  if (!result) return false;
   m_view.Raise();
   m_view.SetFocus();
   GetEditorServices()->SetActivePropertyView(&m_view, 1);
@@ -160,6 +158,5 @@ bool CPageDrop::DoDrop(COleDragObject* data, tagDropPoint point) {
     document->UpdateAllViewsAndProperties(static_cast<IDocumentView*>(&m_view),
                                           command->GetHint(), command);
   m_view.UpdateProperties();
-  if (!record) delete command;
   return true;
 }

@@ -68,5 +68,5 @@ void CPageKeyboard::CommitKeyboardMove() {
   const tagPosition logical = widget->ScreenToLogical(widget->GetScreenPos());
   if (!m_keyboardMove.Commit(ToPoint(logical), ToPoint(widget->GetElementPos()))) return;
   std::unique_ptr<CCommand> command = page->MakeMoveCommand(widget->GetScreenPos());
-  if (command) m_view.SubmitCommand(command.release(), true, false);
+  if (command) m_view.SubmitCommand(std::move(command), true, false);
 }

@@ -41,7 +41,7 @@ bool CPageCommands::InsertImage(CImageSource* image, int kind) {
   CPageWidget* page = m_view.GetCurrentPageWidget();
   if (!page || !owned) return false;
   std::unique_ptr<CCommand> command = page->MakeImageCommand(owned.get(), kind == 1);
-  return command && m_view.SubmitCommand(command.release(), true, false);
+  return command && m_view.SubmitCommand(std::move(command), true, false);
 }
 
 bool CPageCommands::InsertImageFromFile(int kind) {

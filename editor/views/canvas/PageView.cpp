@@ -548,12 +548,14 @@ void CPageView::PopupContextMenu(tagCanvasPoint client) {
 
 // ================================================================ commands
 
-bool CPageView::SubmitCommand(CCommand* command, bool broadcast, bool properties, bool record) {
-  if (!command) return false;
-  if (!m_commandHistory || !m_commandHistory->ExecuteCommand(command, record)) {
-    delete command;
-    return false;
-  }
+bool CPageView::SubmitCommand(std::unique_ptr<CCommand> owned, bool broadcast, bool properties,
+                              bool record) {
+  if (!owned || !m_commandHistory) return false;
+  // A command that the history does not keep lives in the result until the
+  // broadcast is done.
+  CCommand* command = owned.get();
+  const tagExecuteResult result = m_commandHistory->ExecuteCommand(std::move(owned), record);
+  if (!result) return false;
   if (CPageWidget* page = GetCurrentPageWidget()) page->OnCommand(command);
   RefreshSystemBackground();
   Repaint(true);
@@ -561,7 +563,6 @@ bool CPageView::SubmitCommand(CCommand* command, bool broadcast, bool properties
     m_document->UpdateAllViewsAndProperties(static_cast<IDocumentView*>(this), command->GetHint(),
                                             command);
   if (properties) UpdateProperties();
-  if (!record) delete command;
   return true;
 }
 

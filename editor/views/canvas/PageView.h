@@ -149,7 +149,8 @@ class CPageView : public wxScrolledCanvas,
   // unless told otherwise), lets the current page apply it, refreshes the
   // background and repaints; broadcasts and updates the properties window
   // when asked. False (and the command deleted) when it failed.
-  bool SubmitCommand(CCommand* command, bool broadcast, bool properties, bool record = true);
+  bool SubmitCommand(std::unique_ptr<CCommand> command, bool broadcast, bool properties,
+                     bool record = true);
   // Runs a menu or tool-bar command of the canvas (cut, copy, paste,
   // delete, inserts, selection, zoom); false when it is not enabled.
   bool DoCommand(int id);

@@ -582,21 +582,21 @@ void CDeviceView::OnDocumentUpdate(void* sender, int hint, void* object) {
 
 void CDeviceView::ApplyUpdate(int hint, CCommand* command) {
   if (!m_configuration) return;
-  if (hint == TREE_HINT_REBUILD) {
+  if (hint == HINT_DOCUMENT_REBUILT) {
     RebuildTree();
     return;
   }
   TreeItem focus = 0;
   m_tree->BeginBatch();
   switch (hint) {
-    case 20:  // device cut
-    case 21:  // device delete
-    case 22:  // device insert
-    case 25:  // device paste
-    case 26:  // device reorder
+    case HINT_DEVICE_CUT:
+    case HINT_DEVICE_DELETED:
+    case HINT_DEVICE_INSERTED:
+    case HINT_DEVICE_PASTED:
+    case HINT_DEVICE_REORDERED:
       focus = SyncDevices();
       break;
-    case 23: {  // device label
+    case HINT_DEVICE_LABEL: {
       auto* c = dynamic_cast<CDeviceLabelCommand*>(command);
       if (c) {
         focus = FindDeviceItem(c->GetTarget());
@@ -607,18 +607,18 @@ void CDeviceView::ApplyUpdate(int hint, CCommand* command) {
       }
       break;
     }
-    case 30:  // device visibility
+    case HINT_DEVICE_VISIBILITY:
       focus = RefreshDeviceVisibility();
       break;
-    case 46:  // page cut
-    case 47:  // page delete
-    case 48:  // page insert
-    case 50:  // page move
-    case 51:  // page paste
-    case 52:  // page reorder
+    case HINT_PAGE_CUT:
+    case HINT_PAGE_DELETED:
+    case HINT_PAGE_INSERTED:
+    case HINT_PAGE_MOVED:
+    case HINT_PAGE_PASTED:
+    case HINT_PAGE_REORDERED:
       focus = SyncAllPages();
       break;
-    case 49: {  // page label
+    case HINT_PAGE_LABEL: {
       auto* c = dynamic_cast<CPageLabelCommand*>(command);
       if (c && c->GetTarget()) {
         CPageElement* page = c->GetTarget();
@@ -628,7 +628,7 @@ void CDeviceView::ApplyUpdate(int hint, CCommand* command) {
       }
       break;
     }
-    case 53: {  // page visibility
+    case HINT_PAGE_VISIBILITY: {
       auto* c = dynamic_cast<CPageVisibilityCommand*>(command);
       TreeItem deviceItem = c ? FindDeviceItem(c->GetDevice()) : 0;
       if (deviceItem) {
@@ -1069,16 +1069,18 @@ bool CDeviceView::OnCommand(int id) {
   }
 }
 
-bool CDeviceView::Submit(CCommand* command, const char* failure, const char* method) {
+bool CDeviceView::Submit(std::unique_ptr<CCommand> command, const char* failure,
+                         const char* method) {
   if (!command) return false;
-  if (!m_history || !m_history->ExecuteCommand(command, true)) {
-    delete command;
+  CCommand* submitted = command.get();
+  if (!m_history || !m_history->ExecuteCommand(std::move(command), true)) {
     if (failure) KP_LOG(4, method ? method : "CDeviceView", failure);
     return false;
   }
-  int hint = command->GetHint();
-  ApplyUpdate(hint, command);
-  if (m_document) m_document->UpdateAllViewsAndProperties(this, hint, command);
+  // Recorded: the history owns it now.
+  int hint = submitted->GetHint();
+  ApplyUpdate(hint, submitted);
+  if (m_document) m_document->UpdateAllViewsAndProperties(this, hint, submitted);
   return true;
 }
 
@@ -1102,30 +1104,31 @@ void CDeviceView::OnEditCut() {
       KP_LOG(4, "CDeviceView::OnEditCut", "CopyToClipboard() failed");
       return;
     }
-    Submit(new CDeviceCutCommand(d, m_configuration));
+    Submit(std::make_unique<CDeviceCutCommand>(d, m_configuration));
   } else if (CPageElement* p = AsPage(m_selectedElement)) {
     if (!CopyToClipboard(m_selectedKind)) {
       KP_LOG(4, "CDeviceView::OnEditCut", "CopyToClipboard() failed");
       return;
     }
-    Submit(new CPageCutCommand(p, ParentDeviceOf(m_selectedItem)), "CPageCutCommand submit failed",
-           "CDeviceView::OnEditCut");
+    Submit(std::make_unique<CPageCutCommand>(p, ParentDeviceOf(m_selectedItem)),
+           "CPageCutCommand submit failed", "CDeviceView::OnEditCut");
   }
 }
 
 void CDeviceView::OnEditDelete() {
   if (CDeviceElement* d = AsDevice(m_selectedElement))
-    Submit(new CDeviceDeleteCommand(d, m_configuration));
+    Submit(std::make_unique<CDeviceDeleteCommand>(d, m_configuration));
   else if (CPageElement* p = AsPage(m_selectedElement))
-    Submit(new CPageDeleteCommand(p, ParentDeviceOf(m_selectedItem)));
+    Submit(std::make_unique<CPageDeleteCommand>(p, ParentDeviceOf(m_selectedItem)));
 }
 
 void CDeviceView::OnHide() {
   if (m_selectedKind == 3 || m_selectedKind == 4) {
-    if (CDeviceElement* d = AsDevice(m_selectedElement)) Submit(new CDeviceVisibilityCommand(d));
+    if (CDeviceElement* d = AsDevice(m_selectedElement))
+      Submit(std::make_unique<CDeviceVisibilityCommand>(d));
   } else if (IsEditablePageKind(m_selectedKind)) {
     if (CPageElement* p = AsPage(m_selectedElement))
-      Submit(new CPageVisibilityCommand(p, ParentDeviceOf(m_selectedItem)));
+      Submit(std::make_unique<CPageVisibilityCommand>(p, ParentDeviceOf(m_selectedItem)));
   }
 }
 
@@ -1134,12 +1137,12 @@ void CDeviceView::OnEditMoveDownInList() {
   if (!next) return;
   CDataElement* target = m_tree->GetItemData(next);
   if (IsMovableDeviceKind(m_selectedKind)) {
-    Submit(
-        new CDeviceReorderCommand(AsDevice(m_selectedElement), AsDevice(target), m_configuration),
-        "CDeviceReorderCommand submit failed", "CDeviceView::OnEditMoveDownInList");
+    Submit(std::make_unique<CDeviceReorderCommand>(AsDevice(m_selectedElement), AsDevice(target),
+                                                   m_configuration),
+           "CDeviceReorderCommand submit failed", "CDeviceView::OnEditMoveDownInList");
   } else if (IsEditablePageKind(m_selectedKind)) {
-    Submit(new CPageReorderCommand(AsPage(m_selectedElement), AsPage(target),
-                                   ParentDeviceOf(m_selectedItem)),
+    Submit(std::make_unique<CPageReorderCommand>(AsPage(m_selectedElement), AsPage(target),
+                                                 ParentDeviceOf(m_selectedItem)),
            "CPageReorderCommand submit failed", "CDeviceView::OnEditMoveDownInList");
   }
 }
@@ -1150,13 +1153,13 @@ void CDeviceView::OnEditMoveUpInList() {
   CDataElement* target = prev2 ? m_tree->GetItemData(prev2) : nullptr;
   if (IsMovableDeviceKind(m_selectedKind)) {
     // Placing after the home or system device (or none) puts it first.
-    Submit(
-        new CDeviceReorderCommand(AsDevice(m_selectedElement), AsDevice(target), m_configuration),
-        "CDeviceReorderCommand submit failed", "CDeviceView::OnEditMoveUpInList");
+    Submit(std::make_unique<CDeviceReorderCommand>(AsDevice(m_selectedElement), AsDevice(target),
+                                                   m_configuration),
+           "CDeviceReorderCommand submit failed", "CDeviceView::OnEditMoveUpInList");
   } else if (IsEditablePageKind(m_selectedKind)) {
     // Two up is the keys item for the second page: the page goes first.
-    Submit(new CPageReorderCommand(AsPage(m_selectedElement), AsPage(target),
-                                   ParentDeviceOf(m_selectedItem)),
+    Submit(std::make_unique<CPageReorderCommand>(AsPage(m_selectedElement), AsPage(target),
+                                                 ParentDeviceOf(m_selectedItem)),
            "CPageReorderCommand submit failed", "CDeviceView::OnEditMoveUpInList");
   }
 }
@@ -1220,7 +1223,7 @@ void CDeviceView::PlaceAndInsertDevice(CDeviceElement* device, int deviceType) {
   }
   if (device) {
     // The command owns the replica; a refused one frees it.
-    Submit(new CDevicePasteCommand(device, after, m_configuration));
+    Submit(std::make_unique<CDevicePasteCommand>(device, after, m_configuration));
     return;
   }
   CDeviceElement* fresh = nullptr;
@@ -1248,7 +1251,7 @@ void CDeviceView::PlaceAndInsertDevice(CDeviceElement* device, int deviceType) {
     }
   }
   if (!fresh) return;
-  Submit(new CDeviceInsertCommand(fresh, after, m_configuration));
+  Submit(std::make_unique<CDeviceInsertCommand>(fresh, after, m_configuration));
 }
 
 bool CDeviceView::PlacePage(CDeviceElement*& device, TreeItem& deviceItem, CPageElement*& page,
@@ -1287,11 +1290,11 @@ void CDeviceView::PlaceAndInsertPage(CPageElement* page) {
     return;
   }
   if (page) {
-    Submit(new CPagePasteCommand(page, after, device));
+    Submit(std::make_unique<CPagePasteCommand>(page, after, device));
     return;
   }
   CPageElement* fresh = m_configuration->CreatePage();
-  if (fresh) Submit(new CPageInsertCommand(fresh, after, device));
+  if (fresh) Submit(std::make_unique<CPageInsertCommand>(fresh, after, device));
 }
 
 void CDeviceView::OnDoubleClick(TreeItem item) {
@@ -1384,10 +1387,10 @@ bool CDeviceView::DoDrop(const CDragPayload& payload, int /*x*/, int /*y*/) {
       CDeviceElement* oldDevice = page->GetParentDevice();
       if (!oldDevice) return false;
       if (oldDevice == targetDevice)
-        done = Submit(new CPageReorderCommand(page, targetPage, targetDevice),
+        done = Submit(std::make_unique<CPageReorderCommand>(page, targetPage, targetDevice),
                       " CPageReorderCommand submit failed", "CDeviceView::DoDrop");
       else
-        done = Submit(new CPageMoveCommand(page, targetPage, oldDevice, targetDevice),
+        done = Submit(std::make_unique<CPageMoveCommand>(page, targetPage, oldDevice, targetDevice),
                       "CPageMoveCommand submit failed", "CDeviceView::DoDrop");
       break;
     }
@@ -1396,7 +1399,7 @@ bool CDeviceView::DoDrop(const CDragPayload& payload, int /*x*/, int /*y*/) {
       if (!copy) return false;
       *copy = *AsPage(dragged);
       copy->RemoveForeignReferences();
-      done = Submit(new CPageInsertCommand(copy, targetPage, targetDevice));
+      done = Submit(std::make_unique<CPageInsertCommand>(copy, targetPage, targetDevice));
       break;
     }
     case DRAG_MOVE_DEVICE:
@@ -1406,14 +1409,15 @@ bool CDeviceView::DoDrop(const CDragPayload& payload, int /*x*/, int /*y*/) {
         targetDevice = next ? AsDevice(m_tree->GetItemData(next)) : nullptr;
       }
       if (payload.code == DRAG_MOVE_DEVICE) {
-        done = Submit(new CDeviceReorderCommand(AsDevice(dragged), targetDevice, m_configuration),
+        done = Submit(std::make_unique<CDeviceReorderCommand>(AsDevice(dragged), targetDevice,
+                                                              m_configuration),
                       "CDeviceReorderCommand submit failed", "CDeviceView::DoDrop");
       } else {
         CDeviceElement* copy = m_configuration->CreateDevice(true);
         if (!copy) return false;
         *copy = *AsDevice(dragged);
         copy->RemoveForeignReferences();
-        done = Submit(new CDeviceInsertCommand(copy, targetDevice, m_configuration));
+        done = Submit(std::make_unique<CDeviceInsertCommand>(copy, targetDevice, m_configuration));
       }
       break;
     }
@@ -1436,9 +1440,9 @@ void CDeviceView::OnContextSaveDeviceToMyDB() {
   std::string model = device->GetDatabaseModel();
   if (brand.empty() || type.empty() || model.empty()) {
     if (!m_hooks->ChooseDeviceModel(brand, type, model)) return;
-    auto* command = new CDeviceDatabaseSettingsCommand(device, brand, type, model);
-    if (!m_history || !m_history->ExecuteCommand(command, true)) {
-      delete command;
+    auto owned = std::make_unique<CDeviceDatabaseSettingsCommand>(device, brand, type, model);
+    CCommand* command = owned.get();
+    if (!m_history || !m_history->ExecuteCommand(std::move(owned), true)) {
       KP_LOG(4, "CDeviceView::OnContextSaveDeviceToMyDB",
              "CDeviceDatabaseSettingsCommand submit failed");
       return;

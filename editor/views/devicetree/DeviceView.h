@@ -14,6 +14,7 @@
 #include "datamodel/ValueTypes.h"
 #include "host/ViewHost.h"
 #include "services/CommandIds.h"
+#include "undoredo/UpdateHint.h"
 
 class CCommand;
 class CDataElement;
@@ -133,10 +134,6 @@ struct tagTreeContextMenu {
   std::vector<int> commands;  // 0 stands for a separator
 };
 
-// Broadcast hint of a document whose content was replaced as a whole (a
-// merge): the tree builds itself again.
-constexpr int TREE_HINT_REBUILD = -1;
-
 // Labels are cut to this many characters in the tree.
 constexpr std::size_t TREE_LABEL_LIMIT = 200;
 
@@ -224,7 +221,6 @@ class CDeviceView : public IDocumentView {
   void DoDragOver(int x, int y);
   void DoDragLeave();
 
-
   CDataManager* GetConfiguration() const { return m_configuration; }
   CClipboard* GetClipboard() const;
 
@@ -232,7 +228,8 @@ class CDeviceView : public IDocumentView {
   // Executes and records; on success applies the change here and
   // broadcasts. The command is deleted when refused; a log line is written
   // when `failure` is given.
-  bool Submit(CCommand* command, const char* failure = nullptr, const char* method = nullptr);
+  bool Submit(std::unique_ptr<CCommand> command, const char* failure = nullptr,
+              const char* method = nullptr);
   void RefreshProperties();
   void ShowStatusKind();
 

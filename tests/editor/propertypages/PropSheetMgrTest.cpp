@@ -8,6 +8,7 @@
 #include "EditorRegistry.h"
 #include "PropSheetMgr.h"
 #include "Registry.h"
+#include "undoredo/UpdateHint.h"
 
 namespace fs = std::filesystem;
 
@@ -53,9 +54,9 @@ TEST_F(PropSheetMgrTest, ShowPicksASheetAndAClosingDocumentForgetsTheView) {
   m->SetActivePage(6);
   EXPECT_EQ(m->GetCurrentSheet()->GetActivePageKind(), 6);
   const int reloads = m->GetCurrentSheet()->GetReloadCount();
-  m->OnUpdate(&view, 12, nullptr);
+  m->OnUpdate(&view, HINT_BUTTON_POSITION, nullptr);
   EXPECT_EQ(m->GetCurrentSheet()->GetReloadCount(), reloads + 1);
-  m->OnUpdate(nullptr, 0, nullptr);
+  m->OnUpdate(nullptr, HINT_NONE, nullptr);
   EXPECT_EQ(m->GetActiveView(), nullptr);
   m->Show(false);
   EXPECT_FALSE(m->IsVisible());

@@ -46,17 +46,15 @@ struct Loaded {
   std::unique_ptr<CCommandList> history;
 };
 
-bool Submit(CCommandList& history, CCommand* c) {
-  bool ok = history.ExecuteCommand(c, true);
-  if (!ok) delete c;
-  return ok;
+bool Submit(CCommandList& history, std::unique_ptr<CCommand> c) {
+  return static_cast<bool>(history.ExecuteCommand(std::move(c), true));
 }
 
 void BM_DeviceCutUndoRedo(benchmark::State& state) {
   Loaded l;
   CDeviceElement* device = l.m.GetDeviceAt(20, false);
   for (auto _ : state) {
-    Submit(*l.history, new CDeviceCutCommand(device, &l.m));
+    Submit(*l.history, std::make_unique<CDeviceCutCommand>(device, &l.m));
     l.history->Undo();
     l.history->Redo();
     state.PauseTiming();
@@ -87,7 +85,7 @@ void BM_SelectionCutOf200ReferencedButtons(benchmark::State& state) {
       key->GetActionList()->AddAction(a);
     }
     state.ResumeTiming();
-    Submit(*l.history, new CMulSelCutCommand(buttons, page));
+    Submit(*l.history, std::make_unique<CMulSelCutCommand>(buttons, page));
     state.PauseTiming();
     l.history->Undo();
     l.history->Clear();
@@ -105,7 +103,7 @@ void BM_CopyAndPasteWholeDevice(benchmark::State& state) {
     l.m.CopyToClipboard(device);
     auto pasted = l.m.PasteFromClipboard();
     auto* copy = static_cast<CDeviceElement*>(pasted->GetAt(0));
-    Submit(*l.history, new CDevicePasteCommand(copy, device, &l.m));
+    Submit(*l.history, std::make_unique<CDevicePasteCommand>(copy, device, &l.m));
     benchmark::DoNotOptimize(copy->GetPageCount(true));
   }
   l.history->Clear();
@@ -120,7 +118,7 @@ void BM_FiftyRecordedCutsThenClear(benchmark::State& state) {
     CPageElement* page = l.m.GetDeviceAt(device++, false)->GetPage(1, false);
     for (int i = 0; i < 50; ++i) {
       CItemElement* item = page->GetItem(0, false);
-      Submit(*l.history, new CButtonCutCommand(item, page));
+      Submit(*l.history, std::make_unique<CButtonCutCommand>(item, page));
     }
     l.history->Clear();
   }
@@ -145,7 +143,7 @@ void BM_FiftyRecordedCutsOfReferencedButtonsThenClear(benchmark::State& state) {
     state.ResumeTiming();
     for (int i = 0; i < 50; ++i) {
       CItemElement* item = page->GetItem(0, false);
-      Submit(*l.history, new CButtonCutCommand(item, page));
+      Submit(*l.history, std::make_unique<CButtonCutCommand>(item, page));
     }
     l.history->Clear();
   }

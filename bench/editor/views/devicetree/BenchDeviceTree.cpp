@@ -95,9 +95,9 @@ void BM_CutAndUndoWx(benchmark::State& state) {
   WxTree w;
   CDeviceElement* middle = w.doc.m.GetDeviceAt(kDevices / 2, false);
   for (auto _ : state) {
-    auto* cut = new CDeviceCutCommand(middle, &w.doc.m);
-    if (!w.doc.history->ExecuteCommand(cut, true)) {
-      delete cut;
+    auto owned = std::make_unique<CDeviceCutCommand>(middle, &w.doc.m);
+    CCommand* cut = owned.get();
+    if (!w.doc.history->ExecuteCommand(std::move(owned), true)) {
       state.SkipWithError("cut refused");
       break;
     }

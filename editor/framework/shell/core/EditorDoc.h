@@ -52,10 +52,6 @@ enum enumDocPhase : int {
   PHASE_TRANSFER = 6,
 };
 
-// Broadcast hint: the document's content was replaced as a whole (merge);
-// views rebuild themselves.
-inline constexpr int HINT_DOCUMENT_REBUILT = -1;
-
 struct tagFileChoice {
   std::string title;
   std::string defaultExtension;

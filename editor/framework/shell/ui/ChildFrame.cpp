@@ -110,7 +110,8 @@ void CChildFrame::UpdateTitle() {
 }
 
 void CChildFrame::CloseNow() {
-  if (m_document) m_document->UpdateAllViewsAndProperties(nullptr, 0, static_cast<void*>(nullptr));
+  if (m_document)
+    m_document->UpdateAllViewsAndProperties(nullptr, HINT_NONE, static_cast<void*>(nullptr));
   m_main->OnChildClosing(this);
   Destroy();
 }

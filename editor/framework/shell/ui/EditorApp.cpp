@@ -487,13 +487,15 @@ void CEditorApp::OnPropertiesUpdate(void* sender, int hint, void* object) {
 void CEditorApp::NotifyGridSettingsChanged() {
   if (!m_frame) return;
   for (CChildFrame* c : m_frame->GetChildFrames())
-    c->GetDocument()->UpdateAllViewsAndProperties(nullptr, 82, static_cast<void*>(nullptr));
+    c->GetDocument()->UpdateAllViewsAndProperties(nullptr, HINT_GRID_SETTINGS,
+                                                  static_cast<void*>(nullptr));
 }
 
 void CEditorApp::NotifyActionIconSettingsChanged() {
   if (!m_frame) return;
   for (CChildFrame* c : m_frame->GetChildFrames())
-    c->GetDocument()->UpdateAllViewsAndProperties(nullptr, 83, static_cast<void*>(nullptr));
+    c->GetDocument()->UpdateAllViewsAndProperties(nullptr, HINT_ACTION_ICON_SETTINGS,
+                                                  static_cast<void*>(nullptr));
 }
 
 void CEditorApp::ShowPage(IViewDocument* document, CPageElement* page) {

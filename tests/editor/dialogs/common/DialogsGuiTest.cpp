@@ -1,6 +1,6 @@
 // The settings windows and small dialogs in real windows: input through
 // real control events, the results the callers rely on, the registry
-// written at once and the broadcasts of hints 82 and 83.
+// written at once and the broadcasts of HINT_GRID_SETTINGS and HINT_ACTION_ICON_SETTINGS.
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>

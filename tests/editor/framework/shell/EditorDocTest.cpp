@@ -190,8 +190,8 @@ TEST_F(EditorDocTest, MergeMarksModifiedAndKeepsUndo) {
   auto doc = NewDoc();
   CDataManager* m = doc->GetDataManager();
   CDeviceElement* added = m->CreateDevice(true);
-  ASSERT_TRUE(
-      doc->GetCommandHistory()->ExecuteCommand(new CDeviceInsertCommand(added, nullptr, m), true));
+  ASSERT_TRUE(doc->GetCommandHistory()->ExecuteCommand(
+      std::make_unique<CDeviceInsertCommand>(added, nullptr, m), true));
   ASSERT_EQ(doc->GetCommandHistory()->GetDoneCount(), 1);
   const int devicesBefore = m->GetDeviceCount();
   doc->SetModifiedFlag(false);

@@ -277,8 +277,8 @@ TEST(ClipboardLifetime, ReferencesIntoAClosedDocumentAreDropped) {
       ASSERT_TRUE(d->IsReferenced());
       {
         CCommandList history(doc.get(), 50);
-        auto* cut = new CDeviceCutCommand(cutReferenced ? d : other, doc.get());
-        ASSERT_TRUE(history.ExecuteCommand(cut, true));
+        ASSERT_TRUE(history.ExecuteCommand(
+            std::make_unique<CDeviceCutCommand>(cutReferenced ? d : other, doc.get()), true));
         // Closing: the clipboard lets go first, then the history, then the model.
         clipboard.Detach(doc.get());
       }

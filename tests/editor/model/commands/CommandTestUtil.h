@@ -147,10 +147,9 @@ class CommandFixture : public ::testing::Test {
     return a;
   }
   // The submit protocol of every editing site.
+  // Takes the command over; the history keeps it or hands it back to go.
   bool Submit(CCommand* command, bool record = true) {
-    bool ok = history->ExecuteCommand(command, record);
-    if (!ok || !record) delete command;
-    return ok;
+    return static_cast<bool>(history->ExecuteCommand(std::unique_ptr<CCommand>(command), record));
   }
   std::string Dump() { return DumpModel(m); }
 

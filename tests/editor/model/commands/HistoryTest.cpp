@@ -29,7 +29,7 @@ class ProbeCommand : public CCommand {
     ++m_c.alive;
   }
   ~ProbeCommand() override { --m_c.alive; }
-  int GetHint() const override { return 12; }
+  enumUpdateHint GetHint() const override { return HINT_BUTTON_POSITION; }
   bool Execute() override { return m_executes && ++m_c.executed; }
   bool Undo() override { return m_undoes && ++m_c.undone; }
   bool Redo() override { return ++m_c.redone; }
@@ -50,9 +50,7 @@ class History : public ::testing::Test {
  protected:
   void SetUp() override { m.SetDocument(&doc); }
   bool Submit(CCommand* c, bool record = true) {
-    bool ok = list.ExecuteCommand(c, record);
-    if (!ok || !record) delete c;
-    return ok;
+    return static_cast<bool>(list.ExecuteCommand(std::unique_ptr<CCommand>(c), record));
   }
   modeltest::FakeDocument doc;
   CDataManager m;
@@ -92,14 +90,19 @@ TEST_F(History, SubmitRules) {
     SCOPED_TRACE(k.name);
     Counters local;
     CCommandList h(&m, 50, nullptr);
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(h.ExecuteCommand(new ProbeCommand(local, "x"), true));
+    for (int i = 0; i < 3; ++i)
+      ASSERT_TRUE(h.ExecuteCommand(std::make_unique<ProbeCommand>(local, "x"), true));
     h.Undo();
     h.Undo();
     doc.modified = false;
-    auto* next = new ProbeCommand(local, "next", k.executes);
-    bool ok = h.ExecuteCommand(next, k.record);
+    auto next = std::make_unique<ProbeCommand>(local, "next", k.executes);
+    CCommand* submitted = next.get();
+    tagExecuteResult result = h.ExecuteCommand(std::move(next), k.record);
+    const bool ok = result.executed;
     EXPECT_EQ(ok, k.executes);
-    if (!ok || !k.record) delete next;
+    // What the history did not keep comes back to the caller, and goes.
+    EXPECT_EQ(result.command.get(), (!ok || !k.record) ? submitted : nullptr);
+    result.command.reset();
     EXPECT_EQ(h.GetCount(), k.countAfter);
     EXPECT_EQ(h.GetDoneCount(), k.doneAfter);
     EXPECT_EQ(local.alive, k.aliveAfter);
@@ -128,7 +131,7 @@ TEST_F(History, RefusedUndoKeepsThePositionAndBroadcastsNothing) {
   list.Undo();
   list.Undo();
   EXPECT_EQ(list.GetDoneCount(), 0);
-  EXPECT_EQ(sink.hints, (std::vector<int>{12, 12}));
+  EXPECT_EQ(sink.hints, (std::vector<int>{HINT_BUTTON_POSITION, HINT_BUTTON_POSITION}));
   list.Redo();
   EXPECT_EQ(list.GetDoneCount(), 1);
   EXPECT_EQ(sink.hints.size(), 3u);

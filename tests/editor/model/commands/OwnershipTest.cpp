@@ -156,7 +156,7 @@ TEST_P(Ownership, OnThePageTheModelFreesTheItemOnce) {
 
     tagNewItem fresh = k.make(*model, &freed);
     CCommand* command = k.command(fresh.item, page);
-    ASSERT_TRUE(list->ExecuteCommand(command, true));
+    ASSERT_TRUE(list->ExecuteCommand(std::unique_ptr<CCommand>(command), true));
     EXPECT_TRUE(Holds(command, false));
     EXPECT_TRUE(page->ContainsItem(fresh.item));
     p.steps(*list);

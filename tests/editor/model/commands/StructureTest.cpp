@@ -55,109 +55,111 @@ INSTANTIATE_TEST_SUITE_P(
         // Devices: the first device is marked deleted, so absolute and
         // counted positions differ.
         RoundTrip{"DeviceCut",
-                  [](CommandFixture& f) { return new CDeviceCutCommand(f.devices[2], &f.m); }, 20},
+                  [](CommandFixture& f) { return new CDeviceCutCommand(f.devices[2], &f.m); },
+                  HINT_DEVICE_CUT},
         RoundTrip{"DeviceDelete",
                   [](CommandFixture& f) { return new CDeviceDeleteCommand(f.devices[1], &f.m); },
-                  21},
+                  HINT_DEVICE_DELETED},
         RoundTrip{"DeviceInsertAfterDeleted",
                   [](CommandFixture& f) {
                     return new CDeviceInsertCommand(f.m.CreateDevice(true), f.devices[0], &f.m);
                   },
-                  22},
+                  HINT_DEVICE_INSERTED},
         RoundTrip{"DevicePasteFirst",
                   [](CommandFixture& f) {
                     return new CDevicePasteCommand(f.m.CreateDevice(false), nullptr, &f.m);
                   },
-                  25},
+                  HINT_DEVICE_PASTED},
         RoundTrip{"DeviceReorderToFront",
                   [](CommandFixture& f) {
                     return new CDeviceReorderCommand(f.devices[2], nullptr, &f.m);
                   },
-                  26},
+                  HINT_DEVICE_REORDERED},
         RoundTrip{"DeviceReorderBehindHolder",
                   [](CommandFixture& f) {
                     return new CDeviceReorderCommand(f.devices[1], f.holder, &f.m);
                   },
-                  26},
+                  HINT_DEVICE_REORDERED},
         RoundTrip{"DeviceVisibility",
-                  [](CommandFixture& f) { return new CDeviceVisibilityCommand(f.devices[1]); }, 30},
+                  [](CommandFixture& f) { return new CDeviceVisibilityCommand(f.devices[1]); },
+                  HINT_DEVICE_VISIBILITY},
         RoundTrip{"DeviceLabel",
                   [](CommandFixture& f) { return new CDeviceLabelCommand(f.devices[1], "TV"); },
-                  23},
+                  HINT_DEVICE_LABEL},
         // Pages.
         RoundTrip{"PageCut",
                   [](CommandFixture& f) { return new CPageCutCommand(f.Page(1, 1), f.devices[1]); },
-                  46},
+                  HINT_PAGE_CUT},
         RoundTrip{
             "PageDelete",
             [](CommandFixture& f) { return new CPageDeleteCommand(f.Page(1, 0), f.devices[1]); },
-            47},
+            HINT_PAGE_DELETED},
         RoundTrip{"PageInsert",
                   [](CommandFixture& f) {
                     return new CPageInsertCommand(f.m.CreatePage(), f.Page(1, 0), f.devices[1]);
                   },
-                  48},
+                  HINT_PAGE_INSERTED},
         RoundTrip{"PageMoveToHome",
                   [](CommandFixture& f) {
                     return new CPageMoveCommand(f.Page(1, 1), nullptr, f.devices[1], f.devices[2]);
                   },
-                  50},
+                  HINT_PAGE_MOVED},
         RoundTrip{"PageReorderFirst",
                   [](CommandFixture& f) {
                     return new CPageReorderCommand(f.Page(2, 1), nullptr, f.devices[2]);
                   },
-                  52},
+                  HINT_PAGE_REORDERED},
         RoundTrip{"PageVisibility",
                   [](CommandFixture& f) {
                     return new CPageVisibilityCommand(f.Page(2, 1), f.devices[2]);
                   },
-                  53},
+                  HINT_PAGE_VISIBILITY},
         // Items.
         RoundTrip{"ButtonCut",
                   [](CommandFixture& f) {
                     return new CButtonCutCommand(f.Button(1, 0, 1), f.Page(1, 0));
                   },
-                  5},
+                  HINT_BUTTON_CUT},
         RoundTrip{"ButtonDelete",
                   [](CommandFixture& f) {
                     return new CButtonDeleteCommand(f.Button(1, 0, 1), f.Page(1, 0));
                   },
-                  6},
+                  HINT_BUTTON_DELETED},
         RoundTrip{"ButtonInsert",
                   [](CommandFixture& f) {
                     return new CButtonInsertCommand(NewButton(f, f.m, "new"), f.Page(1, 0));
                   },
-                  8},
+                  HINT_BUTTON_INSERTED},
         RoundTrip{"ButtonMove",
                   [](CommandFixture& f) {
                     return new CButtonMoveCommand(f.Button(1, 0, 0), f.Page(1, 0), f.Page(2, 1),
                                                   tagPosition{99, 98});
                   },
-                  10},
+                  HINT_BUTTON_MOVED},
         RoundTrip{"ButtonLabel",
                   [](CommandFixture& f) {
                     return new CButtonLabelCommand(f.Button(1, 0, 0), nullptr, "Play");
                   },
-                  9},
+                  HINT_BUTTON_LABEL},
         RoundTrip{"ButtonColour",
                   [](CommandFixture& f) {
                     return new CButtonTextColorCommand(f.Button(1, 0, 0), nullptr,
                                                        tagColor{255, 1, 2, 3}, false, true);
                   },
-                  15},
+                  HINT_BUTTON_TEXT_COLOR},
         RoundTrip{"ItemToBack",
                   [](CommandFixture& f) {
                     return new CItemReorderCommand(f.Button(2, 0, 2), f.Page(2, 0),
                                                    CItemReorderCommand::REORDER_TO_BACK);
                   },
-                  75},
+                  HINT_ITEM_REORDERED},
         RoundTrip{"Group",
                   [](CommandFixture& f) {
                     // Given in the order third, first, second on the page.
                     return new CGroupCommand(
                         {f.Button(2, 0, 2), f.Button(2, 0, 0), f.Button(2, 0, 1)}, f.Page(2, 0));
                   },
-                  34}),
+                  HINT_GROUPED}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- jump warning

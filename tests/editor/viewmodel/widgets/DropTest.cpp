@@ -48,7 +48,7 @@ TEST_F(Drops, SamePlaceGivesNothingOnePixelAwayMoves) {
   EXPECT_EQ(DropAt(w, payload.get(), 40, 30), nullptr);
   auto command = DropAt(w, payload.get(), 41, 30);
   ASSERT_NE(command, nullptr);
-  EXPECT_EQ(command->GetHint(), 12);
+  EXPECT_EQ(command->GetHint(), HINT_BUTTON_POSITION);
   ASSERT_TRUE(command->Execute());
   EXPECT_EQ(b->GetPosition(), (tagPosition{41, 30}));
 }
@@ -89,7 +89,7 @@ TEST_F(Drops, StatusFieldsMoveOnlyWithinTheirPageButCopyAnywhere) {
   EXPECT_EQ(copy->m_operation, DRAG_COPY_STATUSFIELD);
   auto command = DropAt(to, copy.get(), 50, 50);
   ASSERT_NE(command, nullptr);
-  EXPECT_EQ(command->GetHint(), 73);
+  EXPECT_EQ(command->GetHint(), HINT_STATUS_FIELD_PASTED);
   ASSERT_TRUE(command->Execute());
   ASSERT_EQ(other->GetItemCount(false), 1);
   EXPECT_EQ(other->GetItem(0, false)->GetItemPosition(), (tagPosition{50, 50}));
@@ -122,7 +122,7 @@ TEST_F(Drops, AFullPageRefusesEverythingFromOutsideButMovesWithin) {
   auto inside = Drag(to, 0);
   auto command = DropAt(to, inside.get(), 3, 3);
   ASSERT_NE(command, nullptr);
-  EXPECT_EQ(command->GetHint(), 12);
+  EXPECT_EQ(command->GetHint(), HINT_BUTTON_POSITION);
 }
 
 TEST_F(Drops, PanelMovedOntoTextlessPageLosesItsTextOnlyWhenTheMoveRuns) {
@@ -134,12 +134,13 @@ TEST_F(Drops, PanelMovedOntoTextlessPageLosesItsTextOnlyWhenTheMoveRuns) {
     to->SetOrigin({700, 0});
     auto payload = Drag(from, from->IndexOfElement(panel));
     CCommandList history(&m, 50);
-    CCommand* command = DropAt(to, payload.get(), 30, 40).release();
+    std::unique_ptr<CCommand> owned = DropAt(to, payload.get(), 30, 40);
+    CCommand* command = owned.get();
     ASSERT_NE(command, nullptr);
-    EXPECT_EQ(command->GetHint(), 60);
+    EXPECT_EQ(command->GetHint(), HINT_PANEL_MOVED);
     // Building the command changes nothing.
     EXPECT_EQ(panel->GetLabel(), "Volume");
-    ASSERT_TRUE(history.ExecuteCommand(command, true));
+    ASSERT_TRUE(history.ExecuteCommand(std::move(owned), true));
     EXPECT_EQ(panel->GetLabel(), "");
     EXPECT_EQ(panel->GetParentPage(), dot);
     EXPECT_EQ(panel->GetPosition(), (tagPosition{30, 40}));
@@ -169,11 +170,12 @@ TEST_F(Drops, SelectionMovedOntoTextlessPageClearsPanelTextsOnlyWhenRun) {
   auto payload = from->GetMulSelWidget()->GetDragObject(tagKeyModifiers{});
   payload->m_hotSpotX = payload->m_hotSpotY = 5;
   CCommandList history(&m, 50);
-  CCommand* command = DropAt(to, payload.get(), 20, 20).release();
+  std::unique_ptr<CCommand> owned = DropAt(to, payload.get(), 20, 20);
+  CCommand* command = owned.get();
   ASSERT_NE(command, nullptr);
-  EXPECT_EQ(command->GetHint(), 45);
+  EXPECT_EQ(command->GetHint(), HINT_MULSEL_MOVED);
   EXPECT_EQ(panel->GetLabel(), "Volume");
-  ASSERT_TRUE(history.ExecuteCommand(command, true));
+  ASSERT_TRUE(history.ExecuteCommand(std::move(owned), true));
   EXPECT_EQ(panel->GetLabel(), "");
   EXPECT_EQ(panel->GetPosition(), (tagPosition{20, 20}));
   EXPECT_TRUE(to->OnCommand(command));
@@ -193,7 +195,7 @@ TEST_F(Drops, CopyOntoTextlessPageDropsActionsAndLabel) {
   to->SetOrigin({700, 0});
   auto command = DropAt(to, Drag(from, 0, true).get(), 5, 5);
   ASSERT_NE(command, nullptr);
-  EXPECT_EQ(command->GetHint(), 11);
+  EXPECT_EQ(command->GetHint(), HINT_BUTTON_PASTED);
   ASSERT_TRUE(command->Execute());
   auto* copy = dynamic_cast<CButtonElement*>(dot->GetItem(0, false));
   ASSERT_NE(copy, nullptr);
@@ -211,8 +213,8 @@ TEST_F(Drops, GalleryBitmapsBecomePanels) {
     int hint;
     tagPosition expected;
   } cases[] = {
-      {640, 480, 91, {0, 0}},
-      {100, 50, 61, {150, 175}},
+      {640, 480, HINT_PANEL_PASTED_AND_REORDERED, {0, 0}},
+      {100, 50, HINT_PANEL_PASTED, {150, 175}},
   };
   for (const auto& c : cases) {
     auto image = MakeImage(c.width, c.height);
@@ -226,8 +228,9 @@ TEST_F(Drops, GalleryBitmapsBecomePanels) {
     EXPECT_EQ(command->GetHint(), c.hint);
     ASSERT_TRUE(command->Execute());
     const int last = page->GetItemCount(false) - 1;
-    auto* panel = dynamic_cast<CPanelElement*>(c.hint == 91 ? page->GetItem(0, false)
-                                                            : page->GetItem(last, false));
+    auto* panel = dynamic_cast<CPanelElement*>(c.hint == HINT_PANEL_PASTED_AND_REORDERED
+                                                   ? page->GetItem(0, false)
+                                                   : page->GetItem(last, false));
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->GetPosition(), c.expected);
     EXPECT_EQ(panel->GetDimension(), (tagDimension{c.width, c.height}));
@@ -245,9 +248,9 @@ TEST_F(Drops, ButtonDropsOfActionsAndAppearance) {
     int code, hint;
     bool recorded;
   } cases[] = {
-      {true, false, DRAG_ACTION_LIST, 2, false},
-      {false, true, DRAG_BUTTON_APPEARANCE, 4, true},
-      {true, true, DRAG_LINKED_ACTION, 3, false},
+      {true, false, DRAG_ACTION_LIST, HINT_BUTTON_ACTION_LIST_COPIED, false},
+      {false, true, DRAG_BUTTON_APPEARANCE, HINT_BUTTON_APPEARANCE_COPIED, true},
+      {true, true, DRAG_LINKED_ACTION, HINT_BUTTON_ACTION_LINKED, false},
   };
   for (const auto& c : cases) {
     auto payload = Drag(w, 0, false, c.alt, c.shift);
@@ -293,7 +296,7 @@ TEST_F(Drops, DeviceFunctionDropBuildsAnUnrecordedActionList) {
   bool record = true;
   auto command = w->OnDrop(&payload, At(w, 105, 15), record, page);
   ASSERT_NE(command, nullptr);
-  EXPECT_EQ(command->GetHint(), 1);
+  EXPECT_EQ(command->GetHint(), HINT_BUTTON_ACTION_LIST);
   EXPECT_FALSE(record);
   ASSERT_TRUE(command->Execute());
   EXPECT_EQ(target->GetLabel(), "Power");
@@ -332,7 +335,7 @@ TEST_F(Drops, DropsOverAMultipleSelectionGoToTheMemberUnderThePoint) {
   bool record = true;
   auto command = w->OnDrop(payload.get(), At(w, 105, 15), record, page);
   ASSERT_NE(command, nullptr);
-  EXPECT_EQ(command->GetHint(), 4);
+  EXPECT_EQ(command->GetHint(), HINT_BUTTON_APPEARANCE_COPIED);
 }
 
 TEST_F(Drops, SnappingMovesTheDropToTheNearestGridCrossing) {

@@ -65,7 +65,7 @@ TEST_F(MulSel, AlignmentKindsZeroToNineOnTwoRows) {
     ASSERT_FALSE(w->IsSelectedCentred(tc.kind)) << tc.kind;
     std::unique_ptr<CCommand> command = w->MakeCentreCommand(tc.kind);
     ASSERT_NE(command, nullptr) << tc.kind;
-    EXPECT_EQ(command->GetHint(), 44);
+    EXPECT_EQ(command->GetHint(), HINT_MULSEL_POSITION);
     EXPECT_EQ(static_cast<CMulSelPositionCommand*>(command.get())->GetAlignment(), tc.kind);
     ASSERT_TRUE(command->Execute());
     EXPECT_EQ(Positions(), tc.expected) << "kind " << tc.kind;
@@ -168,6 +168,6 @@ TEST_F(MulSel, MoveAndGroupCommands) {
                              {a, P{17, 7}}, {b, P{97, 11}}, {c, P{27, 57}}, {d, P{97, 61}}}));
   auto group = w->MakeGroupCommand();
   ASSERT_NE(group, nullptr);
-  EXPECT_EQ(group->GetHint(), 34);
+  EXPECT_EQ(group->GetHint(), HINT_GROUPED);
   EXPECT_EQ(w->MakeUngroupCommand(), nullptr);
 }

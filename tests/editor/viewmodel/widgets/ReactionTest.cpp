@@ -21,8 +21,8 @@ class Reactions : public CWidgetFixture {
   }
   // Runs a command through the history and lets the page follow it.
   CCommand* Run(std::unique_ptr<CCommand> command) {
-    CCommand* raw = command.release();
-    EXPECT_TRUE(history.ExecuteCommand(raw, true));
+    CCommand* raw = command.get();
+    EXPECT_TRUE(history.ExecuteCommand(std::move(command), true));
     return raw;
   }
   std::vector<CDataElement*> ChildElements() const {

@@ -287,23 +287,23 @@ TEST_F(CWidgetFixture, BuildersNeedASuitableSelection) {
   const struct {
     int kind;
     int hint;
-  } builders[] = {{6, 12}, {7, 12}};
+  } builders[] = {{6, HINT_BUTTON_POSITION}, {7, HINT_BUTTON_POSITION}};
   for (const auto& c : builders) EXPECT_EQ(w->MakeCentreCommand(c.kind)->GetHint(), c.hint);
   EXPECT_EQ(w->MakeCentreCommand(0), nullptr);
-  EXPECT_EQ(w->MakeImageCommand(image.get(), true)->GetHint(), 7);
-  EXPECT_EQ(w->MakeDeleteCommand()->GetHint(), 6);
-  EXPECT_EQ(w->MakeCutCommand()->GetHint(), 5);
+  EXPECT_EQ(w->MakeImageCommand(image.get(), true)->GetHint(), HINT_BUTTON_IMAGE);
+  EXPECT_EQ(w->MakeDeleteCommand()->GetHint(), HINT_BUTTON_DELETED);
+  EXPECT_EQ(w->MakeCutCommand()->GetHint(), HINT_BUTTON_CUT);
   EXPECT_EQ(w->MakeReorderCommand(0), nullptr);  // already at the back
-  EXPECT_EQ(w->MakeReorderCommand(1)->GetHint(), 75);
+  EXPECT_EQ(w->MakeReorderCommand(1)->GetHint(), HINT_ITEM_REORDERED);
   EXPECT_EQ(w->MakeReorderCommand(4), nullptr);
-  EXPECT_EQ(w->MakeMoveCommand(w->GetChild(0)->GetScreenPos())->GetHint(), 12);
+  EXPECT_EQ(w->MakeMoveCommand(w->GetChild(0)->GetScreenPos())->GetHint(), HINT_BUTTON_POSITION);
   w->SetSelectedIndex(1);
-  EXPECT_EQ(w->MakeImageCommand(image.get(), false)->GetHint(), 57);
-  EXPECT_EQ(w->MakeDeleteCommand()->GetHint(), 56);
+  EXPECT_EQ(w->MakeImageCommand(image.get(), false)->GetHint(), HINT_PANEL_IMAGE);
+  EXPECT_EQ(w->MakeDeleteCommand()->GetHint(), HINT_PANEL_DELETED);
   EXPECT_EQ(w->MakeReorderCommand(1), nullptr);  // already at the front
   w->SelectAll();
-  EXPECT_EQ(w->MakeDeleteCommand()->GetHint(), 43);
-  EXPECT_EQ(w->MakeCutCommand()->GetHint(), 41);
+  EXPECT_EQ(w->MakeDeleteCommand()->GetHint(), HINT_MULSEL_DELETED);
+  EXPECT_EQ(w->MakeCutCommand()->GetHint(), HINT_MULSEL_CUT);
   EXPECT_EQ(w->MakeImageCommand(image.get(), false), nullptr);
   (void)b;
 }

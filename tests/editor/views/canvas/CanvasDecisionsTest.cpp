@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "canvas/CanvasDecisions.h"
+#include "undoredo/UpdateHint.h"
 
 using namespace canvas;
 
@@ -10,35 +11,35 @@ TEST(CanvasHints, ReactionTable) {
     eHintReaction reaction;
   };
   const Row rows[] = {
-      {0, eHintReaction::IGNORE_HINT},
-      {10, eHintReaction::ITEM_MOVE},
-      {40, eHintReaction::ITEM_MOVE},
-      {45, eHintReaction::ITEM_MOVE},
-      {60, eHintReaction::ITEM_MOVE},
-      {20, eHintReaction::CLOSE_DEVICE_WHEN_DONE},
-      {21, eHintReaction::CLOSE_DEVICE_WHEN_DONE},
-      {22, eHintReaction::CLOSE_DEVICE_WHEN_UNDONE},
-      {25, eHintReaction::CLOSE_DEVICE_WHEN_UNDONE},
-      {23, eHintReaction::DEVICE_LABEL},
-      {46, eHintReaction::CLOSE_PAGE_WHEN_DONE},
-      {47, eHintReaction::CLOSE_PAGE_WHEN_DONE},
-      {48, eHintReaction::CLOSE_PAGE_WHEN_UNDONE},
-      {51, eHintReaction::CLOSE_PAGE_WHEN_UNDONE},
-      {50, eHintReaction::PAGE_MOVED},
-      {82, eHintReaction::GRID_SETTINGS},
-      {83, eHintReaction::ACTION_ICON_SETTINGS},
+      {HINT_NONE, eHintReaction::IGNORE_HINT},
+      {HINT_BUTTON_MOVED, eHintReaction::ITEM_MOVE},
+      {HINT_GROUP_MOVED, eHintReaction::ITEM_MOVE},
+      {HINT_MULSEL_MOVED, eHintReaction::ITEM_MOVE},
+      {HINT_PANEL_MOVED, eHintReaction::ITEM_MOVE},
+      {HINT_DEVICE_CUT, eHintReaction::CLOSE_DEVICE_WHEN_DONE},
+      {HINT_DEVICE_DELETED, eHintReaction::CLOSE_DEVICE_WHEN_DONE},
+      {HINT_DEVICE_INSERTED, eHintReaction::CLOSE_DEVICE_WHEN_UNDONE},
+      {HINT_DEVICE_PASTED, eHintReaction::CLOSE_DEVICE_WHEN_UNDONE},
+      {HINT_DEVICE_LABEL, eHintReaction::DEVICE_LABEL},
+      {HINT_PAGE_CUT, eHintReaction::CLOSE_PAGE_WHEN_DONE},
+      {HINT_PAGE_DELETED, eHintReaction::CLOSE_PAGE_WHEN_DONE},
+      {HINT_PAGE_INSERTED, eHintReaction::CLOSE_PAGE_WHEN_UNDONE},
+      {HINT_PAGE_PASTED, eHintReaction::CLOSE_PAGE_WHEN_UNDONE},
+      {HINT_PAGE_MOVED, eHintReaction::PAGE_MOVED},
+      {HINT_GRID_SETTINGS, eHintReaction::GRID_SETTINGS},
+      {HINT_ACTION_ICON_SETTINGS, eHintReaction::ACTION_ICON_SETTINGS},
       // Everything else is offered to the page widgets.
-      {1, eHintReaction::OFFER_TO_PAGES},
-      {5, eHintReaction::OFFER_TO_PAGES},
-      {7, eHintReaction::OFFER_TO_PAGES},
-      {8, eHintReaction::OFFER_TO_PAGES},
-      {11, eHintReaction::OFFER_TO_PAGES},
-      {26, eHintReaction::OFFER_TO_PAGES},
-      {34, eHintReaction::OFFER_TO_PAGES},
-      {41, eHintReaction::OFFER_TO_PAGES},
-      {44, eHintReaction::OFFER_TO_PAGES},
-      {49, eHintReaction::OFFER_TO_PAGES},
-      {75, eHintReaction::OFFER_TO_PAGES},
+      {HINT_BUTTON_ACTION_LIST, eHintReaction::OFFER_TO_PAGES},
+      {HINT_BUTTON_CUT, eHintReaction::OFFER_TO_PAGES},
+      {HINT_BUTTON_IMAGE, eHintReaction::OFFER_TO_PAGES},
+      {HINT_BUTTON_INSERTED, eHintReaction::OFFER_TO_PAGES},
+      {HINT_BUTTON_PASTED, eHintReaction::OFFER_TO_PAGES},
+      {HINT_DEVICE_REORDERED, eHintReaction::OFFER_TO_PAGES},
+      {HINT_GROUPED, eHintReaction::OFFER_TO_PAGES},
+      {HINT_MULSEL_CUT, eHintReaction::OFFER_TO_PAGES},
+      {HINT_MULSEL_POSITION, eHintReaction::OFFER_TO_PAGES},
+      {HINT_PAGE_LABEL, eHintReaction::OFFER_TO_PAGES},
+      {HINT_ITEM_REORDERED, eHintReaction::OFFER_TO_PAGES},
   };
   EXPECT_EQ(std::size(rows), 28u);
   for (const Row& r : rows)
@@ -48,11 +49,11 @@ TEST(CanvasHints, ReactionTable) {
 
 TEST(CanvasHints, OwnUpdatesAndHintZeroAreIgnored) {
   int self = 0, other = 0;
-  EXPECT_TRUE(IsUpdateIgnored(&self, &self, 10));
-  EXPECT_TRUE(IsUpdateIgnored(&other, &self, 0));
-  EXPECT_TRUE(IsUpdateIgnored(nullptr, &self, 0));
-  EXPECT_FALSE(IsUpdateIgnored(nullptr, &self, 10));
-  EXPECT_FALSE(IsUpdateIgnored(&other, &self, 83));
+  EXPECT_TRUE(IsUpdateIgnored(&self, &self, HINT_BUTTON_MOVED));
+  EXPECT_TRUE(IsUpdateIgnored(&other, &self, HINT_NONE));
+  EXPECT_TRUE(IsUpdateIgnored(nullptr, &self, HINT_NONE));
+  EXPECT_FALSE(IsUpdateIgnored(nullptr, &self, HINT_BUTTON_MOVED));
+  EXPECT_FALSE(IsUpdateIgnored(&other, &self, HINT_ACTION_ICON_SETTINGS));
 }
 
 TEST(CanvasHints, PageChosenAfterItemMove) {

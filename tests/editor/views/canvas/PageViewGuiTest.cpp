@@ -403,7 +403,7 @@ TEST_F(PageViewTest, UndoingAPageInsertClosesItsThumbnailRedoDoesNotReopen) {
   CPageElement* page = doc.GetDataManager()->CreatePage();
   page->SetLabel("New");
   auto* insert = new CPageInsertCommand(page, pages[1], devices[0]);
-  ASSERT_TRUE(doc.GetCommandHistory()->ExecuteCommand(insert, true));
+  ASSERT_TRUE(doc.GetCommandHistory()->ExecuteCommand(std::unique_ptr<CCommand>(insert), true));
   view->ShowPage(pages[0], devices[0]);
   view->ShowPage(page, devices[0]);
   ASSERT_EQ(view->GetPageCount(), 2);
@@ -420,7 +420,7 @@ TEST_F(PageViewTest, CuttingADeviceClosesAllItsPagesAndOthersMoveUp) {
   view->ShowPage(pages[1], devices[0]);
   view->ShowPage(pages[3], devices[1]);
   auto* cut = new CDeviceCutCommand(devices[0], doc.GetDataManager());
-  ASSERT_TRUE(doc.GetCommandHistory()->ExecuteCommand(cut, true));
+  ASSERT_TRUE(doc.GetCommandHistory()->ExecuteCommand(std::unique_ptr<CCommand>(cut), true));
   doc.UpdateAllViewsAndProperties(nullptr, cut->GetHint(), cut);
   ASSERT_EQ(view->GetPageCount(), 2);
   EXPECT_EQ(view->GetPageWidget(0)->GetPage(), pages[2]);
@@ -436,7 +436,7 @@ TEST_F(PageViewTest, DeviceRenameUpdatesTitlesNotTheCurrentPage) {
   view->ShowPage(pages[1], devices[0]);
   view->SelectPage(1, false);
   auto* rename = new CDeviceLabelCommand(devices[0], "Television");
-  ASSERT_TRUE(doc.GetCommandHistory()->ExecuteCommand(rename, true));
+  ASSERT_TRUE(doc.GetCommandHistory()->ExecuteCommand(std::unique_ptr<CCommand>(rename), true));
   doc.UpdateAllViewsAndProperties(nullptr, rename->GetHint(), rename);
   EXPECT_EQ(view->GetPageWidget(0)->GetTitle().GetText(), "Television - Page 0");
   EXPECT_EQ(view->GetPageWidget(2)->GetTitle().GetText(), "Television - Page 1");
@@ -448,7 +448,7 @@ TEST_F(PageViewTest, APageMovedToAnotherDeviceChangesItsTitle) {
   view->ShowPage(pages[0], devices[0]);
   view->ShowPage(pages[2], devices[1]);
   auto* move = new CPageMoveCommand(pages[0], pages[2], devices[0], devices[1]);
-  ASSERT_TRUE(doc.GetCommandHistory()->ExecuteCommand(move, true));
+  ASSERT_TRUE(doc.GetCommandHistory()->ExecuteCommand(std::unique_ptr<CCommand>(move), true));
   doc.UpdateAllViewsAndProperties(nullptr, move->GetHint(), move);
   EXPECT_EQ(view->GetPageWidget(0)->GetDevice(), devices[1]);
   EXPECT_EQ(view->GetPageWidget(0)->GetTitle().GetText(), "DVD - Page 0");
@@ -462,7 +462,7 @@ TEST_F(PageViewTest, OwnUpdatesAreIgnoredAndSettingsHintsReload) {
   view->ShowPage(pages[0], devices[0]);
   CPageElement* page = doc.GetDataManager()->CreatePage();
   auto* insert = new CPageInsertCommand(page, pages[1], devices[0]);
-  ASSERT_TRUE(doc.GetCommandHistory()->ExecuteCommand(insert, true));
+  ASSERT_TRUE(doc.GetCommandHistory()->ExecuteCommand(std::unique_ptr<CCommand>(insert), true));
   view->ShowPage(page, devices[0]);
   insert->SetUndone(true);  // as if undone, but announced by the view itself
   view->OnDocumentUpdate(static_cast<IDocumentView*>(view), 48, insert);
@@ -474,13 +474,13 @@ TEST_F(PageViewTest, OwnUpdatesAreIgnoredAndSettingsHintsReload) {
   EXPECT_FALSE(grid);
   ASSERT_TRUE(CEditorRegistryWrite("Show Grid", 1));
   ASSERT_TRUE(CEditorRegistryWrite("Enable Snap To Grid", 1));
-  view->OnDocumentUpdate(nullptr, 82, nullptr);
+  view->OnDocumentUpdate(nullptr, HINT_GRID_SETTINGS, nullptr);
   view->GetGridDisplay(grid, onTop);
   EXPECT_TRUE(grid);
   EXPECT_TRUE(view->IsSnapActive());
   ASSERT_TRUE(CEditorRegistryWrite("Show Grid", 0));
   ASSERT_TRUE(CEditorRegistryWrite("Enable Snap To Grid", 0));
-  doc.UpdateAllViewsAndProperties(nullptr, 82, static_cast<void*>(nullptr));
+  doc.UpdateAllViewsAndProperties(nullptr, HINT_GRID_SETTINGS, static_cast<void*>(nullptr));
   EXPECT_FALSE(view->IsSnapActive());
 }
 
@@ -500,7 +500,7 @@ TEST_F(PageViewTest, SystemDeviceWithoutSystemPageSkipsTheBackgroundRefresh) {
   EXPECT_TRUE(view->IsRefreshPending());
   EXPECT_NE(view->GetSystemBackground(), nullptr);
   view->ShowPage(pages[0], devices[0]);
-  doc.UpdateAllViewsAndProperties(nullptr, 83, static_cast<void*>(nullptr));
+  doc.UpdateAllViewsAndProperties(nullptr, HINT_ACTION_ICON_SETTINGS, static_cast<void*>(nullptr));
   EXPECT_EQ(view->GetPageCount(), 1);
   system->AddPage(systemPage);
 }
@@ -562,7 +562,8 @@ TEST_F(PageViewTest, GalleryBitmapDropLandsCentredOnThePoint) {
   };
   // A 100 x 50 picture dropped at page pixel (200, 200) is centred there; a
   // full-page picture becomes the background panel at (0, 0).
-  const Row rows[] = {{100, 50, {200, 200}, {150, 175}, 61}, {640, 480, {300, 100}, {0, 0}, 91}};
+  const Row rows[] = {{100, 50, {200, 200}, {150, 175}, HINT_PANEL_PASTED},
+                      {640, 480, {300, 100}, {0, 0}, HINT_PANEL_PASTED_AND_REORDERED}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.width);
     gallery::CGalleryBitmap bitmap(7, 1, "Picture.png");

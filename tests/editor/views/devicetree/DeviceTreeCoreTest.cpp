@@ -252,7 +252,7 @@ TEST_F(TreeFixture, UndoOfADeviceCutPutsTheItemBackBetweenTheSameNeighbours) {
   // sender; its own broadcast did not remove a second item.
   ASSERT_FALSE(doc.broadcasts.empty());
   EXPECT_EQ(doc.broadcasts.back().sender, static_cast<void*>(view.get()));
-  EXPECT_EQ(doc.broadcasts.back().hint, 20);
+  EXPECT_EQ(doc.broadcasts.back().hint, HINT_DEVICE_CUT);
 
   doc.history->Undo();
   EXPECT_EQ(tree.Dump(), kProjectTree);
@@ -273,7 +273,7 @@ TEST_F(TreeFixture, UndoOfADeviceCutPutsTheItemBackBetweenTheSameNeighbours) {
 TEST_F(TreeFixture, UndoOfAPageMovePutsThePageBackUnderItsDevice) {
   CPageElement* menu = project.tvPages[1];
   auto* command = new CPageMoveCommand(menu, nullptr, project.tv, project.dvd);
-  ASSERT_TRUE(doc.history->ExecuteCommand(command, true));
+  ASSERT_TRUE(doc.history->ExecuteCommand(std::unique_ptr<CCommand>(command), true));
   doc.UpdateAllViewsAndProperties(nullptr, command->GetHint(), command);
   EXPECT_EQ(ChildTexts(project.dvd),
             (std::vector<std::string>{"DVD Keys", "Menu", "Play", "[Setup]"}));
@@ -296,7 +296,7 @@ class ForeignCommands : public TreeFixture, public ::testing::WithParamInterface
 
 TEST_P(ForeignCommands, TreeEqualsAFreshBuildAfterExecuteUndoAndRedo) {
   CCommand* command = GetParam().make(project, doc.m);
-  ASSERT_TRUE(doc.history->ExecuteCommand(command, true));
+  ASSERT_TRUE(doc.history->ExecuteCommand(std::unique_ptr<CCommand>(command), true));
   doc.UpdateAllViewsAndProperties(nullptr, command->GetHint(), command);
   std::string after = tree.Dump();
   EXPECT_EQ(after, Rebuilt());
@@ -432,15 +432,15 @@ TEST_F(TreeFixture, AMergedDocumentIsBuiltAgain) {
   Select(PageItem(project.tvPages[1]));
   CDeviceElement* merged = AddDevice(doc.m, "Merged");
   AddPage(doc.m, merged, "From file");
-  doc.UpdateAllViewsAndProperties(nullptr, TREE_HINT_REBUILD, static_cast<void*>(nullptr));
+  doc.UpdateAllViewsAndProperties(nullptr, HINT_DOCUMENT_REBUILT, static_cast<void*>(nullptr));
   EXPECT_EQ(tree.Dump(),
             std::string(kProjectTree) + "Merged #2\n  Merged Keys #8\n  From file #4\n");
   EXPECT_EQ(view->GetSelectedElement(), project.system);
 }
 
 TEST_F(TreeFixture, UpdatesThatAreNotTheTreesChangeNothing) {
-  view->OnDocumentUpdate(nullptr, 33, nullptr);  // database settings
-  view->OnDocumentUpdate(nullptr, 82, nullptr);  // grid settings
+  view->OnDocumentUpdate(nullptr, HINT_DEVICE_DATABASE_SETTINGS, nullptr);  // database settings
+  view->OnDocumentUpdate(nullptr, HINT_GRID_SETTINGS, nullptr);             // grid settings
   EXPECT_EQ(tree.Dump(), kProjectTree);
   // The tree's own broadcast is ignored: the cut device stays in the tree
   // though the model lost it.
@@ -973,7 +973,7 @@ TEST_F(TreeFixture, DroppingAPageOnAnotherDeviceMovesItFirstAndUndoBringsItBack)
   EXPECT_EQ(tree.GetDropHighlight(), 0u);
   EXPECT_EQ(ChildTexts(project.dvd),
             (std::vector<std::string>{"DVD Keys", "Menu", "Play", "[Setup]"}));
-  EXPECT_EQ(doc.broadcasts.back().hint, 50);
+  EXPECT_EQ(doc.broadcasts.back().hint, HINT_PAGE_MOVED);
   EXPECT_EQ(tree.Dump(), Rebuilt());
   doc.history->Undo();
   EXPECT_EQ(tree.Dump(), kProjectTree);
@@ -982,7 +982,7 @@ TEST_F(TreeFixture, DroppingAPageOnAnotherDeviceMovesItFirstAndUndoBringsItBack)
   payload = view->MakeDragPayload(tagKeyModifiers{});
   view->DoDragOver(0, tree.RowOf(PageItem(project.tvPages[2])));
   ASSERT_TRUE(view->DoDrop(*payload, 0, 0));
-  EXPECT_EQ(doc.broadcasts.back().hint, 52);
+  EXPECT_EQ(doc.broadcasts.back().hint, HINT_PAGE_REORDERED);
   EXPECT_EQ(ChildTexts(project.tv),
             (std::vector<std::string>{"TV Keys", "Menu", "Numbers", "Main"}));
 }
@@ -1083,9 +1083,9 @@ TEST_F(TreeFixture, SaveWithoutALinkAsksAndBroadcastsTheNewLinkFirst) {
   view->OnCommand(ID_SAVE_TO_MYDB);
   EXPECT_EQ(doc.history->GetCount(), 1);
   EXPECT_EQ(project.dvd->GetDatabaseModel(), "X1");
-  // The properties window hears of the link (hint 33) before the save.
+  // The properties window hears of the link (HINT_DEVICE_DATABASE_SETTINGS) before the save.
   ASSERT_EQ(doc.broadcasts.size(), before + 1);
-  EXPECT_EQ(doc.broadcasts.back().hint, 33);
+  EXPECT_EQ(doc.broadcasts.back().hint, HINT_DEVICE_DATABASE_SETTINGS);
   EXPECT_EQ(hooks.saved.size(), 1u);
   doc.history->Undo();
   EXPECT_EQ(project.dvd->GetDatabaseModel(), "");

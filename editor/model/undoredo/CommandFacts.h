@@ -1,11 +1,11 @@
-// What a canvas widget needs to know of an executed, undone or redone
-// command: which pages and elements it changed, gathered in one place from
-// the commands' own getters.
+// What an executed, undone or redone command touched, as the views need it:
+// each command family fills in its own elements (CCommand::Describe).
 #pragma once
 
 #include <vector>
 
-class CCommand;
+#include "undoredo/UpdateHint.h"
+
 class CDataElement;
 class CDeviceElement;
 class CGroupElement;
@@ -13,7 +13,7 @@ class CItemElement;
 class CPageElement;
 
 struct tagCommandFacts {
-  int hint = 0;
+  int hint = HINT_NONE;
   bool undone = false;
   // The element the command changes (the target of a copy).
   CDataElement* element = nullptr;
@@ -31,5 +31,3 @@ struct tagCommandFacts {
   CDeviceElement* oldDevice = nullptr;
   CDeviceElement* newDevice = nullptr;
 };
-
-tagCommandFacts GetCommandFacts(CCommand* command);
