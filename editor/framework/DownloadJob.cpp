@@ -4,6 +4,8 @@
 
 #include "Logbrook.h"
 #include "Packrune.h"
+#include "SafeFile.h"
+#include "datamanager/ProjectFile.h"
 
 namespace fs = std::filesystem;
 
@@ -12,7 +14,17 @@ namespace {
 bool PrepareFolder(const fs::path& folder) {
   std::error_code ec;
   if (fs::is_directory(folder, ec)) return EmptyDirectory(folder);
-  return fs::create_directories(folder, ec) && !ec;
+  return safefile::PrepareEmptyFolder(folder);
+}
+
+// The configuration's XML into the staging folder, through the project
+// file's staging step (same folders, checks and log lines as a save).
+bool Stage(const fs::path& staging, const char* method,
+           const std::function<bool(const fs::path&)>& save) {
+  return CProjectFile::StageConfiguration(staging, method,
+                                          [&](const fs::path& xml, std::string&) {
+                                            return save && save(xml);
+                                          });
 }
 
 void SetPhase(const tagDownloadJob& job, int phase) {
@@ -22,21 +34,10 @@ void SetPhase(const tagDownloadJob& job, int phase) {
 }  // namespace
 
 bool EmptyDirectory(const fs::path& folder) {
-  std::error_code ec;
-  if (!fs::is_directory(folder, ec)) return true;
-  bool ok = true;
-  for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator();
-       it.increment(ec)) {
-    std::error_code rm;
-    fs::remove_all(it->path(), rm);
-    if (rm) ok = false;
-  }
-  if (ec || !ok) {
-    KP_LOG(logbrook::LOG_ERROR, "CEditorApp::EmptyDirectory",
-           "Unable to Delete the directory contents");
-    return false;
-  }
-  return true;
+  if (safefile::EmptyFolder(folder)) return true;
+  KP_LOG(logbrook::LOG_ERROR, "CEditorApp::EmptyDirectory",
+         "Unable to Delete the directory contents");
+  return false;
 }
 
 void CreateRecoveryFile(const fs::path& recoveryFolder, const fs::path& stagingFolder,
@@ -56,19 +57,8 @@ int DoDownload(const tagDownloadJob& job, CDeviceCommunicator& communicator, std
   static constexpr const char* kMethod = "CEditorDoc::DoDownload";
   error.clear();
   SetPhase(job, DOWNLOAD_PHASE_SAVE);
-  if (!PrepareFolder(job.stagingFolder)) {
-    KP_LOG(logbrook::LOG_ERROR, kMethod, "Unable to create DATA_DIR_PATH folder");
-    return 1;
-  }
-  if (!PrepareFolder(job.stagingFolder / STAGING_BITMAPS_NAME)) {
-    KP_LOG(logbrook::LOG_ERROR, kMethod, "Unable to create BITMAPS_DIR_PATH folder");
-    return 1;
-  }
+  if (!Stage(job.stagingFolder, kMethod, job.saveConfiguration)) return 1;
   const fs::path xml = job.stagingFolder / STAGING_XML_NAME;
-  if (!job.saveConfiguration || !job.saveConfiguration(xml)) {
-    KP_LOG(logbrook::LOG_ERROR, kMethod, "Unable to save file");
-    return 1;
-  }
   CreateRecoveryFile(job.recoveryFolder, job.stagingFolder, job.zipComment);
 
   const fs::path binary = job.stagingFolder / STAGING_BINARY_NAME;
@@ -145,16 +135,7 @@ int DoCarryall(const tagCarryallJob& job, CDeviceCommunicator& communicator, std
   const fs::path xml = job.stagingFolder / STAGING_XML_NAME;
   if (job.saveFirst) {
     if (job.phase) job.phase->store(DOWNLOAD_PHASE_SAVE);
-    if (!PrepareFolder(job.stagingFolder)) {
-      KP_LOG(logbrook::LOG_ERROR, kMethod, "Unable to create DATA_DIR_PATH folder");
-      return 1;
-    }
-    if (!PrepareFolder(job.stagingFolder / STAGING_BITMAPS_NAME)) {
-      KP_LOG(logbrook::LOG_ERROR, kMethod, "Unable to create BITMAPS_DIR_PATH folder");
-      return 1;
-    }
-    if (!job.saveConfiguration || !job.saveConfiguration(xml)) {
-      KP_LOG(logbrook::LOG_ERROR, kMethod, "Unable to save file");
+    if (!Stage(job.stagingFolder, kMethod, job.saveConfiguration)) {
       EmptyDirectory(job.stagingFolder);
       return 1;
     }

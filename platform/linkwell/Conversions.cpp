@@ -7,7 +7,14 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <type_traits>
 #include <vector>
+
+// Only the declarations: the libraries are loaded at run time, never linked,
+// but their entry points are typed from their own headers so that a changed
+// signature stops this file from compiling.
+#include "binforge/BinForge.h"
+#include "kdxport/KdxPort.h"
 
 namespace fs = std::filesystem;
 
@@ -15,11 +22,19 @@ namespace linkwell {
 
 namespace {
 
-using BinForgeFn = bool (*)(const char*, const char*, const char*, int);
-using TextFn = char* (*)();
-using FreeFn = void (*)(char*);
-using ProgressFn = int (*)();
-using QvfFn = std::uint8_t (*)(const char*, const char*, const char*);
+using BinForgeFn = decltype(&::BinForge);
+using QvfFn = decltype(&::ZMT_QVF2XML_V_3_0);
+// The error, free and progress entries are shared by both libraries' slots.
+using TextFn = decltype(&::BinForge_GetError);
+using FreeFn = decltype(&::BinForge_FreeText);
+using ProgressFn = decltype(&::BinForge_GetProgress);
+static_assert(std::is_same_v<TextFn, decltype(&::ZMT_GetLastError)>);
+static_assert(std::is_same_v<FreeFn, decltype(&::KdxPort_Free)>);
+static_assert(std::is_same_v<ProgressFn, decltype(&::ZMT_GetProgress)>);
+
+// The name under which dlsym finds an entry point, checked against the
+// header's declaration.
+#define LINKWELL_ENTRY(name) (static_cast<void>(sizeof(&::name)), #name)
 
 struct Library {
   Library(const char* file, const char* convertFn, const char* errorFn, const char* freeFn,
@@ -48,10 +63,12 @@ struct Library {
 };
 
 Library& Get(enumConversionLibrary kind) {
-  static Library binforge("libbinforge.so", "BinForge", "BinForge_GetError", "BinForge_FreeText",
-                          "BinForge_GetProgress");
-  static Library kdxport("libkdxport.so", "ZMT_QVF2XML_V_3_0", "ZMT_GetLastError", "KdxPort_Free",
-                         "ZMT_GetProgress");
+  static Library binforge("libbinforge.so", LINKWELL_ENTRY(BinForge),
+                          LINKWELL_ENTRY(BinForge_GetError), LINKWELL_ENTRY(BinForge_FreeText),
+                          LINKWELL_ENTRY(BinForge_GetProgress));
+  static Library kdxport("libkdxport.so", LINKWELL_ENTRY(ZMT_QVF2XML_V_3_0),
+                         LINKWELL_ENTRY(ZMT_GetLastError), LINKWELL_ENTRY(KdxPort_Free),
+                         LINKWELL_ENTRY(ZMT_GetProgress));
   return kind == enumConversionLibrary::BinForge ? binforge : kdxport;
 }
 

@@ -188,14 +188,42 @@ bool ZOvZip::GetZipComment(const fs::path& archive, std::string& comment) {
 bool ZOvZip::Unzip(const fs::path& archive, const fs::path& folder, std::string& comment) {
   comment.clear();
   m_lastError.clear();
-  int err = 0;
-  zip_t* za = zip_open(archive.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
-  if (!za) return Fail("Cannot open " + archive.string() + ": " + OpenErrorText(err));
-  struct Closer {
-    zip_t* z;
-    ~Closer() { zip_discard(z); }
-  } closer{za};
+  ZOvArchive reader;
+  reader.SetUnpackLimit(m_unpackLimit);
+  if (!reader.Open(archive) || !reader.ExtractAll(folder)) return Fail(reader.GetLastError());
+  comment = reader.GetComment();
+  return true;
+}
 
+bool ZOvArchive::Fail(std::string text) {
+  m_lastError = std::move(text);
+  return false;
+}
+
+void ZOvArchive::Close() {
+  if (m_zip) zip_discard(m_zip);
+  m_zip = nullptr;
+}
+
+bool ZOvArchive::Open(const fs::path& archive) {
+  Close();
+  m_path = archive;
+  m_comment.clear();
+  m_lastError.clear();
+  int err = 0;
+  m_zip = zip_open(archive.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
+  if (!m_zip) return Fail("Cannot open " + archive.string() + ": " + OpenErrorText(err));
+  int len = 0;
+  const char* text = zip_get_archive_comment(m_zip, &len, ZIP_FL_ENC_RAW);
+  if (text && len > 0) m_comment.assign(text, static_cast<std::size_t>(len));
+  return true;
+}
+
+bool ZOvArchive::ExtractAll(const fs::path& folder) {
+  m_lastError.clear();
+  if (!m_zip) return Fail("No archive is open");
+  zip_t* za = m_zip;
+  const fs::path& archive = m_path;
   zip_int64_t count = zip_get_num_entries(za, 0);
   if (count < 0) return Fail("Cannot read the entries of " + archive.string());
 
@@ -282,8 +310,5 @@ bool ZOvZip::Unzip(const fs::path& archive, const fs::path& folder, std::string&
     }
   }
 
-  int len = 0;
-  const char* text = zip_get_archive_comment(za, &len, ZIP_FL_ENC_RAW);
-  if (text && len > 0) comment.assign(text, static_cast<std::size_t>(len));
   return true;
 }

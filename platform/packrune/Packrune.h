@@ -13,6 +13,39 @@
 #include <filesystem>
 #include <string>
 
+struct zip;
+
+// An archive opened once for reading: the comment is read when it opens and
+// the entries are unpacked later from the same open file, so a check of the
+// comment and the unpacking see one and the same archive.
+class ZOvArchive {
+ public:
+  ZOvArchive() = default;
+  ~ZOvArchive() { Close(); }
+  ZOvArchive(const ZOvArchive&) = delete;
+  ZOvArchive& operator=(const ZOvArchive&) = delete;
+
+  // Opens the archive and reads its comment (empty when it has none).
+  bool Open(const std::filesystem::path& archive);
+  bool IsOpen() const { return m_zip != nullptr; }
+  const std::string& GetComment() const { return m_comment; }
+  // Unpacks every entry under the folder (created when missing), with the
+  // entry name checks described above.
+  bool ExtractAll(const std::filesystem::path& folder);
+  void Close();
+
+  const std::string& GetLastError() const { return m_lastError; }
+  void SetUnpackLimit(std::uint64_t bytes) { m_unpackLimit = bytes; }
+
+ private:
+  bool Fail(std::string text);
+  struct zip* m_zip = nullptr;
+  std::filesystem::path m_path;
+  std::string m_comment;
+  std::string m_lastError;
+  std::uint64_t m_unpackLimit = 4ull << 30;  // 4 GiB
+};
+
 class ZOvZip {
  public:
   ZOvZip() = default;

@@ -23,7 +23,7 @@ void SetError(std::string* error, const std::string& what, int code) {
 }  // namespace
 
 bool ReplaceFileContents(const std::filesystem::path& target, const void* data, std::size_t size,
-                         std::string* error) {
+                         std::string* error, bool flushToDisk) {
   std::filesystem::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
   // Hidden name in the target's folder, so the rename never crosses file
@@ -55,7 +55,7 @@ bool ReplaceFileContents(const std::filesystem::path& target, const void* data, 
     }
     done += static_cast<std::size_t>(n);
   }
-  if (what.empty() && ::fsync(fd) != 0) {
+  if (what.empty() && flushToDisk && ::fsync(fd) != 0) {
     failure = errno;
     what = "Cannot write " + target.string();
   }
@@ -73,6 +73,50 @@ bool ReplaceFileContents(const std::filesystem::path& target, const void* data, 
     return false;
   }
   return true;
+}
+
+bool EmptyFolder(const std::filesystem::path& folder, std::string* error) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::file_status st = fs::symlink_status(folder, ec);
+  if (!fs::exists(st)) return true;
+  if (!fs::is_directory(st)) {
+    SetError(error, "Not a folder: " + folder.string(), 0);
+    return false;
+  }
+  std::string first;
+  int code = 0;
+  auto note = [&](const std::string& what, const std::error_code& e) {
+    if (!first.empty()) return;
+    first = what;
+    code = e.value();
+  };
+  for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator();
+       it.increment(ec)) {
+    std::error_code rm;
+    fs::remove_all(it->path(), rm);
+    if (rm) note("Cannot delete " + it->path().string(), rm);
+  }
+  if (ec) note("Cannot read the folder " + folder.string(), ec);
+  if (first.empty() && !fs::is_empty(folder, ec))
+    note("Cannot empty the folder " + folder.string(), ec);
+  if (first.empty()) return true;
+  SetError(error, first, code);
+  return false;
+}
+
+bool PrepareEmptyFolder(const std::filesystem::path& folder, std::string* error) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(folder, ec))) {
+    fs::create_directories(folder, ec);
+    if (ec) {
+      SetError(error, "Cannot create the folder " + folder.string(), ec.value());
+      return false;
+    }
+    return true;
+  }
+  return EmptyFolder(folder, error);
 }
 
 }  // namespace safefile

@@ -7,6 +7,7 @@
 #include "GalleryImportManager.h"
 #include "Logbrook.h"
 #include "Packrune.h"
+#include "SafeFile.h"
 
 namespace gallery {
 namespace fs = std::filesystem;
@@ -14,15 +15,9 @@ namespace fs = std::filesystem;
 std::atomic<CGalleryManager*> CGalleryManager::s_instance{nullptr};
 
 bool EmptyDirectory(const fs::path& folder) {
-  std::error_code ec;
-  bool ok = true;
-  for (const auto& entry : fs::directory_iterator(folder, ec)) {
-    std::error_code rc;
-    fs::remove_all(entry.path(), rc);
-    if (rc) ok = false;
-  }
-  if (!ok || ec) KP_LOG(4, "CEditorApp::EmptyDirectory", "Unable to Delete the directory contents");
-  return ok && !ec;
+  if (safefile::EmptyFolder(folder)) return true;
+  KP_LOG(4, "CEditorApp::EmptyDirectory", "Unable to Delete the directory contents");
+  return false;
 }
 
 CGalleryManager* CGalleryManager::GetInstance(bool create, std::chrono::milliseconds maxWait) {

@@ -5,6 +5,7 @@
 
 #include "Logbrook.h"
 #include "Packrune.h"
+#include "SafeFile.h"
 #include "datamanager/DataManager.h"
 #include "datamanager/XmlParser.h"
 
@@ -69,20 +70,32 @@ bool CProjectFile::ParseCommentString(const std::string& comment, int& code, int
   return true;
 }
 
-bool CProjectFile::ReadComment(const fs::path& path, const char* method, int& code, int& major,
-                               int& minor, int& failedStep) {
-  std::string comment;
-  ZOvZip zip;
-  if (!zip.GetZipComment(path, comment)) {
+CProjectSource::CProjectSource(fs::path path) : m_path(std::move(path)) {
+  if (m_archive.Open(m_path))
+    m_parsed = CProjectFile::ParseCommentString(m_archive.GetComment(), m_code, m_major, m_minor);
+}
+
+std::string tagProjectError::Describe() const {
+  if (!detail.empty()) return detail;
+  if (!text.empty()) return text;
+  return messageId ? FileMessageText(messageId) : "";
+}
+
+bool CProjectFile::ReadComment(const CProjectSource& source, const char* method, int& code,
+                               int& major, int& minor, int& failedStep) {
+  if (!source.IsReadable()) {
     KP_LOG(4, method, "Extract zip comments failed");
     failedStep = 1;
     return false;
   }
-  if (!ParseCommentString(comment, code, major, minor)) {
-    KP_LOG(4, method, "Failed to parse : " + comment);
+  if (!source.IsParsed()) {
+    KP_LOG(4, method, "Failed to parse : " + source.GetComment());
     failedStep = 2;
     return false;
   }
+  code = source.GetCode();
+  major = source.GetMajor();
+  minor = source.GetMinor();
   int recordMajor = 0, recordMinor = 0;
   if (!m_lookup || !m_lookup(code, recordMajor, recordMinor)) {
     KP_LOG(4, method, StrFormat("Failed to get ProductInfo for DCT : %d", code));
@@ -94,6 +107,18 @@ bool CProjectFile::ReadComment(const fs::path& path, const char* method, int& co
 }
 
 bool CProjectFile::IsOpenSupported(const fs::path& path) {
+  return IsOpenSupported(CProjectSource(path));
+}
+
+bool CProjectFile::IsMergeSupported(const fs::path& path) {
+  return IsMergeSupported(CProjectSource(path));
+}
+
+bool CProjectFile::IsImportMVFSupported(const fs::path& path) {
+  return IsImportMVFSupported(CProjectSource(path));
+}
+
+bool CProjectFile::IsOpenSupported(const CProjectSource& path) {
   const char* method = "CTaviroClrDoc::IsOpenSupported";
   int code = 0, major = 0, minor = 0, step = 0;
   if (!ReadComment(path, method, code, major, minor, step)) {
@@ -125,7 +150,7 @@ bool CProjectFile::IsOpenSupported(const fs::path& path) {
   return true;
 }
 
-bool CProjectFile::IsMergeSupported(const fs::path& path) {
+bool CProjectFile::IsMergeSupported(const CProjectSource& path) {
   const char* method = "CTaviroClrDoc::IsMergeSupported";
   int code = 0, major = 0, minor = 0, step = 0;
   if (!ReadComment(path, method, code, major, minor, step)) {
@@ -157,7 +182,7 @@ bool CProjectFile::IsMergeSupported(const fs::path& path) {
   return true;
 }
 
-bool CProjectFile::IsImportMVFSupported(const fs::path& path) {
+bool CProjectFile::IsImportMVFSupported(const CProjectSource& path) {
   const char* method = "CTaviroClrDoc::IsImportMVFSupported";
   m_errorText.clear();
   int code = 0, major = 0, minor = 0, step = 0;
@@ -175,83 +200,253 @@ bool CProjectFile::IsImportMVFSupported(const fs::path& path) {
   return refuse();
 }
 
-bool CProjectFile::PrepareStaging(const fs::path& staging, std::string& error) {
-  std::error_code ec;
-  if (fs::exists(staging, ec)) {
-    for (const auto& entry : fs::directory_iterator(staging, ec)) {
-      fs::remove_all(entry.path(), ec);
-      if (ec) break;
-    }
-  } else {
-    fs::create_directories(staging, ec);
+namespace {
+
+// The log lines and messages of the two reads of an archive.
+struct tagReadTexts {
+  const char* method;
+  const char* unzipLog;
+  const char* parseLog;
+  const char* parserLog;
+  const char* buildLog;
+  int archiveMessage;  // unreadable archive or comment
+  int versionMessage;  // no parser for the comment's version
+  const char* noConfiguration;
+};
+
+const tagReadTexts kLoadTexts{"CEditorDoc::DoLoad",
+                              "Failed to unzip MVF file",
+                              "Failed to parse zip comment string",
+                              "Failed due to wrong XML version",
+                              "Failed to load XML contents into the data model",
+                              IDS_OPEN_BAD_COMMENT,
+                              IDS_OPEN_UNSUPPORTED,
+                              "This file cannot be opened: it holds no configuration."};
+const tagReadTexts kMergeTexts{"CEditorDoc::DoMerge",
+                               "Unzipping failed",
+                               "Zip comment string error",
+                               "Wrong XML version",
+                               "Merge failed",
+                               IDS_MERGE_UNSUPPORTED,
+                               IDS_MERGE_UNSUPPORTED,
+                               "This file cannot be merged: it holds no configuration."};
+
+void Phase(const tagProjectRun& run, int phase) {
+  if (run.onPhase) run.onPhase(phase);
+}
+
+bool Cancelled(const tagProjectRun& run) { return run.cancelRequested && run.cancelRequested(); }
+
+void EmptyStaging(const fs::path& staging) {
+  if (!safefile::EmptyFolder(staging))
+    KP_LOG(4, "CEditorApp::EmptyDirectory", "Unable to Delete the directory contents");
+}
+
+int Fail(const fs::path& staging, const char* method, const std::string& log) {
+  if (!log.empty()) KP_LOG(4, method, log);
+  EmptyStaging(staging);
+  return PROJECT_FAILED;
+}
+
+// Builds or merges the unpacked XML; the staging folder is emptied after.
+int Build(CDataManager& model, CXmlParser& parser, const fs::path& staging, EProjectRead how,
+          const tagProjectRun& run, const char* method, const char* buildLog,
+          tagProjectError& error) {
+  const bool ok = how == EProjectRead::MERGE
+                      ? model.Merge(&parser, staging.string(), PROJECT_XML_NAME)
+                      : model.Load(&parser, staging.string(), PROJECT_XML_NAME);
+  // A cancelled build is not a failure: no error box follows it. A merge
+  // cannot be cancelled.
+  if (how == EProjectRead::LOAD && (model.GetFlag() || Cancelled(run))) {
+    model.ClearCancel();
+    EmptyStaging(staging);
+    return PROJECT_CANCELLED;
   }
-  if (ec) {
-    error = "Cannot prepare the folder " + staging.string() + ": " + ec.message();
+  if (!ok) {
+    error.detail = parser.GetLastError();
+    if (error.detail.empty()) error.detail = model.GetLastFileError();
+    if (error.detail.empty()) error.detail = "The configuration could not be read";
+    // The open shows the reader's own text; a failed merge its command's.
+    if (how == EProjectRead::LOAD) error.text = model.GetLastFileError();
+    return Fail(staging, method, buildLog);
+  }
+  EmptyStaging(staging);
+  return PROJECT_DONE;
+}
+
+}  // namespace
+
+bool CProjectFile::PrepareStaging(const fs::path& staging, std::string& error) {
+  std::string why;
+  if (safefile::PrepareEmptyFolder(staging, &why)) return true;
+  error = "Cannot prepare the folder " + staging.string() + ": " + why;
+  return false;
+}
+
+bool CProjectFile::StageConfiguration(const fs::path& staging, const char* method,
+                                      const StagingWriter& write, std::string* detail,
+                                      const char* writeLog) {
+  std::string why;
+  if (!safefile::PrepareEmptyFolder(staging, &why)) {
+    KP_LOG(4, method, "Unable to create DATA_DIR_PATH folder");
+    if (detail) *detail = why;
+    return false;
+  }
+  if (!safefile::PrepareEmptyFolder(staging / PROJECT_BITMAP_FOLDER, &why)) {
+    KP_LOG(4, method, "Unable to create BITMAPS_DIR_PATH folder");
+    if (detail) *detail = why;
+    return false;
+  }
+  if (!write || !write(staging / PROJECT_XML_NAME, why)) {
+    KP_LOG(4, method, why.empty() ? std::string(writeLog) : std::string(writeLog) + " " + why);
+    if (detail) *detail = why.empty() ? "The configuration could not be written" : why;
     return false;
   }
   return true;
 }
 
+bool CProjectFile::WriteXml(CDataManager& model, CXmlParser* parser, const fs::path& xml,
+                            bool compact, const char* generator, std::string& detail) {
+  if (!parser) {
+    detail = "No XML writer for this version";
+    return false;
+  }
+  if (model.Save(xml.parent_path().string(), xml.filename().string(), parser, compact, generator))
+    return true;
+  detail = model.GetLastFileError();
+  if (detail.empty()) detail = "The configuration could not be written";
+  return false;
+}
+
+int CProjectFile::Read(CDataManager& model, CProjectSource& source, EProjectRead how,
+                       const ParserFactory& factory, const fs::path& staging,
+                       const tagProjectRun& run, tagProjectError& error) {
+  const tagReadTexts& t = how == EProjectRead::MERGE ? kMergeTexts : kLoadTexts;
+  error = {};
+  Phase(run, PROJECT_PHASE_UNZIP);
+  model.SetStatus(0, "");
+  if (how == EProjectRead::LOAD) model.ClearCancel();
+  std::string why;
+  if (!safefile::PrepareEmptyFolder(staging, &why)) {
+    error.detail = "Cannot prepare the folder " + staging.string() + ": " + why;
+    KP_LOG(4, t.method, "Unable to create DATA_DIR_PATH folder");
+    return PROJECT_FAILED;
+  }
+  if (!source.IsReadable()) {
+    error.messageId = t.archiveMessage;
+    error.detail = "The project cannot be read: " + source.GetReadError();
+    return Fail(staging, t.method, t.unzipLog);
+  }
+  if (!source.IsParsed()) {
+    error.messageId = t.archiveMessage;
+    error.detail = "The project has no valid description";
+    return Fail(staging, t.method, t.parseLog);
+  }
+  if (!source.GetArchive().ExtractAll(staging)) {
+    error.messageId = t.archiveMessage;
+    error.detail = "The project cannot be unpacked: " + source.GetReadError();
+    return Fail(staging, t.method, t.unzipLog);
+  }
+  std::error_code ec;
+  if (!fs::is_regular_file(staging / PROJECT_XML_NAME, ec)) {
+    error.text = t.noConfiguration;
+    error.detail = "The project holds no configuration";
+    return Fail(staging, t.method, std::string("The project holds no ") + PROJECT_XML_NAME);
+  }
+  if (Cancelled(run)) {
+    EmptyStaging(staging);
+    return PROJECT_CANCELLED;
+  }
+  Phase(run, PROJECT_PHASE_BUILD);
+  std::unique_ptr<CXmlParser> parser =
+      factory ? factory(source.GetMajor(), source.GetMinor()) : nullptr;
+  if (!parser) {
+    error.messageId = t.versionMessage;
+    error.detail = StrFormat("Wrong XML version %d.%d", source.GetMajor(), source.GetMinor());
+    return Fail(staging, t.method, t.parserLog);
+  }
+  return Build(model, *parser, staging, how, run, t.method, t.buildLog, error);
+}
+
+int CProjectFile::ImportLegacy(CDataManager& model, const LegacyConverter& convert,
+                               const ParserFactory& factory, const fs::path& staging,
+                               const tagProjectRun& run, tagProjectError& error) {
+  const char* method = "CEditorDoc::DoImport";
+  error = {};
+  Phase(run, PROJECT_PHASE_CONVERT_LEGACY);
+  model.SetStatus(0, "");
+  model.ClearCancel();
+  std::string converted;
+  const bool staged = StageConfiguration(
+      staging, method,
+      [&](const fs::path& xml, std::string&) { return convert && convert(xml, converted); },
+      &error.detail, "Failed to convert QVF to XML");
+  if (!staged) {
+    // The user sees the converter's own text.
+    error.text = converted;
+    if (!converted.empty()) error.detail = converted;
+    EmptyStaging(staging);
+    return PROJECT_FAILED;
+  }
+  Phase(run, PROJECT_PHASE_BUILD);
+  std::unique_ptr<CXmlParser> parser = factory ? factory(3, 0) : nullptr;
+  if (!parser) {
+    error.detail = "No XML reader for version 3.0";
+    return Fail(staging, method, "Parser creation failed");
+  }
+  const int result =
+      Build(model, *parser, staging, EProjectRead::LOAD, run, method, "Failed to load data model", error);
+  if (result == PROJECT_DONE) KP_LOG(1, method, "Imported");
+  return result;
+}
+
+int CProjectFile::Save(CDataManager& model, CXmlParser* parser, const fs::path& project,
+                       const fs::path& staging, const char* generator, bool compact,
+                       const tagProjectRun& run, tagProjectError& error, bool keepStaging) {
+  const char* method = "CEditorDoc::DoSave";
+  error = {};
+  Phase(run, PROJECT_PHASE_WRITE_XML);
+  model.SetStatus(0, "");
+  std::string detail;
+  const bool staged = StageConfiguration(
+      staging, method,
+      [&](const fs::path& xml, std::string& why) {
+        if (run.beforeWrite) run.beforeWrite();
+        return WriteXml(model, parser, xml, compact, generator, why);
+      },
+      &detail);
+  if (!staged) {
+    error.detail = detail;
+    EmptyStaging(staging);
+    return PROJECT_FAILED;
+  }
+  Phase(run, PROJECT_PHASE_ZIP);
+  ZOvZip zip;
+  if (!zip.Zip(staging, project, GetZipComment())) {
+    error.detail = "The project could not be written: " + zip.GetLastError();
+    return Fail(staging, method, "Zipping failed: " + zip.GetLastError());
+  }
+  if (!keepStaging) EmptyStaging(staging);
+  return PROJECT_DONE;
+}
+
 bool CProjectFile::Save(CDataManager& model, CXmlParser* parser, const fs::path& project,
                         const fs::path& staging, const char* generator, bool compact,
                         std::string& error) {
-  if (!parser) {
-    error = "No XML writer for this version";
-    return false;
-  }
-  if (!PrepareStaging(staging, error)) return false;
-  bool ok = model.Save(staging.string(), PROJECT_XML_NAME, parser, compact, generator);
-  if (!ok) {
-    error = model.GetLastFileError();
-    if (error.empty()) error = "The configuration could not be written";
-  } else {
-    ZOvZip zip;
-    ok = zip.Zip(staging, project, GetZipComment());
-    if (!ok) error = "The project could not be written: " + zip.GetLastError();
-  }
-  std::string ignored;
-  PrepareStaging(staging, ignored);
-  return ok;
+  tagProjectError why;
+  if (Save(model, parser, project, staging, generator, compact, {}, why) == PROJECT_DONE)
+    return true;
+  error = why.Describe();
+  return false;
 }
 
 bool CProjectFile::Open(CDataManager& model, const ParserFactory& factory, const fs::path& project,
                         const fs::path& staging, std::string& error, bool merge) {
-  ZOvZip zip;
-  std::string comment;
-  if (!zip.GetZipComment(project, comment)) {
-    error = "The project cannot be read: " + zip.GetLastError();
-    return false;
-  }
-  int code = 0, major = 0, minor = 0;
-  if (!ParseCommentString(comment, code, major, minor)) {
-    error = "The project has no valid description";
-    return false;
-  }
-  std::unique_ptr<CXmlParser> parser = factory ? factory(major, minor) : nullptr;
-  if (!parser) {
-    error = StrFormat("Wrong XML version %d.%d", major, minor);
-    return false;
-  }
-  if (!PrepareStaging(staging, error)) return false;
-  if (!zip.Unzip(project, staging, comment)) {
-    error = "The project cannot be unpacked: " + zip.GetLastError();
-    std::string ignored;
-    PrepareStaging(staging, ignored);
-    return false;
-  }
-  if (!fs::is_regular_file(staging / PROJECT_XML_NAME)) {
-    error = "The project holds no configuration";
-    std::string ignored;
-    PrepareStaging(staging, ignored);
-    return false;
-  }
-  bool ok = merge ? model.Merge(parser.get(), staging.string(), PROJECT_XML_NAME)
-                  : model.Load(parser.get(), staging.string(), PROJECT_XML_NAME);
-  if (!ok) {
-    error = parser->GetLastError();
-    if (error.empty()) error = "The configuration could not be read";
-  }
-  std::string ignored;
-  PrepareStaging(staging, ignored);
-  return ok;
+  CProjectSource source(project);
+  tagProjectError why;
+  if (Read(model, source, merge ? EProjectRead::MERGE : EProjectRead::LOAD, factory, staging, {},
+           why) == PROJECT_DONE)
+    return true;
+  error = why.Describe();
+  return false;
 }

@@ -3,12 +3,20 @@
 // the open, merge and import checks run on that comment before a file is
 // used. Questions and messages go through an injected prompt, so the checks
 // run without a window.
+//
+// Every way a configuration goes into or out of the staging folder runs
+// through CProjectFile: Read (open, previous-generation import, merge),
+// ImportLegacy, Save, and StageConfiguration (download, package). They
+// report their phase, poll a cancel request and log what the document's
+// workers log.
 #pragma once
 
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+
+#include "Packrune.h"
 
 class CDataManager;
 class CXmlParser;
@@ -44,6 +52,65 @@ using ProductVersionLookup = std::function<bool(int code, int& major, int& minor
 inline constexpr const char* PROJECT_XML_NAME = "PanelCraft.xml";
 inline constexpr const char* PROJECT_BITMAP_FOLDER = "Bitmaps";
 
+// Phases of a run, numbered as the document's progress dialog knows them.
+enum enumProjectPhase : int {
+  PROJECT_PHASE_ZIP = 0,
+  PROJECT_PHASE_UNZIP = 1,
+  PROJECT_PHASE_BUILD = 2,
+  PROJECT_PHASE_WRITE_XML = 3,
+  PROJECT_PHASE_CONVERT_LEGACY = 5,
+};
+
+// Results of a run: the document's worker exit codes.
+enum enumProjectResult : int { PROJECT_DONE = 0, PROJECT_FAILED = 1, PROJECT_CANCELLED = 2 };
+
+// A project archive opened once: the checks and the read that follows them
+// share the open file and its parsed comment, so the file is neither opened
+// nor parsed twice, and what is read is what was checked.
+class CProjectSource {
+ public:
+  explicit CProjectSource(std::filesystem::path path);
+  const std::filesystem::path& GetPath() const { return m_path; }
+  bool IsReadable() const { return m_archive.IsOpen(); }
+  // Why the archive could not be opened or unpacked.
+  const std::string& GetReadError() const { return m_archive.GetLastError(); }
+  const std::string& GetComment() const { return m_archive.GetComment(); }
+  // The comment gave all three numbers.
+  bool IsParsed() const { return m_parsed; }
+  int GetCode() const { return m_code; }
+  int GetMajor() const { return m_major; }
+  int GetMinor() const { return m_minor; }
+  ZOvArchive& GetArchive() { return m_archive; }
+
+ private:
+  std::filesystem::path m_path;
+  ZOvArchive m_archive;
+  bool m_parsed = false;
+  int m_code = 0, m_major = 0, m_minor = 0;
+};
+
+// What a run reports besides its result.
+struct tagProjectRun {
+  std::function<void(int phase)> onPhase;
+  // Polled between the steps and after the configuration is built.
+  std::function<bool()> cancelRequested;
+  // Save only: called once the staging folder is ready, before the
+  // configuration is written.
+  std::function<void()> beforeWrite;
+};
+
+// Why a run failed. The user sees messageId's text, or `text` when the id
+// is 0 (empty: the caller's own message); `detail` says what went wrong.
+struct tagProjectError {
+  int messageId = 0;
+  std::string text;
+  std::string detail;
+  // One line for a tool or a test: the detail, else the user's text.
+  std::string Describe() const;
+};
+
+enum class EProjectRead { LOAD, MERGE };
+
 class CProjectFile {
  public:
   CProjectFile(ProductVersionLookup lookup, int documentProduct, IProjectPrompt* prompt)
@@ -58,27 +125,63 @@ class CProjectFile {
   bool IsOpenSupported(const std::filesystem::path& path);
   bool IsMergeSupported(const std::filesystem::path& path);
   bool IsImportMVFSupported(const std::filesystem::path& path);
+  // The same checks on an archive that is already open.
+  bool IsOpenSupported(const CProjectSource& source);
+  bool IsMergeSupported(const CProjectSource& source);
+  bool IsImportMVFSupported(const CProjectSource& source);
   // Set by IsImportMVFSupported when it refuses a file.
   const std::string& GetErrorText() const { return m_errorText; }
 
+  using ParserFactory = std::function<std::unique_ptr<CXmlParser>(int major, int minor)>;
+
+  // Unpacks the project into the emptied staging folder and builds (LOAD)
+  // or merges the configuration with the parser the factory gives for the
+  // comment's XML version. An archive that cannot be read, has no valid
+  // comment, holds an unsafe entry or no "PanelCraft.xml" is refused before
+  // the model is touched. The staging folder is emptied in every case.
+  int Read(CDataManager& model, CProjectSource& source, EProjectRead how,
+           const ParserFactory& factory, const std::filesystem::path& staging,
+           const tagProjectRun& run, tagProjectError& error);
+  // A legacy file: `convert` writes its XML (version 3.0) into the staging
+  // folder, which is then built like a loaded project.
+  using LegacyConverter =
+      std::function<bool(const std::filesystem::path& xml, std::string& error)>;
+  int ImportLegacy(CDataManager& model, const LegacyConverter& convert,
+                   const ParserFactory& factory, const std::filesystem::path& staging,
+                   const tagProjectRun& run, tagProjectError& error);
   // Writes the configuration into the emptied staging folder and zips it
   // over the project (a temporary archive renamed over the old one only
-  // when complete). The staging folder is emptied again afterwards.
+  // when complete). The staging folder is emptied afterwards unless
+  // keepStaging (the save before packaging), and always on failure.
+  int Save(CDataManager& model, CXmlParser* parser, const std::filesystem::path& project,
+           const std::filesystem::path& staging, const char* generator, bool compact,
+           const tagProjectRun& run, tagProjectError& error, bool keepStaging = false);
+
+  // Open and Save with a plain error text (tools, tests, benchmarks).
   bool Save(CDataManager& model, CXmlParser* parser, const std::filesystem::path& project,
             const std::filesystem::path& staging, const char* generator, bool compact,
             std::string& error);
-  // Unpacks into the emptied staging folder and reads the configuration
-  // with the parser the factory gives for the comment's XML version. The
-  // model is not touched when the archive or its comment is unusable.
-  using ParserFactory = std::function<std::unique_ptr<CXmlParser>(int major, int minor)>;
   bool Open(CDataManager& model, const ParserFactory& factory, const std::filesystem::path& project,
             const std::filesystem::path& staging, std::string& error, bool merge = false);
+
+  // Prepares the staging folder and its "Bitmaps" (created, or emptied) and
+  // lets `write` put the configuration's XML there; logs under `method` what
+  // failed (a failed write as writeLog, followed by the writer's detail).
+  // The staging folder is left as it is for the caller.
+  using StagingWriter =
+      std::function<bool(const std::filesystem::path& xml, std::string& detail)>;
+  static bool StageConfiguration(const std::filesystem::path& staging, const char* method,
+                                 const StagingWriter& write, std::string* detail = nullptr,
+                                 const char* writeLog = "Unable to save file");
+  // The configuration's XML as the given file, images beside it.
+  static bool WriteXml(CDataManager& model, CXmlParser* parser, const std::filesystem::path& xml,
+                       bool compact, const char* generator, std::string& detail);
 
   // Creates the folder when missing and empties it when it exists.
   static bool PrepareStaging(const std::filesystem::path& staging, std::string& error);
 
  private:
-  bool ReadComment(const std::filesystem::path& path, const char* method, int& code, int& major,
+  bool ReadComment(const CProjectSource& source, const char* method, int& code, int& major,
                    int& minor, int& failedStep);
   void Show(int id, const std::string& text, int icon) {
     if (m_prompt) m_prompt->ShowMessage(id, text, icon);

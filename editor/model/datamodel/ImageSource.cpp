@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "Logbrook.h"
+#include "SafeFile.h"
 #include "datamanager/DataObject.h"
 
 namespace {
@@ -328,24 +329,11 @@ bool CImageSource::SaveToFile(const std::filesystem::path& path, bool convert) c
     if (converted.empty()) return false;
     data = &converted;
   }
-  std::filesystem::path temp = path;
-  temp += ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(reinterpret_cast<const char*>(data->data()),
-              static_cast<std::streamsize>(data->size()));
-    if (!out.flush()) {
-      out.close();
-      std::error_code ec;
-      std::filesystem::remove(temp, ec);
-      return false;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, path, ec);
-  if (ec) {
-    std::filesystem::remove(temp, ec);
+  // Images are written into the staging folder that is packed right after,
+  // so they are not forced to the disk one by one.
+  std::string error;
+  if (!safefile::ReplaceFileContents(path, data->data(), data->size(), &error, false)) {
+    KP_LOG(4, "CImageSource::SaveToFile", error);
     return false;
   }
   return true;

@@ -84,4 +84,69 @@ TEST_F(SafeFileTest, MissingFolderOrFolderAsTargetFails) {
   EXPECT_EQ(EntryCount(), 1);
 }
 
+// A work folder with files, hidden files, nested folders and a link to a
+// folder outside it.
+void Populate(const fs::path& dir, const fs::path& outside) {
+  fs::create_directories(dir / "Bitmaps" / "deep");
+  std::ofstream(dir / "PanelCraft.xml") << "<x/>";
+  std::ofstream(dir / ".hidden") << "h";
+  std::ofstream(dir / "Bitmaps" / "deep" / "a.png") << "png";
+  fs::create_directory_symlink(outside, dir / "link");
+}
+
+TEST_F(SafeFileTest, EmptyFolderDeletesEverythingInsideButNotThroughLinks) {
+  const fs::path outside = m_dir / "outside";
+  fs::create_directories(outside);
+  std::ofstream(outside / "keep.txt") << "keep";
+  struct Case {
+    const char* name;
+    bool prepare;  // PrepareEmptyFolder instead of EmptyFolder
+    bool exists;   // the folder is there before the call
+  };
+  const Case cases[] = {{"empty existing", false, true},
+                        {"empty missing", false, false},
+                        {"prepare existing", true, true},
+                        {"prepare missing", true, false}};
+  for (const Case& c : cases) {
+    const fs::path dir = m_dir / "work" / c.name;
+    fs::remove_all(m_dir / "work");
+    if (c.exists) Populate(dir, outside);
+    std::string error;
+    const bool ok =
+        c.prepare ? safefile::PrepareEmptyFolder(dir, &error) : safefile::EmptyFolder(dir, &error);
+    EXPECT_TRUE(ok) << c.name << ": " << error;
+    // Emptying never makes a folder; preparing does.
+    EXPECT_EQ(fs::is_directory(dir), c.exists || c.prepare) << c.name;
+    if (fs::is_directory(dir)) {
+      EXPECT_TRUE(fs::is_empty(dir)) << c.name;
+    }
+    EXPECT_EQ(Read(outside / "keep.txt"), "keep") << c.name;
+  }
+}
+
+TEST_F(SafeFileTest, EmptyFolderRefusesAFileAndReportsWhatStayed) {
+  const fs::path file = m_dir / "plain";
+  std::ofstream(file) << "data";
+  std::string error;
+  EXPECT_FALSE(safefile::EmptyFolder(file, &error));
+  EXPECT_FALSE(safefile::PrepareEmptyFolder(file, &error));
+  EXPECT_NE(error.find("Not a folder"), std::string::npos) << error;
+  EXPECT_EQ(Read(file), "data");
+
+  if (::geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
+  // A locked sub-folder stays; everything else still goes.
+  const fs::path dir = m_dir / "work";
+  fs::create_directories(dir / "locked");
+  std::ofstream(dir / "locked" / "inner.txt") << "x";
+  std::ofstream(dir / "loose.txt") << "y";
+  fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+  error.clear();
+  EXPECT_FALSE(safefile::EmptyFolder(dir, &error));
+  EXPECT_NE(error.find("locked"), std::string::npos) << error;
+  EXPECT_FALSE(fs::exists(dir / "loose.txt"));
+  fs::permissions(dir / "locked", fs::perms::owner_all);
+  EXPECT_TRUE(safefile::EmptyFolder(dir, &error)) << error;
+  EXPECT_TRUE(fs::is_empty(dir));
+}
+
 }  // namespace

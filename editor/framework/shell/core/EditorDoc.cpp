@@ -34,9 +34,9 @@ std::unique_ptr<CXmlParser> MakeParser(int major, int minor) {
   return CXmlParserFactory().CreateXmlParser(major, minor);
 }
 
-bool PrepareFolder(const fs::path& folder) {
-  std::string ignored;
-  return CProjectFile::PrepareStaging(folder, ignored);
+// The user's text of a failed run: its message, else its own text.
+std::string ErrorText(const tagProjectError& error) {
+  return error.messageId ? ShellString(error.messageId) : error.text;
 }
 
 std::string Generator() {
@@ -260,11 +260,13 @@ bool CEditorDoc::OnNewDocument() {
 }
 
 bool CEditorDoc::OnOpenDocument(const std::string& path) {
+  // The check and the load read the one open archive.
+  CProjectSource source(path);
   CProjectFile file = MakeProjectFile();
-  if (!file.IsOpenSupported(path)) return false;
+  if (!file.IsOpenSupported(source)) return false;
   MakeHistory();
   m_host.SetStatusText(ShellString(IDS_STATUS_OPENING), true);
-  int code = LoadMVF(path, false);
+  int code = LoadMVF(source, false);
   m_host.SetStatusText(ShellString(IDS_IDLE), false);
   if (code == WORKER_DONE) {
     m_path = path;
@@ -293,9 +295,14 @@ int CEditorDoc::RunWorker(int kind, std::function<int()> body) {
 }
 
 int CEditorDoc::LoadMVF(const std::string& path, bool importMvf) {
+  CProjectSource source(path);
+  return LoadMVF(source, importMvf);
+}
+
+int CEditorDoc::LoadMVF(CProjectSource& source, bool importMvf) {
   int kind = importMvf ? DOCOP_IMPORT_MVF : DOCOP_LOAD;
   KP_LOG(8, "CEditorDoc::LoadMVF", "Load Thread started off");
-  return RunWorker(kind, [this, path, kind] { return DoLoad(path, kind); });
+  return RunWorker(kind, [this, &source, kind] { return DoLoad(source, kind); });
 }
 
 int CEditorDoc::ImportQVF(const std::string& path) {
@@ -310,13 +317,14 @@ int CEditorDoc::ImportQVF(const std::string& path) {
 }
 
 int CEditorDoc::ImportMVF(const std::string& path) {
+  CProjectSource source(path);
   CProjectFile file = MakeProjectFile();
-  if (!file.IsImportMVFSupported(path)) {
+  if (!file.IsImportMVFSupported(source)) {
     SetError(file.GetErrorText());
     return WORKER_FAILED;
   }
   MakeHistory();
-  int code = LoadMVF(path, true);
+  int code = LoadMVF(source, true);
   if (code == WORKER_DONE) {
     SetModifiedFlag(true);
     m_needsSaveAs = true;
@@ -326,36 +334,25 @@ int CEditorDoc::ImportMVF(const std::string& path) {
 
 // ---------------------------------------------------------- worker bodies
 
+tagProjectRun CEditorDoc::MakeRun() {
+  tagProjectRun run;
+  run.onPhase = [this](int phase) { m_phase = phase; };
+  run.cancelRequested = [this] { return m_model.GetFlag(); };
+  return run;
+}
+
 int CEditorDoc::DoLoad(const std::string& path, int kind) {
-  const char* method = "CEditorDoc::DoLoad";
+  CProjectSource source(path);
+  return DoLoad(source, kind);
+}
+
+int CEditorDoc::DoLoad(CProjectSource& source, int kind) {
   SetError({});
-  m_phase = PHASE_UNZIP;
-  m_model.SetStatus(0, "");
-  m_model.ClearCancel();
-  const fs::path staging = GetStagingFolder();
-  if (!PrepareFolder(staging)) {
-    KP_LOG(4, method, "Unable to create DATA_DIR_PATH folder");
-    return WORKER_FAILED;
-  }
-  auto fail = [&](int id, const char* log) {
-    if (id) SetError(ShellString(id));
-    if (log) KP_LOG(4, method, log);
-    EmptyStaging();
-    return WORKER_FAILED;
-  };
-  ZOvZip zip;
-  std::string comment;
-  if (!zip.Unzip(path, staging, comment))
-    return fail(IDS_OPEN_BAD_COMMENT, "Failed to unzip MVF file");
-  int code = 0, major = 0, minor = 0;
-  if (!CProjectFile::ParseCommentString(comment, code, major, minor))
-    return fail(IDS_OPEN_BAD_COMMENT, "Failed to parse zip comment string");
-  SetDCT(code);
-  m_phase = PHASE_BUILD;
-  std::unique_ptr<CXmlParser> parser = MakeParser(major, minor);
-  if (!parser) return fail(IDS_OPEN_UNSUPPORTED, "Failed due to wrong XML version");
-  bool ok = m_model.Load(parser.get(), staging.string(), PROJECT_XML_NAME);
-  if (ok && kind == DOCOP_IMPORT_MVF) {
+  if (source.IsParsed()) SetDCT(source.GetCode());
+  tagProjectError error;
+  const int code = MakeProjectFile().Read(m_model, source, EProjectRead::LOAD, MakeParser,
+                                          GetStagingFolder(), MakeRun(), error);
+  if (code == WORKER_DONE && kind == DOCOP_IMPORT_MVF) {
     if (CDeviceElement* templ = GetSystemConfigSystemDevice()) {
       if (CDeviceElement* device = m_model.CreateDevice(true)) {
         *device = *templ;
@@ -363,147 +360,51 @@ int CEditorDoc::DoLoad(const std::string& path, int kind) {
       }
     }
   }
-  parser.reset();
-  // A cancelled build is not a failure: no error box follows it.
-  if (m_model.GetFlag()) {
-    m_model.ClearCancel();
-    EmptyStaging();
-    return WORKER_CANCELLED;
-  }
-  if (!ok) {
-    if (GetErrorText().empty()) SetError(m_model.GetLastFileError());
-    return fail(0, "Failed to load XML contents into the data model");
-  }
-  EmptyStaging();
-  SetError({});
-  return WORKER_DONE;
+  SetError(code == WORKER_FAILED ? ErrorText(error) : std::string());
+  return code;
 }
 
 int CEditorDoc::DoMerge(const std::string& path) {
-  const char* method = "CEditorDoc::DoMerge";
+  CProjectSource source(path);
+  return DoMerge(source);
+}
+
+int CEditorDoc::DoMerge(CProjectSource& source) {
   SetError({});
-  m_phase = PHASE_UNZIP;
-  m_model.SetStatus(0, "");
-  const fs::path staging = GetStagingFolder();
-  if (!PrepareFolder(staging)) {
-    KP_LOG(4, method, "Unable to create DATA_DIR_PATH folder");
-    return WORKER_FAILED;
-  }
-  auto fail = [&](bool setText, const char* log) {
-    if (setText) SetError(ShellString(IDS_MERGE_FAILED_TEXT));
-    KP_LOG(4, method, log);
-    EmptyStaging();
-    return WORKER_FAILED;
-  };
-  ZOvZip zip;
-  std::string comment;
-  if (!zip.Unzip(path, staging, comment)) return fail(true, "Unzipping failed");
-  int code = 0, major = 0, minor = 0;
-  if (!CProjectFile::ParseCommentString(comment, code, major, minor))
-    return fail(true, "Zip comment string error");
-  m_phase = PHASE_BUILD;
-  std::unique_ptr<CXmlParser> parser = MakeParser(major, minor);
-  if (!parser) return fail(true, "Wrong XML version");
-  bool ok = m_model.Merge(parser.get(), staging.string(), PROJECT_XML_NAME);
-  parser.reset();
-  if (!ok) return fail(false, "Merge failed");
-  EmptyStaging();
-  return WORKER_DONE;
+  tagProjectError error;
+  const int code = MakeProjectFile().Read(m_model, source, EProjectRead::MERGE, MakeParser,
+                                          GetStagingFolder(), MakeRun(), error);
+  if (code == WORKER_FAILED) SetError(ErrorText(error));
+  return code;
 }
 
 int CEditorDoc::DoSave(const std::string& target) {
-  const char* method = "CEditorDoc::DoSave";
-  m_phase = PHASE_WRITE_XML;
-  m_model.SetStatus(0, "");
-  const fs::path staging = GetStagingFolder();
-  if (!PrepareFolder(staging)) {
-    KP_LOG(4, method, "Unable to create DATA_DIR_PATH folder");
-    return WORKER_FAILED;
-  }
-  std::error_code ec;
-  fs::create_directories(staging / PROJECT_BITMAP_FOLDER, ec);
-  if (ec) {
-    KP_LOG(4, method, "Unable to create BITMAPS_DIR_PATH folder");
-    EmptyStaging();
-    return WORKER_FAILED;
-  }
-  if (m_history) m_history->Clear();
+  // The save leaves the error text to its caller's own message.
   const tagProductInfo* product = GetProductInfo();
   std::unique_ptr<CXmlParser> parser =
       product ? MakeParser(product->xmlMajor, product->xmlMinor) : nullptr;
   const std::string generator = Generator();
-  bool ok = parser &&
-            m_model.Save(staging.string(), PROJECT_XML_NAME, parser.get(), true, generator.c_str());
-  parser.reset();
-  if (!ok) {
-    KP_LOG(4, method, "Unable to save file " + m_model.GetLastFileError());
-    EmptyStaging();
-    return WORKER_FAILED;
-  }
-  m_phase = PHASE_ZIP;
-  // The archive is written beside the project and renamed over it only when
-  // complete: a failed save keeps the old project.
-  ZOvZip zip;
-  if (!zip.Zip(staging, target, GetZipComment())) {
-    KP_LOG(4, method, "Zipping failed: " + zip.GetLastError());
-    EmptyStaging();
-    return WORKER_FAILED;
-  }
-  if (m_emptyStagingAfterSave) EmptyStaging();
-  return WORKER_DONE;
+  tagProjectRun run = MakeRun();
+  // A saved project can no longer be undone.
+  run.beforeWrite = [this] {
+    if (m_history) m_history->Clear();
+  };
+  tagProjectError error;
+  return MakeProjectFile().Save(m_model, parser.get(), target, GetStagingFolder(),
+                                generator.c_str(), true, run, error, !m_emptyStagingAfterSave);
 }
 
 int CEditorDoc::DoImport(const std::string& path) {
-  const char* method = "CEditorDoc::DoImport";
   SetError({});
-  m_phase = PHASE_CONVERT_LEGACY;
-  m_model.SetStatus(0, "");
-  m_model.ClearCancel();
-  const fs::path staging = GetStagingFolder();
-  std::error_code ec;
-  if (!PrepareFolder(staging)) {
-    KP_LOG(4, method, "Unable to create DATA_DIR_PATH folder");
-    return WORKER_FAILED;
-  }
-  fs::create_directories(staging / PROJECT_BITMAP_FOLDER, ec);
-  if (ec) {
-    KP_LOG(4, method, "Unable to create BITMAPS_DIR_PATH folder");
-    EmptyStaging();
-    return WORKER_FAILED;
-  }
-  std::string error;
-  if (!m_communicator.ConvertQvfToXml(path, (staging / PROJECT_XML_NAME).string(), GetModelName(),
-                                      error)) {
-    SetError(error);
-    KP_LOG(4, method, "Failed to convert QVF to XML");
-    EmptyStaging();
-    return WORKER_FAILED;
-  }
-  m_phase = PHASE_BUILD;
-  std::unique_ptr<CXmlParser> parser = MakeParser(3, 0);
-  if (!parser) {
-    KP_LOG(4, method, "Parser creation failed");
-    EmptyStaging();
-    return WORKER_FAILED;
-  }
-  bool ok = m_model.Load(parser.get(), staging.string(), PROJECT_XML_NAME);
-  parser.reset();
-  if (m_model.GetFlag()) {
-    m_model.ClearCancel();
-    SetError({});
-    EmptyStaging();
-    return WORKER_CANCELLED;
-  }
-  if (!ok) {
-    SetError(m_model.GetLastFileError());
-    KP_LOG(4, method, "Failed to load data model");
-    EmptyStaging();
-    return WORKER_FAILED;
-  }
-  KP_LOG(1, method, "Imported");
-  EmptyStaging();
-  SetError({});
-  return WORKER_DONE;
+  tagProjectError error;
+  const int code = MakeProjectFile().ImportLegacy(
+      m_model,
+      [this, &path](const fs::path& xml, std::string& why) {
+        return m_communicator.ConvertQvfToXml(path, xml.string(), GetModelName(), why);
+      },
+      MakeParser, GetStagingFolder(), MakeRun(), error);
+  SetError(code == WORKER_FAILED ? ErrorText(error) : std::string());
+  return code;
 }
 
 // ----------------------------------------------------------------- progress
@@ -662,11 +563,12 @@ bool CEditorDoc::SaveModified() {
 }
 
 int CEditorDoc::MergeFile(const std::string& path) {
+  CProjectSource source(path);
   CProjectFile file = MakeProjectFile();
-  if (!file.IsMergeSupported(path)) return -1;
+  if (!file.IsMergeSupported(source)) return -1;
   m_host.SetStatusText(ShellString(IDS_STATUS_MERGING), true);
   KP_LOG(8, "CEditorDoc::OnFileMergeconfiguration", "Merge Thread started off");
-  int code = RunWorker(DOCOP_MERGE, [this, path] { return DoMerge(path); });
+  int code = RunWorker(DOCOP_MERGE, [this, &source] { return DoMerge(source); });
   m_host.SetStatusText(ShellString(IDS_IDLE), false);
   if (code == WORKER_DONE) {
     // The merge is not recorded in the history: Undo stays as it was.
@@ -717,8 +619,8 @@ int CEditorDoc::OnFileDownload() {
     std::unique_ptr<CXmlParser> parser =
         MakeParser(product ? product->xmlMajor : 4, product ? product->xmlMinor : 1);
     m_phase = PHASE_WRITE_XML;
-    return parser && m_model.Save(xml.parent_path().string(), xml.filename().string(), parser.get(),
-                                  false, nullptr);
+    std::string detail;
+    return CProjectFile::WriteXml(m_model, parser.get(), xml, false, nullptr, detail);
   };
   KP_LOG(8, "CEditorDoc::OnFileDownload", "DownloadMVFThread started off");
   int code = RunWorker(DOCOP_DOWNLOAD, [this, &job] {
@@ -785,8 +687,8 @@ int CEditorDoc::OnFileCarryall() {
   job.saveConfiguration = [this](const fs::path& xml) {
     std::unique_ptr<CXmlParser> parser = MakeParser(4, 1);
     m_phase = PHASE_WRITE_XML;
-    return parser && m_model.Save(xml.parent_path().string(), xml.filename().string(), parser.get(),
-                                  false, nullptr);
+    std::string detail;
+    return CProjectFile::WriteXml(m_model, parser.get(), xml, false, nullptr, detail);
   };
   m_host.SetStatusText(ShellString(IDS_STATUS_PACKAGE), true);
   KP_LOG(8, "CEditorDoc::OnFileCarryall", "Carryall Thread started off");

@@ -41,14 +41,15 @@ enum enumDocOperation : int {
   DOCOP_PACKAGE = 7,
 };
 
-// Phases the worker bodies go through.
+// Phases the worker bodies go through (the project file's phases and the
+// device library's).
 enum enumDocPhase : int {
-  PHASE_ZIP = 0,
-  PHASE_UNZIP = 1,
-  PHASE_BUILD = 2,
-  PHASE_WRITE_XML = 3,
+  PHASE_ZIP = PROJECT_PHASE_ZIP,
+  PHASE_UNZIP = PROJECT_PHASE_UNZIP,
+  PHASE_BUILD = PROJECT_PHASE_BUILD,
+  PHASE_WRITE_XML = PROJECT_PHASE_WRITE_XML,
   PHASE_CONVERT = 4,
-  PHASE_CONVERT_LEGACY = 5,
+  PHASE_CONVERT_LEGACY = PROJECT_PHASE_CONVERT_LEGACY,
   PHASE_TRANSFER = 6,
 };
 
@@ -110,6 +111,7 @@ class CEditorDoc : public IViewDocument, public ICommandSink, public IModelDocum
   bool OnOpenDocument(const std::string& path);
   // Worker of an open (kind 0) or a previous-generation import (kind 5).
   int LoadMVF(const std::string& path, bool importMvf);
+  int LoadMVF(CProjectSource& source, bool importMvf);
   int ImportQVF(const std::string& path);
   // The previous-generation import with its check; exit code.
   int ImportMVF(const std::string& path);
@@ -128,9 +130,11 @@ class CEditorDoc : public IViewDocument, public ICommandSink, public IModelDocum
   void OnEditUndo();
   void OnEditRedo();
 
-  // ---- worker bodies ----
+  // ---- worker bodies (each one run of the project file's pipeline) ----
   int DoLoad(const std::string& path, int kind);
+  int DoLoad(CProjectSource& source, int kind);
   int DoMerge(const std::string& path);
+  int DoMerge(CProjectSource& source);
   int DoSave(const std::string& target);
   int DoImport(const std::string& path);
 
@@ -193,6 +197,8 @@ class CEditorDoc : public IViewDocument, public ICommandSink, public IModelDocum
   int RunWorker(int kind, std::function<int()> body);
   void MakeHistory();
   CProjectFile MakeProjectFile() const;
+  // Phase and cancel of a pipeline run, wired to the progress dialog.
+  tagProjectRun MakeRun();
   void ShowError(int fallbackId);
   void EmptyStaging();
   void SetError(const std::string& text);

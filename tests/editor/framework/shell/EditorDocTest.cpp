@@ -4,6 +4,10 @@
 // Save and close.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <zip.h>
+
+#include <cstdlib>
+#include <cstring>
 
 #include <fstream>
 
@@ -227,6 +231,118 @@ TEST_F(EditorDocTest, OpenOfAFileWithAnUnknownXmlVersionFailsWithItsMessage) {
   EXPECT_EQ(doc->DoLoad((root / "bad.jvf").string(), DOCOP_LOAD), WORKER_FAILED);
   EXPECT_EQ(doc->GetErrorText(), FileMessageText(IDS_OPEN_UNSUPPORTED));
   EXPECT_TRUE(StagingEmpty());
+}
+
+// An archive with the given entries and comment, written directly through
+// the zip library so that it may hold names the editor never writes.
+fs::path RawArchive(const fs::path& file,
+                    const std::vector<std::pair<std::string, std::string>>& entries,
+                    const std::string& comment) {
+  fs::remove(file);
+  int err = 0;
+  zip_t* z = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+  EXPECT_NE(z, nullptr);
+  if (!z) return file;
+  for (const auto& [name, data] : entries) {
+    // The library owns the copy and reads it when the archive is closed.
+    void* copy = std::malloc(data.size() + 1);
+    std::memcpy(copy, data.data(), data.size());
+    zip_source_t* src = zip_source_buffer(z, copy, data.size(), 1);
+    EXPECT_GE(zip_file_add(z, name.c_str(), src, ZIP_FL_ENC_UTF_8), 0) << name;
+  }
+  zip_set_archive_comment(z, comment.c_str(), static_cast<zip_uint16_t>(comment.size()));
+  EXPECT_EQ(zip_close(z), 0);
+  return file;
+}
+
+// The same damaged archives through each of the document's ways in, as the
+// user starts them: each is refused with a message, the configuration stays
+// as it was, nothing is written outside the staging folder, the staging
+// folder is left empty and the file itself is untouched.
+TEST_F(EditorDocTest, DamagedArchivesAreRefusedAlikeByOpenMergeAndImport) {
+  enum Path { OPEN, MERGE, IMPORT };
+  struct Way {
+    Path path;
+    const char* name;
+    std::string comment;  // a comment the path's check accepts
+  };
+  const Way ways[] = {{OPEN, "open", CProjectFile::FormatZipComment(1400, 4, 1)},
+                      {MERGE, "merge", CProjectFile::FormatZipComment(1400, 4, 1)},
+                      {IMPORT, "import", CProjectFile::FormatZipComment(3, 3, 1)}};
+  const std::string xml = "<ConfigurationFile/>";
+  struct Damage {
+    const char* name;
+    bool keepComment;  // the path's good comment, else a broken one
+    std::vector<std::pair<std::string, std::string>> entries;
+  };
+  const Damage damages[] = {
+      {"no project XML", true, {{"Bitmaps/a.bmp", "BM"}, {"readme.txt", "x"}}},
+      {"wrong comment", false, {{"PanelCraft.xml", xml}}},
+      {"entry leaving the folder", true, {{"PanelCraft.xml", xml}, {"../escaped.txt", "owned"}}},
+  };
+  for (const Way& way : ways) {
+    for (const Damage& damage : damages) {
+      SCOPED_TRACE(std::string(way.name) + ": " + damage.name);
+      const fs::path file =
+          RawArchive(root / "damaged.jvf", damage.entries,
+                     damage.keepComment ? way.comment : std::string("Kind:garbage"));
+      const std::string bytes = filestest::ReadText(file);
+      auto doc = NewDoc();
+      const std::string before = filestest::Dump(*doc->GetDataManager());
+      host->prompt.messages.clear();
+      switch (way.path) {
+        case OPEN:
+          EXPECT_FALSE(doc->OnOpenDocument(file.string()));
+          EXPECT_FALSE(host->prompt.messages.empty());
+          break;
+        case MERGE:
+          EXPECT_NE(doc->MergeFile(file.string()), WORKER_DONE);
+          EXPECT_FALSE(host->prompt.messages.empty());
+          EXPECT_FALSE(doc->IsModified());
+          break;
+        case IMPORT:
+          // The import's caller shows the error text.
+          EXPECT_EQ(doc->ImportMVF(file.string()), WORKER_FAILED);
+          EXPECT_FALSE(doc->GetErrorText().empty());
+          break;
+      }
+      if (!host->prompt.messages.empty()) {
+        EXPECT_FALSE(host->prompt.messages.back().text.empty());
+      }
+      EXPECT_EQ(filestest::Dump(*doc->GetDataManager()), before);
+      EXPECT_TRUE(StagingEmpty());
+      EXPECT_FALSE(fs::exists(host->workingFolder / "escaped.txt"));
+      EXPECT_EQ(filestest::ReadText(file), bytes);
+    }
+  }
+}
+
+// The load reads the archive its check looked at: a file replaced on disk
+// between the check and the load does not slip in.
+TEST_F(EditorDocTest, OpenReadsTheArchiveThatWasChecked) {
+  const fs::path first = MakeProject("first.jvf");
+  auto model = std::make_unique<CEditorDoc>(*host);
+  ASSERT_TRUE(model->OnOpenDocument(first.string()));
+  const std::string expected = filestest::Dump(*model->GetDataManager());
+  // Another archive, without a configuration, takes the file's place once
+  // the check has passed (the open's status text comes between the two).
+  fs::path other = root / "other_src";
+  filestest::WriteText(other / "readme.txt", "not a project");
+  ASSERT_TRUE(ZOvZip().Zip(other, root / "other.jvf", CProjectFile::FormatZipComment(1400, 4, 1)));
+  bool swapped = false;
+  host->onStatus = [&] {
+    if (!swapped) fs::rename(root / "other.jvf", first);
+    swapped = true;
+  };
+  auto doc = std::make_unique<CEditorDoc>(*host);
+  ASSERT_TRUE(doc->OnOpenDocument(first.string())) << doc->GetErrorText();
+  host->onStatus = nullptr;
+  EXPECT_TRUE(swapped);
+  EXPECT_EQ(filestest::Dump(*doc->GetDataManager()), expected);
+  EXPECT_TRUE(StagingEmpty());
+  // Opened afresh, the replaced file is refused.
+  auto again = std::make_unique<CEditorDoc>(*host);
+  EXPECT_FALSE(again->OnOpenDocument(first.string()));
 }
 
 TEST_F(EditorDocTest, ProgressFollowsTheTableAndCancelActsOnlyWhileBuilding) {

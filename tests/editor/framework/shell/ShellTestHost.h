@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -130,6 +131,7 @@ class CTestHost : public IDocumentHost {
   void SetStatusText(const std::string& text, bool lock) override {
     status.push_back(text);
     locked = lock;
+    if (onStatus) onStatus();
   }
   void OnDeferredClose() override { ++deferredCloses; }
 
@@ -141,6 +143,8 @@ class CTestHost : public IDocumentHost {
   CSessionEndState session;
   std::unique_ptr<CEditorDoc> system;
   std::vector<std::string> recent, status;
+  // Runs at each status text (the open shows one between check and load).
+  std::function<void()> onStatus;
   bool locked = false;
   int deferredCloses = 0;
 };
