@@ -449,4 +449,40 @@ TEST_F(TreeWindow, CtrlDraggingADeviceIntoAnotherProjectWindowCopiesIt) {
   }
 }
 
+// Labels hold code-page bytes; the five that Windows-1252 leaves undefined
+// are characters too, and a label holding one still shows whole in the
+// control (and reads back byte for byte).
+TEST_F(TreeWindow, LabelsWithEveryCodePageByteShowInTheControl) {
+  FakeDocument otherDoc;
+  Project otherProject;
+  otherProject.Build(otherDoc.m);
+  const std::string device = "TV \x81\x9D \x80";
+  const std::string page = "Men\xFC \x8D\x8F\x90";
+  otherProject.tv->SetLabel(device);
+  otherProject.tvPages[0]->SetLabel(page);
+  auto* other = new TestFrame(otherDoc, "TX1400 - Other");
+  other->Show();
+  Pump(100);
+  CDeviceView& view = other->tree->GetView();
+  const TreeItem deviceItem = view.FindDeviceItem(otherProject.tv);
+  const TreeItem pageItem = view.FindPageItem(otherProject.tvPages[0], deviceItem);
+  ASSERT_TRUE(deviceItem);
+  ASSERT_TRUE(pageItem);
+  const wxString shownDevice = other->tree->GetItemText(CWxTreeAdapter::ToId(deviceItem));
+  const wxString shownPage = other->tree->GetItemText(CWxTreeAdapter::ToId(pageItem));
+  EXPECT_EQ(shownDevice, wxString(L"TV \u0081\u009D \u20AC"));
+  EXPECT_EQ(shownPage, wxString(L"Men\u00FC \u008D\u008F\u0090"));
+  EXPECT_EQ(other->tree->GetAdapter().GetItemText(deviceItem), device);
+  EXPECT_EQ(other->tree->GetAdapter().GetItemText(pageItem), page);
+  // The device's keys item is named after the device.
+  const TreeItem keys = other->tree->GetAdapter().GetFirstChild(deviceItem);
+  EXPECT_EQ(other->tree->GetItemText(CWxTreeAdapter::ToId(keys)),
+            wxString(L"TV \u0081\u009D \u20AC Keys"));
+  other->Destroy();
+  for (int i = 0; i < 10; ++i) {
+    wxTheApp->ProcessIdle();
+    Pump(10);
+  }
+}
+
 }  // namespace
