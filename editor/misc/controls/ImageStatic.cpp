@@ -152,8 +152,7 @@ void CImageStatic::OnPaint(wxPaintEvent& /*event*/) {
     dc.SetBackgroundMode(wxBRUSHSTYLE_SOLID);
     const wxSize client = GetClientSize();
     const wxString text =
-        wxControl::Ellipsize(codepage::ToWx(m_caption), dc,
-                             wxELLIPSIZE_END, client.x);
+        wxControl::Ellipsize(codepage::ToWx(m_caption), dc, wxELLIPSIZE_END, client.x);
     dc.DrawLabel(text, wxRect(client), wxALIGN_CENTER);
   }
 }

@@ -1,8 +1,8 @@
-#include "codepage/CodePage.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "codepage/CodePage.h"
 
 namespace {
 
@@ -83,15 +83,15 @@ TEST(CodePage, Utf8ToBytesReplacesWhatCannotBeHeld) {
       {"Caf\xC3\xA9", "Caf\xE9", 0, 0},
       {"a\xE4\xB8\xAD"
        "b",
-       "a?b", 1, 0},                                      // a character not in the code page
-      {"\xF0\x9F\x98\x80\xC4\x80", "??", 2, 0},           // four-byte form and U+0100
-      {"ab\xC3", "ab?", 0, 1},                            // cut at the end
-      {"ab\xE4\xB8", "ab?", 0, 1},                        // cut inside a three-byte form
-      {"a\xC3z", "a?z", 0, 1},                            // continuation missing
-      {"\x80x", "?x", 0, 1},                              // stray continuation byte
-      {"\xC1\x81", "??", 0, 2},                           // overlong 'A'
-      {"\xED\xA0\x80", "???", 0, 3},                      // surrogate
-      {"\xF4\x90\x80\x80", "????", 0, 4},                 // above U+10FFFF
+       "a?b", 1, 0},                             // a character not in the code page
+      {"\xF0\x9F\x98\x80\xC4\x80", "??", 2, 0},  // four-byte form and U+0100
+      {"ab\xC3", "ab?", 0, 1},                   // cut at the end
+      {"ab\xE4\xB8", "ab?", 0, 1},               // cut inside a three-byte form
+      {"a\xC3z", "a?z", 0, 1},                   // continuation missing
+      {"\x80x", "?x", 0, 1},                     // stray continuation byte
+      {"\xC1\x81", "??", 0, 2},                  // overlong 'A'
+      {"\xED\xA0\x80", "???", 0, 3},             // surrogate
+      {"\xF4\x90\x80\x80", "????", 0, 4},        // above U+10FFFF
       {"\xE2\x82\xAC\xC2\x81", "\x80\x81", 0, 0},
   };
   for (const Case& c : cases) {

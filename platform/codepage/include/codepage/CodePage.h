@@ -28,9 +28,9 @@ std::string ToUtf8(std::string_view bytes);
 
 // Result of turning Unicode text into the code page.
 struct Encoded {
-  std::string bytes;            // the text, with the replacement where a character failed
-  std::size_t unrepresentable;  // characters the code page cannot hold
-  std::size_t malformed;        // broken UTF-8 sequences (each counted and replaced once)
+  std::string bytes;              // the text, with the replacement where a character failed
+  std::size_t unrepresentable;    // characters the code page cannot hold
+  std::size_t malformed;          // broken UTF-8 sequences (each counted and replaced once)
   char32_t firstUnrepresentable;  // the first character that could not be held (0 if none)
   bool ok() const { return unrepresentable == 0 && malformed == 0; }
 };

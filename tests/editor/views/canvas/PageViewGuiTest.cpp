@@ -20,10 +20,10 @@
 #include "clipboard/Clipboard.h"
 #include "datamodel/ImageSource.h"
 #include "dnd/EditorDragDrop.h"
+#include "painters/DeviceFont.h"
 #include "undoredo/DeviceCommands.h"
 #include "undoredo/ItemCommands.h"
 #include "undoredo/PageCommands.h"
-#include "painters/DeviceFont.h"
 #include "widgets/LeafWidgets.h"
 #include "widgets/PageWidget.h"
 
