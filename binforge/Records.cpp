@@ -2,6 +2,7 @@
 
 #include "Elements.h"
 #include "TextForms.h"
+#include "codepage/CodePage.h"
 
 namespace binforge {
 
@@ -17,19 +18,6 @@ std::unique_ptr<ScriptObject> MakeScript(std::string_view text) {
   auto s = std::make_unique<ScriptObject>();
   if (!text.empty()) s->text = std::string(text);
   return s;
-}
-
-void AppendUtf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 }  // namespace
@@ -53,9 +41,9 @@ std::string EncodeText(std::string_view bytes, const FontMapping& mapping) {
     // overlong or cut sequence.
     if (m >= 0xD800 && m <= 0xDFFF) m = 0;
     if (m != 0) {
-      AppendUtf8(out, m);
+      codepage::AppendUtf8(out, m);
     } else {
-      AppendUtf8(out, 0xF000u + c);
+      codepage::AppendUtf8(out, 0xF000u + c);
     }
   }
   return out;

@@ -49,7 +49,7 @@ enum class NameTable {
 int32_t LookupName(NameTable table, std::string_view text);
 
 // XML text arrives as UTF-8; the configuration's texts are Windows-1252 bytes.
-// Characters the code page cannot hold become '?'.
+// Characters the code page cannot hold, and broken UTF-8, become '?'.
 std::string Utf8ToAnsi(std::string_view utf8);
 
 // The "FontMapping" setting: text up to the first colon dropped, entries ended by

@@ -30,8 +30,9 @@ std::string EscapeText(std::string_view bytes);
 // Reverse of EscapeText: a backslash, one skipped character and two hex
 // digits give one byte; an escape cut short uses the digits that are there.
 std::string UnescapeText(std::string_view text);
-// Texts of the model are Windows-1252 bytes; the XML file is UTF-8.
+// Texts of the model are code-page bytes (codepage/CodePage.h); the XML file
+// is UTF-8.
 std::string Cp1252ToUtf8(std::string_view bytes);
-// Characters the code page cannot hold become '?'.
+// Characters the code page cannot hold, and broken UTF-8, become '?'.
 std::string Utf8ToCp1252(std::string_view utf8);
 }  // namespace markweave

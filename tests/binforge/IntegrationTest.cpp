@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 
 #include "BinForge.h"
 #include "BinaryCheck.h"
@@ -29,6 +30,17 @@ struct IrRecord {
   uint8_t port;
   std::vector<uint8_t> bytes;
 };
+
+// Codes as a sorted list of byte strings, to compare two sets of codes that
+// may hold one code twice. (Sorting the byte vectors themselves makes g++ 12
+// report a bogus read overflow inside their comparison in optimised builds.)
+std::vector<std::string> SortedCodes(const std::vector<std::vector<uint8_t>>& codes) {
+  std::vector<std::string> out;
+  out.reserve(codes.size());
+  for (const auto& c : codes) out.emplace_back(c.begin(), c.end());
+  std::sort(out.begin(), out.end());
+  return out;
+}
 
 // Every IRCODE record the structural walk reaches, with its stored bytes.
 std::vector<IrRecord> IrRecords(const std::vector<uint8_t>& img, const CheckReport& report) {
@@ -105,7 +117,6 @@ TEST_F(ModelToBinary, EveryIrCodeArrivesAsValidEcfForEveryProduct) {
     ASSERT_EQ(VKQ_ValidateECF(ecf.data(), ecf.size()), 1) << c.form;
     expected.push_back(std::move(ecf));
   }
-  std::sort(expected.begin(), expected.end());
 
   const fs::path dir = TestDir();
   CDataManager m;
@@ -133,8 +144,7 @@ TEST_F(ModelToBinary, EveryIrCodeArrivesAsValidEcfForEveryProduct) {
       stored.push_back(r.bytes);
     }
     // Each IR action of the model is one record holding its own code.
-    std::sort(stored.begin(), stored.end());
-    EXPECT_EQ(stored, expected);
+    EXPECT_EQ(SortedCodes(stored), SortedCodes(expected));
   }
 }
 

@@ -139,6 +139,8 @@ TEST(TextForms, Utf8BecomesWindows1252) {
   EXPECT_EQ(Utf8ToAnsi("\xE4\xB8\xAD"), "?");     // not in the code page
   EXPECT_EQ(Utf8ToAnsi("ab\xC3"), "ab?");         // cut sequence
   EXPECT_EQ(Utf8ToAnsi("plain text"), "plain text");
+  // The bytes Windows-1252 leaves undefined come back as themselves.
+  EXPECT_EQ(Utf8ToAnsi("\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D"), "\x81\x8D\x8F\x90\x9D");
 }
 
 TEST(TextForms, FontMappingSetting) {

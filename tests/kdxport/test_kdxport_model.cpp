@@ -2,6 +2,8 @@
 // formats of the writers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <numeric>
 
 #include "KdxPortApp.h"
@@ -24,11 +26,15 @@ class ModelTest : public ::testing::Test {
 };
 
 std::vector<uint8_t> Record(uint16_t w, uint16_t h, uint8_t flags, uint8_t colour, std::vector<uint8_t> data) {
-  std::vector<uint8_t> r = {static_cast<uint8_t>((8 + data.size()) >> 8), static_cast<uint8_t>(8 + data.size()),
-                            static_cast<uint8_t>(w >> 8),  static_cast<uint8_t>(w),
-                            static_cast<uint8_t>(h >> 8),  static_cast<uint8_t>(h),
-                            flags,                          colour};
-  r.insert(r.end(), data.begin(), data.end());
+  // Sized once and filled in place: g++ 12 wrongly reports a copy out of
+  // bounds when an 8-byte vector grows by insert in an optimised build.
+  std::vector<uint8_t> r(8 + data.size());
+  const uint8_t header[8] = {static_cast<uint8_t>((8 + data.size()) >> 8), static_cast<uint8_t>(8 + data.size()),
+                             static_cast<uint8_t>(w >> 8),  static_cast<uint8_t>(w),
+                             static_cast<uint8_t>(h >> 8),  static_cast<uint8_t>(h),
+                             flags,                          colour};
+  std::copy(std::begin(header), std::end(header), r.begin());
+  std::copy(data.begin(), data.end(), r.begin() + 8);
   return r;
 }
 

@@ -10,13 +10,14 @@
 
 #include "EditorRegistry.h"
 #include "ImageStatic.h"
+#include "codepage/WxCodePage.h"
 #include "datamodel/ButtonElement.h"
 
 namespace {
 
-wxString Text(const std::string& bytes) {
-  return wxString(bytes.c_str(), wxCSConv(wxFONTENCODING_CP1252));
-}
+// Configuration and program texts are code-page bytes; paths are UTF-8.
+wxString Text(const std::string& bytes) { return codepage::ToWx(bytes); }
+wxString PathText(const std::string& path) { return wxString::FromUTF8(path.c_str(), path.size()); }
 
 // Our own tree pictures in the order of the chooser's image list.
 wxBitmap TreeIcon(int icon) {
@@ -52,7 +53,7 @@ class CButtonItemData : public wxTreeItemData {
 CImportBitmapDlg::CImportBitmapDlg(wxWindow* parent, const wxString& defaultExtension, long flags,
                                    const wxString& filter)
     : wxFileDialog(parent, "Import Image",
-                   Text(CEditorRegistry::GetRegistryText("Last Image Insert Save Path")), "",
+                   PathText(CEditorRegistry::GetRegistryText("Last Image Insert Save Path")), "",
                    filter,
                    flags | wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST | wxRESIZE_BORDER) {
   (void)defaultExtension;  // the filter names the types
@@ -136,7 +137,7 @@ CImportButtonDlg::CImportButtonDlg(const std::vector<tagOpenProject>& projects, 
   for (int i = 0; i < 8; ++i) m_images.Add(TreeIcon(i));
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   m_projects = new wxChoice(this, IDC_IMPORT_PROJECTS);
-  for (const tagOpenProject& project : m_list) m_projects->Append(Text(project.pathName));
+  for (const tagOpenProject& project : m_list) m_projects->Append(PathText(project.pathName));
   sizer->Add(m_projects, 0, wxALL | wxEXPAND, 10);
   auto* middle = new wxBoxSizer(wxHORIZONTAL);
   m_tree = new wxTreeCtrl(this, IDC_IMPORT_TREE, wxDefaultPosition, wxSize(260, 300),

@@ -11,11 +11,10 @@
 #include "ControlLogic.h"
 #include "DialogLogic.h"
 #include "Logbrook.h"
+#include "codepage/WxCodePage.h"
 
 namespace {
-wxString Text(const std::string& bytes) {
-  return wxString(bytes.c_str(), wxCSConv(wxFONTENCODING_CP1252));
-}
+wxString Text(const std::string& bytes) { return codepage::ToWx(bytes); }
 }  // namespace
 
 // ------------------------------------------------------------------ jump warning
@@ -121,15 +120,15 @@ CInputStringDlg::CInputStringDlg(wxWindow* parent, const wxString& title)
 }
 
 void CInputStringDlg::OnText(wxCommandEvent& /*event*/) {
-  const std::string typed = m_edit->GetValue().ToStdString(wxCSConv(wxFONTENCODING_CP1252));
-  // Characters outside the code page come back as nothing or '?', both of
-  // which the filter removes.
+  const std::string typed = codepage::FromWx(m_edit->GetValue()).bytes;
+  // Characters outside the code page come back as '?', which the filter
+  // removes with the other characters it does not allow.
   const auto [kept, removed] = FilterAllowedCharacters(typed, INPUT_STRING_CHARACTERS);
   m_filtered = removed || typed.size() != m_edit->GetValue().length();
   if (m_filtered) {
     wxBell();
     const long caret = m_edit->GetInsertionPoint();
-    m_edit->ChangeValue(kept);
+    m_edit->ChangeValue(Text(kept));
     m_edit->SetInsertionPoint(std::max(0L, std::min<long>(caret - 1, kept.size())));
   }
   m_text = kept;

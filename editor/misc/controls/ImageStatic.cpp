@@ -5,10 +5,10 @@
 #include <wx/log.h>
 #include <wx/mstream.h>
 #include <wx/settings.h>
-#include <wx/strconv.h>
 
 #include <algorithm>
 
+#include "codepage/WxCodePage.h"
 #include "datamodel/Enumerations.h"
 #include "datamodel/ImageSource.h"
 
@@ -152,8 +152,7 @@ void CImageStatic::OnPaint(wxPaintEvent& /*event*/) {
     dc.SetBackgroundMode(wxBRUSHSTYLE_SOLID);
     const wxSize client = GetClientSize();
     const wxString text =
-        wxControl::Ellipsize(wxString(m_caption.c_str(), wxCSConv(wxFONTENCODING_CP1252)), dc,
-                             wxELLIPSIZE_END, client.x);
+        wxControl::Ellipsize(codepage::ToWx(m_caption), dc, wxELLIPSIZE_END, client.x);
     dc.DrawLabel(text, wxRect(client), wxALIGN_CENTER);
   }
 }

@@ -3,12 +3,12 @@
 #include <wx/fontenum.h>
 #include <wx/log.h>
 #include <wx/stdpaths.h>
-#include <wx/strconv.h>
 
 #include <cstdlib>
 #include <map>
 #include <system_error>
 
+#include "codepage/WxCodePage.h"
 #include "painters/WidgetLabel.h"
 
 namespace fs = std::filesystem;
@@ -89,7 +89,4 @@ wxFont GetLabelFont(int labelFontSize) {
 
 void FreeFontCache() { FontCache().clear(); }
 
-wxString PainterText(const std::string& bytes) {
-  static wxCSConv conv(wxFONTENCODING_CP1252);
-  return wxString(bytes.data(), conv, bytes.size());
-}
+wxString PainterText(const std::string& bytes) { return codepage::ToWx(bytes); }

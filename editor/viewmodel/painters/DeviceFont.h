@@ -29,5 +29,5 @@ wxFont GetLabelFont(int labelFontSize);
 // Frees the font cache (application exit).
 void FreeFontCache();
 // Configuration texts are code-page bytes; the painters show them through
-// this conversion (Windows-1252).
+// this conversion (codepage/WxCodePage.h: every byte has its character).
 wxString PainterText(const std::string& bytes);

@@ -14,6 +14,7 @@
 #if KP_TREE_HAS_DATABASE
 #include "DeviceDbRecord.h"
 #endif
+#include "codepage/WxCodePage.h"
 #include "datamanager/DataManager.h"
 #include "datamodel/DeviceElement.h"
 
@@ -92,17 +93,14 @@ bool KeyDown(tagKeyModifiers::Key key) {
 
 // ---------------------------------------------------------------- adapter
 
-CWxTreeAdapter::CWxTreeAdapter(wxTreeCtrl* tree) : m_tree(tree), m_conv("windows-1252") {
+CWxTreeAdapter::CWxTreeAdapter(wxTreeCtrl* tree) : m_tree(tree) {
   m_root = m_tree->AddRoot(wxEmptyString);
 }
 
-wxString CWxTreeAdapter::ToDisplay(const std::string& text) const {
-  return wxString(text.c_str(), m_conv, text.size());
-}
+wxString CWxTreeAdapter::ToDisplay(const std::string& text) const { return codepage::ToWx(text); }
 
 std::string CWxTreeAdapter::FromDisplay(const wxString& text) const {
-  wxCharBuffer buffer = text.mb_str(m_conv);
-  return buffer.data() ? std::string(buffer.data(), buffer.length()) : std::string();
+  return codepage::FromWx(text).bytes;
 }
 
 TreeItem CWxTreeAdapter::InsertItem(TreeItem parent, TreeItem after, const std::string& text,
@@ -455,9 +453,23 @@ bool CDeviceTreeWindow::ChooseDeviceModel(std::string& brand, std::string& devic
     if (dialog.ShowModal() != wxID_OK) return false;
     bool complete = true;
     for (wxTextCtrl* f : fields) complete = complete && !f->GetValue().Trim().Trim(false).empty();
-    if (complete) break;
-    wxMessageBox("Enter a brand, a device type and a model.", "Device Model",
-                 wxOK | wxICON_EXCLAMATION, &dialog);
+    if (!complete) {
+      wxMessageBox("Enter a brand, a device type and a model.", "Device Model",
+                   wxOK | wxICON_EXCLAMATION, &dialog);
+      continue;
+    }
+    // A character the code page cannot hold is refused, not stored as '?'.
+    wxTextCtrl* refused = nullptr;
+    codepage::Encoded bad{};
+    for (wxTextCtrl* f : fields) {
+      if (refused) break;
+      bad = codepage::FromWx(f->GetValue());
+      if (!bad.ok()) refused = f;
+    }
+    if (!refused) break;
+    wxMessageBox(codepage::UnrepresentableMessage(bad), "Device Model", wxOK | wxICON_EXCLAMATION,
+                 &dialog);
+    refused->SetFocus();
   }
   for (int i = 0; i < 3; ++i) *values[i] = m_adapter.FromDisplay(fields[i]->GetValue());
   return true;

@@ -5,7 +5,6 @@
 
 #include <wx/imaglist.h>
 #include <wx/menu.h>
-#include <wx/strconv.h>
 #include <wx/treectrl.h>
 
 #include <memory>
@@ -62,7 +61,6 @@ class CWxTreeAdapter : public IDeviceTreeAdapter {
   TreeItem m_drop = 0;
   int m_programmatic = 0;
   int m_batch = 0;
-  wxCSConv m_conv;
 };
 
 class CDeviceTreeWindow : public wxTreeCtrl,

@@ -20,6 +20,7 @@
 #include "clipboard/Clipboard.h"
 #include "datamodel/ImageSource.h"
 #include "dnd/EditorDragDrop.h"
+#include "painters/DeviceFont.h"
 #include "undoredo/DeviceCommands.h"
 #include "undoredo/ItemCommands.h"
 #include "undoredo/PageCommands.h"
@@ -843,6 +844,40 @@ TEST_F(PageViewTest, ScreenshotsAtZoomOneAndFour) {
               std::make_tuple(px[band * 3], px[band * 3 + 1], px[band * 3 + 2]));
     SaveArtifact(image, zoom == 2 ? "canvas-zoom1.png" : "canvas-zoom4.png");
   }
+}
+
+// Labels are code-page bytes; one holding a byte Windows-1252 leaves
+// undefined (0x81, 0x9D) is still typeset whole.
+TEST_F(PageViewTest, LabelsWithUndefinedCodePageBytesAreDrawn) {
+  ButtonOf(0, 0)->SetLabel("WW\x81\x9D");
+  ButtonOf(0, 1)->SetLabel("");
+  view->SetZoomIndex(2);
+  view->ShowPage(pages[0], devices[0]);
+  CPageWidget* page = view->GetPageWidget(0);
+  ASSERT_NE(page, nullptr);
+  auto* labelled = dynamic_cast<CItemWidget*>(page->GetChild(0));
+  auto* empty = dynamic_cast<CItemWidget*>(page->GetChild(1));
+  ASSERT_TRUE(labelled && empty);
+  ASSERT_NE(labelled->GetLabel(), nullptr);
+  ASSERT_EQ(labelled->GetLabel()->GetLines().size(), 1u);
+  // The line the label draws, in the form it is handed to the drawing.
+  EXPECT_EQ(PainterText(labelled->GetLabel()->GetLines()[0]), wxString(L"WW\u0081\u009D"));
+
+  // The two buttons differ only in their labels: the labelled one has text.
+  const tagCanvasRect a = labelled->GetRect(), b = empty->GetRect();
+  ASSERT_EQ(a.width, b.width);
+  ASSERT_EQ(a.height, b.height);
+  wxImage withText, withoutText;
+  ASSERT_TRUE(view->RenderToImage({a.x, a.y, a.width, a.height}, withText));
+  ASSERT_TRUE(view->RenderToImage({b.x, b.y, b.width, b.height}, withoutText));
+  ASSERT_EQ(withText.GetWidth(), withoutText.GetWidth());
+  int differing = 0;
+  const unsigned char* p = withText.GetData();
+  const unsigned char* q = withoutText.GetData();
+  for (int i = 0; i < withText.GetWidth() * withText.GetHeight() * 3; ++i)
+    if (p[i] != q[i]) ++differing;
+  EXPECT_GT(differing, 20) << "the label was drawn empty";
+  SaveArtifact(withText, "canvas-codepage-label.png");
 }
 
 }  // namespace

@@ -9,6 +9,9 @@
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/testing.h>
+#include <wx/textctrl.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
@@ -124,6 +127,44 @@ class DirectDropTarget : public CEditorOleDropTarget {
     to->SetData(from->GetSize(), from->GetData());
     return true;
   }
+};
+
+// Answers the device model dialog: fills its three fields and closes it
+// with `answer`.
+class FillModelDialog : public wxExpectModalBase<wxDialog, FillModelDialog> {
+ public:
+  FillModelDialog(std::vector<wxString> values, int answer)
+      : m_values(std::move(values)), m_answer(answer) {}
+
+ protected:
+  int OnInvoked(wxDialog* dialog) const override {
+    if (dynamic_cast<wxMessageDialog*>(dialog)) return wxID_NONE;
+    std::size_t i = 0;
+    for (wxWindow* child : dialog->GetChildren())
+      if (auto* field = dynamic_cast<wxTextCtrl*>(child); field && i < m_values.size())
+        field->ChangeValue(m_values[i++]);
+    EXPECT_EQ(i, m_values.size()) << "the dialog's text fields";
+    return m_answer;
+  }
+
+ private:
+  std::vector<wxString> m_values;
+  int m_answer;
+};
+
+// Keeps the text of a message box and closes it.
+class KeepMessage : public wxExpectModalBase<wxMessageDialog, KeepMessage> {
+ public:
+  explicit KeepMessage(wxString* text) : m_text(text) {}
+
+ protected:
+  int OnInvoked(wxMessageDialog* dialog) const override {
+    *m_text = dialog->GetMessage();
+    return wxID_OK;
+  }
+
+ private:
+  wxString* m_text;
 };
 
 class TreeWindow : public ::testing::Test {
@@ -447,6 +488,60 @@ TEST_F(TreeWindow, CtrlDraggingADeviceIntoAnotherProjectWindowCopiesIt) {
     wxTheApp->ProcessIdle();
     Pump(10);
   }
+}
+
+// Labels hold code-page bytes; the five that Windows-1252 leaves undefined
+// are characters too, and a label holding one still shows whole in the
+// control (and reads back byte for byte).
+TEST_F(TreeWindow, LabelsWithEveryCodePageByteShowInTheControl) {
+  FakeDocument otherDoc;
+  Project otherProject;
+  otherProject.Build(otherDoc.m);
+  const std::string device = "TV \x81\x9D \x80";
+  const std::string page = "Men\xFC \x8D\x8F\x90";
+  otherProject.tv->SetLabel(device);
+  otherProject.tvPages[0]->SetLabel(page);
+  auto* other = new TestFrame(otherDoc, "TX1400 - Other");
+  other->Show();
+  Pump(100);
+  CDeviceView& view = other->tree->GetView();
+  const TreeItem deviceItem = view.FindDeviceItem(otherProject.tv);
+  const TreeItem pageItem = view.FindPageItem(otherProject.tvPages[0], deviceItem);
+  ASSERT_TRUE(deviceItem);
+  ASSERT_TRUE(pageItem);
+  const wxString shownDevice = other->tree->GetItemText(CWxTreeAdapter::ToId(deviceItem));
+  const wxString shownPage = other->tree->GetItemText(CWxTreeAdapter::ToId(pageItem));
+  EXPECT_EQ(shownDevice, wxString(L"TV \u0081\u009D \u20AC"));
+  EXPECT_EQ(shownPage, wxString(L"Men\u00FC \u008D\u008F\u0090"));
+  EXPECT_EQ(other->tree->GetAdapter().GetItemText(deviceItem), device);
+  EXPECT_EQ(other->tree->GetAdapter().GetItemText(pageItem), page);
+  // The device's keys item is named after the device.
+  const TreeItem keys = other->tree->GetAdapter().GetFirstChild(deviceItem);
+  EXPECT_EQ(other->tree->GetItemText(CWxTreeAdapter::ToId(keys)),
+            wxString(L"TV \u0081\u009D \u20AC Keys"));
+  other->Destroy();
+  for (int i = 0; i < 10; ++i) {
+    wxTheApp->ProcessIdle();
+    Pump(10);
+  }
+}
+
+// The device model a user enters is stored as code-page bytes; a character
+// the code page cannot hold is refused with a message naming it, and the
+// dialog comes back instead of storing a damaged text.
+TEST_F(TreeWindow, DeviceModelEntryIsRefusedForCharactersOutsideTheCodePage) {
+  View().SelectItem(Root(project.tv));
+  wxString refusal, result;
+  wxTEST_DIALOG(frame->Command(IDT_SAVE_TO_MYDB),
+                FillModelDialog({L"Br\u0101nd", "Set-top box", "X1"}, wxID_OK),
+                KeepMessage(&refusal),
+                FillModelDialog({L"Caf\u00E9 \u0081", L"Set\u2013top box", "X1"}, wxID_OK),
+                KeepMessage(&result).Optional());
+  EXPECT_TRUE(refusal.Contains(L"\u0101")) << refusal;
+  EXPECT_TRUE(refusal.Contains("U+0101")) << refusal;
+  EXPECT_EQ(project.tv->GetDatabaseBrand(), "Caf\xE9 \x81");
+  EXPECT_EQ(project.tv->GetDatabaseDeviceType(), "Set\x96top box");
+  EXPECT_EQ(project.tv->GetDatabaseModel(), "X1");
 }
 
 }  // namespace
