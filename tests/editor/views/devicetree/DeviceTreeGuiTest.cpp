@@ -532,7 +532,7 @@ TEST_F(TreeWindow, LabelsWithEveryCodePageByteShowInTheControl) {
 TEST_F(TreeWindow, DeviceModelEntryIsRefusedForCharactersOutsideTheCodePage) {
   View().SelectItem(Root(project.tv));
   wxString refusal, result;
-  wxTEST_DIALOG(frame->Command(IDT_SAVE_TO_MYDB),
+  wxTEST_DIALOG(frame->Command(ID_SAVE_TO_MYDB),
                 FillModelDialog({L"Br\u0101nd", "Set-top box", "X1"}, wxID_OK),
                 KeepMessage(&refusal),
                 FillModelDialog({L"Caf\u00E9 \u0081", L"Set\u2013top box", "X1"}, wxID_OK),
