@@ -42,11 +42,11 @@ function(kp_module_selected path out)
 endfunction()
 
 # Adds a module folder (path relative to the source root) with its tests and
-# benchmarks, when it exists and is selected. Tests live in tests/<path>,
-# benchmarks in bench/<path>.
+# benchmarks, when it is selected; a module without its CMakeLists.txt fails
+# the configure step. Tests live in tests/<path>, benchmarks in bench/<path>.
 macro(kp_module path)
   kp_module_selected(${path} _kp_sel)
-  if(_kp_sel AND EXISTS ${CMAKE_SOURCE_DIR}/${path}/CMakeLists.txt)
+  if(_kp_sel)
     add_subdirectory(${CMAKE_SOURCE_DIR}/${path} ${CMAKE_BINARY_DIR}/${path})
     # Test folders also hold the fuzz targets, so a fuzz build enters them too.
     if((KP_BUILD_TESTS OR KP_FUZZ) AND EXISTS ${CMAKE_SOURCE_DIR}/tests/${path}/CMakeLists.txt)

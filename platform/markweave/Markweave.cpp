@@ -4,7 +4,6 @@
 #include <strings.h>
 
 #include "MarkweaveInternal.h"
-#include "datamodel/Enumerations.h"
 
 namespace markweave {
 namespace {

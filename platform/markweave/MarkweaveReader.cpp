@@ -23,14 +23,6 @@
 #include "BasicIrCode.h"
 #include "MarkweaveInternal.h"
 #include "MarkweaveTree.h"
-#include "datamodel/ActionProperty.h"
-#include "datamodel/AliasAction.h"
-#include "datamodel/ButtonElement.h"
-#include "datamodel/DeviceElement.h"
-#include "datamodel/ExtenderElement.h"
-#include "datamodel/IrAction.h"
-#include "datamodel/ItemElement.h"
-#include "datamodel/KeyElement.h"
 
 namespace markweave {
 namespace {
@@ -554,7 +546,7 @@ void CReader::ReadAction(Node n) {
         if (Is(c, "RepeatDelay")) a->SetRepeatDelay(Dec(c));
         if (Is(c, "Speed"))
           for (int code = 2; code <= 11; ++code)
-            if (CRs232Action::BaudRateOfCode(code) == Dec(c)) a->SetBaudRate(code);
+            if (Rs232BaudRate(code) == Dec(c)) a->SetBaudRate(code);
         if (Is(c, "Databits") && Dec(c) >= 5) a->SetDataBits(Dec(c) - 5);
         if (Is(c, "Parity")) {
           static const char* kParity[] = {"None", "Even", "Odd", "Mark", "Space"};
@@ -885,9 +877,7 @@ void CReader::ReadModule(Node n) {
   if (extra.count("NetworkValue1")) d->SetNetworkValue1(Dec(extra["NetworkValue1"]));
   if (extra.count("NetworkValue2")) d->SetNetworkValue2(Dec(extra["NetworkValue2"]));
   if (extra.count("ExtendedData")) d->SetExtendedData(IdOf(extra["ExtendedData"]));
-  if (extra.count("Template"))
-    if (auto* device = dynamic_cast<CDeviceElement*>(d))
-      device->SetTemplate(IsTrue(extra["Template"]));
+  if (extra.count("Template")) d->SetTemplate(IsTrue(extra["Template"]));
   if (extra.count("AddressKind")) {
     address.kind = Dec(extra["AddressKind"]);
     if (extra.count("HostName")) address.hostName = Bytes(extra["HostName"]);

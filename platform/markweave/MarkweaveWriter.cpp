@@ -17,14 +17,6 @@
 #include "BasicIrCode.h"
 #include "MarkweaveInternal.h"
 #include "SafeFile.h"
-#include "datamodel/ActionProperty.h"
-#include "datamodel/AliasAction.h"
-#include "datamodel/ButtonElement.h"
-#include "datamodel/DeviceElement.h"
-#include "datamodel/ExtenderElement.h"
-#include "datamodel/IrAction.h"
-#include "datamodel/ItemElement.h"
-#include "datamodel/KeyElement.h"
 
 namespace markweave {
 namespace {
@@ -287,7 +279,7 @@ void CWriter::WriteAction(IXmlAction* action) {
       Ref("Port", a->GetPort().number);
       Text("NumberOfTimes", Num(a->GetRepeatCount()));
       Text("RepeatDelay", Num(a->GetRepeatDelay()));
-      Text("Speed", Num(CRs232Action::BaudRateOfCode(a->GetBaudRate())));
+      Text("Speed", Num(Rs232BaudRate(a->GetBaudRate())));
       Text("Databits", Num(a->GetDataBits() + 5));
       static const char* kParity[] = {"None", "Even", "Odd", "Mark", "Space"};
       int parity = a->GetParity();

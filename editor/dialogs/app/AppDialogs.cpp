@@ -11,11 +11,9 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
-#include "EditorDoc.h"
 #include "EditorRegistry.h"
 #include "Logbrook.h"
 #include "ProductTable.h"
-#include "ShellStrings.h"
 #include "VersionInfoReader.h"
 
 namespace {
@@ -24,29 +22,10 @@ wxString Text(const std::string& s) { return wxString::FromUTF8(s.c_str()); }
 
 // ------------------------------------------------------------------ progress
 
-std::string ProgressCaption(int kind) {
-  switch (kind) {
-    case DOCOP_LOAD:
-      return ShellString(IDS_CAPTION_LOAD);
-    case DOCOP_SAVE:
-      return ShellString(IDS_CAPTION_SAVE);
-    case DOCOP_DOWNLOAD:
-      return ShellString(IDS_CAPTION_DOWNLOAD);
-    case DOCOP_REVERT:
-      return ShellString(IDS_CAPTION_REVERT);
-    case DOCOP_MERGE:
-      return ShellString(IDS_CAPTION_MERGE);
-    case DOCOP_PACKAGE:
-      return "Creating Carryall EXE";
-    default:
-      return ShellString(IDS_CAPTION_IMPORT);
-  }
-}
-
-CProgressDlg::CProgressDlg(int kind, CEditorDoc& document, CDocWorker& worker, wxWindow* parent)
-    : wxDialog(parent, wxID_ANY, Text(ProgressCaption(kind)), wxDefaultPosition, wxDefaultSize,
-               wxCAPTION),
-      m_document(document),
+CProgressDlg::CProgressDlg(const std::string& caption, IProgressSource& source,
+                           IProgressWorker& worker, wxWindow* parent)
+    : wxDialog(parent, wxID_ANY, Text(caption), wxDefaultPosition, wxDefaultSize, wxCAPTION),
+      m_source(source),
       m_worker(worker),
       m_timer(this, 9) {
   auto* sizer = new wxBoxSizer(wxVERTICAL);
@@ -80,10 +59,10 @@ void CProgressDlg::Tick() {
   if (!m_cancelled) {
     int percent = 0;
     std::string text;
-    m_document.GetProgress(percent, text);
+    m_source.GetProgress(percent, text);
     m_gauge->SetValue(ClampProgress(percent));
     m_text->SetLabel(Text(text));
-    const bool can = m_document.CanCancel();
+    const bool can = m_source.CanCancel();
     if (can != m_cancel->IsShown()) {
       m_cancel->Show(can);
       m_cancel->Enable(can);
@@ -99,10 +78,10 @@ void CProgressDlg::Tick() {
 void CProgressDlg::OnTimer(wxTimerEvent&) { Tick(); }
 
 void CProgressDlg::OnCancel(wxCommandEvent&) {
-  if (m_cancelled || !m_document.CanCancel()) return;
+  if (m_cancelled || !m_source.CanCancel()) return;
   m_cancelled = true;
   m_cancel->Disable();
-  m_document.CancelOperation();
+  m_source.CancelOperation();
   // The dialog stays until the worker has ended.
 }
 
@@ -111,8 +90,9 @@ void CProgressDlg::OnClose(wxCloseEvent& event) {
   if (event.CanVeto()) event.Veto();
 }
 
-int CProgressDlg::Run(int kind, CEditorDoc& document, CDocWorker& worker, wxWindow* parent) {
-  CProgressDlg dialog(kind, document, worker, parent);
+int CProgressDlg::Run(const std::string& caption, IProgressSource& source, IProgressWorker& worker,
+                      wxWindow* parent) {
+  CProgressDlg dialog(caption, source, worker, parent);
   dialog.ShowModal();
   return worker.Wait();
 }

@@ -8,9 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "DocWorker.h"
+#include "host/ProgressSource.h"
 
-class CEditorDoc;
 class CProductTable;
 class wxGauge;
 class wxStaticText;
@@ -23,15 +22,14 @@ class wxBookCtrlEvent;
 
 // The percentage the bar shows: the reported value held to 0..100.
 inline int ClampProgress(int percent) { return percent < 0 ? 0 : (percent > 100 ? 100 : percent); }
-// Caption of the progress dialog for an operation kind.
-std::string ProgressCaption(int kind);
 
 // Modal while a worker runs. It resumes the worker when it comes up, polls
-// the document's progress every 250 ms, shows Cancel only while cancelling
+// the operation's progress every 250 ms, shows Cancel only while cancelling
 // can act, and ends itself when the worker has ended.
 class CProgressDlg : public wxDialog {
  public:
-  CProgressDlg(int kind, CEditorDoc& document, CDocWorker& worker, wxWindow* parent);
+  CProgressDlg(const std::string& caption, IProgressSource& source, IProgressWorker& worker,
+               wxWindow* parent);
   ~CProgressDlg() override;
 
   // One poll, as the timer does it (also called by tests).
@@ -43,15 +41,16 @@ class CProgressDlg : public wxDialog {
   int ShowModal() override;
 
   // Runs the worker behind the dialog; the worker's exit code.
-  static int Run(int kind, CEditorDoc& document, CDocWorker& worker, wxWindow* parent);
+  static int Run(const std::string& caption, IProgressSource& source, IProgressWorker& worker,
+                 wxWindow* parent);
 
  private:
   void OnCancel(wxCommandEvent& event);
   void OnTimer(wxTimerEvent& event);
   void OnClose(wxCloseEvent& event);
 
-  CEditorDoc& m_document;
-  CDocWorker& m_worker;
+  IProgressSource& m_source;
+  IProgressWorker& m_worker;
   wxTimer m_timer;
   wxGauge* m_gauge = nullptr;
   wxStaticText* m_text = nullptr;

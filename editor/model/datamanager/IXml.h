@@ -1,6 +1,8 @@
 // Builder and getter interfaces through which the XML layer reads a
 // configuration into the model (setters, add operations) and writes it out
-// (getters). Slot order is part of the contract with that layer.
+// (getters), with the kind values they exchange. Slot order is part of the
+// contract with that layer. The XML layer includes this header and nothing
+// else of the model: everything it calls is declared here.
 #pragma once
 
 #include <string>
@@ -31,6 +33,26 @@ class IXmlRelayAction;
 class IXmlRs232Action;
 class IXmlPowerSenseAction;
 class CBasicIrCode;
+
+// Kind values the interfaces exchange.
+enum enumActionKind : int {
+  ACTION_DELAY = 0,
+  ACTION_IRCODE = 1,
+  ACTION_ALIAS = 2,
+  ACTION_SOUND = 3,
+  ACTION_POWERSENSE = 4,
+  ACTION_RELAY = 5,
+  ACTION_RS232 = 6,
+  ACTION_LEGACY = 7,
+  ACTION_SPECIAL = 8,
+};
+
+enum enumItemType : int { ITEM_BUTTON = 0, ITEM_PANEL = 1, ITEM_STATUSFIELD = 2, ITEM_GROUP = 3 };
+enum { BUTTON_NORMAL = 0, BUTTON_TOGGLE = 1, BUTTON_ENUMERATION = 2 };
+enum { ACTIONTYPE_LIST = 0, ACTIONTYPE_GID = 1 };
+enum { KEY_FIRMKEY = 0, KEY_HARDKEY = 1 };
+enum { EXTENDER_BASIC = 0, EXTENDER_ADVANCED = 1 };
+enum { DEVICETYPE_IMERGE = 5, DEVICETYPE_WMCEPC = 6 };
 
 // How long or how often an IR code is sent: kind 0 while pressed, 1 a number
 // of repeats, 2 a duration in milliseconds.
@@ -371,6 +393,7 @@ class IXmlDevice : public IXmlInterface {
   virtual int GetNetworkValue2() = 0;
   virtual std::string GetTaviroScript() = 0;
   virtual std::string GetTaviroScriptName() = 0;
+  virtual void SetTemplate(bool isTemplate) = 0;
 };
 
 class IXmlAction : public IXmlInterface {
@@ -471,4 +494,32 @@ class IXmlAliasAction : public IXmlAction {
   virtual IXmlPage* GetPageXml() = 0;
   virtual int GetKeyID() = 0;
   virtual IXmlButton* GetButtonXml() = 0;
+};
+
+class IXmlIrCodeAction : public IXmlAction {
+ public:
+  virtual void SetIrType(const int& type) = 0;
+  virtual void SetDuration(const tagIrDuration& duration) = 0;
+  virtual void SetIrCode(const CBasicIrCode& code) = 0;
+  virtual void SetName(std::string name) = 0;
+  virtual void SetBrand(std::string brand) = 0;
+  virtual void SetDevice(std::string device) = 0;
+  virtual void SetModel(std::string model) = 0;
+  virtual void SetFunction(std::string function) = 0;
+  virtual void SetProtected(bool isProtected) = 0;
+  virtual void SetProtectedCode(std::string code) = 0;
+  virtual void SetReservedA(int value) = 0;
+  virtual void SetReservedB(int value) = 0;
+  virtual int GetIrType() = 0;
+  virtual tagIrDuration GetDuration() = 0;
+  virtual CBasicIrCode GetIrCode() = 0;
+  virtual std::string GetName() = 0;
+  virtual std::string GetBrand() = 0;
+  virtual std::string GetDevice() = 0;
+  virtual std::string GetModel() = 0;
+  virtual std::string GetFunction() = 0;
+  virtual bool IsProtected() = 0;
+  virtual std::string GetProtectedCode() = 0;
+  virtual void GetReservedA(int& value) = 0;
+  virtual int GetReservedB() = 0;
 };

@@ -315,12 +315,7 @@ std::string CRs232Action::GetDescription() {
   return "RS-232 " + m_command;
 }
 
-int CRs232Action::BaudRateOfCode(int code) {
-  // Code 4 is the default and the compiler sends it as 9600 baud.
-  static const int kRates[] = {2400, 4800, 9600, 14400, 19200, 28800, 31250, 38400, 57600, 115200};
-  if (code < 2 || code > 11) return 0;
-  return kRates[code - 2];
-}
+int CRs232Action::BaudRateOfCode(int code) { return Rs232BaudRate(code); }
 
 CActionProperty* CRs232Action::Clone(CDataManager* target) {
   CRs232Action* a = target ? target->CreateRs232Action()

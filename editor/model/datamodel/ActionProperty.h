@@ -9,18 +9,6 @@
 class CActionListProperty;
 class CExtDataProperty;
 
-enum enumActionKind : int {
-  ACTION_DELAY = 0,
-  ACTION_IRCODE = 1,
-  ACTION_ALIAS = 2,
-  ACTION_SOUND = 3,
-  ACTION_POWERSENSE = 4,
-  ACTION_RELAY = 5,
-  ACTION_RS232 = 6,
-  ACTION_LEGACY = 7,
-  ACTION_SPECIAL = 8,
-};
-
 class CActionProperty : public CDataProperty {
  public:
   explicit CActionProperty(CDataManager* manager) : CDataProperty(manager) {}

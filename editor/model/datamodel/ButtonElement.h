@@ -11,8 +11,6 @@ class CActionListProperty;
 class CActionProperty;
 class CImageSource;
 
-enum { BUTTON_NORMAL = 0, BUTTON_TOGGLE = 1, BUTTON_ENUMERATION = 2 };
-enum { ACTIONTYPE_LIST = 0, ACTIONTYPE_GID = 1 };
 
 class CButtonElement : public CItemElement, public IXmlButton {
  public:

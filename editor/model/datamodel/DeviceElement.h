@@ -12,7 +12,6 @@ class CKeyElement;
 class CExtDataProperty;
 class CExtenderElement;
 
-enum { DEVICETYPE_IMERGE = 5, DEVICETYPE_WMCEPC = 6 };
 
 class CDeviceElement : public CDataElement, public IXmlDevice {
  public:
@@ -91,7 +90,7 @@ class CDeviceElement : public CDataElement, public IXmlDevice {
 
   virtual std::unique_ptr<CDragPayload> GetDragObject(const tagKeyModifiers& modifiers);
   virtual void SetExtender(CExtenderElement* extender);
-  virtual void SetTemplate(bool t) { m_template = t; }
+  void SetTemplate(bool t) override { m_template = t; }
   virtual int GetPageCount(bool all) const;
   virtual CPageElement* GetPage(int index, bool all) const;
   virtual CKeyElement* GetKey(int index) const { return m_keys.GetAt(index); }

@@ -171,3 +171,10 @@ const char* HardKeyName(int value) {
   };
   return Lookup(kNames, value);
 }
+
+int Rs232BaudRate(int code) {
+  // Code 4 is the default and the compiler sends it as 9600 baud.
+  static const int kRates[] = {2400, 4800, 9600, 14400, 19200, 28800, 31250, 38400, 57600, 115200};
+  if (code < 2 || code > 11) return 0;
+  return kRates[code - 2];
+}

@@ -194,3 +194,6 @@ const char* SystemObjectName(int value);
 const char* StatusFieldName(int value);
 const char* GidName(int value);
 const char* HardKeyName(int value);
+
+// Baud rate of an RS-232 rate code (2..11); 0 for any other code.
+int Rs232BaudRate(int code);

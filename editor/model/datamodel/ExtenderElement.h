@@ -5,7 +5,6 @@
 
 #include "datamanager/IXml.h"
 
-enum { EXTENDER_BASIC = 0, EXTENDER_ADVANCED = 1 };
 
 class CExtenderElement : public CDataElement, public IXmlExtender {
  public:

@@ -6,34 +6,6 @@
 #include "BasicIrCode.h"
 #include "datamodel/ActionProperty.h"
 
-class IXmlIrCodeAction : public IXmlAction {
- public:
-  virtual void SetIrType(const int& type) = 0;
-  virtual void SetDuration(const tagIrDuration& duration) = 0;
-  virtual void SetIrCode(const CBasicIrCode& code) = 0;
-  virtual void SetName(std::string name) = 0;
-  virtual void SetBrand(std::string brand) = 0;
-  virtual void SetDevice(std::string device) = 0;
-  virtual void SetModel(std::string model) = 0;
-  virtual void SetFunction(std::string function) = 0;
-  virtual void SetProtected(bool isProtected) = 0;
-  virtual void SetProtectedCode(std::string code) = 0;
-  virtual void SetReservedA(int value) = 0;
-  virtual void SetReservedB(int value) = 0;
-  virtual int GetIrType() = 0;
-  virtual tagIrDuration GetDuration() = 0;
-  virtual CBasicIrCode GetIrCode() = 0;
-  virtual std::string GetName() = 0;
-  virtual std::string GetBrand() = 0;
-  virtual std::string GetDevice() = 0;
-  virtual std::string GetModel() = 0;
-  virtual std::string GetFunction() = 0;
-  virtual bool IsProtected() = 0;
-  virtual std::string GetProtectedCode() = 0;
-  virtual void GetReservedA(int& value) = 0;
-  virtual int GetReservedB() = 0;
-};
-
 class CIrAction : public CActionProperty, public IXmlIrCodeAction {
  public:
   explicit CIrAction(CDataManager* manager) : CActionProperty(manager) {}

@@ -7,7 +7,6 @@
 
 class CPageElement;
 
-enum enumItemType : int { ITEM_BUTTON = 0, ITEM_PANEL = 1, ITEM_STATUSFIELD = 2, ITEM_GROUP = 3 };
 
 class CItemElement : public CDataElement {
  public:

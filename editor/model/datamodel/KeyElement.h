@@ -8,7 +8,6 @@
 class CActionListProperty;
 class CActionProperty;
 
-enum { KEY_FIRMKEY = 0, KEY_HARDKEY = 1 };
 
 class CKeyElement : public CDataElement, public IXmlKey {
  public:

@@ -7,16 +7,18 @@
 #include <functional>
 #include <thread>
 
+#include "host/ProgressSource.h"
+
 enum : int { WORKER_DONE = 0, WORKER_FAILED = 1, WORKER_CANCELLED = 2 };
 
-class CDocWorker {
+class CDocWorker : public IProgressWorker {
  public:
   explicit CDocWorker(std::function<int()> body) : m_body(std::move(body)) {}
   ~CDocWorker() { Wait(); }
   CDocWorker(const CDocWorker&) = delete;
   CDocWorker& operator=(const CDocWorker&) = delete;
 
-  void Resume() {
+  void Resume() override {
     if (m_thread.joinable() || m_started) return;
     m_started = true;
     m_thread = std::thread([this] {
@@ -31,9 +33,9 @@ class CDocWorker {
     });
   }
   bool IsStarted() const { return m_started; }
-  bool IsDone() const { return m_done.load(); }
+  bool IsDone() const override { return m_done.load(); }
   // Waits without a time limit; the body's exit code (1 when never started).
-  int Wait() {
+  int Wait() override {
     if (m_thread.joinable()) m_thread.join();
     return m_started ? m_exitCode.load() : WORKER_FAILED;
   }

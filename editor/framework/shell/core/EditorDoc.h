@@ -97,7 +97,10 @@ class IDocumentHost {
   virtual void OnDeferredClose() {}
 };
 
-class CEditorDoc : public IViewDocument, public ICommandSink, public IModelDocument {
+class CEditorDoc : public IViewDocument,
+                   public ICommandSink,
+                   public IModelDocument,
+                   public IProgressSource {
  public:
   explicit CEditorDoc(IDocumentHost& host);
   ~CEditorDoc() override;
@@ -139,11 +142,11 @@ class CEditorDoc : public IViewDocument, public ICommandSink, public IModelDocum
   int DoImport(const std::string& path);
 
   // ---- progress ----
-  void GetProgress(int& percent, std::string& text) const;
+  void GetProgress(int& percent, std::string& text) const override;
   // Sets the configuration's cancel flag while the configuration builds.
-  void CancelOperation();
+  void CancelOperation() override;
   // Whether Cancel can act now (the configuration is being built).
-  bool CanCancel() const;
+  bool CanCancel() const override;
   int GetOperationKind() const { return m_kind.load(); }
   int GetPhase() const { return m_phase.load(); }
 

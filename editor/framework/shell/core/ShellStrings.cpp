@@ -2,6 +2,7 @@
 
 #include <unordered_map>
 
+#include "EditorDoc.h"
 #include "datamanager/ProjectFile.h"
 
 std::string ShellString(int id) {
@@ -90,4 +91,23 @@ std::string ShellFormat(int id, const std::string& argument) {
   auto at = text.find("%s");
   if (at != std::string::npos) text.replace(at, 2, argument);
   return text;
+}
+
+std::string ProgressCaption(int kind) {
+  switch (kind) {
+    case DOCOP_LOAD:
+      return ShellString(IDS_CAPTION_LOAD);
+    case DOCOP_SAVE:
+      return ShellString(IDS_CAPTION_SAVE);
+    case DOCOP_DOWNLOAD:
+      return ShellString(IDS_CAPTION_DOWNLOAD);
+    case DOCOP_REVERT:
+      return ShellString(IDS_CAPTION_REVERT);
+    case DOCOP_MERGE:
+      return ShellString(IDS_CAPTION_MERGE);
+    case DOCOP_PACKAGE:
+      return "Creating Carryall EXE";
+    default:
+      return ShellString(IDS_CAPTION_IMPORT);
+  }
 }

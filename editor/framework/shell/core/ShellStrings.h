@@ -71,5 +71,7 @@ enum : int {
 
 // The text of an id; empty for an id the shell does not know.
 std::string ShellString(int id);
+// Caption of the progress dialog for a document operation kind (DOCOP_...).
+std::string ProgressCaption(int kind);
 // The text of a format id with one text inserted for its "%s".
 std::string ShellFormat(int id, const std::string& argument);

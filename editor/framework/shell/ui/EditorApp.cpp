@@ -254,7 +254,7 @@ IWorkerRunner* CEditorApp::GetWorkerRunner() {
 }
 
 int CEditorApp::RunWorker(CEditorDoc& document, int kind, CDocWorker& worker) {
-  return CProgressDlg::Run(kind, document, worker, m_frame);
+  return CProgressDlg::Run(ProgressCaption(kind), document, worker, m_frame);
 }
 
 CEditorDoc* CEditorApp::NewDocumentWithDCT(int code) {

@@ -53,7 +53,7 @@ TEST_F(AppDialogsTest, ProgressDialogRunsTheWorkerAndEndsItself) {
     while (!release) std::this_thread::sleep_for(5ms);
     return WORKER_DONE;
   });
-  CProgressDlg dialog(DOCOP_SAVE, doc, worker, nullptr);
+  CProgressDlg dialog(ProgressCaption(DOCOP_SAVE), doc, worker, nullptr);
   EXPECT_EQ(dialog.GetTitle().utf8_string(), ShellString(IDS_CAPTION_SAVE));
   // Cancel is hidden while it cannot act.
   dialog.Tick();
@@ -75,7 +75,7 @@ TEST_F(AppDialogsTest, ProgressDialogShowsTheLoadsProgressAndItsResult) {
     int shown = 0;
     int RunWorker(CEditorDoc& d, int kind, CDocWorker& w) override {
       ++shown;
-      return CProgressDlg::Run(kind, d, w, nullptr);
+      return CProgressDlg::Run(ProgressCaption(kind), d, w, nullptr);
     }
   } runner;
   host->runner = &runner;

@@ -1,0 +1,28 @@
+// What the progress dialog needs while a long document operation runs: the
+// operation's progress and cancel (the document implements them) and the
+// worker thread's start and end (the worker implements them). The dialog
+// knows neither the document nor the worker class.
+#pragma once
+
+#include <string>
+
+class IProgressSource {
+ public:
+  virtual ~IProgressSource() = default;
+  // Percentage done and the text of the current phase.
+  virtual void GetProgress(int& percent, std::string& text) const = 0;
+  // Whether Cancel can act now.
+  virtual bool CanCancel() const = 0;
+  // Asks the operation to stop; it ends on its own thread.
+  virtual void CancelOperation() = 0;
+};
+
+class IProgressWorker {
+ public:
+  virtual ~IProgressWorker() = default;
+  // Starts the work (a worker is created suspended).
+  virtual void Resume() = 0;
+  virtual bool IsDone() const = 0;
+  // Waits for the end; the work's exit code.
+  virtual int Wait() = 0;
+};
