@@ -11,8 +11,8 @@
 #include "BinForge.h"
 #include "ImageOptimiser.h"
 #include "LinkPasses.h"
-#include "Registry.h"
 #include "TagHandlers.h"
+#include "registry/Registry.h"
 
 namespace binforge {
 

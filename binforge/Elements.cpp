@@ -5,8 +5,8 @@
 #include <fstream>
 
 #include "ObjectRegistry.h"
-#include "RayCode.h"
 #include "TextForms.h"
+#include "raycode/RayCode.h"
 
 namespace binforge {
 

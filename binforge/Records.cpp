@@ -2,7 +2,7 @@
 
 #include "Elements.h"
 #include "TextForms.h"
-#include "codepage/CodePage.h"
+#include "codepage/include/codepage/CodePage.h"
 
 namespace binforge {
 

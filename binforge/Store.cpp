@@ -10,7 +10,7 @@
 #include <limits>
 
 #include "Elements.h"
-#include "SafeFile.h"
+#include "safefile/SafeFile.h"
 
 namespace binforge {
 

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "codepage/CodePage.h"
+#include "codepage/include/codepage/CodePage.h"
 
 namespace binforge {
 

@@ -9,9 +9,9 @@
 #include <thread>
 
 #include "Carryall.h"
-#include "LinkwellDevice.h"
-#include "RemoteSettings.h"
-#include "VirtualRemote.h"
+#include "linkwell/LinkwellDevice.h"
+#include "linkwell/RemoteSettings.h"
+#include "linkwell/VirtualRemote.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <unordered_map>
 
 #include "KdxPortApp.h"
-#include "SafeFile.h"
+#include "safefile/SafeFile.h"
 
 namespace kdxport {
 

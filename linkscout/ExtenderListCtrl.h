@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "SsdpProtocol.h"
+#include "ssdp/SsdpProtocol.h"
 
 class CExtenderListCtrl : public wxListCtrl {
  public:

@@ -6,7 +6,7 @@
 
 #include "LinkScoutDlg.h"
 #include "LinkScoutInstance.h"
-#include "SsdpProtocol.h"
+#include "ssdp/SsdpProtocol.h"
 
 std::string JoinArguments(int argc, const char* const* argv) {
   std::string text;

@@ -11,8 +11,8 @@
 #include <optional>
 #include <string>
 
-#include "ExtenderFinder.h"
 #include "ExtenderListCtrl.h"
+#include "ssdp/ExtenderFinder.h"
 
 wxDECLARE_EVENT(EVT_LINKSCOUT_TABLE_CHANGED, wxThreadEvent);
 

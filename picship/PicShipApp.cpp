@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "Packrune.h"
+#include "packrune/Packrune.h"
 
 std::string CPicShipApp::ArchiveName(const std::string& name) {
   if (name.size() >= 4) {

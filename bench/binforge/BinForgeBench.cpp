@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "ObjectRegistry.h"
-#include "Records.h"
-#include "Store.h"
-#include "TagHandlers.h"
+#include "binforge/ObjectRegistry.h"
+#include "binforge/Records.h"
+#include "binforge/Store.h"
+#include "binforge/TagHandlers.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "Compiler.h"
+#include "binforge/Compiler.h"
 
 namespace fs = std::filesystem;
 

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <string>
 
-#include "PackageTrailer.h"
-#include "PackageWriter.h"
+#include "carryall/PackageTrailer.h"
+#include "framework/PackageWriter.h"
 
 namespace fs = std::filesystem;
 

@@ -5,9 +5,9 @@
 
 #include <filesystem>
 
-#include "KdxPortApp.h"
-#include "QVFDoc.h"
 #include "QvfBuilder.h"
+#include "kdxport/KdxPortApp.h"
+#include "kdxport/QVFDoc.h"
 
 namespace {
 

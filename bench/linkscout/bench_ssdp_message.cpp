@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "ExtenderTable.h"
-#include "SsdpProtocol.h"
+#include "linkscout/ssdp/ExtenderTable.h"
+#include "linkscout/ssdp/SsdpProtocol.h"
 
 namespace {
 

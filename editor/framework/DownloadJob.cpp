@@ -2,10 +2,10 @@
 
 #include <thread>
 
-#include "Logbrook.h"
-#include "Packrune.h"
-#include "SafeFile.h"
-#include "datamanager/ProjectFile.h"
+#include "logbrook/Logbrook.h"
+#include "model/datamanager/ProjectFile.h"
+#include "packrune/Packrune.h"
+#include "safefile/SafeFile.h"
 
 namespace fs = std::filesystem;
 

@@ -13,8 +13,8 @@
 #include <functional>
 #include <string>
 
-#include "DeviceCommunicator.h"
 #include "PackageWriter.h"
+#include "linkwell/DeviceCommunicator.h"
 
 inline constexpr const char* RECOVERY_FILE_NAME = "Recovery.jvf";
 inline constexpr const char* STAGING_XML_NAME = "PanelCraft.xml";

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "Enumerations.h"
+#include "model/datamodel/Enumerations.h"
 
 struct tagHardKeyInfo {
   int key = HK_INVALID;  // enumDataHardKey

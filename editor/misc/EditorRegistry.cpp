@@ -2,8 +2,8 @@
 
 #include <mutex>
 
-#include "Logbrook.h"
-#include "Registry.h"
+#include "logbrook/Logbrook.h"
+#include "registry/Registry.h"
 
 using registry::CRegistry;
 using registry::RegResult;

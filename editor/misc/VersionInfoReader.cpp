@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "Logbrook.h"
 #include "kp_version.h"
+#include "logbrook/Logbrook.h"
 
 namespace {
 

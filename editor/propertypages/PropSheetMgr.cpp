@@ -1,7 +1,7 @@
 #include "PropSheetMgr.h"
 
-#include "EditorRegistry.h"
-#include "undoredo/UpdateHint.h"
+#include "misc/EditorRegistry.h"
+#include "model/undoredo/UpdateHint.h"
 
 namespace {
 CPropSheetMgr* g_instance = nullptr;

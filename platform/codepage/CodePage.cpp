@@ -1,4 +1,4 @@
-#include "codepage/CodePage.h"
+#include "codepage/include/codepage/CodePage.h"
 
 #include <array>
 #include <cstdint>

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "RayCode.h"
+#include "raycode/RayCode.h"
 
 bool CBasicIrCode::FromString(const std::string& text) {
   m_text.clear();

@@ -1,7 +1,5 @@
 #include "RemoteFiles.h"
 
-#include "SafeFile.h"
-
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -10,6 +8,8 @@
 #include <fstream>
 #include <system_error>
 #include <vector>
+
+#include "safefile/SafeFile.h"
 
 namespace fs = std::filesystem;
 

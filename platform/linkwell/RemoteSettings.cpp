@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "Registry.h"
 #include "kp_version.h"
+#include "registry/Registry.h"
 
 namespace fs = std::filesystem;
 

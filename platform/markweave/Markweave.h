@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "datamanager/XmlParser.h"
+#include "model/datamanager/XmlParser.h"
 
 class CXmlParserFactory {
  public:

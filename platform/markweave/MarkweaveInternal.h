@@ -4,7 +4,7 @@
 #include <string>
 
 #include "Markweave.h"
-#include "datamanager/IXml.h"
+#include "model/datamanager/IXml.h"
 
 namespace markweave {
 bool ReadConfiguration(const std::string& path, IXmlDataManager* manager, int major,

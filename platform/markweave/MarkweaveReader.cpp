@@ -20,9 +20,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "BasicIrCode.h"
 #include "MarkweaveInternal.h"
 #include "MarkweaveTree.h"
+#include "linkwell/BasicIrCode.h"
 
 namespace markweave {
 namespace {

@@ -1,6 +1,6 @@
 // Text forms shared by the reader and the writer.
 #include "Markweave.h"
-#include "codepage/CodePage.h"
+#include "codepage/include/codepage/CodePage.h"
 
 namespace markweave {
 namespace {

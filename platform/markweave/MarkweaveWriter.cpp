@@ -14,9 +14,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "BasicIrCode.h"
 #include "MarkweaveInternal.h"
-#include "SafeFile.h"
+#include "linkwell/BasicIrCode.h"
+#include "safefile/SafeFile.h"
 
 namespace markweave {
 namespace {

@@ -1,7 +1,5 @@
 #include "Registry.h"
 
-#include "SafeFile.h"
-
 #include <unistd.h>
 
 #include <cctype>
@@ -13,6 +11,8 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+
+#include "safefile/SafeFile.h"
 
 namespace registry {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "RayCode.h"
+#include "raycode/RayCode.h"
 
 namespace raycode {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Store.h"
+#include "binforge/Store.h"
 
 namespace bftest {
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "ImageFiles.h"
-#include "RayCode.h"
 #include "TestUtil.h"
+#include "raycode/RayCode.h"
 
 using namespace bftest;
 using binforge::Layout;

@@ -2,12 +2,12 @@
 // read from the XML, and the text forms they use.
 #include <gtest/gtest.h>
 
-#include "Elements.h"
-#include "LinkPasses.h"
-#include "ObjectRegistry.h"
-#include "RayCode.h"
-#include "TagHandlers.h"
 #include "TestUtil.h"
+#include "binforge/Elements.h"
+#include "binforge/LinkPasses.h"
+#include "binforge/ObjectRegistry.h"
+#include "binforge/TagHandlers.h"
+#include "raycode/RayCode.h"
 
 using namespace binforge;
 using bftest::Doc;

@@ -8,10 +8,10 @@
 #include <set>
 #include <thread>
 
-#include "BinForge.h"
 #include "BinaryCheck.h"
-#include "Registry.h"
 #include "TestFiles.h"
+#include "binforge/BinForge.h"
+#include "registry/Registry.h"
 
 using namespace bftest;
 

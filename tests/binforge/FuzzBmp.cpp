@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "ImageOptimiser.h"
+#include "binforge/ImageOptimiser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   binforge::DecodedImage img;

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "LinkPasses.h"
-#include "ObjectRegistry.h"
-#include "Store.h"
-#include "TagHandlers.h"
+#include "binforge/LinkPasses.h"
+#include "binforge/ObjectRegistry.h"
+#include "binforge/Store.h"
+#include "binforge/TagHandlers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::unique_ptr<binforge::TagHandler> tree = binforge::BuildTagTree();

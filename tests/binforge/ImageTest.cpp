@@ -7,8 +7,8 @@
 #include <set>
 
 #include "ImageFiles.h"
-#include "ImageOptimiser.h"
 #include "TestUtil.h"
+#include "binforge/ImageOptimiser.h"
 
 using namespace binforge;
 using namespace bftest;

@@ -7,14 +7,14 @@
 #include <memory>
 #include <string>
 
-#include "BinForge.h"
 #include "BinaryCheck.h"
-#include "Markweave.h"
 #include "ModelConfiguration.h"
-#include "RayCode.h"
-#include "RayCodeInternal.h"
 #include "TestFiles.h"
+#include "binforge/BinForge.h"
 #include "editor/model/files/FilesTestUtil.h"
+#include "markweave/Markweave.h"
+#include "raycode/RayCode.h"
+#include "raycode/src/RayCodeInternal.h"
 
 using namespace bftest;
 using raycode::VKQ_ValidateECF;

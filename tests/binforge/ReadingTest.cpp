@@ -5,9 +5,9 @@
 #include <functional>
 #include <set>
 
-#include "ObjectRegistry.h"
-#include "TagHandlers.h"
 #include "TestUtil.h"
+#include "binforge/ObjectRegistry.h"
+#include "binforge/TagHandlers.h"
 
 using namespace binforge;
 using bftest::Doc;

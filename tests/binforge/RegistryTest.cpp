@@ -2,7 +2,7 @@
 // listing order, typed kinds and chain loops.
 #include <gtest/gtest.h>
 
-#include "ObjectRegistry.h"
+#include "binforge/ObjectRegistry.h"
 
 using namespace binforge;
 

@@ -5,8 +5,8 @@
 
 #include <functional>
 
-#include "TagHandlers.h"
 #include "TestUtil.h"
+#include "binforge/TagHandlers.h"
 
 using namespace bftest;
 using binforge::Layout;

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "BinaryCheck.h"
-#include "Compiler.h"
 #include "TestFiles.h"
+#include "binforge/Compiler.h"
 
 namespace bftest {
 

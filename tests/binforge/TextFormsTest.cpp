@@ -2,8 +2,8 @@
 // font-mapping setting and the UTF-8 encoding of texts for the remote.
 #include <gtest/gtest.h>
 
-#include "Records.h"
-#include "TextForms.h"
+#include "binforge/Records.h"
+#include "binforge/TextForms.h"
 
 using namespace binforge;
 

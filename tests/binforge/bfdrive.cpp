@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "BinForge.h"
+#include "binforge/BinForge.h"
 
 int main(int argc, char** argv) {
   if (argc < 3) {

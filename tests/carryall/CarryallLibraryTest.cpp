@@ -4,9 +4,9 @@
 #include <atomic>
 
 #include "CarryallTestUtil.h"
-#include "CarryonLibrary.h"
-#include "LinkwellDevice.h"
-#include "VirtualRemote.h"
+#include "carryall/CarryonLibrary.h"
+#include "linkwell/LinkwellDevice.h"
+#include "linkwell/VirtualRemote.h"
 
 namespace fs = std::filesystem;
 

@@ -10,8 +10,8 @@
 #include <sstream>
 #include <string>
 
-#include "Registry.h"
-#include "RemoteSettings.h"
+#include "linkwell/RemoteSettings.h"
+#include "registry/Registry.h"
 
 namespace cytest {
 

@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "CarryallTestUtil.h"
-#include "CarryonDlg.h"
-#include "CarryonErrors.h"
-#include "CarryonLibrary.h"
-#include "CarryonTexts.h"
-#include "LinkwellDevice.h"
 #include "PackageBuilder.h"
-#include "PackageWriter.h"
-#include "VirtualRemote.h"
+#include "carryall/CarryonDlg.h"
+#include "carryall/CarryonErrors.h"
+#include "carryall/CarryonLibrary.h"
+#include "carryall/CarryonTexts.h"
+#include "framework/PackageWriter.h"
+#include "linkwell/LinkwellDevice.h"
+#include "linkwell/VirtualRemote.h"
 
 namespace fs = std::filesystem;
 

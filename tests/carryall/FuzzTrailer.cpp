@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "PackageTrailer.h"
+#include "carryall/PackageTrailer.h"
 
 namespace {
 

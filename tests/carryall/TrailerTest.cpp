@@ -6,12 +6,12 @@
 #include <fstream>
 #include <sstream>
 
-#include "CarryonErrors.h"
-#include "CarryonTexts.h"
 #include "PackageBuilder.h"
-#include "PackageTrailer.h"
+#include "carryall/CarryonErrors.h"
+#include "carryall/CarryonTexts.h"
+#include "carryall/PackageTrailer.h"
 #ifdef KP_HAVE_PACKAGE_WRITER
-#include "PackageWriter.h"
+#include "framework/PackageWriter.h"
 #endif
 
 namespace fs = std::filesystem;

@@ -8,20 +8,20 @@
 #include <string>
 #include <vector>
 
-#include "KdxPort.h"
-#include "KdxPortApp.h"
-#include "Markweave.h"
 #include "QvfBuilder.h"
 #include "TestUtil.h"
-#include "datamanager/DataManager.h"
-#include "datamanager/IXml.h"
-#include "datamodel/ActionProperty.h"
-#include "datamodel/ButtonElement.h"
-#include "datamodel/Enumerations.h"
-#include "datamodel/ImageSource.h"
-#include "datamodel/IrAction.h"
-#include "datamodel/ItemElement.h"
-#include "datamodel/PanelElement.h"
+#include "kdxport/KdxPort.h"
+#include "kdxport/KdxPortApp.h"
+#include "markweave/Markweave.h"
+#include "model/datamanager/DataManager.h"
+#include "model/datamanager/IXml.h"
+#include "model/datamodel/ActionProperty.h"
+#include "model/datamodel/ButtonElement.h"
+#include "model/datamodel/Enumerations.h"
+#include "model/datamodel/ImageSource.h"
+#include "model/datamodel/IrAction.h"
+#include "model/datamodel/ItemElement.h"
+#include "model/datamodel/PanelElement.h"
 
 using namespace qvftest;
 

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <string>
 
-#include "KdxPortApp.h"
-#include "QVFDoc.h"
+#include "kdxport/KdxPortApp.h"
+#include "kdxport/QVFDoc.h"
 
 namespace {
 std::filesystem::path WorkDir() {

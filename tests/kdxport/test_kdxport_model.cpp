@@ -6,10 +6,10 @@
 #include <iterator>
 #include <numeric>
 
-#include "KdxPortApp.h"
-#include "QVFCodec.h"
-#include "QVFDoc.h"
-#include "QVFObjects.h"
+#include "kdxport/KdxPortApp.h"
+#include "kdxport/QVFCodec.h"
+#include "kdxport/QVFDoc.h"
+#include "kdxport/QVFObjects.h"
 
 using namespace kdxport;
 

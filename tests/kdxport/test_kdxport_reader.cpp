@@ -5,10 +5,10 @@
 #include <fstream>
 #include <set>
 
-#include "KdxPortApp.h"
-#include "QVFDoc.h"
 #include "QvfBuilder.h"
 #include "TestUtil.h"
+#include "kdxport/KdxPortApp.h"
+#include "kdxport/QVFDoc.h"
 
 using namespace kdxport;
 using namespace qvftest;

@@ -8,17 +8,17 @@
 
 #include <atomic>
 #include <climits>
-#include <thread>
 #include <fstream>
 #include <map>
 #include <regex>
 #include <set>
+#include <thread>
 
-#include "KdxPort.h"
-#include "KdxPortApp.h"
-#include "QVFDoc.h"
 #include "QvfBuilder.h"
 #include "TestUtil.h"
+#include "kdxport/KdxPort.h"
+#include "kdxport/KdxPortApp.h"
+#include "kdxport/QVFDoc.h"
 
 using namespace kdxport;
 using namespace qvftest;

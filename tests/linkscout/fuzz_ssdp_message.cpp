@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "ExtenderTable.h"
-#include "SsdpProtocol.h"
+#include "linkscout/ssdp/ExtenderTable.h"
+#include "linkscout/ssdp/SsdpProtocol.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view datagram(reinterpret_cast<const char*>(data), size);

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "ExtenderFinder.h"
 #include "SsdpResponder.h"
+#include "linkscout/ssdp/ExtenderFinder.h"
 
 using namespace linkscout;
 using namespace std::chrono_literals;

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "ExtenderFinder.h"
 #include "PrivateNetwork.h"
 #include "SsdpResponder.h"
+#include "linkscout/ssdp/ExtenderFinder.h"
 
 using namespace linkscout;
 using namespace std::chrono_literals;

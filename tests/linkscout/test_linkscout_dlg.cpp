@@ -20,11 +20,11 @@
 #include <string>
 #include <vector>
 
-#include "LinkScoutApp.h"
-#include "LinkScoutDlg.h"
-#include "LinkScoutInstance.h"
 #include "PrivateNetwork.h"
 #include "SsdpResponder.h"
+#include "linkscout/LinkScoutApp.h"
+#include "linkscout/LinkScoutDlg.h"
+#include "linkscout/LinkScoutInstance.h"
 
 extern char** environ;
 

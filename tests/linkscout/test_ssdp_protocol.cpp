@@ -8,9 +8,9 @@
 #include <set>
 #include <string>
 
-#include "ExtenderFinder.h"
-#include "ExtenderTable.h"
-#include "SsdpProtocol.h"
+#include "linkscout/ssdp/ExtenderFinder.h"
+#include "linkscout/ssdp/ExtenderTable.h"
+#include "linkscout/ssdp/SsdpProtocol.h"
 
 using namespace linkscout;
 

@@ -8,8 +8,8 @@
 #include <set>
 #include <string>
 
-#include "Packrune.h"
-#include "PicShipApp.h"
+#include "packrune/Packrune.h"
+#include "picship/PicShipApp.h"
 
 namespace fs = std::filesystem;
 

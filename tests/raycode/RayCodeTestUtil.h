@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "RayCode.h"
-#include "RayCodeInternal.h"
+#include "raycode/RayCode.h"
+#include "raycode/src/RayCodeInternal.h"
 
 namespace rctest {
 

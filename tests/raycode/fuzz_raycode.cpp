@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "RayCode.h"
-#include "RayCodeInternal.h"
+#include "raycode/RayCode.h"
+#include "raycode/src/RayCodeInternal.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(reinterpret_cast<const char*>(data), size);

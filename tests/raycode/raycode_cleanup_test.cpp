@@ -1,6 +1,6 @@
 // Repetition search, clean-up and the conversion of HEX into SIF.
 #include "RayCodeTestUtil.h"
-#include "SifStream.h"
+#include "raycode/src/SifStream.h"
 
 using namespace raycode;
 using rctest::Code;

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "RayCode.h"
+#include "raycode/RayCode.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // SIF generators, recognisers, variant selection and the interpreter.
 #include "RayCodeTestUtil.h"
-#include "SifStream.h"
+#include "raycode/src/SifStream.h"
 
 using namespace raycode;
 using rctest::Code;

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "SeedMaker.h"
+#include "seedmaker/SeedMaker.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "SeedMaker.h"
+#include "seedmaker/SeedMaker.h"
 
 namespace fs = std::filesystem;
 

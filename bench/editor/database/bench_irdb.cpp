@@ -3,8 +3,8 @@
 // Measures the cache load, keyword search with the cache on and off, listing
 // the large brand, and writing back 200 changed functions.
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 #include <malloc.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,10 +14,10 @@
 #include <sstream>
 #include <string>
 
-#include "DbConn.h"
-#include "DbHost.h"
-#include "EditorDB.h"
-#include "FactoryGen.h"
+#include "database/core/DbConn.h"
+#include "database/core/DbHost.h"
+#include "database/core/EditorDB.h"
+#include "database/tools/FactoryGen.h"
 
 namespace fs = std::filesystem;
 using namespace irdb;

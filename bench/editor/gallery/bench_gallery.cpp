@@ -4,11 +4,11 @@
 
 #include <filesystem>
 
-#include "GalleryHost.h"
-#include "GalleryManager.h"
-#include "GalleryRecordsets.h"
-#include "GallerySeed.h"
-#include "OdbcSandbox.h"
+#include "gallery/core/GalleryHost.h"
+#include "gallery/core/GalleryManager.h"
+#include "gallery/core/GalleryRecordsets.h"
+#include "gallery/tools/GallerySeed.h"
+#include "gallery/tools/OdbcSandbox.h"
 
 namespace fs = std::filesystem;
 using namespace gallery;

@@ -8,12 +8,12 @@
 #include <memory>
 
 #include "ConfigGenerator.h"
-#include "datamanager/DataManager.h"
-#include "datamodel/ActionList.h"
-#include "datamodel/DeviceElement.h"
-#include "datamodel/IrAction.h"
-#include "datamodel/ItemElement.h"
-#include "datamodel/PageElement.h"
+#include "model/datamanager/DataManager.h"
+#include "model/datamodel/ActionList.h"
+#include "model/datamodel/DeviceElement.h"
+#include "model/datamodel/IrAction.h"
+#include "model/datamodel/ItemElement.h"
+#include "model/datamodel/PageElement.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "datamanager/DataManager.h"
-#include "datamodel/IrAction.h"
+#include "model/datamanager/DataManager.h"
+#include "model/datamodel/IrAction.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "DbConn.h"
 #include "DbException.h"
-#include "Logbrook.h"
+#include "logbrook/Logbrook.h"
 
 namespace irdb {
 

@@ -8,7 +8,7 @@
 
 #include "DbException.h"
 #include "DbHost.h"
-#include "Logbrook.h"
+#include "logbrook/Logbrook.h"
 
 namespace irdb {
 

@@ -1,6 +1,6 @@
 #include "DbException.h"
 
-#include "Logbrook.h"
+#include "logbrook/Logbrook.h"
 
 namespace irdb {
 

@@ -14,8 +14,8 @@
 #include "DbConn.h"
 #include "DbHost.h"
 #include "EditorDB.h"
-#include "Logbrook.h"
 #include "MMDbTable.h"
+#include "logbrook/Logbrook.h"
 
 namespace irdb {
 

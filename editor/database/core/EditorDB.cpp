@@ -10,7 +10,7 @@
 
 #include "DbConn.h"
 #include "EditorDBInternal.h"
-#include "Logbrook.h"
+#include "logbrook/Logbrook.h"
 
 namespace irdb {
 

@@ -3,7 +3,7 @@
 
 #include "EditorDB.h"
 #include "EditorDBInternal.h"
-#include "Logbrook.h"
+#include "logbrook/Logbrook.h"
 
 namespace irdb {
 

@@ -1,6 +1,6 @@
 #include "EditorDbHost.h"
 
-#include "EditorRegistry.h"
+#include "misc/EditorRegistry.h"
 
 namespace irdb {
 

@@ -7,7 +7,7 @@
 
 #include "DbAdapter.h"
 #include "DbConn.h"
-#include "Logbrook.h"
+#include "logbrook/Logbrook.h"
 
 namespace irdb {
 

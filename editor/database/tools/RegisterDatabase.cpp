@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <iostream>
 
-#include "Registry.h"
+#include "registry/Registry.h"
 
 int main(int argc, char** argv) {
   if (argc < 2 || argc > 3) {

@@ -11,10 +11,10 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
-#include "EditorRegistry.h"
-#include "Logbrook.h"
-#include "ProductTable.h"
-#include "VersionInfoReader.h"
+#include "logbrook/Logbrook.h"
+#include "misc/EditorRegistry.h"
+#include "misc/ProductTable.h"
+#include "misc/VersionInfoReader.h"
 
 namespace {
 wxString Text(const std::string& s) { return wxString::FromUTF8(s.c_str()); }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/ProgressSource.h"
+#include "services/host/ProgressSource.h"
 
 class CProductTable;
 class wxGauge;

@@ -7,16 +7,16 @@
 #include <fstream>
 #include <map>
 
-#include "EditorRegistry.h"
-#include "Logbrook.h"
-#include "datamanager/DataManager.h"
-#include "datamodel/ButtonElement.h"
-#include "datamodel/DeviceElement.h"
-#include "datamodel/Enumerations.h"
-#include "datamodel/GroupElement.h"
-#include "datamodel/PageElement.h"
-#include "host/ViewHost.h"
-#include "strings/StringTable.h"
+#include "logbrook/Logbrook.h"
+#include "misc/EditorRegistry.h"
+#include "model/datamanager/DataManager.h"
+#include "model/datamodel/ButtonElement.h"
+#include "model/datamodel/DeviceElement.h"
+#include "model/datamodel/Enumerations.h"
+#include "model/datamodel/GroupElement.h"
+#include "model/datamodel/PageElement.h"
+#include "model/strings/StringTable.h"
+#include "services/host/ViewHost.h"
 
 std::string LoadDialogString(int id) {
   static const std::map<int, const char*> texts = {

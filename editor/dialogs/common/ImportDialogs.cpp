@@ -8,10 +8,10 @@
 
 #include <stdexcept>
 
-#include "EditorRegistry.h"
-#include "ImageStatic.h"
-#include "codepage/WxCodePage.h"
-#include "datamodel/ButtonElement.h"
+#include "codepage/include/codepage/WxCodePage.h"
+#include "misc/EditorRegistry.h"
+#include "misc/controls/ImageStatic.h"
+#include "model/datamodel/ButtonElement.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "DialogLogic.h"
-#include "datamodel/ImageSource.h"
+#include "model/datamodel/ImageSource.h"
 
 class CImageStatic;
 

@@ -5,12 +5,12 @@
 
 #include <cstdint>
 
-#include "EditorRegistry.h"
+#include "misc/EditorRegistry.h"
 
 #ifdef KP_HAVE_ACTION_ICON_PIXELS
 #include <wx/image.h>
 
-#include "painters/ActionIconOverlay.h"
+#include "viewmodel/painters/ActionIconOverlay.h"
 #endif
 
 // ------------------------------------------------------------------ shared

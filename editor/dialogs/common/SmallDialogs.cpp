@@ -8,10 +8,10 @@
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
-#include "ControlLogic.h"
 #include "DialogLogic.h"
-#include "Logbrook.h"
-#include "codepage/WxCodePage.h"
+#include "codepage/include/codepage/WxCodePage.h"
+#include "logbrook/Logbrook.h"
+#include "misc/controls/ControlLogic.h"
 
 namespace {
 wxString Text(const std::string& bytes) { return codepage::ToWx(bytes); }

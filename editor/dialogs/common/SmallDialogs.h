@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "undoredo/Command.h"
+#include "model/undoredo/Command.h"
 
 enum : int {
   IDC_GALLERY_MERGE = 1223,

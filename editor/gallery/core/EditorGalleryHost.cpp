@@ -1,7 +1,7 @@
 #include "EditorGalleryHost.h"
 
-#include "EditorRegistry.h"
-#include "Registry.h"
+#include "misc/EditorRegistry.h"
+#include "registry/Registry.h"
 
 namespace gallery {
 

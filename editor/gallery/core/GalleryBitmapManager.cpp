@@ -2,7 +2,7 @@
 
 #include "GalleryFiles.h"
 #include "GalleryHost.h"
-#include "Logbrook.h"
+#include "logbrook/Logbrook.h"
 
 namespace gallery {
 

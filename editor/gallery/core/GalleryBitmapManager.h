@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "GalleryRecordsets.h"
-#include "ImageSource.h"
+#include "model/datamodel/ImageSource.h"
 
 namespace gallery {
 

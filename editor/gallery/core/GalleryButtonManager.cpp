@@ -4,8 +4,8 @@
 
 #include "GalleryFiles.h"
 #include "GalleryHost.h"
-#include "Logbrook.h"
-#include "datamanager/DataFactory.h"
+#include "logbrook/Logbrook.h"
+#include "model/datamanager/DataFactory.h"
 
 namespace gallery {
 namespace {

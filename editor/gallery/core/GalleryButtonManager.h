@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "ButtonElement.h"
 #include "GalleryBitmapManager.h"
+#include "model/datamodel/ButtonElement.h"
 
 namespace gallery {
 

@@ -1,9 +1,9 @@
 #include "GalleryFiles.h"
 
-#include "SafeFile.h"
-
 #include <fstream>
 #include <system_error>
+
+#include "safefile/SafeFile.h"
 
 namespace gallery {
 namespace fs = std::filesystem;

@@ -5,9 +5,9 @@
 
 #include "GalleryHost.h"
 #include "GalleryImportManager.h"
-#include "Logbrook.h"
-#include "Packrune.h"
-#include "SafeFile.h"
+#include "logbrook/Logbrook.h"
+#include "packrune/Packrune.h"
+#include "safefile/SafeFile.h"
 
 namespace gallery {
 namespace fs = std::filesystem;

@@ -2,12 +2,12 @@
 
 #include <memory>
 
-#include "GalleryButtonManager.h"
-#include "GalleryFiles.h"
-#include "GalleryHost.h"
+#include "../core/GalleryButtonManager.h"
+#include "../core/GalleryFiles.h"
+#include "../core/GalleryHost.h"
 #include "ImageGen.h"
-#include "ImageSource.h"
-#include "datamanager/DataFactory.h"
+#include "model/datamanager/DataFactory.h"
+#include "model/datamodel/ImageSource.h"
 
 namespace galgen {
 namespace fs = std::filesystem;

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "GalleryHost.h"
+#include "../core/GalleryHost.h"
 #include "GallerySeed.h"
 
 namespace {

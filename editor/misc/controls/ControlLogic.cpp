@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "datamodel/ImageSource.h"
+#include "model/datamodel/ImageSource.h"
 
 bool IsPrintableChar(int ch) { return ch >= 0x20 && ch != 0x7F; }
 

@@ -8,9 +8,9 @@
 
 #include <algorithm>
 
-#include "codepage/WxCodePage.h"
-#include "datamodel/Enumerations.h"
-#include "datamodel/ImageSource.h"
+#include "codepage/include/codepage/WxCodePage.h"
+#include "model/datamodel/Enumerations.h"
+#include "model/datamodel/ImageSource.h"
 
 namespace {
 

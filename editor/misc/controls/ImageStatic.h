@@ -10,7 +10,7 @@
 #include <string>
 
 #include "ControlLogic.h"
-#include "datamodel/ValueTypes.h"
+#include "model/datamodel/ValueTypes.h"
 
 class CImageSource;
 

@@ -1,14 +1,14 @@
-#include "clipboard/Clipboard.h"
+#include "Clipboard.h"
 
 #include <algorithm>
 
-#include "Logbrook.h"
-#include "datamodel/ButtonElement.h"
-#include "datamodel/DeviceElement.h"
-#include "datamodel/Enumerations.h"
-#include "datamodel/GroupElement.h"
-#include "datamodel/PageElement.h"
-#include "datamodel/PanelElement.h"
+#include "logbrook/Logbrook.h"
+#include "model/datamodel/ButtonElement.h"
+#include "model/datamodel/DeviceElement.h"
+#include "model/datamodel/Enumerations.h"
+#include "model/datamodel/GroupElement.h"
+#include "model/datamodel/PageElement.h"
+#include "model/datamodel/PanelElement.h"
 
 int ClipboardKindOfPageType(int pageType) {
   switch (pageType) {

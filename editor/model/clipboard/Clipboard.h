@@ -6,9 +6,9 @@
 
 #include <vector>
 
-#include "datamanager/DataManager.h"
-#include "datamanager/ModelHost.h"
-#include "datamodel/PageElement.h"
+#include "model/datamanager/DataManager.h"
+#include "model/datamanager/ModelHost.h"
+#include "model/datamodel/PageElement.h"
 
 // The content kinds the page knows (pages 2-5, items 11-19) and the rest.
 enum : int {

@@ -10,8 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "datamanager/IXml.h"
-#include "datamanager/ModelHost.h"
+#include "IXml.h"
+#include "ModelHost.h"
 
 class CActionListProperty;
 class CXmlParser;  // reading, merging and writing files

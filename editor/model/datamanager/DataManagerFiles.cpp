@@ -2,15 +2,15 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "Logbrook.h"
-#include "datamanager/DataManager.h"
-#include "datamanager/ProjectFile.h"
-#include "datamanager/XmlParser.h"
-#include "datamodel/ControlPanelSettings.h"
-#include "datamodel/DeviceElement.h"
-#include "datamodel/ExtenderElement.h"
-#include "datamodel/ImageProperty.h"
-#include "datamodel/ImageSource.h"
+#include "../datamodel/ControlPanelSettings.h"
+#include "DataManager.h"
+#include "ProjectFile.h"
+#include "XmlParser.h"
+#include "logbrook/Logbrook.h"
+#include "model/datamodel/DeviceElement.h"
+#include "model/datamodel/ExtenderElement.h"
+#include "model/datamodel/ImageProperty.h"
+#include "model/datamodel/ImageSource.h"
 
 namespace {
 std::string JoinPath(const std::string& folder, const std::string& fileName) {

@@ -1,4 +1,4 @@
-#include "datamanager/DataObject.h"
+#include "DataObject.h"
 
 #include <cstdarg>
 #include <cstdio>

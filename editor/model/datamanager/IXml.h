@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "datamanager/DataObject.h"
-#include "datamodel/ValueTypes.h"
+#include "DataObject.h"
+#include "model/datamodel/ValueTypes.h"
 
 class IXmlActionList;
 class IXmlAction;

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "datamanager/DataObject.h"
+#include "DataObject.h"
 
 class IModelDocument {
  public:

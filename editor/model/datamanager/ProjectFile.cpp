@@ -1,13 +1,13 @@
 // Project files and the checks run on their archive comment.
-#include "datamanager/ProjectFile.h"
+#include "ProjectFile.h"
 
 #include <cstdio>
 
-#include "Logbrook.h"
-#include "Packrune.h"
-#include "SafeFile.h"
-#include "datamanager/DataManager.h"
-#include "datamanager/XmlParser.h"
+#include "DataManager.h"
+#include "XmlParser.h"
+#include "logbrook/Logbrook.h"
+#include "packrune/Packrune.h"
+#include "safefile/SafeFile.h"
 
 namespace fs = std::filesystem;
 

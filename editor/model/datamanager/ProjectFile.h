@@ -16,7 +16,7 @@
 #include <memory>
 #include <string>
 
-#include "Packrune.h"
+#include "packrune/Packrune.h"
 
 class CDataManager;
 class CXmlParser;

@@ -1,13 +1,13 @@
-#include "datamodel/ActionList.h"
+#include "ActionList.h"
 
-#include "datamanager/DataFactory.h"
-#include "datamanager/DataManager.h"
-#include "datamodel/ActionProperty.h"
-#include "datamodel/AliasAction.h"
-#include "datamodel/DeviceElement.h"
-#include "datamodel/ItemElement.h"
-#include "datamodel/KeyElement.h"
-#include "datamodel/PageElement.h"
+#include "ActionProperty.h"
+#include "AliasAction.h"
+#include "DeviceElement.h"
+#include "ItemElement.h"
+#include "KeyElement.h"
+#include "PageElement.h"
+#include "model/datamanager/DataFactory.h"
+#include "model/datamanager/DataManager.h"
 
 CActionListProperty::CActionListProperty(CDataManager* manager) : CDataProperty(manager) {}
 

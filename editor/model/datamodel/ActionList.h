@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "datamanager/IXml.h"
+#include "model/datamanager/IXml.h"
 
 class CActionProperty;
 

@@ -1,18 +1,18 @@
-#include "datamodel/ActionProperty.h"
+#include "ActionProperty.h"
 
 #include <algorithm>
 #include <cctype>
 #include <mutex>
 
-#include "datamanager/DataFactory.h"
-#include "datamanager/DataManager.h"
-#include "datamodel/ActionList.h"
-#include "datamodel/ButtonElement.h"
-#include "datamodel/DeviceElement.h"
-#include "datamodel/ExtDataProperty.h"
-#include "datamodel/ExtenderElement.h"
-#include "datamodel/KeyElement.h"
-#include "strings/StringTable.h"
+#include "ActionList.h"
+#include "ButtonElement.h"
+#include "DeviceElement.h"
+#include "ExtDataProperty.h"
+#include "ExtenderElement.h"
+#include "KeyElement.h"
+#include "model/datamanager/DataFactory.h"
+#include "model/datamanager/DataManager.h"
+#include "model/strings/StringTable.h"
 
 namespace {
 

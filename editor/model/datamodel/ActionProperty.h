@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "datamanager/IXml.h"
+#include "model/datamanager/IXml.h"
 
 class CActionListProperty;
 class CExtDataProperty;

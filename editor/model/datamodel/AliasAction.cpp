@@ -1,15 +1,15 @@
-#include "datamodel/AliasAction.h"
+#include "AliasAction.h"
 
 #include <algorithm>
 
-#include "Logbrook.h"
-#include "datamanager/DataFactory.h"
-#include "datamanager/DataManager.h"
-#include "datamodel/ButtonElement.h"
-#include "datamodel/DeviceElement.h"
-#include "datamodel/KeyElement.h"
-#include "datamodel/PageElement.h"
-#include "strings/StringTable.h"
+#include "ButtonElement.h"
+#include "DeviceElement.h"
+#include "KeyElement.h"
+#include "PageElement.h"
+#include "logbrook/Logbrook.h"
+#include "model/datamanager/DataFactory.h"
+#include "model/datamanager/DataManager.h"
+#include "model/strings/StringTable.h"
 
 namespace {
 void AliasLog(unsigned level, const char* method, const std::string& text) {

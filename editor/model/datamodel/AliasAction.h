@@ -2,7 +2,7 @@
 // button whose list runs in its place, or a device.
 #pragma once
 
-#include "datamodel/ActionProperty.h"
+#include "ActionProperty.h"
 
 class CButtonElement;
 class CKeyElement;

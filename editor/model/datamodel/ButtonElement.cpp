@@ -1,14 +1,14 @@
-#include "datamodel/ButtonElement.h"
+#include "ButtonElement.h"
 
-#include "Logbrook.h"
-#include "datamanager/DataFactory.h"
-#include "datamanager/DataManager.h"
-#include "datamodel/ActionList.h"
-#include "datamodel/ActionProperty.h"
-#include "datamodel/DragPayload.h"
-#include "datamodel/ImageProperty.h"
-#include "datamodel/ImageSource.h"
-#include "datamodel/PageElement.h"
+#include "ActionList.h"
+#include "ActionProperty.h"
+#include "DragPayload.h"
+#include "ImageProperty.h"
+#include "ImageSource.h"
+#include "PageElement.h"
+#include "logbrook/Logbrook.h"
+#include "model/datamanager/DataFactory.h"
+#include "model/datamanager/DataManager.h"
 
 // ---------------------------------------------------------------- item base
 

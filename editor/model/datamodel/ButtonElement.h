@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "datamodel/ItemElement.h"
+#include "ItemElement.h"
 
 class CActionListProperty;
 class CActionProperty;

@@ -1,4 +1,4 @@
-#include "datamodel/ControlPanelSettings.h"
+#include "ControlPanelSettings.h"
 
 CControlPanelSettings& CControlPanelSettings::operator=(CControlPanelSettings& other) {
   if (&other == this) return *this;

@@ -2,7 +2,7 @@
 // animation and the user area of the screen.
 #pragma once
 
-#include "datamanager/IXml.h"
+#include "model/datamanager/IXml.h"
 
 class CControlPanelSettings : public CDataObject, public IXmlControlPanelSettings {
  public:

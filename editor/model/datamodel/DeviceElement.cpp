@@ -1,15 +1,15 @@
-#include "datamodel/DeviceElement.h"
+#include "DeviceElement.h"
 
 #include <algorithm>
 
-#include "Logbrook.h"
-#include "datamanager/DataFactory.h"
-#include "datamanager/DataManager.h"
-#include "datamodel/DragPayload.h"
-#include "datamodel/ExtDataProperty.h"
-#include "datamodel/ExtenderElement.h"
-#include "datamodel/KeyElement.h"
-#include "datamodel/PageElement.h"
+#include "DragPayload.h"
+#include "ExtDataProperty.h"
+#include "ExtenderElement.h"
+#include "KeyElement.h"
+#include "PageElement.h"
+#include "logbrook/Logbrook.h"
+#include "model/datamanager/DataFactory.h"
+#include "model/datamanager/DataManager.h"
 
 // ---------------------------------------------------------------- CMidiDevice
 

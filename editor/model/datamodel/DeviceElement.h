@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "datamanager/IXml.h"
+#include "model/datamanager/IXml.h"
 
 class CPageElement;
 class CKeyElement;

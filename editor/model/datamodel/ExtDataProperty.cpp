@@ -1,6 +1,6 @@
-#include "datamodel/ExtDataProperty.h"
+#include "ExtDataProperty.h"
 
-#include "datamanager/DataManager.h"
+#include "model/datamanager/DataManager.h"
 
 CExtDataProperty::~CExtDataProperty() {
   if (m_manager) m_manager->RemoveExtendedDataId(this);

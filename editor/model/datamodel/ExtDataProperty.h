@@ -2,7 +2,7 @@
 // made from.
 #pragma once
 
-#include "datamanager/IXml.h"
+#include "model/datamanager/IXml.h"
 
 class CExtDataProperty : public CDataProperty, public IXmlExtendedData {
  public:

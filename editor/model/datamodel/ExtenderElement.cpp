@@ -1,8 +1,8 @@
-#include "datamodel/ExtenderElement.h"
+#include "ExtenderElement.h"
 
-#include "Logbrook.h"
-#include "datamanager/DataFactory.h"
-#include "datamanager/DataManager.h"
+#include "logbrook/Logbrook.h"
+#include "model/datamanager/DataFactory.h"
+#include "model/datamanager/DataManager.h"
 
 CExtenderElement::CExtenderElement(CDataManager* manager, bool createPorts)
     : CDataElement(manager) {

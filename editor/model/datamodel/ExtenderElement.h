@@ -3,8 +3,7 @@
 
 #include <vector>
 
-#include "datamanager/IXml.h"
-
+#include "model/datamanager/IXml.h"
 
 class CExtenderElement : public CDataElement, public IXmlExtender {
  public:

@@ -1,15 +1,15 @@
-#include "datamodel/GroupElement.h"
+#include "GroupElement.h"
 
 #include <algorithm>
 #include <climits>
 
-#include "Logbrook.h"
-#include "datamanager/DataFactory.h"
-#include "datamanager/DataManager.h"
-#include "datamodel/ButtonElement.h"
-#include "datamodel/DragPayload.h"
-#include "datamodel/PageElement.h"
-#include "datamodel/PanelElement.h"
+#include "ButtonElement.h"
+#include "DragPayload.h"
+#include "PageElement.h"
+#include "PanelElement.h"
+#include "logbrook/Logbrook.h"
+#include "model/datamanager/DataFactory.h"
+#include "model/datamanager/DataManager.h"
 
 IXmlItem* ItemInterface(CItemElement* item) { return item ? item->GetXmlItem() : nullptr; }
 

@@ -1,10 +1,10 @@
-#include "datamodel/ImageProperty.h"
+#include "ImageProperty.h"
 
 #include <sstream>
 
-#include "Logbrook.h"
-#include "datamanager/DataManager.h"
-#include "datamodel/ImageSource.h"
+#include "ImageSource.h"
+#include "logbrook/Logbrook.h"
+#include "model/datamanager/DataManager.h"
 
 CImageProperty::~CImageProperty() {
   if (m_manager) m_manager->RemoveImageId(this);

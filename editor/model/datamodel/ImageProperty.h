@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "datamanager/IXml.h"
+#include "model/datamanager/IXml.h"
 
 class CImageSource;
 

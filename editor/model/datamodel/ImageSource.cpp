@@ -1,4 +1,4 @@
-#include "datamodel/ImageSource.h"
+#include "ImageSource.h"
 
 #include <cstdio>
 #include <cstring>
@@ -6,9 +6,9 @@
 #include <mutex>
 #include <system_error>
 
-#include "Logbrook.h"
-#include "SafeFile.h"
-#include "datamanager/DataObject.h"
+#include "../datamanager/DataObject.h"
+#include "logbrook/Logbrook.h"
+#include "safefile/SafeFile.h"
 
 namespace {
 

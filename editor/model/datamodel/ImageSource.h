@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "datamodel/ValueTypes.h"
+#include "ValueTypes.h"
 
 enum enumImageType : int {
   IMAGETYPE_UNKNOWN = 0,

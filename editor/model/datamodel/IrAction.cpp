@@ -1,13 +1,13 @@
-#include "datamodel/IrAction.h"
+#include "IrAction.h"
 
 #include <cctype>
 
-#include "Logbrook.h"
-#include "datamanager/DataFactory.h"
-#include "datamanager/DataManager.h"
-#include "datamodel/ActionList.h"
-#include "datamodel/DeviceElement.h"
-#include "strings/StringTable.h"
+#include "ActionList.h"
+#include "DeviceElement.h"
+#include "logbrook/Logbrook.h"
+#include "model/datamanager/DataFactory.h"
+#include "model/datamanager/DataManager.h"
+#include "model/strings/StringTable.h"
 
 namespace {
 void IrLog(const char* method, const char* text) {

@@ -3,8 +3,8 @@
 // library can send).
 #pragma once
 
-#include "BasicIrCode.h"
-#include "datamodel/ActionProperty.h"
+#include "ActionProperty.h"
+#include "linkwell/BasicIrCode.h"
 
 class CIrAction : public CActionProperty, public IXmlIrCodeAction {
  public:

@@ -1,11 +1,11 @@
-#include "datamodel/KeyElement.h"
+#include "KeyElement.h"
 
-#include "Logbrook.h"
-#include "datamanager/DataFactory.h"
-#include "datamanager/DataManager.h"
-#include "datamodel/ActionList.h"
-#include "datamodel/ActionProperty.h"
-#include "datamodel/DeviceElement.h"
+#include "ActionList.h"
+#include "ActionProperty.h"
+#include "DeviceElement.h"
+#include "logbrook/Logbrook.h"
+#include "model/datamanager/DataFactory.h"
+#include "model/datamanager/DataManager.h"
 
 std::string HardKeyDisplayName(int keyId) {
   switch (keyId) {

@@ -1,16 +1,16 @@
-#include "datamodel/PageElement.h"
+#include "PageElement.h"
 
 #include <algorithm>
 
-#include "Logbrook.h"
-#include "datamanager/DataFactory.h"
-#include "datamanager/DataManager.h"
-#include "datamodel/ButtonElement.h"
-#include "datamodel/DeviceElement.h"
-#include "datamodel/DragPayload.h"
-#include "datamodel/GroupElement.h"
-#include "datamodel/ItemElement.h"
-#include "datamodel/PanelElement.h"
+#include "ButtonElement.h"
+#include "DeviceElement.h"
+#include "DragPayload.h"
+#include "GroupElement.h"
+#include "ItemElement.h"
+#include "PanelElement.h"
+#include "logbrook/Logbrook.h"
+#include "model/datamanager/DataFactory.h"
+#include "model/datamanager/DataManager.h"
 
 CPageElement::~CPageElement() {
   if (m_manager) m_manager->RemovePageId(this);

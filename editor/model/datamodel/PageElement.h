@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "datamanager/IXml.h"
+#include "model/datamanager/IXml.h"
 
 class CItemElement;
 class CGroupElement;

@@ -1,13 +1,13 @@
-#include "datamodel/PanelElement.h"
+#include "PanelElement.h"
 
-#include "Logbrook.h"
-#include "datamanager/DataFactory.h"
-#include "datamanager/DataManager.h"
-#include "datamodel/DragPayload.h"
-#include "datamodel/ImageProperty.h"
-#include "datamodel/ImageSource.h"
-#include "datamodel/PageElement.h"
-#include "strings/StringTable.h"
+#include "DragPayload.h"
+#include "ImageProperty.h"
+#include "ImageSource.h"
+#include "PageElement.h"
+#include "logbrook/Logbrook.h"
+#include "model/datamanager/DataFactory.h"
+#include "model/datamanager/DataManager.h"
+#include "model/strings/StringTable.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "datamodel/ItemElement.h"
+#include "ItemElement.h"
 
 class CImageSource;
 

@@ -1,4 +1,4 @@
-#include "strings/StringTable.h"
+#include "StringTable.h"
 
 #include <cstdarg>
 #include <cstdio>

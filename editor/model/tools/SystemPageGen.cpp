@@ -8,13 +8,13 @@
 #include <filesystem>
 #include <string>
 
-#include "Markweave.h"
-#include "datamanager/DataManager.h"
-#include "datamanager/ProjectFile.h"
-#include "datamodel/ButtonElement.h"
-#include "datamodel/DeviceElement.h"
-#include "datamodel/ExtenderElement.h"
-#include "datamodel/ItemElement.h"
+#include "markweave/Markweave.h"
+#include "model/datamanager/DataManager.h"
+#include "model/datamanager/ProjectFile.h"
+#include "model/datamodel/ButtonElement.h"
+#include "model/datamodel/DeviceElement.h"
+#include "model/datamodel/ExtenderElement.h"
+#include "model/datamodel/ItemElement.h"
 
 namespace {
 

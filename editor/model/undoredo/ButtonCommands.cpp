@@ -1,11 +1,11 @@
-#include "undoredo/ButtonCommands.h"
+#include "ButtonCommands.h"
 
-#include "Logbrook.h"
-#include "datamanager/DataFactory.h"
-#include "datamodel/ActionProperty.h"
-#include "datamodel/AliasAction.h"
-#include "datamodel/Enumerations.h"
-#include "datamodel/ImageSource.h"
+#include "logbrook/Logbrook.h"
+#include "model/datamanager/DataFactory.h"
+#include "model/datamodel/ActionProperty.h"
+#include "model/datamodel/AliasAction.h"
+#include "model/datamodel/Enumerations.h"
+#include "model/datamodel/ImageSource.h"
 
 // ---------------------------------------------------------------- colours
 

@@ -7,9 +7,9 @@
 #include <tuple>
 #include <vector>
 
-#include "datamodel/ActionList.h"
-#include "datamodel/ButtonElement.h"
-#include "undoredo/ItemCommands.h"
+#include "ItemCommands.h"
+#include "model/datamodel/ActionList.h"
+#include "model/datamodel/ButtonElement.h"
 
 #define KP_BUTTON_SWAP(Name, Type, hint, desc, getter, setter)         \
   class Name : public CSwapCommand<CButtonElement, Type> {             \

@@ -1,10 +1,10 @@
-#include "undoredo/Command.h"
+#include "Command.h"
 
 #include <cstdio>
 #include <iterator>
 #include <unordered_map>
 
-#include "datamodel/ItemElement.h"
+#include "model/datamodel/ItemElement.h"
 
 namespace {
 

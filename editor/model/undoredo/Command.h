@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "datamanager/DataManager.h"
-#include "datamanager/ModelHost.h"
-#include "undoredo/CommandFacts.h"
-#include "undoredo/UpdateHint.h"
+#include "CommandFacts.h"
+#include "UpdateHint.h"
+#include "model/datamanager/DataManager.h"
+#include "model/datamanager/ModelHost.h"
 
 // The questions that commands ask the user. The editor shows its dialogs;
 // tests answer from a script. Without a prompt every warning counts as

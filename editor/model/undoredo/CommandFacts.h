@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "undoredo/UpdateHint.h"
+#include "UpdateHint.h"
 
 class CDataElement;
 class CDeviceElement;

@@ -1,6 +1,6 @@
-#include "undoredo/DeviceCommands.h"
+#include "DeviceCommands.h"
 
-#include "datamodel/Enumerations.h"
+#include "model/datamodel/Enumerations.h"
 
 // ---------------------------------------------------------------- insert, paste
 

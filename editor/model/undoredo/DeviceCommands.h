@@ -4,9 +4,9 @@
 #include <string>
 #include <tuple>
 
-#include "datamodel/DeviceElement.h"
-#include "datamodel/ExtenderElement.h"
-#include "undoredo/SwapCommand.h"
+#include "SwapCommand.h"
+#include "model/datamodel/DeviceElement.h"
+#include "model/datamodel/ExtenderElement.h"
 
 class CDeviceInsertCommand : public CCommand {
  public:

@@ -1,9 +1,9 @@
-#include "undoredo/ItemCommands.h"
+#include "ItemCommands.h"
 
 #include <algorithm>
 
-#include "datamodel/ButtonElement.h"
-#include "datamodel/Enumerations.h"
+#include "model/datamodel/ButtonElement.h"
+#include "model/datamodel/Enumerations.h"
 
 tagSystemOnlyValues ClearSystemOnlyValues(CItemElement* item, CPageElement* page, bool gids) {
   tagSystemOnlyValues cleared;

@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "datamodel/GroupElement.h"
-#include "datamodel/PageElement.h"
-#include "undoredo/SwapCommand.h"
+#include "SwapCommand.h"
+#include "model/datamodel/GroupElement.h"
+#include "model/datamodel/PageElement.h"
 
 // What a button loses on any page but the system page: firm-key GIDs and
 // the firm-key and settings system objects.

@@ -1,9 +1,9 @@
-#include "undoredo/MultiSelectionCommands.h"
+#include "MultiSelectionCommands.h"
 
 #include <algorithm>
 #include <numeric>
 
-#include "datamodel/Enumerations.h"
+#include "model/datamodel/Enumerations.h"
 
 bool CMulSelCommandBase::TakeIndices(CPageElement* page) {
   std::size_t n = m_items.size();

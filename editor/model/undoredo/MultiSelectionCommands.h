@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "datamodel/PageElement.h"
-#include "undoredo/ItemCommands.h"
+#include "ItemCommands.h"
+#include "model/datamodel/PageElement.h"
 
 class CMulSelCommandBase : public CCommand {
  public:

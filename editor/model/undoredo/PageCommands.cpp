@@ -1,4 +1,4 @@
-#include "undoredo/PageCommands.h"
+#include "PageCommands.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "undoredo/PanelCommands.h"
+#include "PanelCommands.h"
 
 #include <vector>
 
-#include "Logbrook.h"
-#include "datamodel/ImageSource.h"
+#include "logbrook/Logbrook.h"
+#include "model/datamodel/ImageSource.h"
 
 bool CPanelTextColorCommand::Execute() {
   if (m_text) {

@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "datamodel/GroupElement.h"
-#include "datamodel/PanelElement.h"
-#include "undoredo/ItemCommands.h"
+#include "ItemCommands.h"
+#include "model/datamodel/GroupElement.h"
+#include "model/datamodel/PanelElement.h"
 
 #define KP_ITEM_SWAP(Name, Element, Type, hint, desc, getter, setter) \
   class Name : public CSwapCommand<Element, Type> {                   \

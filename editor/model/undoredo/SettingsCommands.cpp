@@ -1,7 +1,7 @@
-#include "undoredo/SettingsCommands.h"
+#include "SettingsCommands.h"
 
-#include "datamanager/DataFactory.h"
-#include "datamodel/ActionProperty.h"
+#include "model/datamanager/DataFactory.h"
+#include "model/datamodel/ActionProperty.h"
 
 CKeyActionListCommand::~CKeyActionListCommand() {
   // Actions that never reached the key's list are still ours.

@@ -7,11 +7,11 @@
 #include <utility>
 #include <vector>
 
-#include "datamodel/ActionList.h"
-#include "datamodel/ControlPanelSettings.h"
-#include "datamodel/DeviceElement.h"
-#include "datamodel/KeyElement.h"
-#include "undoredo/SwapCommand.h"
+#include "../datamodel/ControlPanelSettings.h"
+#include "SwapCommand.h"
+#include "model/datamodel/ActionList.h"
+#include "model/datamodel/DeviceElement.h"
+#include "model/datamodel/KeyElement.h"
 
 // ---------------------------------------------------------------- keys
 

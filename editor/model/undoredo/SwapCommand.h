@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "undoredo/Command.h"
+#include "Command.h"
 
 template <class Target, class Value>
 class CSwapCommand : public CCommand {

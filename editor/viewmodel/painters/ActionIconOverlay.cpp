@@ -1,10 +1,10 @@
-#include "painters/ActionIconOverlay.h"
+#include "ActionIconOverlay.h"
 
 #include <memory>
 
-#include "datamodel/ActionList.h"
-#include "datamodel/ActionProperty.h"
-#include "datamodel/ButtonElement.h"
+#include "model/datamodel/ActionList.h"
+#include "model/datamodel/ActionProperty.h"
+#include "model/datamodel/ButtonElement.h"
 
 namespace {
 std::unique_ptr<CActionIconOverlay> g_overlay;

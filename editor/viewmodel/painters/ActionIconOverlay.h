@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "painters/PainterTypes.h"
+#include "PainterTypes.h"
 
 class CActionListProperty;
 class CButtonElement;

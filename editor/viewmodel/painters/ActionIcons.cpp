@@ -2,7 +2,7 @@
 // plain symbols on the cyan mask colour, which becomes transparent.
 #include <cmath>
 
-#include "painters/ActionIconOverlay.h"
+#include "ActionIconOverlay.h"
 
 namespace {
 

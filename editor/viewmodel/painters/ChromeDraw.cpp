@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <memory>
 
-#include "painters/DeviceFont.h"
-#include "painters/PageChrome.h"
-#include "painters/PainterImages.h"
-#include "painters/SelectionPens.h"
+#include "DeviceFont.h"
+#include "PageChrome.h"
+#include "PainterImages.h"
+#include "SelectionPens.h"
 
 namespace {
 constexpr ARGB kEdgeColor = 0xFF000000;  // the mono edge of frames and titles

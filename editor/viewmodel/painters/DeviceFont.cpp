@@ -1,4 +1,4 @@
-#include "painters/DeviceFont.h"
+#include "DeviceFont.h"
 
 #include <wx/fontenum.h>
 #include <wx/log.h>
@@ -8,8 +8,8 @@
 #include <map>
 #include <system_error>
 
-#include "codepage/WxCodePage.h"
-#include "painters/WidgetLabel.h"
+#include "WidgetLabel.h"
+#include "codepage/include/codepage/WxCodePage.h"
 
 namespace fs = std::filesystem;
 

@@ -4,10 +4,10 @@
 
 #include <array>
 
-#include "painters/ActionIconBitmaps.h"
-#include "painters/ActionIconOverlay.h"
-#include "painters/PainterImages.h"
-#include "painters/SelectionPens.h"
+#include "ActionIconBitmaps.h"
+#include "ActionIconOverlay.h"
+#include "PainterImages.h"
+#include "SelectionPens.h"
 
 int FillPixels(wxGraphicsContext* gc, const std::vector<tagPixelFill>& fills) {
   if (!gc) return PAINT_INVALID_PARAMETER;

@@ -1,4 +1,4 @@
-#include "painters/PageChrome.h"
+#include "PageChrome.h"
 
 #include <memory>
 

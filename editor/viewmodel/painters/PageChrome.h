@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "painters/PainterTypes.h"
+#include "PainterTypes.h"
 
 class CImageSource;
 

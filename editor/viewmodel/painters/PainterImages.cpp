@@ -1,4 +1,4 @@
-#include "painters/PainterImages.h"
+#include "PainterImages.h"
 
 #include <wx/log.h>
 #include <wx/mstream.h>
@@ -9,7 +9,7 @@
 #include <tuple>
 #include <unordered_map>
 
-#include "datamodel/ImageSource.h"
+#include "model/datamodel/ImageSource.h"
 
 namespace {
 

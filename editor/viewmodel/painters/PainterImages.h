@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "painters/RgbaImage.h"
+#include "RgbaImage.h"
 
 class CImageSource;
 

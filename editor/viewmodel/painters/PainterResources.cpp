@@ -1,10 +1,10 @@
-#include "painters/PainterResources.h"
+#include "PainterResources.h"
 
-#include "painters/ActionIconOverlay.h"
-#include "painters/DeviceFont.h"
-#include "painters/PageChrome.h"
-#include "painters/PainterImages.h"
-#include "painters/SelectionPens.h"
+#include "ActionIconOverlay.h"
+#include "DeviceFont.h"
+#include "PageChrome.h"
+#include "PainterImages.h"
+#include "SelectionPens.h"
 
 void FreePainterResources() {
   CActionIconOverlay::DestroyInstance();

@@ -1,4 +1,4 @@
-#include "painters/PainterTypes.h"
+#include "PainterTypes.h"
 
 #include <algorithm>
 #include <cmath>

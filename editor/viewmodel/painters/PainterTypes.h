@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "datamodel/ValueTypes.h"
+#include "model/datamodel/ValueTypes.h"
 
 class wxGraphicsContext;
 

@@ -1,4 +1,4 @@
-#include "painters/RgbaImage.h"
+#include "RgbaImage.h"
 
 #include <algorithm>
 

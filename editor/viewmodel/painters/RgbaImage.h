@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "painters/PainterTypes.h"
+#include "PainterTypes.h"
 
 struct CRgbaImage {
   int width = 0;

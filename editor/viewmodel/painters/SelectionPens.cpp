@@ -1,4 +1,4 @@
-#include "painters/SelectionPens.h"
+#include "SelectionPens.h"
 
 #include <memory>
 

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "painters/PainterTypes.h"
+#include "PainterTypes.h"
 
 // Marker kinds: 1 drop-target highlight, 2 selected (not primary), 3 primary.
 enum enumMarkerKind : int {

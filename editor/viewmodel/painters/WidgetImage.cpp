@@ -1,6 +1,6 @@
-#include "painters/WidgetImage.h"
+#include "WidgetImage.h"
 
-#include "datamodel/ImageSource.h"
+#include "model/datamodel/ImageSource.h"
 
 tagDimension ScaleWidgetSize(const tagDimension& size, const tagPosition& origin, float factor) {
   if (factor < 1.0f) {

@@ -2,7 +2,7 @@
 // with the element's transparency and, when asked, a selection marker.
 #pragma once
 
-#include "painters/PainterTypes.h"
+#include "PainterTypes.h"
 
 class CImageSource;
 

@@ -2,10 +2,10 @@
 #include <wx/brush.h>
 #include <wx/graphics.h>
 
-#include "datamodel/ImageSource.h"
-#include "painters/PainterImages.h"
-#include "painters/SelectionPens.h"
-#include "painters/WidgetImage.h"
+#include "PainterImages.h"
+#include "SelectionPens.h"
+#include "WidgetImage.h"
+#include "model/datamodel/ImageSource.h"
 
 namespace {
 // Below factor 1 pictures are reduced smoothly; at 1 and above every picture

@@ -1,4 +1,4 @@
-#include "painters/WidgetLabel.h"
+#include "WidgetLabel.h"
 
 int DeviceFontPixelSize(int labelFontSize) {
   switch (labelFontSize) {

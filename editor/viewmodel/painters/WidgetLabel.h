@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "painters/PainterTypes.h"
+#include "PainterTypes.h"
 
 // What a label asks of the widget that owns it.
 class IWidgetLabelOwner {

@@ -5,9 +5,9 @@
 #include <map>
 #include <memory>
 
-#include "painters/DeviceFont.h"
-#include "painters/PainterImages.h"
-#include "painters/WidgetLabel.h"
+#include "DeviceFont.h"
+#include "PainterImages.h"
+#include "WidgetLabel.h"
 
 namespace {
 // The typeset text at factor 1 and the layout that made it.

@@ -1,20 +1,20 @@
-#include "widgets/LeafWidgets.h"
+#include "LeafWidgets.h"
 
 #include <algorithm>
 
-#include "datamanager/DataManager.h"
-#include "datamodel/ButtonElement.h"
-#include "datamodel/GroupElement.h"
-#include "datamodel/IrAction.h"
-#include "datamodel/PageElement.h"
-#include "datamodel/PanelElement.h"
-#include "dnd/DragObject.h"
-#include "undoredo/ButtonCommands.h"
-#include "undoredo/Command.h"
-#include "undoredo/ItemCommands.h"
-#include "undoredo/PanelCommands.h"
-#include "widgets/WidgetFactory.h"
-#include "widgets/WidgetView.h"
+#include "WidgetFactory.h"
+#include "WidgetView.h"
+#include "model/datamanager/DataManager.h"
+#include "model/datamodel/ButtonElement.h"
+#include "model/datamodel/GroupElement.h"
+#include "model/datamodel/IrAction.h"
+#include "model/datamodel/PageElement.h"
+#include "model/datamodel/PanelElement.h"
+#include "model/undoredo/ButtonCommands.h"
+#include "model/undoredo/Command.h"
+#include "model/undoredo/ItemCommands.h"
+#include "model/undoredo/PanelCommands.h"
+#include "services/dnd/DragObject.h"
 
 namespace {
 

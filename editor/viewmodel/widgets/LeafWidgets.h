@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "painters/WidgetImage.h"
-#include "painters/WidgetLabel.h"
-#include "widgets/Widget.h"
+#include "../painters/WidgetImage.h"
+#include "../painters/WidgetLabel.h"
+#include "Widget.h"
 
 class CButtonElement;
 class CGroupElement;

@@ -1,15 +1,15 @@
-#include "widgets/MulSelWidget.h"
+#include "MulSelWidget.h"
 
 #include <algorithm>
 #include <unordered_map>
 
-#include "datamodel/ItemElement.h"
-#include "datamodel/PageElement.h"
-#include "dnd/DragObject.h"
-#include "strings/StringTable.h"
-#include "undoredo/ItemCommands.h"
-#include "undoredo/MultiSelectionCommands.h"
-#include "widgets/WidgetView.h"
+#include "WidgetView.h"
+#include "model/datamodel/ItemElement.h"
+#include "model/datamodel/PageElement.h"
+#include "model/strings/StringTable.h"
+#include "model/undoredo/ItemCommands.h"
+#include "model/undoredo/MultiSelectionCommands.h"
+#include "services/dnd/DragObject.h"
 
 namespace {
 

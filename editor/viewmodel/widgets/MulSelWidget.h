@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "widgets/Widget.h"
+#include "Widget.h"
 
 class CGroupCommand;
 class CItemElement;

@@ -1,15 +1,15 @@
-#include "widgets/PageWidget.h"
+#include "PageWidget.h"
 
 #include <algorithm>
 #include <unordered_map>
 
-#include "datamodel/DeviceElement.h"
-#include "datamodel/ItemElement.h"
-#include "datamodel/PageElement.h"
-#include "dnd/DragObject.h"
-#include "widgets/MulSelWidget.h"
-#include "widgets/WidgetFactory.h"
-#include "widgets/WidgetView.h"
+#include "MulSelWidget.h"
+#include "WidgetFactory.h"
+#include "WidgetView.h"
+#include "model/datamodel/DeviceElement.h"
+#include "model/datamodel/ItemElement.h"
+#include "model/datamodel/PageElement.h"
+#include "services/dnd/DragObject.h"
 
 bool IsBrandPageType(int type) { return type >= PAGETYPE_ESCIENT && type <= PAGETYPE_WMCEPC; }
 bool IsTextlessPageType(int type) { return type == PAGETYPE_DOT || type == PAGETYPE_POT; }

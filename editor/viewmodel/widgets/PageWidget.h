@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "painters/PageChrome.h"
-#include "widgets/Widget.h"
+#include "Widget.h"
+#include "viewmodel/painters/PageChrome.h"
 
 class CDeviceElement;
 class CImageSource;

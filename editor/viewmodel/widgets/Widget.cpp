@@ -1,10 +1,10 @@
-#include "widgets/Widget.h"
+#include "Widget.h"
 
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
-#include "widgets/WidgetView.h"
+#include "WidgetView.h"
 
 // ---------------------------------------------------------------- CWidget
 

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "datamodel/ValueTypes.h"
-#include "dnd/DragObject.h"
-#include "painters/PainterTypes.h"
-#include "undoredo/Command.h"
+#include "model/datamodel/ValueTypes.h"
+#include "model/undoredo/Command.h"
+#include "services/dnd/DragObject.h"
+#include "viewmodel/painters/PainterTypes.h"
 
 class CDataElement;
 class CPageElement;

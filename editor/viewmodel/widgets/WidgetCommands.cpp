@@ -1,6 +1,6 @@
-#include "widgets/WidgetCommands.h"
+#include "WidgetCommands.h"
 
-#include "datamodel/PanelElement.h"
+#include "model/datamodel/PanelElement.h"
 
 CPanelMoveClearTextCommand::CPanelMoveClearTextCommand(CPanelElement* panel, CPageElement* source,
                                                        CPageElement* target,

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "undoredo/ItemCommands.h"
-#include "undoredo/MultiSelectionCommands.h"
+#include "model/undoredo/ItemCommands.h"
+#include "model/undoredo/MultiSelectionCommands.h"
 
 class CPanelElement;
 

@@ -1,11 +1,11 @@
-#include "widgets/WidgetFactory.h"
+#include "WidgetFactory.h"
 
-#include "datamodel/ButtonElement.h"
-#include "datamodel/GroupElement.h"
-#include "datamodel/PanelElement.h"
-#include "widgets/LeafWidgets.h"
-#include "widgets/MulSelWidget.h"
-#include "widgets/PageWidget.h"
+#include "LeafWidgets.h"
+#include "MulSelWidget.h"
+#include "PageWidget.h"
+#include "model/datamodel/ButtonElement.h"
+#include "model/datamodel/GroupElement.h"
+#include "model/datamodel/PanelElement.h"
 
 namespace {
 CWidgetFactory* g_factory = nullptr;

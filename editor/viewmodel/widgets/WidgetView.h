@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "painters/PainterTypes.h"
+#include "viewmodel/painters/PainterTypes.h"
 
 class IWidgetView {
  public:

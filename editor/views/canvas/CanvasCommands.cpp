@@ -1,8 +1,8 @@
-#include "canvas/CanvasCommands.h"
+#include "CanvasCommands.h"
 
 #include <iterator>
 
-#include "datamodel/Enumerations.h"
+#include "model/datamodel/Enumerations.h"
 #include "services/CommandIds.h"
 
 namespace canvas {

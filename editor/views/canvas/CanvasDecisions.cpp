@@ -1,6 +1,6 @@
-#include "canvas/CanvasDecisions.h"
+#include "CanvasDecisions.h"
 
-#include "undoredo/UpdateHint.h"
+#include "model/undoredo/UpdateHint.h"
 
 namespace canvas {
 

@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "canvas/CanvasLayout.h"
+#include "CanvasLayout.h"
 #include "services/CommandIds.h"
 
 namespace canvas {

@@ -1,10 +1,10 @@
-#include "canvas/CanvasLayout.h"
+#include "CanvasLayout.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "painters/PainterTypes.h"
 #include "services/CommandIds.h"
+#include "viewmodel/painters/PainterTypes.h"
 
 namespace canvas {
 

@@ -1,7 +1,7 @@
-#include "canvas/CanvasPane.h"
+#include "CanvasPane.h"
 
-#include "canvas/PageView.h"
-#include "datamodel/PageElement.h"
+#include "PageView.h"
+#include "model/datamodel/PageElement.h"
 
 wxWindow* CreateCanvasPane(wxWindow* parent, IViewDocument* document) {
   if (!parent || !document) return nullptr;

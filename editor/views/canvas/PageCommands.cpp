@@ -1,18 +1,18 @@
-#include "canvas/PageCommands.h"
+#include "PageCommands.h"
 
 #include <wx/utils.h>
 
 #include <cstdint>
 
-#include "EditorRegistry.h"
-#include "canvas/PageView.h"
-#include "datamanager/DataManager.h"
-#include "datamodel/ButtonElement.h"
-#include "datamodel/PageElement.h"
-#include "datamodel/PanelElement.h"
-#include "undoredo/Command.h"
-#include "undoredo/ItemCommands.h"
-#include "widgets/PageWidget.h"
+#include "PageView.h"
+#include "misc/EditorRegistry.h"
+#include "model/datamanager/DataManager.h"
+#include "model/datamodel/ButtonElement.h"
+#include "model/datamodel/PageElement.h"
+#include "model/datamodel/PanelElement.h"
+#include "model/undoredo/Command.h"
+#include "model/undoredo/ItemCommands.h"
+#include "viewmodel/widgets/PageWidget.h"
 
 using canvas::eCommandAction;
 using canvas::eSelectionKind;

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "canvas/CanvasCommands.h"
-#include "canvas/CanvasLayout.h"
+#include "CanvasCommands.h"
+#include "CanvasLayout.h"
 
 class CImageSource;
 class CPageView;

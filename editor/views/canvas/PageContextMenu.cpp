@@ -6,13 +6,13 @@
 
 #include <algorithm>
 
-#include "EditorRegistry.h"
-#include "canvas/PageCommands.h"
-#include "canvas/PageView.h"
-#include "datamodel/PageElement.h"
+#include "PageCommands.h"
+#include "PageView.h"
+#include "misc/EditorRegistry.h"
+#include "model/datamodel/PageElement.h"
 #include "services/CommandIds.h"
-#include "widgets/MulSelWidget.h"
-#include "widgets/PageWidget.h"
+#include "viewmodel/widgets/MulSelWidget.h"
+#include "viewmodel/widgets/PageWidget.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "canvas/PageDrop.h"
+#include "PageDrop.h"
 
-#include "canvas/PageView.h"
-#include "undoredo/Command.h"
-#include "widgets/PageWidget.h"
+#include "PageView.h"
+#include "model/undoredo/Command.h"
+#include "viewmodel/widgets/PageWidget.h"
 
 namespace {
 

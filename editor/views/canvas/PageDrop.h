@@ -3,8 +3,8 @@
 // command a drop builds.
 #pragma once
 
-#include "canvas/CanvasLayout.h"
-#include "dnd/DragObject.h"
+#include "CanvasLayout.h"
+#include "services/dnd/DragObject.h"
 
 class CPageView;
 class CWidget;

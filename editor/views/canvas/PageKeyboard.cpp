@@ -1,10 +1,10 @@
-#include "canvas/PageKeyboard.h"
+#include "PageKeyboard.h"
 
 #include <wx/defs.h>
 
-#include "canvas/PageView.h"
-#include "undoredo/Command.h"
-#include "widgets/PageWidget.h"
+#include "PageView.h"
+#include "model/undoredo/Command.h"
+#include "viewmodel/widgets/PageWidget.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // canvas, and the move becomes one command when it is committed.
 #pragma once
 
-#include "canvas/CanvasDecisions.h"
+#include "CanvasDecisions.h"
 
 class CPageView;
 

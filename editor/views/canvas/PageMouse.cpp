@@ -1,11 +1,11 @@
-#include "canvas/PageMouse.h"
+#include "PageMouse.h"
 
 #include <cstdlib>
 
-#include "canvas/PageView.h"
-#include "datamodel/PageElement.h"
-#include "dnd/EditorDragDrop.h"
-#include "widgets/PageWidget.h"
+#include "PageView.h"
+#include "model/datamodel/PageElement.h"
+#include "services/dnd/EditorDragDrop.h"
+#include "viewmodel/widgets/PageWidget.h"
 
 namespace {
 

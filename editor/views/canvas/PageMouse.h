@@ -3,7 +3,7 @@
 // (a page by its title, the selected widget).
 #pragma once
 
-#include "canvas/CanvasLayout.h"
+#include "CanvasLayout.h"
 
 class CPageView;
 

@@ -7,13 +7,13 @@
 
 #include <algorithm>
 
-#include "EditorRegistry.h"
-#include "Logbrook.h"
-#include "canvas/PageCommands.h"
-#include "canvas/PageView.h"
-#include "datamodel/ImageSource.h"
-#include "undoredo/Command.h"
-#include "widgets/PageWidget.h"
+#include "PageCommands.h"
+#include "PageView.h"
+#include "logbrook/Logbrook.h"
+#include "misc/EditorRegistry.h"
+#include "model/datamodel/ImageSource.h"
+#include "model/undoredo/Command.h"
+#include "viewmodel/widgets/PageWidget.h"
 
 CImageSource* CPageCommands::LoadBitmapFile(const std::string& path, bool showMessage) {
   auto image = std::make_unique<CImageSource>();

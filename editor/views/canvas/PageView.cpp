@@ -1,4 +1,4 @@
-#include "canvas/PageView.h"
+#include "PageView.h"
 
 #include <wx/busyinfo.h>
 #include <wx/dcbuffer.h>
@@ -14,26 +14,26 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "EditorRegistry.h"
-#include "Logbrook.h"
-#include "clipboard/Clipboard.h"
-#include "datamanager/DataManager.h"
-#include "datamodel/ButtonElement.h"
-#include "datamodel/DeviceElement.h"
-#include "datamodel/ImageSource.h"
-#include "datamodel/PageElement.h"
-#include "datamodel/PanelElement.h"
-#include "dnd/EditorDragDrop.h"
-#include "painters/ActionIconOverlay.h"
-#include "painters/PageChrome.h"
-#include "undoredo/Command.h"
-#include "undoredo/DeviceCommands.h"
-#include "undoredo/ItemCommands.h"
-#include "undoredo/MultiSelectionCommands.h"
-#include "undoredo/PageCommands.h"
-#include "widgets/MulSelWidget.h"
-#include "widgets/PageWidget.h"
-#include "widgets/WidgetFactory.h"
+#include "logbrook/Logbrook.h"
+#include "misc/EditorRegistry.h"
+#include "model/clipboard/Clipboard.h"
+#include "model/datamanager/DataManager.h"
+#include "model/datamodel/ButtonElement.h"
+#include "model/datamodel/DeviceElement.h"
+#include "model/datamodel/ImageSource.h"
+#include "model/datamodel/PageElement.h"
+#include "model/datamodel/PanelElement.h"
+#include "model/undoredo/Command.h"
+#include "model/undoredo/DeviceCommands.h"
+#include "model/undoredo/ItemCommands.h"
+#include "model/undoredo/MultiSelectionCommands.h"
+#include "model/undoredo/PageCommands.h"
+#include "services/dnd/EditorDragDrop.h"
+#include "viewmodel/painters/ActionIconOverlay.h"
+#include "viewmodel/painters/PageChrome.h"
+#include "viewmodel/widgets/MulSelWidget.h"
+#include "viewmodel/widgets/PageWidget.h"
+#include "viewmodel/widgets/WidgetFactory.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "canvas/PageViewLayout.h"
+#include "PageViewLayout.h"
 
 #include <wx/dcbuffer.h>
 #include <wx/dcmemory.h>
@@ -8,8 +8,8 @@
 
 #include <algorithm>
 
-#include "canvas/PageView.h"
-#include "widgets/PageWidget.h"
+#include "PageView.h"
+#include "viewmodel/widgets/PageWidget.h"
 
 namespace {
 

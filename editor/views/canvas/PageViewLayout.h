@@ -3,7 +3,7 @@
 // the drag feedback.
 #pragma once
 
-#include "canvas/CanvasLayout.h"
+#include "CanvasLayout.h"
 
 class CPageView;
 class CWidget;

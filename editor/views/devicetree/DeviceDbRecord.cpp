@@ -3,15 +3,15 @@
 #include <string>
 #include <unordered_set>
 
-#include "EditorDB.h"
-#include "datamodel/ActionList.h"
-#include "datamodel/ButtonElement.h"
-#include "datamodel/DeviceElement.h"
-#include "datamodel/Enumerations.h"
-#include "datamodel/GroupElement.h"
-#include "datamodel/IrAction.h"
-#include "datamodel/KeyElement.h"
-#include "datamodel/PageElement.h"
+#include "database/core/EditorDB.h"
+#include "model/datamodel/ActionList.h"
+#include "model/datamodel/ButtonElement.h"
+#include "model/datamodel/DeviceElement.h"
+#include "model/datamodel/Enumerations.h"
+#include "model/datamodel/GroupElement.h"
+#include "model/datamodel/IrAction.h"
+#include "model/datamodel/KeyElement.h"
+#include "model/datamodel/PageElement.h"
 
 namespace {
 

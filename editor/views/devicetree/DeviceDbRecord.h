@@ -3,7 +3,7 @@
 // buttons, for the user's part of the IR code database.
 #pragma once
 
-#include "DbDeviceDetails.h"
+#include "database/core/DbDeviceDetails.h"
 
 class CDeviceElement;
 

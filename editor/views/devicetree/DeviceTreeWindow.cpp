@@ -14,9 +14,9 @@
 #if KP_TREE_HAS_DATABASE
 #include "DeviceDbRecord.h"
 #endif
-#include "codepage/WxCodePage.h"
-#include "datamanager/DataManager.h"
-#include "datamodel/DeviceElement.h"
+#include "codepage/include/codepage/WxCodePage.h"
+#include "model/datamanager/DataManager.h"
+#include "model/datamodel/DeviceElement.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "DeviceView.h"
-#include "dnd/EditorDragDrop.h"
+#include "services/dnd/EditorDragDrop.h"
 
 // The tree control as the device tree's adapter. Roots hang under a
 // hidden root item; labels are code-page bytes converted for display.

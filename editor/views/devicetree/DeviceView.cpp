@@ -4,15 +4,15 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "Logbrook.h"
-#include "clipboard/Clipboard.h"
-#include "datamanager/DataManager.h"
-#include "datamodel/DeviceElement.h"
-#include "datamodel/Enumerations.h"
-#include "datamodel/PageElement.h"
-#include "undoredo/Command.h"
-#include "undoredo/DeviceCommands.h"
-#include "undoredo/PageCommands.h"
+#include "logbrook/Logbrook.h"
+#include "model/clipboard/Clipboard.h"
+#include "model/datamanager/DataManager.h"
+#include "model/datamodel/DeviceElement.h"
+#include "model/datamodel/Enumerations.h"
+#include "model/datamodel/PageElement.h"
+#include "model/undoredo/Command.h"
+#include "model/undoredo/DeviceCommands.h"
+#include "model/undoredo/PageCommands.h"
 
 const char* LoadTreeString(int id) {
   switch (id) {

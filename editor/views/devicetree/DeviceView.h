@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "datamodel/DragPayload.h"
-#include "datamodel/ValueTypes.h"
-#include "host/ViewHost.h"
+#include "model/datamodel/DragPayload.h"
+#include "model/datamodel/ValueTypes.h"
+#include "model/undoredo/UpdateHint.h"
 #include "services/CommandIds.h"
-#include "undoredo/UpdateHint.h"
+#include "services/host/ViewHost.h"
 
 class CCommand;
 class CDataElement;

@@ -16,11 +16,11 @@
 #include <utility>
 #include <vector>
 
-#include "DbConn.h"
-#include "DbHost.h"
-#include "EditorDB.h"
-#include "FactoryGen.h"
-#include "Logbrook.h"
+#include "database/core/DbConn.h"
+#include "database/core/DbHost.h"
+#include "database/core/EditorDB.h"
+#include "database/tools/FactoryGen.h"
+#include "logbrook/Logbrook.h"
 
 namespace dbtest {
 

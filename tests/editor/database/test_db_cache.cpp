@@ -2,8 +2,8 @@
 #include <set>
 #include <thread>
 
-#include "DbAdapter.h"
 #include "DbTestUtil.h"
+#include "database/core/DbAdapter.h"
 
 using namespace irdb;
 using namespace dbtest;

@@ -1,9 +1,9 @@
 // Exceptions, quoting, statement builders, the connection and the executor.
 #include <thread>
 
-#include "DbAdapter.h"
-#include "DbException.h"
 #include "DbTestUtil.h"
+#include "database/core/DbAdapter.h"
+#include "database/core/DbException.h"
 
 using namespace irdb;
 using namespace dbtest;

@@ -1,8 +1,8 @@
 // Backup and restore of My Database.
 #include <sys/stat.h>
 
-#include "DbMaintainence.h"
 #include "DbTestUtil.h"
+#include "database/core/DbMaintainence.h"
 
 using namespace irdb;
 using namespace dbtest;

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "EditorDbHost.h"
-#include "EditorRegistry.h"
-#include "Registry.h"
+#include "database/core/EditorDbHost.h"
+#include "misc/EditorRegistry.h"
+#include "registry/Registry.h"
 
 namespace fs = std::filesystem;
 

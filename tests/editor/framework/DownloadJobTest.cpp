@@ -5,10 +5,10 @@
 #include <sstream>
 #include <vector>
 
-#include "Conversions.h"
-#include "DownloadJob.h"
-#include "Packrune.h"
-#include "VirtualRemote.h"
+#include "framework/DownloadJob.h"
+#include "linkwell/Conversions.h"
+#include "linkwell/VirtualRemote.h"
+#include "packrune/Packrune.h"
 
 using namespace linkwell;
 using namespace std::chrono_literals;

@@ -8,13 +8,13 @@
 #include <sstream>
 #include <vector>
 
-#include "Conversions.h"
-#include "DownloadJob.h"
-#include "Markweave.h"
-#include "Packrune.h"
-#include "VirtualRemote.h"
 #include "binforge/ModelConfiguration.h"
 #include "editor/model/files/FilesTestUtil.h"
+#include "framework/DownloadJob.h"
+#include "linkwell/Conversions.h"
+#include "linkwell/VirtualRemote.h"
+#include "markweave/Markweave.h"
+#include "packrune/Packrune.h"
 
 using namespace linkwell;
 using namespace std::chrono_literals;

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "PackageWriter.h"
+#include "framework/PackageWriter.h"
 
 namespace fs = std::filesystem;
 

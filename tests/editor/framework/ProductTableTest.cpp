@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "HardKeyTable.h"
-#include "ProductTable.h"
+#include "framework/HardKeyTable.h"
+#include "misc/ProductTable.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <map>
 #include <sstream>
 
-#include "GalleryManager.h"
 #include "GalleryTestEnv.h"
-#include "ImageGen.h"
+#include "gallery/core/GalleryManager.h"
+#include "gallery/tools/ImageGen.h"
 
 namespace galtest {
 

@@ -10,10 +10,10 @@
 #include <fstream>
 #include <string>
 
-#include "CeDatabase.h"
-#include "GalleryHost.h"
-#include "GalleryRecordsets.h"
-#include "OdbcSandbox.h"
+#include "gallery/core/CeDatabase.h"
+#include "gallery/core/GalleryHost.h"
+#include "gallery/core/GalleryRecordsets.h"
+#include "gallery/tools/OdbcSandbox.h"
 
 namespace galtest {
 

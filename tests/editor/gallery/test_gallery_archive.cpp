@@ -6,10 +6,10 @@
 #include <set>
 
 #include "GalleryFixture.h"
-#include "GalleryImportManager.h"
-#include "GallerySeed.h"
-#include "Packrune.h"
-#include "datamanager/DataFactory.h"
+#include "gallery/core/GalleryImportManager.h"
+#include "gallery/tools/GallerySeed.h"
+#include "model/datamanager/DataFactory.h"
+#include "packrune/Packrune.h"
 
 using namespace gallery;
 using namespace galtest;

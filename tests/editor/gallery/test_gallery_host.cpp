@@ -3,9 +3,9 @@
 
 #include <cstdlib>
 
-#include "EditorGalleryHost.h"
-#include "EditorRegistry.h"
-#include "Registry.h"
+#include "gallery/core/EditorGalleryHost.h"
+#include "misc/EditorRegistry.h"
+#include "registry/Registry.h"
 
 using namespace gallery;
 namespace fs = std::filesystem;

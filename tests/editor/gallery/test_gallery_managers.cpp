@@ -1,9 +1,9 @@
 // Bitmap and button managers on a real gallery database.
 #include <gtest/gtest.h>
 
-#include "ActionList.h"
 #include "GalleryFixture.h"
-#include "datamanager/DataFactory.h"
+#include "model/datamanager/DataFactory.h"
+#include "model/datamodel/ActionList.h"
 
 using namespace gallery;
 using namespace galtest;

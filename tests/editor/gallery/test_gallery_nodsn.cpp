@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "GalleryFixture.h"
-#include "GallerySeed.h"
-#include "Packrune.h"
+#include "gallery/tools/GallerySeed.h"
+#include "packrune/Packrune.h"
 
 using namespace gallery;
 using namespace galtest;

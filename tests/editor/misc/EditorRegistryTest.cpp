@@ -5,10 +5,10 @@
 #include <sstream>
 #include <string>
 
-#include "EditorRegistry.h"
-#include "Logbrook.h"
-#include "Registry.h"
-#include "VersionInfoReader.h"
+#include "logbrook/Logbrook.h"
+#include "misc/EditorRegistry.h"
+#include "misc/VersionInfoReader.h"
+#include "registry/Registry.h"
 
 namespace fs = std::filesystem;
 using logbrook::CLogbrook;

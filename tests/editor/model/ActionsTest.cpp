@@ -1,15 +1,15 @@
 #include <gtest/gtest.h>
 
 #include "ModelTestUtil.h"
-#include "datamodel/ActionList.h"
-#include "datamodel/ActionProperty.h"
-#include "datamodel/AliasAction.h"
-#include "datamodel/ButtonElement.h"
-#include "datamodel/DeviceElement.h"
-#include "datamodel/ExtenderElement.h"
-#include "datamodel/IrAction.h"
-#include "datamodel/KeyElement.h"
-#include "datamodel/PageElement.h"
+#include "model/datamodel/ActionList.h"
+#include "model/datamodel/ActionProperty.h"
+#include "model/datamodel/AliasAction.h"
+#include "model/datamodel/ButtonElement.h"
+#include "model/datamodel/DeviceElement.h"
+#include "model/datamodel/ExtenderElement.h"
+#include "model/datamodel/IrAction.h"
+#include "model/datamodel/KeyElement.h"
+#include "model/datamodel/PageElement.h"
 
 using namespace modeltest;
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "Enumerations.h"
+#include "model/datamodel/Enumerations.h"
 
 namespace {
 

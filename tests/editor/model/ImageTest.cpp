@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "ModelTestUtil.h"
-#include "datamodel/ImageProperty.h"
-#include "datamodel/ImageSource.h"
+#include "model/datamodel/ImageProperty.h"
+#include "model/datamodel/ImageSource.h"
 
 using namespace modeltest;
 

@@ -1,18 +1,18 @@
 #include <gtest/gtest.h>
 
 #include "ModelTestUtil.h"
-#include "datamodel/ActionList.h"
-#include "datamodel/ActionProperty.h"
-#include "datamodel/AliasAction.h"
-#include "datamodel/ButtonElement.h"
-#include "datamodel/DeviceElement.h"
-#include "datamodel/ExtenderElement.h"
-#include "datamodel/GroupElement.h"
-#include "datamodel/ImageProperty.h"
-#include "datamodel/ImageSource.h"
-#include "datamodel/KeyElement.h"
-#include "datamodel/PageElement.h"
-#include "datamodel/PanelElement.h"
+#include "model/datamodel/ActionList.h"
+#include "model/datamodel/ActionProperty.h"
+#include "model/datamodel/AliasAction.h"
+#include "model/datamodel/ButtonElement.h"
+#include "model/datamodel/DeviceElement.h"
+#include "model/datamodel/ExtenderElement.h"
+#include "model/datamodel/GroupElement.h"
+#include "model/datamodel/ImageProperty.h"
+#include "model/datamodel/ImageSource.h"
+#include "model/datamodel/KeyElement.h"
+#include "model/datamodel/PageElement.h"
+#include "model/datamodel/PanelElement.h"
 
 using namespace modeltest;
 

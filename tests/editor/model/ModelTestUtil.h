@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "Logbrook.h"
-#include "datamanager/DataManager.h"
-#include "datamanager/ModelHost.h"
+#include "logbrook/Logbrook.h"
+#include "model/datamanager/DataManager.h"
+#include "model/datamanager/ModelHost.h"
 
 namespace modeltest {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "ValueTypes.h"
+#include "model/datamodel/ValueTypes.h"
 
 namespace {
 

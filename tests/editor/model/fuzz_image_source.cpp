@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "datamodel/ImageSource.h"
+#include "model/datamodel/ImageSource.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::vector<std::uint8_t> bytes(data, data + size);

@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "EditorRegistry.h"
-#include "PropSheetMgr.h"
-#include "Registry.h"
-#include "undoredo/UpdateHint.h"
+#include "misc/EditorRegistry.h"
+#include "model/undoredo/UpdateHint.h"
+#include "propertypages/PropSheetMgr.h"
+#include "registry/Registry.h"
 
 namespace fs = std::filesystem;
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "codepage/CodePage.h"
+#include "codepage/include/codepage/CodePage.h"
 
 namespace {
 

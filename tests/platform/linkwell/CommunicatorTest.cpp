@@ -4,12 +4,12 @@
 #include <thread>
 #include <vector>
 
-#include "Conversions.h"
-#include "DeviceCommunicator.h"
-#include "Registry.h"
-#include "RemoteSettings.h"
 #include "RemoteTestUtil.h"
-#include "VirtualRemote.h"
+#include "linkwell/Conversions.h"
+#include "linkwell/DeviceCommunicator.h"
+#include "linkwell/RemoteSettings.h"
+#include "linkwell/VirtualRemote.h"
+#include "registry/Registry.h"
 
 using namespace linkwell;
 using namespace std::chrono_literals;

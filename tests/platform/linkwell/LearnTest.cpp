@@ -3,9 +3,9 @@
 
 #include <future>
 
-#include "DeviceCommunicator.h"
 #include "RemoteTestUtil.h"
-#include "VirtualRemote.h"
+#include "linkwell/DeviceCommunicator.h"
+#include "linkwell/VirtualRemote.h"
 
 using namespace linkwell;
 using namespace std::chrono_literals;

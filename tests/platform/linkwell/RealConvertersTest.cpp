@@ -1,8 +1,8 @@
 // The suite's own compiler and legacy translator, bound through dlopen.
 #include <gtest/gtest.h>
 
-#include "Conversions.h"
 #include "RemoteTestUtil.h"
+#include "linkwell/Conversions.h"
 
 using namespace linkwell;
 namespace fs = std::filesystem;

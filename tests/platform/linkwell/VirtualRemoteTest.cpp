@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "RemoteTestUtil.h"
-#include "VirtualRemote.h"
+#include "linkwell/VirtualRemote.h"
 
 using namespace linkwell;
 using namespace std::chrono_literals;

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "Logbrook.h"
+#include "logbrook/Logbrook.h"
 
 namespace fs = std::filesystem;
 using logbrook::CLogbrook;

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "MarkweaveTree.h"
+#include "markweave/MarkweaveTree.h"
 
 namespace fs = std::filesystem;
 using markweave::CXmlNode;

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <string>
 
-#include "Markweave.h"
-#include "datamanager/DataManager.h"
+#include "markweave/Markweave.h"
+#include "model/datamanager/DataManager.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // One scratch folder per process, removed at exit.

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "Packrune.h"
+#include "packrune/Packrune.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   namespace fs = std::filesystem;

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <zip.h>
 
 #include <filesystem>
@@ -9,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Packrune.h"
+#include "packrune/Packrune.h"
 
 namespace fs = std::filesystem;
 

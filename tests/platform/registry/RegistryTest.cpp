@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "Registry.h"
+#include "registry/Registry.h"
 
 namespace fs = std::filesystem;
 using registry::CRegistry;

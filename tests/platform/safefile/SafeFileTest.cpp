@@ -1,11 +1,11 @@
-#include "SafeFile.h"
-
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <sstream>
+
+#include "safefile/SafeFile.h"
 
 namespace fs = std::filesystem;
 

@@ -8,18 +8,18 @@
 #include <vector>
 
 #include "ConfigGenerator.h"
-#include "clipboard/Clipboard.h"
-#include "datamanager/DataManager.h"
-#include "datamodel/ActionList.h"
-#include "datamodel/AliasAction.h"
-#include "datamodel/ButtonElement.h"
-#include "datamodel/DeviceElement.h"
-#include "datamodel/KeyElement.h"
-#include "datamodel/PageElement.h"
-#include "undoredo/Command.h"
-#include "undoredo/DeviceCommands.h"
-#include "undoredo/ItemCommands.h"
-#include "undoredo/MultiSelectionCommands.h"
+#include "model/clipboard/Clipboard.h"
+#include "model/datamanager/DataManager.h"
+#include "model/datamodel/ActionList.h"
+#include "model/datamodel/AliasAction.h"
+#include "model/datamodel/ButtonElement.h"
+#include "model/datamodel/DeviceElement.h"
+#include "model/datamodel/KeyElement.h"
+#include "model/datamodel/PageElement.h"
+#include "model/undoredo/Command.h"
+#include "model/undoredo/DeviceCommands.h"
+#include "model/undoredo/ItemCommands.h"
+#include "model/undoredo/MultiSelectionCommands.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "ConfigGenerator.h"
-#include "Markweave.h"
-#include "Packrune.h"
-#include "datamanager/DataManager.h"
-#include "datamanager/ProjectFile.h"
+#include "markweave/Markweave.h"
+#include "model/datamanager/DataManager.h"
+#include "model/datamanager/ProjectFile.h"
+#include "packrune/Packrune.h"
 
 namespace fs = std::filesystem;
 

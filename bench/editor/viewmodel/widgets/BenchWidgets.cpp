@@ -5,15 +5,15 @@
 
 #include <memory>
 
-#include "datamanager/DataManager.h"
-#include "datamodel/ButtonElement.h"
-#include "datamodel/DeviceElement.h"
-#include "datamodel/PageElement.h"
-#include "painters/PageChrome.h"
-#include "widgets/MulSelWidget.h"
-#include "widgets/PageWidget.h"
-#include "widgets/WidgetFactory.h"
-#include "widgets/WidgetView.h"
+#include "model/datamanager/DataManager.h"
+#include "model/datamodel/ButtonElement.h"
+#include "model/datamodel/DeviceElement.h"
+#include "model/datamodel/PageElement.h"
+#include "viewmodel/painters/PageChrome.h"
+#include "viewmodel/widgets/MulSelWidget.h"
+#include "viewmodel/widgets/PageWidget.h"
+#include "viewmodel/widgets/WidgetFactory.h"
+#include "viewmodel/widgets/WidgetView.h"
 
 namespace {
 

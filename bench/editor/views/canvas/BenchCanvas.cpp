@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "FakeViewDocument.h"
-#include "canvas/PageView.h"
-#include "datamodel/ImageSource.h"
-#include "widgets/PageWidget.h"
+#include "model/datamodel/ImageSource.h"
+#include "viewmodel/widgets/PageWidget.h"
+#include "views/canvas/PageView.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 
 #include <memory>
 
-#include "DeviceTreeWindow.h"
 #include "TreeTestUtil.h"
-#include "undoredo/DeviceCommands.h"
+#include "model/undoredo/DeviceCommands.h"
+#include "views/devicetree/DeviceTreeWindow.h"
 
 using namespace treetest;
 

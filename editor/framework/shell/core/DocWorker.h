@@ -7,7 +7,7 @@
 #include <functional>
 #include <thread>
 
-#include "host/ProgressSource.h"
+#include "services/host/ProgressSource.h"
 
 enum : int { WORKER_DONE = 0, WORKER_FAILED = 1, WORKER_CANCELLED = 2 };
 

@@ -6,21 +6,21 @@
 #include <chrono>
 #include <system_error>
 
-#include "DownloadJob.h"
-#include "EditorRegistry.h"
-#include "GalleryManager.h"
-#include "Logbrook.h"
-#include "Markweave.h"
-#include "Packrune.h"
+#include "../../DownloadJob.h"
 #include "ShellStrings.h"
-#include "VersionInfoReader.h"
-#include "clipboard/Clipboard.h"
-#include "datamodel/ButtonElement.h"
-#include "datamodel/DeviceElement.h"
-#include "datamodel/ExtenderElement.h"
-#include "datamodel/ItemElement.h"
-#include "datamodel/PageElement.h"
-#include "datamodel/PanelElement.h"
+#include "gallery/core/GalleryManager.h"
+#include "logbrook/Logbrook.h"
+#include "markweave/Markweave.h"
+#include "misc/EditorRegistry.h"
+#include "misc/VersionInfoReader.h"
+#include "model/clipboard/Clipboard.h"
+#include "model/datamodel/ButtonElement.h"
+#include "model/datamodel/DeviceElement.h"
+#include "model/datamodel/ExtenderElement.h"
+#include "model/datamodel/ItemElement.h"
+#include "model/datamodel/PageElement.h"
+#include "model/datamodel/PanelElement.h"
+#include "packrune/Packrune.h"
 
 namespace fs = std::filesystem;
 

@@ -17,15 +17,15 @@
 #include <string>
 #include <vector>
 
-#include "DeviceCommunicator.h"
 #include "DocWorker.h"
-#include "ProductTable.h"
 #include "ShellCore.h"
-#include "datamanager/DataManager.h"
-#include "datamanager/ModelHost.h"
-#include "datamanager/ProjectFile.h"
-#include "host/ViewHost.h"
-#include "undoredo/Command.h"
+#include "linkwell/DeviceCommunicator.h"
+#include "misc/ProductTable.h"
+#include "model/datamanager/DataManager.h"
+#include "model/datamanager/ModelHost.h"
+#include "model/datamanager/ProjectFile.h"
+#include "model/undoredo/Command.h"
+#include "services/host/ViewHost.h"
 
 class CClipboard;
 

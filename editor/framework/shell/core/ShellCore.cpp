@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "Registry.h"
+#include "registry/Registry.h"
 
 namespace fs = std::filesystem;
 

@@ -3,7 +3,7 @@
 #include <unordered_map>
 
 #include "EditorDoc.h"
-#include "datamanager/ProjectFile.h"
+#include "model/datamanager/ProjectFile.h"
 
 std::string ShellString(int id) {
   static const std::unordered_map<int, const char*> kTexts = {

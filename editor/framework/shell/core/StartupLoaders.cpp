@@ -1,9 +1,9 @@
 #include "StartupLoaders.h"
 
-#include "DbHost.h"
-#include "EditorDB.h"
-#include "GalleryManager.h"
-#include "Logbrook.h"
+#include "database/core/DbHost.h"
+#include "database/core/EditorDB.h"
+#include "gallery/core/GalleryManager.h"
+#include "logbrook/Logbrook.h"
 
 CStartupLoaders::~CStartupLoaders() {
   StopDatabaseLoader();

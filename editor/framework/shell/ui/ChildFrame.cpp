@@ -4,10 +4,10 @@
 #include <wx/splitter.h>
 
 #include "EditorApp.h"
-#include "Logbrook.h"
 #include "MainFrame.h"
-#include "datamodel/DeviceElement.h"
-#include "datamodel/PageElement.h"
+#include "logbrook/Logbrook.h"
+#include "model/datamodel/DeviceElement.h"
+#include "model/datamodel/PageElement.h"
 
 namespace {
 wxString Text(const std::string& s) {

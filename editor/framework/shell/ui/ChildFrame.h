@@ -8,8 +8,8 @@
 
 #include <memory>
 
-#include "EditorDoc.h"
-#include "PaneFactories.h"
+#include "../PaneFactories.h"
+#include "../core/EditorDoc.h"
 
 class CMainFrame;
 class wxSplitterWindow;

@@ -9,23 +9,23 @@
 #include <cstdio>
 #include <system_error>
 
-#include "AppDialogs.h"
+#include "../../DownloadJob.h"
 #include "ChildFrame.h"
-#include "DownloadJob.h"
-#include "EditorDbHost.h"
-#include "EditorGalleryHost.h"
-#include "EditorRegistry.h"
-#include "GalleryManager.h"
-#include "ImageCodec.h"
-#include "Logbrook.h"
 #include "MainFrame.h"
-#include "PropSheetMgr.h"
-#include "Registry.h"
-#include "ShellStrings.h"
 #include "SingleInstance.h"
-#include "VersionInfoReader.h"
-#include "clipboard/Clipboard.h"
-#include "datamanager/DataFactory.h"
+#include "database/core/EditorDbHost.h"
+#include "dialogs/app/AppDialogs.h"
+#include "framework/shell/core/ShellStrings.h"
+#include "gallery/core/EditorGalleryHost.h"
+#include "gallery/core/GalleryManager.h"
+#include "logbrook/Logbrook.h"
+#include "misc/EditorRegistry.h"
+#include "misc/VersionInfoReader.h"
+#include "misc/imagecodec/ImageCodec.h"
+#include "model/clipboard/Clipboard.h"
+#include "model/datamanager/DataFactory.h"
+#include "propertypages/PropSheetMgr.h"
+#include "registry/Registry.h"
 
 namespace fs = std::filesystem;
 

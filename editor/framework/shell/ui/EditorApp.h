@@ -10,13 +10,13 @@
 #include <memory>
 #include <string>
 
-#include "EditorDoc.h"
-#include "ProductTable.h"
-#include "ShellCore.h"
-#include "SmallDialogs.h"
-#include "StartupLoaders.h"
+#include "../core/EditorDoc.h"
+#include "../core/ShellCore.h"
+#include "../core/StartupLoaders.h"
 #include "WxPrompt.h"
-#include "host/ViewHost.h"
+#include "dialogs/common/SmallDialogs.h"
+#include "misc/ProductTable.h"
+#include "services/host/ViewHost.h"
 
 class CMainFrame;
 class CClipboard;

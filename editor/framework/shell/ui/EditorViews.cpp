@@ -2,12 +2,12 @@
 // canvas on the right take the place of the shell's plain panes.
 #include "EditorViews.h"
 
-#include "DeviceTreePane.h"
-#include "DeviceTreeWindow.h"
-#include "PaneFactories.h"
-#include "canvas/CanvasPane.h"
-#include "canvas/PageView.h"
-#include "painters/PainterResources.h"
+#include "../PaneFactories.h"
+#include "viewmodel/painters/PainterResources.h"
+#include "views/canvas/CanvasPane.h"
+#include "views/canvas/PageView.h"
+#include "views/devicetree/DeviceTreePane.h"
+#include "views/devicetree/DeviceTreeWindow.h"
 
 void RegisterEditorViews() {
   SetDeviceTreePaneFactory(CreateDeviceTreePane);

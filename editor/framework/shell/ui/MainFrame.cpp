@@ -11,16 +11,16 @@
 
 #include <filesystem>
 
-#include "AppDialogs.h"
 #include "ChildFrame.h"
 #include "EditorApp.h"
-#include "EditorRegistry.h"
-#include "GalleryManager.h"
-#include "Logbrook.h"
-#include "PropSheetMgr.h"
-#include "SettingsWindows.h"
-#include "ShellStrings.h"
-#include "undoredo/Command.h"
+#include "dialogs/app/AppDialogs.h"
+#include "dialogs/common/SettingsWindows.h"
+#include "framework/shell/core/ShellStrings.h"
+#include "gallery/core/GalleryManager.h"
+#include "logbrook/Logbrook.h"
+#include "misc/EditorRegistry.h"
+#include "model/undoredo/Command.h"
+#include "propertypages/PropSheetMgr.h"
 
 namespace fs = std::filesystem;
 

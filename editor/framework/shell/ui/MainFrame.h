@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "ShellCore.h"
+#include "../core/ShellCore.h"
 #include "services/CommandIds.h"
 
 class CChildFrame;

@@ -1,4 +1,4 @@
-#include "PaneFactories.h"
+#include "../PaneFactories.h"
 
 namespace {
 PaneFactory& DeviceTreeFactory() {

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "Logbrook.h"
+#include "logbrook/Logbrook.h"
 
 namespace {
 

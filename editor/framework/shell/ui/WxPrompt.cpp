@@ -6,9 +6,9 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "EditorRegistry.h"
-#include "ShellStrings.h"
-#include "strings/StringTable.h"
+#include "framework/shell/core/ShellStrings.h"
+#include "misc/EditorRegistry.h"
+#include "model/strings/StringTable.h"
 
 namespace {
 wxString Text(const std::string& s) { return wxString::FromUTF8(s.c_str()); }

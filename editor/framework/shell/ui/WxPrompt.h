@@ -3,8 +3,8 @@
 // tests replace one object and answer everything).
 #pragma once
 
-#include "EditorDoc.h"
-#include "undoredo/Command.h"
+#include "../core/EditorDoc.h"
+#include "model/undoredo/Command.h"
 
 class wxWindow;
 

@@ -6,16 +6,16 @@
 #include <wx/image.h>
 #include <wx/mstream.h>
 
-#include "datamodel/ButtonElement.h"
-#include "datamodel/ImageSource.h"
-#include "datamodel/PageElement.h"
-#include "painters/ActionIconOverlay.h"
-#include "painters/PageChrome.h"
-#include "painters/SelectionPens.h"
-#include "widgets/LeafWidgets.h"
-#include "widgets/MulSelWidget.h"
-#include "widgets/PageWidget.h"
-#include "widgets/WidgetView.h"
+#include "../../painters/SelectionPens.h"
+#include "model/datamodel/ButtonElement.h"
+#include "model/datamodel/ImageSource.h"
+#include "model/datamodel/PageElement.h"
+#include "viewmodel/painters/ActionIconOverlay.h"
+#include "viewmodel/painters/PageChrome.h"
+#include "viewmodel/widgets/LeafWidgets.h"
+#include "viewmodel/widgets/MulSelWidget.h"
+#include "viewmodel/widgets/PageWidget.h"
+#include "viewmodel/widgets/WidgetView.h"
 
 namespace {
 

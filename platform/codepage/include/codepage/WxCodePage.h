@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "codepage/CodePage.h"
+#include "CodePage.h"
 
 namespace codepage {
 

@@ -14,11 +14,11 @@
 #include <chrono>
 #include <thread>
 
-#include "AppDialogs.h"
-#include "EditorRegistry.h"
-#include "ProductTable.h"
-#include "ShellStrings.h"
+#include "dialogs/app/AppDialogs.h"
 #include "editor/framework/shell/ShellTestHost.h"
+#include "framework/shell/core/ShellStrings.h"
+#include "misc/EditorRegistry.h"
+#include "misc/ProductTable.h"
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;

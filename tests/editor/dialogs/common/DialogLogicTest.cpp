@@ -4,16 +4,16 @@
 
 #include <fstream>
 
-#include "DialogLogic.h"
 #include "DialogTestUtil.h"
-#include "Logbrook.h"
-#include "datamanager/DataManager.h"
-#include "datamodel/ButtonElement.h"
-#include "datamodel/DeviceElement.h"
-#include "datamodel/Enumerations.h"
-#include "datamodel/GroupElement.h"
-#include "datamodel/PageElement.h"
-#include "datamodel/PanelElement.h"
+#include "dialogs/common/DialogLogic.h"
+#include "logbrook/Logbrook.h"
+#include "model/datamanager/DataManager.h"
+#include "model/datamodel/ButtonElement.h"
+#include "model/datamodel/DeviceElement.h"
+#include "model/datamodel/Enumerations.h"
+#include "model/datamodel/GroupElement.h"
+#include "model/datamodel/PageElement.h"
+#include "model/datamodel/PanelElement.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <string>
 
-#include "EditorRegistry.h"
-#include "Registry.h"
-#include "host/ViewHost.h"
+#include "misc/EditorRegistry.h"
+#include "registry/Registry.h"
+#include "services/host/ViewHost.h"
 
 namespace dlgtest {
 

@@ -15,15 +15,15 @@
 #include <vector>
 
 #include "DialogTestUtil.h"
-#include "ImageStatic.h"
-#include "ImportDialogs.h"
-#include "SettingsWindows.h"
-#include "SmallDialogs.h"
-#include "datamanager/DataManager.h"
-#include "datamodel/ButtonElement.h"
-#include "datamodel/DeviceElement.h"
-#include "datamodel/PageElement.h"
-#include "editor/framework/dnd/WxTestEnv.h"
+#include "dialogs/common/ImportDialogs.h"
+#include "dialogs/common/SettingsWindows.h"
+#include "dialogs/common/SmallDialogs.h"
+#include "editor/services/dnd/WxTestEnv.h"
+#include "misc/controls/ImageStatic.h"
+#include "model/datamanager/DataManager.h"
+#include "model/datamodel/ButtonElement.h"
+#include "model/datamodel/DeviceElement.h"
+#include "model/datamodel/PageElement.h"
 
 namespace {
 

@@ -8,19 +8,18 @@
 
 #include <cstdlib>
 #include <cstring>
-
 #include <fstream>
 
-#include "Conversions.h"
-#include "DownloadJob.h"
-#include "EditorDoc.h"
-#include "Packrune.h"
-#include "ShellStrings.h"
 #include "ShellTestHost.h"
-#include "VirtualRemote.h"
-#include "datamodel/DeviceElement.h"
 #include "editor/model/files/FilesTestUtil.h"
-#include "undoredo/DeviceCommands.h"
+#include "framework/DownloadJob.h"
+#include "framework/shell/core/EditorDoc.h"
+#include "framework/shell/core/ShellStrings.h"
+#include "linkwell/Conversions.h"
+#include "linkwell/VirtualRemote.h"
+#include "model/datamodel/DeviceElement.h"
+#include "model/undoredo/DeviceCommands.h"
+#include "packrune/Packrune.h"
 
 namespace fs = std::filesystem;
 using namespace shelltest;

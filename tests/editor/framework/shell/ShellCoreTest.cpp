@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "Registry.h"
-#include "ShellCore.h"
 #include "ShellTestHost.h"
+#include "framework/shell/core/ShellCore.h"
+#include "registry/Registry.h"
 
 namespace fs = std::filesystem;
 

@@ -6,17 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <deque>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "EditorDoc.h"
-#include "EditorRegistry.h"
-#include "Registry.h"
-#include "ShellCore.h"
-#include "clipboard/Clipboard.h"
+#include "framework/shell/core/EditorDoc.h"
+#include "framework/shell/core/ShellCore.h"
+#include "misc/EditorRegistry.h"
+#include "model/clipboard/Clipboard.h"
+#include "registry/Registry.h"
 
 namespace shelltest {
 

@@ -3,7 +3,7 @@
 
 #include <map>
 
-#include "ControlLogic.h"
+#include "misc/controls/ControlLogic.h"
 
 namespace {
 

@@ -10,14 +10,14 @@
 #include <utility>
 #include <vector>
 
-#include "AppMessage.h"
-#include "EditorEdits.h"
-#include "ImageStatic.h"
-#include "PortControls.h"
-#include "TestIRButton.h"
-#include "datamodel/Enumerations.h"
-#include "datamodel/ImageSource.h"
-#include "editor/framework/dnd/WxTestEnv.h"
+#include "editor/services/dnd/WxTestEnv.h"
+#include "misc/controls/AppMessage.h"
+#include "misc/controls/EditorEdits.h"
+#include "misc/controls/ImageStatic.h"
+#include "misc/controls/PortControls.h"
+#include "misc/controls/TestIRButton.h"
+#include "model/datamodel/Enumerations.h"
+#include "model/datamodel/ImageSource.h"
 
 namespace {
 

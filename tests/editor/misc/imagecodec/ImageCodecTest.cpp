@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "ImageCodec.h"
+#include "misc/imagecodec/ImageCodec.h"
 
 namespace fs = std::filesystem;
 

@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "CommandTestUtil.h"
-#include "clipboard/Clipboard.h"
-#include "undoredo/DeviceCommands.h"
-#include "undoredo/ItemCommands.h"
+#include "model/clipboard/Clipboard.h"
+#include "model/undoredo/DeviceCommands.h"
+#include "model/undoredo/ItemCommands.h"
 
 using namespace cmdtest;
 

@@ -9,17 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "../ModelTestUtil.h"
-#include "datamodel/ActionList.h"
-#include "datamodel/AliasAction.h"
-#include "datamodel/ButtonElement.h"
-#include "datamodel/DeviceElement.h"
-#include "datamodel/ExtenderElement.h"
-#include "datamodel/GroupElement.h"
-#include "datamodel/KeyElement.h"
-#include "datamodel/PageElement.h"
-#include "datamodel/PanelElement.h"
-#include "undoredo/Command.h"
+#include "editor/model/ModelTestUtil.h"
+#include "model/datamodel/ActionList.h"
+#include "model/datamodel/AliasAction.h"
+#include "model/datamodel/ButtonElement.h"
+#include "model/datamodel/DeviceElement.h"
+#include "model/datamodel/ExtenderElement.h"
+#include "model/datamodel/GroupElement.h"
+#include "model/datamodel/KeyElement.h"
+#include "model/datamodel/PageElement.h"
+#include "model/datamodel/PanelElement.h"
+#include "model/undoredo/Command.h"
 
 namespace cmdtest {
 

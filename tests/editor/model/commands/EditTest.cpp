@@ -5,13 +5,13 @@
 #include <memory>
 
 #include "CommandTestUtil.h"
-#include "datamodel/ActionProperty.h"
-#include "datamodel/ControlPanelSettings.h"
-#include "datamodel/ImageSource.h"
-#include "undoredo/ButtonCommands.h"
-#include "undoredo/MultiSelectionCommands.h"
-#include "undoredo/PanelCommands.h"
-#include "undoredo/SettingsCommands.h"
+#include "model/datamodel/ActionProperty.h"
+#include "model/datamodel/ControlPanelSettings.h"
+#include "model/datamodel/ImageSource.h"
+#include "model/undoredo/ButtonCommands.h"
+#include "model/undoredo/MultiSelectionCommands.h"
+#include "model/undoredo/PanelCommands.h"
+#include "model/undoredo/SettingsCommands.h"
 
 using namespace cmdtest;
 

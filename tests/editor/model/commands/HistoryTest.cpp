@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "CommandTestUtil.h"
-#include "undoredo/Command.h"
+#include "model/undoredo/Command.h"
 
 using namespace cmdtest;
 

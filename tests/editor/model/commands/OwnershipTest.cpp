@@ -11,10 +11,10 @@
 #include <string>
 
 #include "CommandTestUtil.h"
-#include "undoredo/DeviceCommands.h"
-#include "undoredo/ItemCommands.h"
-#include "undoredo/PageCommands.h"
-#include "undoredo/PanelCommands.h"
+#include "model/undoredo/DeviceCommands.h"
+#include "model/undoredo/ItemCommands.h"
+#include "model/undoredo/PageCommands.h"
+#include "model/undoredo/PanelCommands.h"
 
 using namespace cmdtest;
 

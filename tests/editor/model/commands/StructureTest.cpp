@@ -6,10 +6,10 @@
 #include <functional>
 
 #include "CommandTestUtil.h"
-#include "undoredo/ButtonCommands.h"
-#include "undoredo/DeviceCommands.h"
-#include "undoredo/ItemCommands.h"
-#include "undoredo/PageCommands.h"
+#include "model/undoredo/ButtonCommands.h"
+#include "model/undoredo/DeviceCommands.h"
+#include "model/undoredo/ItemCommands.h"
+#include "model/undoredo/PageCommands.h"
 
 using namespace cmdtest;
 

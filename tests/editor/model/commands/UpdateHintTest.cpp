@@ -4,7 +4,7 @@
 
 #include <set>
 
-#include "undoredo/UpdateHint.h"
+#include "model/undoredo/UpdateHint.h"
 
 namespace {
 

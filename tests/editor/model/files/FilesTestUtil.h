@@ -10,19 +10,19 @@
 #include <sstream>
 #include <string>
 
-#include "BasicIrCode.h"
-#include "Markweave.h"
-#include "datamanager/DataManager.h"
-#include "datamodel/ActionProperty.h"
-#include "datamodel/AliasAction.h"
-#include "datamodel/ButtonElement.h"
-#include "datamodel/DeviceElement.h"
-#include "datamodel/ExtenderElement.h"
-#include "datamodel/ImageProperty.h"
-#include "datamodel/IrAction.h"
-#include "datamodel/ItemElement.h"
-#include "datamodel/KeyElement.h"
 #include "editor/model/ModelTestUtil.h"
+#include "linkwell/BasicIrCode.h"
+#include "markweave/Markweave.h"
+#include "model/datamanager/DataManager.h"
+#include "model/datamodel/ActionProperty.h"
+#include "model/datamodel/AliasAction.h"
+#include "model/datamodel/ButtonElement.h"
+#include "model/datamodel/DeviceElement.h"
+#include "model/datamodel/ExtenderElement.h"
+#include "model/datamodel/ImageProperty.h"
+#include "model/datamodel/IrAction.h"
+#include "model/datamodel/ItemElement.h"
+#include "model/datamodel/KeyElement.h"
 
 namespace filestest {
 

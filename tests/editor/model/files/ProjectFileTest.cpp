@@ -11,8 +11,8 @@
 #include <cstring>
 
 #include "FilesTestUtil.h"
-#include "Packrune.h"
-#include "datamanager/ProjectFile.h"
+#include "model/datamanager/ProjectFile.h"
+#include "packrune/Packrune.h"
 
 using namespace filestest;
 namespace fs = std::filesystem;

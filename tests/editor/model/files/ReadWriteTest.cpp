@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "FilesTestUtil.h"
-#include "Logbrook.h"
-#include "datamodel/ImageProperty.h"
-#include "datamodel/PageElement.h"
+#include "logbrook/Logbrook.h"
+#include "model/datamodel/ImageProperty.h"
+#include "model/datamodel/PageElement.h"
 
 using namespace filestest;
 namespace fs = std::filesystem;

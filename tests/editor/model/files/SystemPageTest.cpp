@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "FilesTestUtil.h"
-#include "datamanager/ProjectFile.h"
-#include "datamodel/PageElement.h"
+#include "model/datamanager/ProjectFile.h"
+#include "model/datamodel/PageElement.h"
 
 using namespace filestest;
 

@@ -4,19 +4,19 @@
 
 #include <memory>
 
-#include "datamanager/DataManager.h"
-#include "datamodel/ActionList.h"
-#include "datamodel/ActionProperty.h"
-#include "datamodel/AliasAction.h"
-#include "datamodel/ButtonElement.h"
-#include "datamodel/ImageSource.h"
-#include "datamodel/IrAction.h"
-#include "painters/ActionIconOverlay.h"
-#include "painters/PageChrome.h"
-#include "painters/RgbaImage.h"
-#include "painters/SelectionPens.h"
-#include "painters/WidgetImage.h"
-#include "painters/WidgetLabel.h"
+#include "model/datamanager/DataManager.h"
+#include "model/datamodel/ActionList.h"
+#include "model/datamodel/ActionProperty.h"
+#include "model/datamodel/AliasAction.h"
+#include "model/datamodel/ButtonElement.h"
+#include "model/datamodel/ImageSource.h"
+#include "model/datamodel/IrAction.h"
+#include "viewmodel/painters/ActionIconOverlay.h"
+#include "viewmodel/painters/PageChrome.h"
+#include "viewmodel/painters/RgbaImage.h"
+#include "viewmodel/painters/SelectionPens.h"
+#include "viewmodel/painters/WidgetImage.h"
+#include "viewmodel/painters/WidgetLabel.h"
 
 namespace {
 

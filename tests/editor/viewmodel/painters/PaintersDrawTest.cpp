@@ -15,18 +15,18 @@
 #include <functional>
 #include <memory>
 
-#include "datamanager/DataManager.h"
-#include "datamodel/ButtonElement.h"
-#include "datamodel/ImageSource.h"
-#include "painters/ActionIconBitmaps.h"
-#include "painters/ActionIconOverlay.h"
-#include "painters/DeviceFont.h"
-#include "painters/PageChrome.h"
-#include "painters/PainterImages.h"
-#include "painters/PainterResources.h"
-#include "painters/SelectionPens.h"
-#include "painters/WidgetImage.h"
-#include "painters/WidgetLabel.h"
+#include "model/datamanager/DataManager.h"
+#include "model/datamodel/ButtonElement.h"
+#include "model/datamodel/ImageSource.h"
+#include "viewmodel/painters/ActionIconBitmaps.h"
+#include "viewmodel/painters/ActionIconOverlay.h"
+#include "viewmodel/painters/DeviceFont.h"
+#include "viewmodel/painters/PageChrome.h"
+#include "viewmodel/painters/PainterImages.h"
+#include "viewmodel/painters/PainterResources.h"
+#include "viewmodel/painters/SelectionPens.h"
+#include "viewmodel/painters/WidgetImage.h"
+#include "viewmodel/painters/WidgetLabel.h"
 
 namespace {
 

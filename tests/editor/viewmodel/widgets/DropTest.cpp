@@ -1,10 +1,10 @@
 // Drops on the page widget and on item widgets: which command a drop gives.
 #include "WidgetTestUtil.h"
-#include "datamodel/ActionList.h"
-#include "undoredo/ButtonCommands.h"
-#include "undoredo/ItemCommands.h"
-#include "undoredo/MultiSelectionCommands.h"
-#include "undoredo/PanelCommands.h"
+#include "model/datamodel/ActionList.h"
+#include "model/undoredo/ButtonCommands.h"
+#include "model/undoredo/ItemCommands.h"
+#include "model/undoredo/MultiSelectionCommands.h"
+#include "model/undoredo/PanelCommands.h"
 
 using namespace widgettest;
 

@@ -3,8 +3,8 @@
 #include <map>
 
 #include "WidgetTestUtil.h"
-#include "undoredo/ItemCommands.h"
-#include "undoredo/MultiSelectionCommands.h"
+#include "model/undoredo/ItemCommands.h"
+#include "model/undoredo/MultiSelectionCommands.h"
 
 using namespace widgettest;
 

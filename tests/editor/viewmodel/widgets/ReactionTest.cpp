@@ -1,10 +1,10 @@
 // The widget tree follows executed, undone and redone commands.
 #include "WidgetTestUtil.h"
-#include "undoredo/ButtonCommands.h"
-#include "undoredo/ItemCommands.h"
-#include "undoredo/MultiSelectionCommands.h"
-#include "undoredo/PageCommands.h"
-#include "undoredo/PanelCommands.h"
+#include "model/undoredo/ButtonCommands.h"
+#include "model/undoredo/ItemCommands.h"
+#include "model/undoredo/MultiSelectionCommands.h"
+#include "model/undoredo/PageCommands.h"
+#include "model/undoredo/PanelCommands.h"
 
 using namespace widgettest;
 

@@ -12,10 +12,10 @@
 #include <functional>
 
 #include "WidgetTestUtil.h"
-#include "painters/ActionIconOverlay.h"
-#include "painters/PainterImages.h"
-#include "painters/PainterResources.h"
-#include "painters/SelectionPens.h"
+#include "viewmodel/painters/ActionIconOverlay.h"
+#include "viewmodel/painters/PainterImages.h"
+#include "viewmodel/painters/PainterResources.h"
+#include "viewmodel/painters/SelectionPens.h"
 
 using namespace widgettest;
 

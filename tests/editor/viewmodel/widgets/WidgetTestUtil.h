@@ -9,19 +9,19 @@
 #include <string>
 #include <vector>
 
-#include "datamanager/DataManager.h"
-#include "datamodel/ButtonElement.h"
-#include "datamodel/DeviceElement.h"
-#include "datamodel/GroupElement.h"
-#include "datamodel/ImageSource.h"
-#include "datamodel/PageElement.h"
-#include "datamodel/PanelElement.h"
-#include "painters/PageChrome.h"
-#include "widgets/LeafWidgets.h"
-#include "widgets/MulSelWidget.h"
-#include "widgets/PageWidget.h"
-#include "widgets/WidgetFactory.h"
-#include "widgets/WidgetView.h"
+#include "model/datamanager/DataManager.h"
+#include "model/datamodel/ButtonElement.h"
+#include "model/datamodel/DeviceElement.h"
+#include "model/datamodel/GroupElement.h"
+#include "model/datamodel/ImageSource.h"
+#include "model/datamodel/PageElement.h"
+#include "model/datamodel/PanelElement.h"
+#include "viewmodel/painters/PageChrome.h"
+#include "viewmodel/widgets/LeafWidgets.h"
+#include "viewmodel/widgets/MulSelWidget.h"
+#include "viewmodel/widgets/PageWidget.h"
+#include "viewmodel/widgets/WidgetFactory.h"
+#include "viewmodel/widgets/WidgetView.h"
 
 namespace widgettest {
 

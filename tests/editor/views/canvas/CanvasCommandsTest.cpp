@@ -3,10 +3,10 @@
 #include <functional>
 #include <set>
 
-#include "canvas/CanvasCommands.h"
-#include "canvas/CanvasLayout.h"
-#include "datamodel/Enumerations.h"
+#include "model/datamodel/Enumerations.h"
 #include "services/CommandIds.h"
+#include "views/canvas/CanvasCommands.h"
+#include "views/canvas/CanvasLayout.h"
 
 using namespace canvas;
 

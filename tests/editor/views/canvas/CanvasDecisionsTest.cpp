@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "canvas/CanvasDecisions.h"
-#include "undoredo/UpdateHint.h"
+#include "model/undoredo/UpdateHint.h"
+#include "views/canvas/CanvasDecisions.h"
 
 using namespace canvas;
 

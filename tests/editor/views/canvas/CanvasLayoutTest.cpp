@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "canvas/CanvasLayout.h"
 #include "services/CommandIds.h"
+#include "views/canvas/CanvasLayout.h"
 
 using namespace canvas;
 

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "datamanager/DataManager.h"
-#include "datamodel/ButtonElement.h"
-#include "datamodel/DeviceElement.h"
-#include "datamodel/PageElement.h"
-#include "datamodel/PanelElement.h"
-#include "host/ViewHost.h"
-#include "undoredo/Command.h"
+#include "model/datamanager/DataManager.h"
+#include "model/datamodel/ButtonElement.h"
+#include "model/datamodel/DeviceElement.h"
+#include "model/datamodel/PageElement.h"
+#include "model/datamodel/PanelElement.h"
+#include "model/undoredo/Command.h"
+#include "services/host/ViewHost.h"
 
 class CFakeViewDocument : public IViewDocument, public ICommandSink {
  public:

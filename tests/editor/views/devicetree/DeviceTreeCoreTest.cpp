@@ -6,19 +6,19 @@
 #include <functional>
 
 #if KP_TREE_HAS_DATABASE
-#include "DeviceDbRecord.h"
+#include "views/devicetree/DeviceDbRecord.h"
 #endif
 #include "TreeTestUtil.h"
-#include "datamodel/ActionList.h"
-#include "datamodel/ActionProperty.h"
-#include "datamodel/AliasAction.h"
-#include "datamodel/ButtonElement.h"
-#include "datamodel/GroupElement.h"
-#include "datamodel/IrAction.h"
-#include "datamodel/KeyElement.h"
 #include "editor/model/ModelTestUtil.h"
-#include "undoredo/DeviceCommands.h"
-#include "undoredo/PageCommands.h"
+#include "model/datamodel/ActionList.h"
+#include "model/datamodel/ActionProperty.h"
+#include "model/datamodel/AliasAction.h"
+#include "model/datamodel/ButtonElement.h"
+#include "model/datamodel/GroupElement.h"
+#include "model/datamodel/IrAction.h"
+#include "model/datamodel/KeyElement.h"
+#include "model/undoredo/DeviceCommands.h"
+#include "model/undoredo/PageCommands.h"
 
 using namespace treetest;
 

@@ -21,9 +21,9 @@
 #include <set>
 #include <thread>
 
-#include "DeviceTreePane.h"
-#include "DeviceTreeWindow.h"
 #include "TreeTestUtil.h"
+#include "views/devicetree/DeviceTreePane.h"
+#include "views/devicetree/DeviceTreeWindow.h"
 
 using namespace treetest;
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "DeviceView.h"
+#include "views/devicetree/DeviceView.h"
 
 namespace treetest {
 

@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "DeviceView.h"
 #include "FakeTree.h"
-#include "clipboard/Clipboard.h"
-#include "datamanager/DataManager.h"
-#include "datamodel/DeviceElement.h"
-#include "datamodel/Enumerations.h"
-#include "datamodel/PageElement.h"
-#include "host/ViewHost.h"
-#include "undoredo/Command.h"
+#include "model/clipboard/Clipboard.h"
+#include "model/datamanager/DataManager.h"
+#include "model/datamodel/DeviceElement.h"
+#include "model/datamodel/Enumerations.h"
+#include "model/datamodel/PageElement.h"
+#include "model/undoredo/Command.h"
+#include "services/host/ViewHost.h"
+#include "views/devicetree/DeviceView.h"
 
 namespace treetest {
 

@@ -2,7 +2,7 @@
 // the token its data object would carry, as hex.
 #include <cstdio>
 
-#include "dnd/DragObject.h"
+#include "services/dnd/DragObject.h"
 
 int main() {
   COleDragObject payload;

@@ -1,11 +1,11 @@
-#include "dnd/FunctionsListBox.h"
+#include "FunctionsListBox.h"
 
 #include <wx/settings.h>
 #include <wx/utils.h>
 
 #include <cstdlib>
 
-#include "dnd/EditorDragDrop.h"
+#include "EditorDragDrop.h"
 
 CFunctionsListBox::CFunctionsListBox(wxWindow* parent, wxWindowID id, const wxPoint& pos,
                                      const wxSize& size)

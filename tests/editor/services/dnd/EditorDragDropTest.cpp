@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "dnd/EditorDragDrop.h"
-#include "dnd/FunctionsListBox.h"
-#include "editor/framework/dnd/WxTestEnv.h"
+#include "WxTestEnv.h"
+#include "services/dnd/EditorDragDrop.h"
+#include "services/dnd/FunctionsListBox.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "dnd/DragObject.h"
+#include "DragObject.h"
 
 #include <unistd.h>
 
@@ -7,7 +7,7 @@
 #include <random>
 #include <utility>
 
-#include "Logbrook.h"
+#include "logbrook/Logbrook.h"
 
 // ------------------------------------------------------------------ payload
 

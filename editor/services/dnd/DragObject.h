@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "datamodel/DragPayload.h"
+#include "model/datamodel/DragPayload.h"
 
 class CDataElement;
 class CImageSource;

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "dnd/DragObject.h"
+#include "DragObject.h"
 
 // What the list needs of its browser and of the IR code database.
 class IFunctionsListOwner {

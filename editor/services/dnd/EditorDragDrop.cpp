@@ -1,4 +1,4 @@
-#include "dnd/EditorDragDrop.h"
+#include "EditorDragDrop.h"
 
 #include <dlfcn.h>
 #include <wx/app.h>
@@ -9,7 +9,7 @@
 #include <memory>
 #include <utility>
 
-#include "Logbrook.h"
+#include "logbrook/Logbrook.h"
 
 // ------------------------------------------------------------------ format
 

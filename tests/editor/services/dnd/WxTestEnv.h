@@ -15,7 +15,7 @@
 #include <sstream>
 #include <string>
 
-#include "Logbrook.h"
+#include "logbrook/Logbrook.h"
 
 namespace kptest {
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "dnd/DragObject.h"
+#include "services/dnd/DragObject.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-#include "dnd/DragObject.h"
+#include "DragObject.h"
 
 // The private format, registered once.
 const wxDataFormat& GetEditorDragFormat();

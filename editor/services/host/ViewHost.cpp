@@ -1,4 +1,4 @@
-#include "host/ViewHost.h"
+#include "ViewHost.h"
 
 namespace {
 IEditorServices g_noServices;
