@@ -708,6 +708,59 @@ TEST_F(EditorDocTest, ADownloadWritesNothingThroughPlantedLinks) {
 #endif
 }
 
+// A file in the staging folder, which every document worker empties: the
+// ways in and the save refuse it with a message and leave it as it was.
+TEST_F(EditorDocTest, AFileInTheStagingFolderIsRefusedAndKept) {
+  const fs::path full = MakeProject("full.jvf");
+  const fs::path inside = host->workingFolder / "DATA" / "inside.jvf";
+  enum Way { OPEN, MERGE, IMPORT_LEGACY, SAVE_AS };
+  for (Way way : {OPEN, MERGE, IMPORT_LEGACY, SAVE_AS}) {
+    SCOPED_TRACE(static_cast<int>(way));
+    fs::create_directories(inside.parent_path());
+    fs::copy_file(full, inside, fs::copy_options::overwrite_existing);
+    const std::string bytes = filestest::ReadText(inside);
+    auto doc = NewDoc();
+    const std::string before = filestest::Dump(*doc->GetDataManager());
+    const std::string path = doc->GetPathName();
+    host->prompt.messages.clear();
+    int failedMessage = 0;
+    switch (way) {
+      case OPEN:
+        EXPECT_FALSE(doc->OnOpenDocument(inside.string()));
+        failedMessage = IDS_OPEN_FAILED;
+        break;
+      case MERGE:
+        EXPECT_EQ(doc->MergeFile(inside.string()), WORKER_FAILED);
+        failedMessage = IDS_MERGE_FAILED;
+        break;
+      case IMPORT_LEGACY:
+        // The caller shows the error text.
+        EXPECT_EQ(doc->ImportQVF(inside.string()), WORKER_FAILED);
+        break;
+      case SAVE_AS:
+        doc->SetModifiedFlag(true);
+        host->prompt.files.push_back(inside.string());
+        doc->OnFileSaveAs();
+        EXPECT_TRUE(doc->IsModified());
+        EXPECT_EQ(doc->GetPathName(), path);
+        failedMessage = IDS_SAVE_FAILED;
+        break;
+    }
+    if (failedMessage) {
+      ASSERT_FALSE(host->prompt.messages.empty());
+      EXPECT_EQ(host->prompt.messages.back().id, failedMessage);
+    }
+    if (way != SAVE_AS) {
+      // The save keeps its own message; the others say why.
+      const std::string text =
+          failedMessage ? host->prompt.messages.back().text : doc->GetErrorText();
+      EXPECT_NE(text.find("work folder"), std::string::npos) << text;
+    }
+    EXPECT_EQ(filestest::ReadText(inside), bytes);
+    EXPECT_EQ(filestest::Dump(*doc->GetDataManager()), before);
+  }
+}
+
 TEST_F(EditorDocTest, ProgressFollowsTheTableAndCancelActsOnlyWhileBuilding) {
   auto doc = NewDoc();
   int percent = -1;

@@ -351,6 +351,56 @@ TEST_F(ProjectFiles, DamagedArchivesAreRefusedAlikeByOpenMergeAndImport) {
   EXPECT_NE(Dump(model), before);
 }
 
+// Reading or saving prepares and empties the staging folder: a project
+// lying in it (also by way of a link or "..") is refused before that, and
+// the file stays as it was.
+TEST_F(ProjectFiles, AProjectInsideTheStagingFolderIsRefusedAndKept) {
+  fs::path sound = TestHome() / "inside_src.jvf";
+  std::string error;
+  auto parser = Parser41();
+  ASSERT_TRUE(project.Save(model, parser.get(), sound, staging, nullptr, true, error)) << error;
+  const std::string bytes = ReadText(sound);
+  const fs::path link = TestHome() / "DATA_link";
+  fs::remove(link);
+  fs::create_directory_symlink(staging, link);
+  CDataManager other;
+  BuildFullConfiguration(other, Folder("inside_other"));
+  const std::string before = Dump(other);
+  const fs::path files[] = {staging / "p.jvf", staging / "Bitmaps" / "p.jvf", link / "p.jvf",
+                            staging / ".." / "DATA" / "p.jvf"};
+  for (const fs::path& file : files) {
+    SCOPED_TRACE(file.string());
+    EXPECT_TRUE(CProjectFile::IsInside(file, staging));
+    fs::create_directories(file.parent_path());
+    fs::copy_file(sound, file, fs::copy_options::overwrite_existing);
+    for (EProjectRead how : {EProjectRead::LOAD, EProjectRead::MERGE}) {
+      CProjectSource source(file);
+      tagProjectError why;
+      EXPECT_EQ(project.Read(other, source, how, factory, staging, {}, why), PROJECT_FAILED);
+      EXPECT_EQ(why.messageId, 0);
+      EXPECT_NE(why.text.find(how == EProjectRead::LOAD ? "cannot be opened from the editor's work"
+                                                         : "cannot be merged from the editor's work"),
+                std::string::npos)
+          << why.text;
+      EXPECT_NE(why.detail.find("which is emptied"), std::string::npos) << why.detail;
+      EXPECT_EQ(Dump(other), before);
+      EXPECT_EQ(ReadText(file), bytes);
+    }
+    EXPECT_FALSE(project.Save(other, parser.get(), file, staging, nullptr, true, error));
+    EXPECT_NE(error.find("which is emptied"), std::string::npos) << error;
+    EXPECT_EQ(ReadText(file), bytes);
+    fs::remove(file);
+  }
+  // Neighbours of the staging folder are not inside it.
+  for (const fs::path& outside : {TestHome() / "DATA2" / "p.jvf", TestHome() / "p.jvf",
+                                  TestHome() / "DATA.jvf", fs::path("relative.jvf")}) {
+    EXPECT_FALSE(CProjectFile::IsInside(outside, staging)) << outside;
+  }
+  EXPECT_TRUE(CProjectFile::IsInside(staging, staging));
+  EXPECT_TRUE(CProjectFile::IsInside(staging / "", staging));
+  fs::remove(link);
+}
+
 TEST_F(ProjectFiles, FailedSaveKeepsThePreviousProject) {
   fs::path dir = Folder("readonly_target");
   fs::path file = dir / "keep.jvf";
