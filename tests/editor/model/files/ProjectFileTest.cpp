@@ -378,9 +378,10 @@ TEST_F(ProjectFiles, AProjectInsideTheStagingFolderIsRefusedAndKept) {
       tagProjectError why;
       EXPECT_EQ(project.Read(other, source, how, factory, staging, {}, why), PROJECT_FAILED);
       EXPECT_EQ(why.messageId, 0);
-      EXPECT_NE(why.text.find(how == EProjectRead::LOAD ? "cannot be opened from the editor's work"
-                                                         : "cannot be merged from the editor's work"),
-                std::string::npos)
+      EXPECT_NE(
+          why.text.find(how == EProjectRead::LOAD ? "cannot be opened from the editor's work"
+                                                  : "cannot be merged from the editor's work"),
+          std::string::npos)
           << why.text;
       EXPECT_NE(why.detail.find("which is emptied"), std::string::npos) << why.detail;
       EXPECT_EQ(Dump(other), before);
