@@ -132,6 +132,14 @@ bool OfferRecoveryProject(const fs::path& recoveryFolder, IDownloadPrompt& promp
 int DoCarryall(const tagCarryallJob& job, CDeviceCommunicator& communicator, std::string& error) {
   static constexpr const char* kMethod = "CEditorDoc::DoCarryall";
   error.clear();
+  // The staging folder is emptied at the end: a package written there
+  // would be deleted right after it was reported done.
+  if (CProjectFile::IsInside(job.params.packagePath, job.stagingFolder)) {
+    error = "The package cannot be written in the editor's work folder " +
+            job.stagingFolder.string() + ": choose another folder.";
+    KP_LOG(logbrook::LOG_ERROR, kMethod, error);
+    return 1;
+  }
   const fs::path xml = job.stagingFolder / STAGING_XML_NAME;
   if (job.saveFirst) {
     if (job.phase) job.phase->store(DOWNLOAD_PHASE_SAVE);

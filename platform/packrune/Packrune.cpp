@@ -1,5 +1,6 @@
 #include "Packrune.h"
 
+#include <sys/stat.h>
 #include <zip.h>
 
 #include <cerrno>
@@ -77,6 +78,14 @@ bool LeavesFolder(const fs::path& folder, const fs::path& relative) {
     if (next != relative.end() && st.type() != fs::file_type::directory) return true;
   }
   return false;
+}
+
+// True for an entry that a Unix zip tool stored as a symbolic link.
+bool IsLinkEntry(zip_t* za, zip_uint64_t index) {
+  zip_uint8_t opsys = 0;
+  zip_uint32_t attributes = 0;
+  if (zip_file_get_external_attributes(za, index, 0, &opsys, &attributes) < 0) return false;
+  return opsys == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK;
 }
 
 }  // namespace
@@ -243,6 +252,10 @@ bool ZOvArchive::ExtractAll(const fs::path& folder) {
     Entry e{static_cast<zip_uint64_t>(i), {}, false};
     if (!packrune::SafeEntryPath(st.name, e.path, e.isFolder))
       return Fail(std::string("The archive holds an unsafe entry name: ") + st.name);
+    // A link stored by a Unix zip tool would come out as a plain file holding
+    // the link's target; projects never hold links (Zip skips them).
+    if (IsLinkEntry(za, e.index))
+      return Fail(std::string("The archive holds a symbolic link: ") + st.name);
     if (!e.isFolder && (st.valid & ZIP_STAT_SIZE)) total += st.size;
     entries.push_back(std::move(e));
   }

@@ -5,8 +5,9 @@
 // renamed over it only when complete, so a failed zip never leaves a half
 // written or damaged target. Unzip checks every entry name before it writes
 // anything: absolute names, drive letters and ".." components are refused,
-// "/" and "\" both separate components, and nothing is ever written outside
-// the target folder (not even through a symbolic link found there).
+// "/" and "\" both separate components, entries stored as symbolic links are
+// refused, and nothing is ever written outside the target folder (not even
+// through a symbolic link found there).
 #pragma once
 
 #include <cstdint>

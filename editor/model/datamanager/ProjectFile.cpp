@@ -212,6 +212,7 @@ struct tagReadTexts {
   int archiveMessage;  // unreadable archive or comment
   int versionMessage;  // no parser for the comment's version
   const char* noConfiguration;
+  const char* inStaging;  // the project lies in the staging folder
 };
 
 const tagReadTexts kLoadTexts{"CEditorDoc::DoLoad",
@@ -221,7 +222,9 @@ const tagReadTexts kLoadTexts{"CEditorDoc::DoLoad",
                               "Failed to load XML contents into the data model",
                               IDS_OPEN_BAD_COMMENT,
                               IDS_OPEN_UNSUPPORTED,
-                              "This file cannot be opened: it holds no configuration."};
+                              "This file cannot be opened: it holds no configuration.",
+                              "This file cannot be opened from the editor's work folder, "
+                              "which the editor empties: move it elsewhere first."};
 const tagReadTexts kMergeTexts{"CEditorDoc::DoMerge",
                                "Unzipping failed",
                                "Zip comment string error",
@@ -229,7 +232,9 @@ const tagReadTexts kMergeTexts{"CEditorDoc::DoMerge",
                                "Merge failed",
                                IDS_MERGE_UNSUPPORTED,
                                IDS_MERGE_UNSUPPORTED,
-                               "This file cannot be merged: it holds no configuration."};
+                               "This file cannot be merged: it holds no configuration.",
+                               "This file cannot be merged from the editor's work folder, "
+                               "which the editor empties: move it elsewhere first."};
 
 void Phase(const tagProjectRun& run, int phase) {
   if (run.onPhase) run.onPhase(phase);
@@ -275,6 +280,22 @@ int Build(CDataManager& model, CXmlParser& parser, const fs::path& staging, EPro
 }
 
 }  // namespace
+
+bool CProjectFile::IsInside(const fs::path& path, const fs::path& folder) {
+  // Links and "..", resolved as far as the paths exist, cannot hide it.
+  auto resolved = [](const fs::path& p) {
+    std::error_code ec;
+    fs::path r = fs::weakly_canonical(fs::absolute(p, ec), ec);
+    if (ec) r = fs::absolute(p, ec).lexically_normal();
+    if (!r.has_filename() && r.has_relative_path()) r = r.parent_path();
+    return r;
+  };
+  const fs::path inner = resolved(path), outer = resolved(folder);
+  auto o = outer.begin();
+  for (auto i = inner.begin(); o != outer.end(); ++o, ++i)
+    if (i == inner.end() || *i != *o) return false;
+  return true;
+}
 
 bool CProjectFile::PrepareStaging(const fs::path& staging, std::string& error) {
   std::string why;
@@ -326,6 +347,12 @@ int CProjectFile::Read(CDataManager& model, CProjectSource& source, EProjectRead
   Phase(run, PROJECT_PHASE_UNZIP);
   model.SetStatus(0, "");
   if (how == EProjectRead::LOAD) model.ClearCancel();
+  if (IsInside(source.GetPath(), staging)) {
+    error.text = t.inStaging;
+    error.detail = "The project lies in the folder " + staging.string() + ", which is emptied";
+    KP_LOG(4, t.method, error.detail);
+    return PROJECT_FAILED;
+  }
   std::string why;
   if (!safefile::PrepareEmptyFolder(staging, &why)) {
     error.detail = "Cannot prepare the folder " + staging.string() + ": " + why;
@@ -407,6 +434,12 @@ int CProjectFile::Save(CDataManager& model, CXmlParser* parser, const fs::path& 
   error = {};
   Phase(run, PROJECT_PHASE_WRITE_XML);
   model.SetStatus(0, "");
+  if (IsInside(project, staging)) {
+    error.detail = "A project cannot be saved in the folder " + staging.string() +
+                   ", which is emptied";
+    KP_LOG(4, method, error.detail);
+    return PROJECT_FAILED;
+  }
   std::string detail;
   const bool staged = StageConfiguration(
       staging, method,

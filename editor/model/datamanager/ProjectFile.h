@@ -138,7 +138,8 @@ class CProjectFile {
   // or merges the configuration with the parser the factory gives for the
   // comment's XML version. An archive that cannot be read, has no valid
   // comment, holds an unsafe entry or no "PanelCraft.xml" is refused before
-  // the model is touched. The staging folder is emptied in every case.
+  // the model is touched. The staging folder is emptied in every case but
+  // one: a project lying in it is refused and left where it is.
   int Read(CDataManager& model, CProjectSource& source, EProjectRead how,
            const ParserFactory& factory, const std::filesystem::path& staging,
            const tagProjectRun& run, tagProjectError& error);
@@ -152,7 +153,8 @@ class CProjectFile {
   // Writes the configuration into the emptied staging folder and zips it
   // over the project (a temporary archive renamed over the old one only
   // when complete). The staging folder is emptied afterwards unless
-  // keepStaging (the save before packaging), and always on failure.
+  // keepStaging (the save before packaging), and always on failure, except
+  // for a project path inside it, which is refused before anything is done.
   int Save(CDataManager& model, CXmlParser* parser, const std::filesystem::path& project,
            const std::filesystem::path& staging, const char* generator, bool compact,
            const tagProjectRun& run, tagProjectError& error, bool keepStaging = false);
@@ -176,6 +178,11 @@ class CProjectFile {
   // The configuration's XML as the given file, images beside it.
   static bool WriteXml(CDataManager& model, CXmlParser* parser, const std::filesystem::path& xml,
                        bool compact, const char* generator, std::string& detail);
+
+  // True when the path lies in the folder or below it. A project there is
+  // refused by Read and Save: emptying the staging folder would take the
+  // user's file along.
+  static bool IsInside(const std::filesystem::path& path, const std::filesystem::path& folder);
 
   // Creates the folder when missing and empties it when it exists.
   static bool PrepareStaging(const std::filesystem::path& staging, std::string& error);

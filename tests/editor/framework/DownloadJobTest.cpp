@@ -248,6 +248,33 @@ TEST_F(CarryallJobTest, FailuresWriteNoPackageAndEmptyTheStaging) {
   }
 }
 
+// The staging folder is emptied once the package is written: a package
+// named inside it would be gone as soon as it was reported done. It is
+// refused, and a file of that name stays as it was.
+TEST_F(CarryallJobTest, APackageNamedInsideTheStagingFolderIsRefused) {
+  fs::create_directories(root / "elsewhere");
+  fs::create_directory_symlink(job.stagingFolder, root / "elsewhere" / "link");
+  for (const fs::path& package :
+       {job.stagingFolder / "Den.exe", job.stagingFolder / "Bitmaps" / "Den.exe",
+        root / "elsewhere" / "link" / "Den.exe"}) {
+    SCOPED_TRACE(package.string());
+    fs::create_directories(package.parent_path());
+    Write(package, "OLD");
+    cjob.params.packagePath = package.string();
+    CDeviceCommunicator comm;
+    std::string error;
+    EXPECT_EQ(DoCarryall(cjob, comm, error), 1);
+    EXPECT_NE(error.find("work folder"), std::string::npos) << error;
+    EXPECT_EQ(Read(package), "OLD");
+  }
+  // Beside the staging folder is fine.
+  cjob.params.packagePath = (root / "DATA.exe").string();
+  CDeviceCommunicator comm;
+  std::string error;
+  EXPECT_EQ(DoCarryall(cjob, comm, error), 0) << error;
+  EXPECT_TRUE(fs::exists(root / "DATA.exe"));
+}
+
 // The real road: the XML through libbinforge.so into the remote's folder.
 TEST_F(DownloadJobTest, EndToEndThroughTheCompiler) {
 #ifndef BINFORGE_LIB

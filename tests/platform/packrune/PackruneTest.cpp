@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 #include <zip.h>
 
 #include <filesystem>
@@ -222,6 +224,173 @@ TEST_F(PackruneTest, UnpackLimitStopsExpandingArchives) {
   std::string comment;
   EXPECT_FALSE(zip.Unzip(archive, dir_ / "out", comment));
   EXPECT_NE(zip.GetLastError().find("too large"), std::string::npos);
+}
+
+// An entry of a crafted archive: a file, or a Unix symbolic link whose
+// data is the link's target.
+struct tagRawEntry {
+  std::string name;
+  std::string data;
+  bool link = false;
+};
+
+void WriteEntries(const fs::path& archive, const std::vector<tagRawEntry>& entries,
+                  const std::string& comment) {
+  fs::remove(archive);
+  int err = 0;
+  zip_t* za = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+  ASSERT_NE(za, nullptr);
+  for (const tagRawEntry& e : entries) {
+    zip_source_t* src = zip_source_buffer(za, e.data.data(), e.data.size(), 0);
+    const zip_int64_t index = zip_file_add(za, e.name.c_str(), src, ZIP_FL_ENC_RAW);
+    ASSERT_GE(index, 0) << e.name;
+    const zip_uint32_t mode = e.link ? (S_IFLNK | 0777) : (S_IFREG | 0644);
+    ASSERT_EQ(zip_file_set_external_attributes(za, static_cast<zip_uint64_t>(index), 0,
+                                               ZIP_OPSYS_UNIX, mode << 16),
+              0);
+  }
+  zip_set_archive_comment(za, comment.data(), static_cast<zip_uint16_t>(comment.size()));
+  ASSERT_EQ(zip_close(za), 0);
+}
+
+const char kComment[] = "Type:1400\nVersion:004.001\n";
+
+// The archive is opened once: its comment is read then, and the entries are
+// unpacked later from that same open file, even when another archive has
+// taken its name on disk in between.
+TEST_F(PackruneTest, ArchiveReadsTheCommentOnceAndUnpacksTheFileItOpened) {
+  fs::path src = dir_ / "src";
+  WriteFile(src / "PanelCraft.xml", "<ConfigurationFile/>");
+  WriteFile(src / "Bitmaps" / "a.bmp", std::string(3000, 'a'));
+  fs::path archive = dir_ / "project.jvf";
+  ASSERT_TRUE(ZOvZip().Zip(src, archive, kComment));
+  fs::path other = dir_ / "other";
+  WriteFile(other / "readme.txt", "not a project");
+  ASSERT_TRUE(ZOvZip().Zip(other, dir_ / "other.jvf", "Kind:other"));
+
+  ZOvArchive reader;
+  EXPECT_FALSE(reader.IsOpen());
+  EXPECT_FALSE(reader.ExtractAll(dir_ / "never"));
+  EXPECT_FALSE(reader.GetLastError().empty());
+  EXPECT_FALSE(fs::exists(dir_ / "never"));
+
+  ASSERT_TRUE(reader.Open(archive)) << reader.GetLastError();
+  EXPECT_TRUE(reader.IsOpen());
+  EXPECT_EQ(reader.GetComment(), kComment);
+  fs::rename(dir_ / "other.jvf", archive);
+  EXPECT_EQ(reader.GetComment(), kComment);
+  // Unpacked twice from the one open file: the checked archive both times.
+  for (const char* into : {"out1", "out2"}) {
+    SCOPED_TRACE(into);
+    ASSERT_TRUE(reader.ExtractAll(dir_ / into)) << reader.GetLastError();
+    EXPECT_EQ(Tree(dir_ / into), Tree(src));
+    EXPECT_EQ(ReadAll(dir_ / into / "Bitmaps" / "a.bmp"), std::string(3000, 'a'));
+  }
+  // A new Open reads the file now under that name.
+  ASSERT_TRUE(reader.Open(archive)) << reader.GetLastError();
+  EXPECT_EQ(reader.GetComment(), "Kind:other");
+  reader.Close();
+  EXPECT_FALSE(reader.IsOpen());
+  EXPECT_FALSE(reader.ExtractAll(dir_ / "closed"));
+  EXPECT_FALSE(fs::exists(dir_ / "closed"));
+
+  // Entries that a Unix zip tool marks as ordinary files unpack as usual.
+  WriteEntries(archive, {{"PanelCraft.xml", "<x/>"}, {"Bitmaps/b.bmp", "BM"}}, "");
+  ASSERT_TRUE(reader.Open(archive)) << reader.GetLastError();
+  EXPECT_EQ(reader.GetComment(), "");
+  ASSERT_TRUE(reader.ExtractAll(dir_ / "unix")) << reader.GetLastError();
+  EXPECT_EQ(ReadAll(dir_ / "unix" / "Bitmaps" / "b.bmp"), "BM");
+}
+
+// Names that leave the folder and entries stored as links are refused after
+// the comment was read and before anything is written.
+TEST_F(PackruneTest, ArchiveRefusesUnsafeEntriesBeforeWritingAnything) {
+  struct Case {
+    tagRawEntry entry;
+    const char* error;
+  };
+  const Case cases[] = {
+      {{"../x", "payload"}, "unsafe entry name: ../x"},
+      {{"/etc/x", "payload"}, "unsafe entry name: /etc/x"},
+      {{"C:\\x", "payload"}, "unsafe entry name: C:\\x"},
+      {{"Bitmaps/link", "/etc/passwd", true}, "symbolic link: Bitmaps/link"},
+      {{"Bitmaps", "..", true}, "symbolic link: Bitmaps"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry.name);
+    fs::path archive = dir_ / "crafted.jvf";
+    // The unsafe entry comes last: the safe ones before it are not written
+    // either.
+    WriteEntries(archive, {{"PanelCraft.xml", "<x/>"}, {"Bitmaps/a.bmp", "BM"}, c.entry}, kComment);
+    ZOvArchive reader;
+    ASSERT_TRUE(reader.Open(archive)) << reader.GetLastError();
+    EXPECT_EQ(reader.GetComment(), kComment);
+    fs::path out = dir_ / "out";
+    EXPECT_FALSE(reader.ExtractAll(out));
+    EXPECT_NE(reader.GetLastError().find(c.error), std::string::npos) << reader.GetLastError();
+    EXPECT_FALSE(fs::exists(out));
+    // Unpacking into an existing folder leaves it as it was.
+    fs::create_directories(out);
+    EXPECT_FALSE(reader.ExtractAll(out));
+    EXPECT_TRUE(fs::is_empty(out));
+    fs::remove_all(out);
+    std::set<std::string> expected = {"crafted.jvf"};
+    EXPECT_EQ(Tree(dir_), expected);
+    // The old reader refuses alike.
+    std::string comment;
+    EXPECT_FALSE(ZOvZip().Unzip(archive, out, comment));
+    EXPECT_FALSE(fs::exists(out));
+  }
+  EXPECT_FALSE(fs::exists(dir_.parent_path() / "x"));
+}
+
+// A damaged file does not open: no comment, nothing to unpack, and a
+// reader that had an archive open before lets it go.
+TEST_F(PackruneTest, DamagedArchiveDoesNotOpen) {
+  fs::path src = dir_ / "src";
+  WriteFile(src / "f.txt", std::string(5000, 'q'));
+  fs::path good = dir_ / "good.jvf";
+  ASSERT_TRUE(ZOvZip().Zip(src, good, kComment));
+  const std::string bytes = ReadAll(good);
+  struct Case {
+    const char* what;
+    std::string data;
+    bool exists;
+  };
+  const Case cases[] = {
+      {"missing", "", false},
+      {"empty", "", true},
+      {"not a zip", "PK\x03\x04 plainly not an archive", true},
+      {"cut in half", bytes.substr(0, bytes.size() / 2), true},
+      {"end record cut", bytes.substr(0, bytes.size() - 10), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::path damaged = dir_ / "damaged.jvf";
+    fs::remove(damaged);
+    if (c.exists) WriteFile(damaged, c.data);
+    ZOvArchive reader;
+    ASSERT_TRUE(reader.Open(good));
+    EXPECT_FALSE(reader.Open(damaged));
+    EXPECT_FALSE(reader.IsOpen());
+    EXPECT_EQ(reader.GetComment(), "");
+    EXPECT_NE(reader.GetLastError().find("damaged.jvf"), std::string::npos)
+        << reader.GetLastError();
+    EXPECT_FALSE(reader.ExtractAll(dir_ / "out"));
+    EXPECT_FALSE(fs::exists(dir_ / "out"));
+  }
+  // Damaged data behind a sound directory: it opens, the unpack fails and
+  // the broken file does not stay.
+  std::string flipped = bytes;
+  flipped[40] = static_cast<char>(flipped[40] ^ 0x55);
+  flipped[45] = static_cast<char>(flipped[45] ^ 0x55);
+  WriteFile(dir_ / "flipped.jvf", flipped);
+  ZOvArchive reader;
+  ASSERT_TRUE(reader.Open(dir_ / "flipped.jvf")) << reader.GetLastError();
+  EXPECT_EQ(reader.GetComment(), kComment);
+  EXPECT_FALSE(reader.ExtractAll(dir_ / "out"));
+  EXPECT_FALSE(reader.GetLastError().empty());
+  EXPECT_FALSE(fs::exists(dir_ / "out" / "f.txt"));
 }
 
 TEST(PackruneNames, SafeEntryPath) {

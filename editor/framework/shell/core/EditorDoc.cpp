@@ -396,6 +396,14 @@ int CEditorDoc::DoSave(const std::string& target) {
 
 int CEditorDoc::DoImport(const std::string& path) {
   SetError({});
+  // Preparing the staging folder would delete the file before it is read.
+  if (CProjectFile::IsInside(path, GetStagingFolder())) {
+    KP_LOG(4, "CEditorDoc::DoImport", "The file lies in the DATA folder: " + path);
+    SetError(
+        "This file cannot be imported from the editor's work folder, which the editor "
+        "empties: move it elsewhere first.");
+    return WORKER_FAILED;
+  }
   tagProjectError error;
   const int code = MakeProjectFile().ImportLegacy(
       m_model,

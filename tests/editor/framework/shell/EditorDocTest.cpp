@@ -6,9 +6,12 @@
 #include <sys/stat.h>
 #include <zip.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <set>
 
 #include "ShellTestHost.h"
 #include "editor/model/files/FilesTestUtil.h"
@@ -342,6 +345,419 @@ TEST_F(EditorDocTest, OpenReadsTheArchiveThatWasChecked) {
   // Opened afresh, the replaced file is refused.
   auto again = std::make_unique<CEditorDoc>(*host);
   EXPECT_FALSE(again->OnOpenDocument(first.string()));
+}
+
+// The damaged projects of the save and download tables: the three that
+// the reads refuse, and a file that is no archive at all.
+struct tagDamage {
+  const char* name;
+  bool keepComment;  // a good comment, else a broken one
+  std::vector<std::pair<std::string, std::string>> entries;
+  bool archive = true;
+};
+
+std::vector<tagDamage> DamagedProjects() {
+  const std::string xml = "<ConfigurationFile/>";
+  return {
+      {"no project XML", true, {{"Bitmaps/a.bmp", "BM"}, {"readme.txt", "x"}}},
+      {"wrong comment", false, {{"PanelCraft.xml", xml}}},
+      {"entry leaving the folder", true, {{"PanelCraft.xml", xml}, {"../escaped.txt", "owned"}}},
+      {"not an archive", true, {}, false},
+  };
+}
+
+fs::path WriteDamaged(const fs::path& file, const tagDamage& damage) {
+  if (!damage.archive) {
+    filestest::WriteText(file, "PK\x03\x04 plainly not an archive");
+    return file;
+  }
+  return RawArchive(file, damage.entries,
+                    damage.keepComment ? CProjectFile::FormatZipComment(1400, 4, 1)
+                                       : std::string("Kind:garbage"));
+}
+
+std::set<std::string> EntryNames(const fs::path& file) {
+  std::set<std::string> names;
+  int err = 0;
+  zip_t* z = zip_open(file.c_str(), ZIP_RDONLY, &err);
+  if (!z) return names;
+  for (zip_int64_t i = 0; i < zip_get_num_entries(z, 0); ++i)
+    names.insert(zip_get_name(z, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW));
+  zip_discard(z);
+  return names;
+}
+
+// The entry names with image numbers left out (a save numbers the images
+// afresh): what kinds of file a project holds, and how many of each.
+std::multiset<std::string> EntryKinds(const fs::path& file) {
+  std::multiset<std::string> kinds;
+  for (std::string name : EntryNames(file)) {
+    const std::size_t at = name.find("Bitmap_id");
+    if (at != std::string::npos) {
+      std::size_t end = at + 9;
+      while (end < name.size() && std::isdigit(static_cast<unsigned char>(name[end]))) ++end;
+      name.replace(at + 9, end - at - 9, "#");
+    }
+    kinds.insert(name);
+  }
+  return kinds;
+}
+
+std::string CommentOf(const fs::path& file) {
+  std::string comment;
+  ZOvZip().GetZipComment(file, comment);
+  return comment;
+}
+
+// Every name under the folder (links not followed) with what it holds: a
+// file's bytes, a link's target, "/" for a folder.
+std::map<std::string, std::string> Snapshot(const fs::path& folder) {
+  std::map<std::string, std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(folder)) {
+    const std::string name = fs::relative(e.path(), folder).generic_string();
+    if (e.is_symlink())
+      out[name] = "-> " + fs::read_symlink(e.path()).string();
+    else if (e.is_directory())
+      out[name] = "/";
+    else
+      out[name] = filestest::ReadText(e.path());
+  }
+  return out;
+}
+
+std::vector<std::string> PartFiles(const fs::path& folder) {
+  std::vector<std::string> parts;
+  for (const auto& e : fs::directory_iterator(folder))
+    if (e.path().filename().string().find(".part") != std::string::npos)
+      parts.push_back(e.path().filename().string());
+  return parts;
+}
+
+// A save never reads the file it replaces: a damaged or foreign archive
+// under the project's name is replaced by a sound project that holds the
+// configuration and nothing of the old archive.
+TEST_F(EditorDocTest, SaveOverADamagedProjectWritesASoundOne) {
+  const fs::path full = MakeProject("full.jvf");
+  const std::multiset<std::string> entries = EntryKinds(full);
+  ASSERT_EQ(entries.count("PanelCraft.xml"), 1u);
+  ASSERT_EQ(entries.count("Bitmaps/Bitmap_id#.bmp"), 2u);
+  for (const tagDamage& damage : DamagedProjects()) {
+    SCOPED_TRACE(damage.name);
+    const fs::path target = root / "target.jvf";
+    fs::copy_file(full, target, fs::copy_options::overwrite_existing);
+    auto doc = std::make_unique<CEditorDoc>(*host);
+    ASSERT_TRUE(doc->OnOpenDocument(target.string()));
+    const std::string before = filestest::Dump(*doc->GetDataManager());
+    // Another program leaves a damaged archive under the project's name.
+    WriteDamaged(target, damage);
+    doc->SetModifiedFlag(true);
+    host->prompt.messages.clear();
+    doc->OnFileSave();
+    EXPECT_TRUE(host->prompt.messages.empty());
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(doc->GetPathName(), target.string());
+    EXPECT_EQ(filestest::Dump(*doc->GetDataManager()), before);
+    EXPECT_EQ(EntryKinds(target), entries);
+    EXPECT_EQ(CommentOf(target), doc->GetZipComment());
+    EXPECT_TRUE(PartFiles(root).empty());
+    EXPECT_TRUE(StagingEmpty());
+    EXPECT_FALSE(fs::exists(host->workingFolder / "escaped.txt"));
+    EXPECT_FALSE(fs::exists(root / "escaped.txt"));
+    auto reopened = std::make_unique<CEditorDoc>(*host);
+    ASSERT_TRUE(reopened->OnOpenDocument(target.string())) << reopened->GetErrorText();
+    EXPECT_EQ(filestest::Dump(*reopened->GetDataManager()), before);
+  }
+}
+
+// Links planted in the save's folders: the save writes only into the
+// staging folder and beside the project, never through a link. Where it
+// cannot do that it fails, and then the old project, the document's name
+// and its modified mark stay, and no file anywhere has changed.
+TEST_F(EditorDocTest, ASaveWritesNothingThroughPlantedLinks) {
+  enum Plant { STAGING_LINK, STAGING_BITMAPS_LINK, STAGING_XML_LINK, PROJECT_LINK, TARGET_FOLDER };
+  struct Case {
+    Plant plant;
+    const char* name;
+    bool done;
+  };
+  const Case cases[] = {
+      {STAGING_LINK, "staging folder is a link elsewhere", false},
+      {STAGING_BITMAPS_LINK, "staging Bitmaps is a link elsewhere", true},
+      {STAGING_XML_LINK, "staging XML is a link to a file elsewhere", true},
+      {PROJECT_LINK, "project is a link to a file elsewhere", true},
+      {TARGET_FOLDER, "Save As names a folder", false},
+  };
+  const fs::path full = MakeProject("full.jvf");
+  const fs::path staging = host->workingFolder / "DATA";
+  const fs::path elsewhere = root / "elsewhere";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(elsewhere);
+    filestest::WriteText(elsewhere / "keep.txt", "keep");
+    filestest::WriteText(elsewhere / "PanelCraft.xml", "not mine");
+    const fs::path project = root / "project.jvf";
+    fs::remove(project);
+    fs::copy_file(full, project);
+    auto doc = std::make_unique<CEditorDoc>(*host);
+    ASSERT_TRUE(doc->OnOpenDocument(project.string()));
+    const std::string before = filestest::Dump(*doc->GetDataManager());
+    doc->SetModifiedFlag(true);
+    const std::string title = doc->GetTitleText();
+    fs::remove_all(staging);
+    fs::create_directories(staging);
+    fs::path target = project;
+    switch (c.plant) {
+      case STAGING_LINK:
+        fs::remove(staging);
+        fs::create_directory_symlink(elsewhere, staging);
+        break;
+      case STAGING_BITMAPS_LINK:
+        fs::create_directory_symlink(elsewhere, staging / "Bitmaps");
+        break;
+      case STAGING_XML_LINK:
+        fs::create_symlink(elsewhere / "PanelCraft.xml", staging / "PanelCraft.xml");
+        break;
+      case PROJECT_LINK:
+        fs::copy_file(project, elsewhere / "linked.jvf");
+        fs::remove(project);
+        fs::create_symlink(elsewhere / "linked.jvf", project);
+        break;
+      case TARGET_FOLDER:
+        target = root / "folder.jvf";
+        fs::remove_all(target);
+        filestest::WriteText(target / "inside.txt", "inside");
+        break;
+    }
+    const std::map<std::string, std::string> elsewhereBefore = Snapshot(elsewhere);
+    std::map<std::string, std::string> rootBefore = Snapshot(root);
+    host->prompt.messages.clear();
+    if (c.plant == TARGET_FOLDER) {
+      host->prompt.files.push_back(target.string());
+      doc->OnFileSaveAs();
+    } else {
+      doc->OnFileSave();
+    }
+    EXPECT_EQ(Snapshot(elsewhere), elsewhereBefore);
+    EXPECT_TRUE(PartFiles(root).empty());
+    EXPECT_EQ(filestest::Dump(*doc->GetDataManager()), before);
+    if (c.done) {
+      EXPECT_TRUE(host->prompt.messages.empty());
+      EXPECT_FALSE(doc->IsModified());
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(project)));
+      EXPECT_TRUE(StagingEmpty());
+      auto reopened = std::make_unique<CEditorDoc>(*host);
+      ASSERT_TRUE(reopened->OnOpenDocument(project.string())) << reopened->GetErrorText();
+      EXPECT_EQ(filestest::Dump(*reopened->GetDataManager()), before);
+    } else {
+      EXPECT_TRUE(host->prompt.Saw(IDS_SAVE_FAILED));
+      EXPECT_TRUE(doc->IsModified());
+      EXPECT_EQ(doc->GetPathName(), project.string());
+      EXPECT_EQ(doc->GetTitleText(), title);
+      // The registry keeps the folder the dialog last chose; no file but
+      // that changed.
+      std::map<std::string, std::string> rootAfter = Snapshot(root);
+      rootBefore.erase("registry.ini");
+      rootAfter.erase("registry.ini");
+      EXPECT_EQ(rootAfter, rootBefore);
+    }
+    fs::remove_all(staging);
+    fs::remove_all(root / "folder.jvf");
+  }
+}
+
+// The download's own reading of a project is the recovery project offered
+// at the next start. A damaged one is refused exactly as an open of the
+// same file is, and kept; a download of a document (one that has just
+// refused to merge that file) replaces it with a sound project that holds
+// the document's configuration and nothing of the damaged archive.
+TEST_F(EditorDocTest, DamagedRecoveryProjectsAreRefusedLikeAnOpenAndADownloadReplacesThem) {
+  const fs::path full = MakeProject("full.jvf");
+  const fs::path recoveryFolder = host->workingFolder / "RECOVERY";
+  const fs::path recovery = recoveryFolder / "Recovery.jvf";
+  struct CPrompt : IDownloadPrompt {
+    enumAnswer answer = ANSWER_YES;
+    enumAnswer AskOpenRecoveryProject() override { return answer; }
+    void ShowError(const std::string&) override {}
+    void ShowInformation(const std::string&) override {}
+  } prompt;
+  // What the start-up does with a Yes.
+  std::unique_ptr<CEditorDoc> recovered;
+  auto open = [&](const fs::path& p) {
+    recovered = std::make_unique<CEditorDoc>(*host);
+    if (recovered->OnOpenDocument(p.string())) return true;
+    recovered.reset();
+    return false;
+  };
+  auto shown = [&] {
+    std::vector<std::pair<int, std::string>> out;
+    for (const auto& m : host->prompt.messages) out.emplace_back(m.id, m.text);
+    return out;
+  };
+  linkwell::SetConversionLibraryPath(linkwell::enumConversionLibrary::BinForge,
+                                     root / "missing" / "libbinforge.so");
+  for (const tagDamage& damage : DamagedProjects()) {
+    SCOPED_TRACE(damage.name);
+    fs::remove_all(recoveryFolder);
+    fs::create_directories(recoveryFolder);
+    WriteDamaged(recovery, damage);
+    const std::string bytes = filestest::ReadText(recovery);
+    const fs::path same = WriteDamaged(root / "same.jvf", damage);
+    const std::string sameBytes = filestest::ReadText(same);
+    host->prompt.messages.clear();
+    EXPECT_FALSE(std::make_unique<CEditorDoc>(*host)->OnOpenDocument(same.string()));
+    const auto refusal = shown();
+    ASSERT_FALSE(refusal.empty());
+
+    host->prompt.messages.clear();
+    EXPECT_FALSE(OfferRecoveryProject(recoveryFolder, prompt, open));
+    EXPECT_EQ(recovered, nullptr);
+    EXPECT_EQ(shown(), refusal);
+    EXPECT_EQ(filestest::ReadText(recovery), bytes);  // kept for the user
+    EXPECT_TRUE(StagingEmpty());
+    EXPECT_FALSE(fs::exists(host->workingFolder / "escaped.txt"));
+
+    auto doc = std::make_unique<CEditorDoc>(*host);
+    ASSERT_TRUE(doc->OnOpenDocument(full.string()));
+    const std::string before = filestest::Dump(*doc->GetDataManager());
+    EXPECT_NE(doc->MergeFile(same.string()), WORKER_DONE);
+    EXPECT_FALSE(doc->IsModified());
+    host->prompt.messages.clear();
+    EXPECT_EQ(doc->OnFileDownload(), WORKER_FAILED);
+    EXPECT_TRUE(host->prompt.Saw(IDS_DOWNLOAD_FAILED));
+    EXPECT_FALSE(fs::exists(remote / "default.bin"));
+    EXPECT_EQ(filestest::Dump(*doc->GetDataManager()), before);
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_EQ(doc->GetPathName(), full.string());
+    EXPECT_TRUE(StagingEmpty());
+    EXPECT_EQ(EntryKinds(recovery), EntryKinds(full));
+    EXPECT_EQ(CommentOf(recovery), doc->GetZipComment());
+    EXPECT_FALSE(fs::exists(host->workingFolder / "escaped.txt"));
+    EXPECT_EQ(filestest::ReadText(same), sameBytes);
+
+    EXPECT_TRUE(OfferRecoveryProject(recoveryFolder, prompt, open));
+    ASSERT_NE(recovered, nullptr);
+    EXPECT_EQ(filestest::Dump(*recovered->GetDataManager()), before);
+    EXPECT_FALSE(fs::exists(recovery));
+    EXPECT_TRUE(StagingEmpty());
+    recovered.reset();
+  }
+#ifdef BINFORGE_LIB
+  linkwell::SetConversionLibraryPath(linkwell::enumConversionLibrary::BinForge, BINFORGE_LIB);
+#endif
+}
+
+// Links planted in the download's folders: nothing is written through
+// them, and the download still runs its course (here: a conversion that
+// fails, so a recovery project is due).
+TEST_F(EditorDocTest, ADownloadWritesNothingThroughPlantedLinks) {
+  enum Plant { RECOVERY_FILE_LINK, RECOVERY_FOLDER_LINK, STAGING_BITMAPS_LINK };
+  struct Case {
+    Plant plant;
+    const char* name;
+    bool recoveryWritten;
+  };
+  const Case cases[] = {
+      {RECOVERY_FILE_LINK, "recovery project is a link to a file elsewhere", true},
+      {RECOVERY_FOLDER_LINK, "recovery folder is a link elsewhere", false},
+      {STAGING_BITMAPS_LINK, "staging Bitmaps is a link elsewhere", true},
+  };
+  const fs::path full = MakeProject("full.jvf");
+  const fs::path recoveryFolder = host->workingFolder / "RECOVERY";
+  const fs::path staging = host->workingFolder / "DATA";
+  const fs::path elsewhere = root / "elsewhere";
+  linkwell::SetConversionLibraryPath(linkwell::enumConversionLibrary::BinForge,
+                                     root / "missing" / "libbinforge.so");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(elsewhere);
+    fs::remove_all(recoveryFolder);
+    fs::remove_all(staging);
+    filestest::WriteText(elsewhere / "keep.txt", "keep");
+    fs::copy_file(full, elsewhere / "Recovery.jvf");
+    switch (c.plant) {
+      case RECOVERY_FILE_LINK:
+        fs::create_directories(recoveryFolder);
+        fs::create_symlink(elsewhere / "Recovery.jvf", recoveryFolder / "Recovery.jvf");
+        break;
+      case RECOVERY_FOLDER_LINK:
+        fs::create_directory_symlink(elsewhere, recoveryFolder);
+        break;
+      case STAGING_BITMAPS_LINK:
+        fs::create_directories(staging);
+        fs::create_directory_symlink(elsewhere, staging / "Bitmaps");
+        break;
+    }
+    const std::map<std::string, std::string> elsewhereBefore = Snapshot(elsewhere);
+    auto doc = std::make_unique<CEditorDoc>(*host);
+    ASSERT_TRUE(doc->OnOpenDocument(full.string()));
+    const std::string before = filestest::Dump(*doc->GetDataManager());
+    EXPECT_EQ(doc->OnFileDownload(), WORKER_FAILED);
+    EXPECT_TRUE(host->prompt.Saw(IDS_DOWNLOAD_FAILED));
+    EXPECT_EQ(Snapshot(elsewhere), elsewhereBefore);
+    EXPECT_EQ(filestest::Dump(*doc->GetDataManager()), before);
+    EXPECT_TRUE(StagingEmpty());
+    const fs::path recovery = recoveryFolder / "Recovery.jvf";
+    if (c.recoveryWritten) {
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(recovery)));
+      EXPECT_EQ(EntryKinds(recovery), EntryKinds(full));
+    }
+  }
+#ifdef BINFORGE_LIB
+  linkwell::SetConversionLibraryPath(linkwell::enumConversionLibrary::BinForge, BINFORGE_LIB);
+#endif
+}
+
+// A file in the staging folder, which every document worker empties: the
+// ways in and the save refuse it with a message and leave it as it was.
+TEST_F(EditorDocTest, AFileInTheStagingFolderIsRefusedAndKept) {
+  const fs::path full = MakeProject("full.jvf");
+  const fs::path inside = host->workingFolder / "DATA" / "inside.jvf";
+  enum Way { OPEN, MERGE, IMPORT_LEGACY, SAVE_AS };
+  for (Way way : {OPEN, MERGE, IMPORT_LEGACY, SAVE_AS}) {
+    SCOPED_TRACE(static_cast<int>(way));
+    fs::create_directories(inside.parent_path());
+    fs::copy_file(full, inside, fs::copy_options::overwrite_existing);
+    const std::string bytes = filestest::ReadText(inside);
+    auto doc = NewDoc();
+    const std::string before = filestest::Dump(*doc->GetDataManager());
+    const std::string path = doc->GetPathName();
+    host->prompt.messages.clear();
+    int failedMessage = 0;
+    switch (way) {
+      case OPEN:
+        EXPECT_FALSE(doc->OnOpenDocument(inside.string()));
+        failedMessage = IDS_OPEN_FAILED;
+        break;
+      case MERGE:
+        EXPECT_EQ(doc->MergeFile(inside.string()), WORKER_FAILED);
+        failedMessage = IDS_MERGE_FAILED;
+        break;
+      case IMPORT_LEGACY:
+        // The caller shows the error text.
+        EXPECT_EQ(doc->ImportQVF(inside.string()), WORKER_FAILED);
+        break;
+      case SAVE_AS:
+        doc->SetModifiedFlag(true);
+        host->prompt.files.push_back(inside.string());
+        doc->OnFileSaveAs();
+        EXPECT_TRUE(doc->IsModified());
+        EXPECT_EQ(doc->GetPathName(), path);
+        failedMessage = IDS_SAVE_FAILED;
+        break;
+    }
+    if (failedMessage) {
+      ASSERT_FALSE(host->prompt.messages.empty());
+      EXPECT_EQ(host->prompt.messages.back().id, failedMessage);
+    }
+    if (way != SAVE_AS) {
+      // The save keeps its own message; the others say why.
+      const std::string text =
+          failedMessage ? host->prompt.messages.back().text : doc->GetErrorText();
+      EXPECT_NE(text.find("work folder"), std::string::npos) << text;
+    }
+    EXPECT_EQ(filestest::ReadText(inside), bytes);
+    EXPECT_EQ(filestest::Dump(*doc->GetDataManager()), before);
+  }
 }
 
 TEST_F(EditorDocTest, ProgressFollowsTheTableAndCancelActsOnlyWhileBuilding) {

@@ -219,6 +219,189 @@ TEST_F(ProjectFiles, RefusedArchivesLeaveModelAndFilesUnchanged) {
   EXPECT_FALSE(fs::exists(staging.parent_path() / "escaped.txt"));
 }
 
+// An archive with the given entries and comment, written through the zip
+// library so that it may hold names the editor never writes.
+fs::path RawArchive(const fs::path& file,
+                    const std::vector<std::pair<std::string, std::string>>& entries,
+                    const std::string& comment) {
+  fs::remove(file);
+  int err = 0;
+  zip_t* z = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+  EXPECT_NE(z, nullptr);
+  if (!z) return file;
+  for (const auto& [name, data] : entries) {
+    zip_source_t* src = zip_source_buffer(z, data.data(), data.size(), 0);
+    EXPECT_GE(zip_file_add(z, name.c_str(), src, ZIP_FL_ENC_UTF_8), 0) << name;
+  }
+  zip_set_archive_comment(z, comment.c_str(), static_cast<zip_uint16_t>(comment.size()));
+  EXPECT_EQ(zip_close(z), 0);
+  return file;
+}
+
+// The same three damaged archives through the open, merge and import reads
+// of one CProjectFile: each way's check and read refuse them with that
+// way's message, the configuration (a full one, so that a merge would show)
+// stays as it was, the staging folder is left empty, nothing is written
+// beside it and the file is untouched.
+TEST_F(ProjectFiles, DamagedArchivesAreRefusedAlikeByOpenMergeAndImport) {
+  enum Way { OPEN, MERGE, IMPORT };
+  enum Damage { NO_XML, BAD_COMMENT, ESCAPE };
+  const std::string xml = "<ConfigurationFile/>";
+  const std::vector<std::pair<std::string, std::string>> damagedEntries[] = {
+      {{"Bitmaps/a.bmp", "BM"}, {"readme.txt", "x"}},
+      {{"PanelCraft.xml", xml}},
+      {{"PanelCraft.xml", xml}, {"../escaped.txt", "owned"}},
+  };
+  const char* kOpenNoXml = "This file cannot be opened: it holds no configuration.";
+  const char* kMergeNoXml = "This file cannot be merged: it holds no configuration.";
+  struct Case {
+    Way way;
+    Damage damage;
+    bool checkPasses;
+    int checkMessage;  // shown by the check; 0: none
+    int readMessage;   // the read's message id; 0: its own text
+    const char* readText;
+    const char* detail;  // part of the read's detail
+    const char* log;     // part of the log
+  };
+  const Case cases[] = {
+      {OPEN, NO_XML, true, 0, 0, kOpenNoXml, "holds no configuration",
+       "The project holds no PanelCraft.xml"},
+      {OPEN, BAD_COMMENT, false, IDS_OPEN_BAD_COMMENT, IDS_OPEN_BAD_COMMENT, "",
+       "no valid description", "Failed to parse zip comment string"},
+      {OPEN, ESCAPE, true, 0, IDS_OPEN_BAD_COMMENT, "", "unsafe entry name: ../escaped.txt",
+       "Failed to unzip MVF file"},
+      {MERGE, NO_XML, true, 0, 0, kMergeNoXml, "holds no configuration",
+       "The project holds no PanelCraft.xml"},
+      {MERGE, BAD_COMMENT, false, IDS_MERGE_UNSUPPORTED, IDS_MERGE_UNSUPPORTED, "",
+       "no valid description", "Zip comment string error"},
+      {MERGE, ESCAPE, true, 0, IDS_MERGE_UNSUPPORTED, "", "unsafe entry name: ../escaped.txt",
+       "Unzipping failed"},
+      // The previous generation's import reads as an open does; its check
+      // shows nothing and leaves the text to the caller.
+      {IMPORT, NO_XML, true, 0, 0, kOpenNoXml, "holds no configuration",
+       "The project holds no PanelCraft.xml"},
+      {IMPORT, BAD_COMMENT, false, 0, IDS_OPEN_BAD_COMMENT, "", "no valid description",
+       "Failed to parse zip comment string"},
+      {IMPORT, ESCAPE, true, 0, IDS_OPEN_BAD_COMMENT, "", "unsafe entry name: ../escaped.txt",
+       "Failed to unzip MVF file"},
+  };
+  const std::string before = Dump(model);
+  const fs::path escaped = staging.parent_path() / "escaped.txt";
+  fs::remove(escaped);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.way) + "/" + std::to_string(c.damage));
+    const std::string good = c.way == IMPORT ? CProjectFile::FormatZipComment(3, 3, 1)
+                                             : CProjectFile::FormatZipComment(1400, 4, 1);
+    const fs::path file = RawArchive(TestHome() / "damaged_way.jvf", damagedEntries[c.damage],
+                                     c.damage == BAD_COMMENT ? "Kind:garbage" : good);
+    const std::string bytes = ReadText(file);
+    // Something left in the staging folder by an earlier run goes too.
+    WriteText(staging / "stale.txt", "stale");
+    FakePrompt prompt;
+    CProjectFile checks(Lookup, 1400, &prompt);
+    modeltest::LogCapture log;
+    CProjectSource source(file);
+    ASSERT_TRUE(source.IsReadable()) << source.GetReadError();
+    const bool passed = c.way == OPEN    ? checks.IsOpenSupported(source)
+                        : c.way == MERGE ? checks.IsMergeSupported(source)
+                                         : checks.IsImportMVFSupported(source);
+    EXPECT_EQ(passed, c.checkPasses);
+    EXPECT_EQ(prompt.shown, c.checkMessage ? std::vector<int>{c.checkMessage} : std::vector<int>{});
+    if (c.way == IMPORT) {
+      EXPECT_EQ(checks.GetErrorText(), passed ? "" : FileMessageText(IDS_OPEN_UNSUPPORTED));
+    }
+    // The read refuses on its own as well: a caller that skipped the check
+    // is no worse off.
+    tagProjectError error;
+    int phases = 0;
+    tagProjectRun run;
+    run.onPhase = [&](int) { ++phases; };
+    EXPECT_EQ(checks.Read(model, source, c.way == MERGE ? EProjectRead::MERGE : EProjectRead::LOAD,
+                          factory, staging, run, error),
+              PROJECT_FAILED);
+    EXPECT_EQ(error.messageId, c.readMessage);
+    EXPECT_EQ(error.text, c.readText);
+    const std::string shown = error.messageId ? FileMessageText(error.messageId) : error.text;
+    EXPECT_FALSE(shown.empty());
+    EXPECT_NE(error.detail.find(c.detail), std::string::npos) << error.detail;
+    EXPECT_EQ(error.Describe(), error.detail);
+    EXPECT_GE(log.Count(c.log), 1) << log.Text();
+    EXPECT_EQ(phases, 1);  // refused while unpacking, before the build
+    EXPECT_EQ(prompt.shown.size(), c.checkMessage ? 1u : 0u);  // the read shows nothing
+    EXPECT_EQ(Dump(model), before);
+    EXPECT_TRUE(fs::is_empty(staging));
+    EXPECT_FALSE(fs::exists(escaped));
+    EXPECT_EQ(ReadText(file), bytes);
+
+    // The plain-text open gives the same refusal.
+    std::string text;
+    EXPECT_FALSE(checks.Open(model, factory, file, staging, text, c.way == MERGE));
+    EXPECT_EQ(text, error.detail);
+    EXPECT_EQ(Dump(model), before);
+    EXPECT_TRUE(fs::is_empty(staging));
+    EXPECT_FALSE(fs::exists(escaped));
+  }
+  // A sound archive still merges into the same configuration afterwards.
+  fs::path saved = TestHome() / "sound.jvf";
+  std::string error;
+  auto parser = Parser41();
+  ASSERT_TRUE(project.Save(model, parser.get(), saved, staging, nullptr, true, error)) << error;
+  ASSERT_TRUE(project.Open(model, factory, saved, staging, error, true)) << error;
+  EXPECT_NE(Dump(model), before);
+}
+
+// Reading or saving prepares and empties the staging folder: a project
+// lying in it (also by way of a link or "..") is refused before that, and
+// the file stays as it was.
+TEST_F(ProjectFiles, AProjectInsideTheStagingFolderIsRefusedAndKept) {
+  fs::path sound = TestHome() / "inside_src.jvf";
+  std::string error;
+  auto parser = Parser41();
+  ASSERT_TRUE(project.Save(model, parser.get(), sound, staging, nullptr, true, error)) << error;
+  const std::string bytes = ReadText(sound);
+  const fs::path link = TestHome() / "DATA_link";
+  fs::remove(link);
+  fs::create_directory_symlink(staging, link);
+  CDataManager other;
+  BuildFullConfiguration(other, Folder("inside_other"));
+  const std::string before = Dump(other);
+  const fs::path files[] = {staging / "p.jvf", staging / "Bitmaps" / "p.jvf", link / "p.jvf",
+                            staging / ".." / "DATA" / "p.jvf"};
+  for (const fs::path& file : files) {
+    SCOPED_TRACE(file.string());
+    EXPECT_TRUE(CProjectFile::IsInside(file, staging));
+    fs::create_directories(file.parent_path());
+    fs::copy_file(sound, file, fs::copy_options::overwrite_existing);
+    for (EProjectRead how : {EProjectRead::LOAD, EProjectRead::MERGE}) {
+      CProjectSource source(file);
+      tagProjectError why;
+      EXPECT_EQ(project.Read(other, source, how, factory, staging, {}, why), PROJECT_FAILED);
+      EXPECT_EQ(why.messageId, 0);
+      EXPECT_NE(
+          why.text.find(how == EProjectRead::LOAD ? "cannot be opened from the editor's work"
+                                                  : "cannot be merged from the editor's work"),
+          std::string::npos)
+          << why.text;
+      EXPECT_NE(why.detail.find("which is emptied"), std::string::npos) << why.detail;
+      EXPECT_EQ(Dump(other), before);
+      EXPECT_EQ(ReadText(file), bytes);
+    }
+    EXPECT_FALSE(project.Save(other, parser.get(), file, staging, nullptr, true, error));
+    EXPECT_NE(error.find("which is emptied"), std::string::npos) << error;
+    EXPECT_EQ(ReadText(file), bytes);
+    fs::remove(file);
+  }
+  // Neighbours of the staging folder are not inside it.
+  for (const fs::path& outside : {TestHome() / "DATA2" / "p.jvf", TestHome() / "p.jvf",
+                                  TestHome() / "DATA.jvf", fs::path("relative.jvf")}) {
+    EXPECT_FALSE(CProjectFile::IsInside(outside, staging)) << outside;
+  }
+  EXPECT_TRUE(CProjectFile::IsInside(staging, staging));
+  EXPECT_TRUE(CProjectFile::IsInside(staging / "", staging));
+  fs::remove(link);
+}
+
 TEST_F(ProjectFiles, FailedSaveKeepsThePreviousProject) {
   fs::path dir = Folder("readonly_target");
   fs::path file = dir / "keep.jvf";
