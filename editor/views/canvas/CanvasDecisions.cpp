@@ -20,6 +20,31 @@ std::optional<tagCanvasPoint> GetArrowDelta(int key, int repeat) {
   }
 }
 
+int GetKeyCommand(int key, tagKeyState m) {
+  if (m.alt) return 0;
+  if (key == KEY_DELETE) {
+    if (m.control) return 0;
+    return m.shift ? ID_EDIT_CUT : ID_EDIT_DELETE;
+  }
+  if (key == KEY_INSERT) {
+    if (m.control == m.shift) return 0;
+    return m.control ? ID_EDIT_COPY : ID_EDIT_PASTE;
+  }
+  if (!m.control || m.shift) return 0;
+  switch (key) {
+    case 'X':
+      return ID_EDIT_CUT;
+    case 'C':
+      return ID_EDIT_COPY;
+    case 'V':
+      return ID_EDIT_PASTE;
+    case 'A':
+      return ID_SELECT_ALL;
+    default:
+      return 0;
+  }
+}
+
 eHintReaction GetHintReaction(int hint) {
   switch (hint) {
     case HINT_NONE:
@@ -80,6 +105,19 @@ const char* GetHintReactionName(eHintReaction reaction) {
       return "offer to pages";
   }
   return "?";
+}
+
+bool SweepsPagesAfter(eHintReaction reaction, bool undone) {
+  switch (reaction) {
+    case eHintReaction::CLOSE_DEVICE_WHEN_DONE:
+    case eHintReaction::CLOSE_PAGE_WHEN_DONE:
+      return !undone;
+    case eHintReaction::CLOSE_DEVICE_WHEN_UNDONE:
+    case eHintReaction::CLOSE_PAGE_WHEN_UNDONE:
+      return undone;
+    default:
+      return false;
+  }
 }
 
 bool IsUpdateIgnored(const void* sender, const void* self, int hint) {

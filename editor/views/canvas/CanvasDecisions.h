@@ -18,6 +18,20 @@ enum eArrowKey : int { ARROW_NONE = 0, ARROW_LEFT, ARROW_UP, ARROW_RIGHT, ARROW_
 // none for any other key.
 std::optional<tagCanvasPoint> GetArrowDelta(int key, int repeat);
 
+// The canvas's own command keys (the main window's Edit menu carries no
+// accelerators, so that each pane keeps its keys): Delete, Ctrl+X, Ctrl+C,
+// Ctrl+V, Ctrl+A and the Shift/Ctrl+Insert forms. The window layer maps its
+// key codes to these; letters stand as their upper-case character.
+enum eCommandKey : int { KEY_NONE = 0, KEY_DELETE = 0x7F, KEY_INSERT = 0x100 };
+struct tagKeyState {
+  bool control = false;
+  bool shift = false;
+  bool alt = false;
+};
+// The command a key with its modifiers runs through the command table; 0
+// for a key the canvas leaves alone.
+int GetKeyCommand(int key, tagKeyState modifiers);
+
 // A series of arrow presses becomes one undoable move: presses move the
 // widget on the canvas only and mark the move pending; the commit (key
 // release, mouse click, deactivation, any command) asks for one command
@@ -62,6 +76,10 @@ enum class eHintReaction : int {
 };
 eHintReaction GetHintReaction(int hint);
 const char* GetHintReactionName(eHintReaction reaction);
+// Whether the shown pages are checked against the configuration (and the
+// ones gone are closed) after a command of that reaction: the cuts and
+// deletes when done or redone, the inserts and pastes when undone.
+bool SweepsPagesAfter(eHintReaction reaction, bool undone);
 
 // Updates from the view itself and hint 0 are ignored.
 bool IsUpdateIgnored(const void* sender, const void* self, int hint);

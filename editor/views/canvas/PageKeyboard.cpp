@@ -13,9 +13,28 @@ using canvas::tagCanvasPoint;
 tagPosition ToPos(tagCanvasPoint p) { return tagPosition{p.x, p.y}; }
 tagCanvasPoint ToPoint(const tagPosition& p) { return {p.x, p.y}; }
 
+// The window's key code as the command keys name it.
+int ToCommandKey(int keyCode) {
+  switch (keyCode) {
+    case WXK_DELETE:
+    case WXK_NUMPAD_DELETE:
+      return canvas::KEY_DELETE;
+    case WXK_INSERT:
+    case WXK_NUMPAD_INSERT:
+      return canvas::KEY_INSERT;
+    default:
+      return keyCode >= 'A' && keyCode <= 'Z' ? keyCode : canvas::KEY_NONE;
+  }
+}
+
 }  // namespace
 
-bool CPageKeyboard::OnKeyDown(int keyCode) {
+bool CPageKeyboard::OnKeyDown(int keyCode, canvas::tagKeyState modifiers) {
+  if (const int command = canvas::GetKeyCommand(ToCommandKey(keyCode), modifiers)) {
+    // A disabled command does nothing, but the key stays the canvas's.
+    m_view.DoCommand(command);
+    return true;
+  }
   int key = canvas::ARROW_NONE;
   switch (keyCode) {
     case WXK_LEFT:

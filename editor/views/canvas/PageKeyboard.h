@@ -1,5 +1,6 @@
 // The page canvas's keyboard: arrow keys move the selected widget on the
-// canvas, and the move becomes one command when it is committed.
+// canvas, and the move becomes one command when it is committed; the edit
+// keys (canvas::GetKeyCommand) run their command through the command table.
 #pragma once
 
 #include "CanvasDecisions.h"
@@ -11,7 +12,7 @@ class CPageKeyboard {
   explicit CPageKeyboard(CPageView& view) : m_view(view) {}
 
   // A key pressed: true when the canvas used it.
-  bool OnKeyDown(int keyCode);
+  bool OnKeyDown(int keyCode, canvas::tagKeyState modifiers = {});
   void OnKeyUp() { CommitKeyboardMove(); }
   // Arrow keys (canvas::eArrowKey) pressed repeat times.
   bool OnArrowKey(int key, int repeat);

@@ -1,39 +1,22 @@
 #include "PageView.h"
 
-#include <wx/busyinfo.h>
-#include <wx/dcbuffer.h>
-#include <wx/dcmemory.h>
-#include <wx/filedlg.h>
-#include <wx/graphics.h>
-#include <wx/image.h>
 #include <wx/menu.h>
-#include <wx/msgdlg.h>
 #include <wx/settings.h>
-#include <wx/utils.h>
 
 #include <algorithm>
 #include <cstdio>
 
-#include "logbrook/Logbrook.h"
-#include "misc/EditorRegistry.h"
-#include "model/clipboard/Clipboard.h"
-#include "model/datamanager/DataManager.h"
-#include "model/datamodel/ButtonElement.h"
-#include "model/datamodel/DeviceElement.h"
-#include "model/datamodel/ImageSource.h"
-#include "model/datamodel/PageElement.h"
-#include "model/datamodel/PanelElement.h"
-#include "model/undoredo/Command.h"
-#include "model/undoredo/DeviceCommands.h"
-#include "model/undoredo/ItemCommands.h"
-#include "model/undoredo/MultiSelectionCommands.h"
-#include "model/undoredo/PageCommands.h"
-#include "services/dnd/EditorDragDrop.h"
-#include "viewmodel/painters/ActionIconOverlay.h"
-#include "viewmodel/painters/PageChrome.h"
-#include "viewmodel/widgets/MulSelWidget.h"
-#include "viewmodel/widgets/PageWidget.h"
-#include "viewmodel/widgets/WidgetFactory.h"
+#include "EditorRegistry.h"
+#include "datamanager/DataManager.h"
+#include "datamodel/DeviceElement.h"
+#include "datamodel/ImageSource.h"
+#include "datamodel/PageElement.h"
+#include "dnd/EditorDragDrop.h"
+#include "painters/ActionIconOverlay.h"
+#include "painters/PageChrome.h"
+#include "undoredo/Command.h"
+#include "widgets/PageWidget.h"
+#include "widgets/WidgetFactory.h"
 
 namespace {
 
@@ -61,17 +44,6 @@ const char* KindText(int kind) {
     default:
       return "";
   }
-}
-
-// The device that holds the page in the configuration, or none when the
-// page or its device is gone (deleted, cut, or never inserted).
-bool IsPageStillInConfiguration(CDataManager* manager, CDeviceElement* device, CPageElement* page) {
-  if (!device || !page || page->IsDeleted() || device->IsDeleted()) return false;
-  if (page->GetParentDevice() != device) return false;
-  if (device->GetPageIndex(page, false) < 0) return false;
-  if (!manager) return true;
-  if (device == manager->GetSystemDevicePtr()) return true;
-  return manager->GetDeviceIndex(device, false) >= 0 || device == manager->GetHomeDevicePtr();
 }
 
 }  // namespace
@@ -112,7 +84,7 @@ CPageView::~CPageView() {
   Unbind(wxEVT_SIZE, &CPageView::OnSize, this);
   if (m_document) m_document->RemoveDocumentView(this);
   m_drop.Reset();
-  m_pages.clear();
+  m_pageSet.Clear();
   if (m_systemBackground) {
     m_systemBackground->Release();
     delete m_systemBackground;
@@ -125,7 +97,6 @@ void CPageView::InitialUpdate() {
   m_layout.GetGrid().SetThumbnailSize(canvas::GetThumbnailSize(GetZoomFactor()));
   ComputeColumns();
   UpdateScrollSizes();
-  m_currentPage = -1;
   m_dropTarget = new CEditorOleDropTarget(this);
   SetDropTarget(m_dropTarget);  // the window owns it
   if (m_document) {
@@ -171,163 +142,12 @@ void CPageView::LoadActionIconSettings() {
 
 // ================================================================ pages
 
-void CPageView::SelectPage(int index, bool scroll) {
-  if (scroll) ScrollToPage(index);
-  CPageWidget* old = GetPageWidget(m_currentPage);
-  m_currentPage = (index >= 0 && index < GetPageCount()) ? index : -1;
-  CPageWidget* now = GetPageWidget(m_currentPage);
-  if (old && old != now) old->SetSelected(false);
-  if (now) now->SetSelected(true);
-}
-
-void CPageView::SetHighlightedPage(int index) {
-  if (index == m_highlightedPage) return;
-  if (CPageWidget* old = GetPageWidget(m_highlightedPage)) old->SetDropHighlight(false);
-  m_highlightedPage = index;
-  if (CPageWidget* now = GetPageWidget(m_highlightedPage)) now->SetDropHighlight(true);
-}
-
 bool CPageView::ShowPage(CPageElement* page) {
   return page ? ShowPage(page, page->GetParentDevice()) : false;
 }
 
-bool CPageView::ShowPage(CPageElement* page, CDeviceElement* device) {
-  if (!page || !device || device->GetPageIndex(page, false) < 0) return false;
-  const int existing = FindPageIndex(page);
-  if (existing >= 0) {
-    SelectPage(existing, true);
-    GetPageWidget(existing)->SetSelectionInactive(true);
-    Repaint();
-    return true;
-  }
-  std::unique_ptr<CPageWidget> widget =
-      CWidgetFactory::GetInstance()->CreatePageWidget(device, page, this);
-  if (!widget) return false;
-  widget->SetOrigin(ToPos(GetNextSlotPosition()));
-  widget->SetSystemBackground(m_systemBackground);
-  m_pages.push_back(std::move(widget));
-  UpdateScrollSizes();
-  m_pages.back()->Invalidate();
-  SelectPage(GetPageCount() - 1, true);
-  m_pages.back()->SetSelectionInactive(true);
-  Repaint();
-  return true;
-}
-
-void CPageView::ClosePage(int index, bool refresh) {
-  if (index < 0 || index >= GetPageCount()) return;
-  CPageWidget* current = GetPageWidget(m_currentPage);
-  // Every page after the closed one takes its predecessor's place, from the
-  // end backwards.
-  for (int i = GetPageCount() - 1; i > index; --i) {
-    CPageWidget* w = GetPageWidget(i);
-    w->SetOrigin(GetPageWidget(i - 1)->GetOrigin());
-    w->Invalidate();
-  }
-  CPageWidget* closed = GetPageWidget(index);
-  closed->Invalidate();
-  m_drop.OnPageClosed(index);
-  if (current == closed) current = nullptr;
-  if (m_highlightedPage == index)
-    m_highlightedPage = -1;
-  else if (m_highlightedPage > index)
-    --m_highlightedPage;
-  m_pages.erase(m_pages.begin() + index);
-  m_currentPage = -1;
-  for (int i = 0; i < GetPageCount(); ++i)
-    if (GetPageWidget(i) == current) m_currentPage = i;
-  if (refresh) {
-    UpdateScrollSizes();
-    Repaint();
-    if (m_currentPage < 0) {
-      ShowPositionInStatusBar(0, 0, 0, 0, true);
-      ShowTextInStatusBar("");
-    }
-  }
-}
-
-void CPageView::CloseAllPages() {
-  m_drop.Reset();
-  m_pages.clear();
-  m_currentPage = m_highlightedPage = -1;
-  m_mouse.Reset();
-  UpdateScrollSizes();
-  Repaint(true);
-  UpdateProperties();
-}
-
-void CPageView::ClosePageOfElement(CPageElement* page, bool update) {
-  const int index = FindPageIndex(page);
-  if (index >= 0) ClosePage(index, update);
-  if (update) UpdateProperties();
-}
-
-bool CPageView::ClosePagesWhere(const std::function<bool(CPageWidget*)>& closes) {
-  bool closed = false;
-  for (int i = 0; i < GetPageCount();) {
-    if (closes(GetPageWidget(i))) {
-      ClosePage(i, false);
-      closed = true;
-    } else {
-      ++i;
-    }
-  }
-  if (closed) {
-    UpdateScrollSizes();
-    Repaint();
-  }
-  return closed;
-}
-
 void CPageView::ClosePagesOfDevice(CDeviceElement* device) {
   ClosePagesWhere([device](CPageWidget* page) { return page->GetDevice() == device; });
-}
-
-void CPageView::MoveCurrentPageTo(int slot) {
-  const int target = canvas::GetPageMoveTarget(m_currentPage, slot, GetPageCount());
-  if (target < 0) return;
-  const int from = m_currentPage;
-  const tagPosition targetOrigin = GetPageWidget(target)->GetOrigin();
-  if (target > from) {
-    for (int i = target; i > from; --i) {
-      GetPageWidget(i)->SetOrigin(GetPageWidget(i - 1)->GetOrigin());
-      GetPageWidget(i)->Invalidate();
-    }
-  } else {
-    for (int i = target; i < from; ++i) {
-      GetPageWidget(i)->SetOrigin(GetPageWidget(i + 1)->GetOrigin());
-      GetPageWidget(i)->Invalidate();
-    }
-  }
-  std::unique_ptr<CPageWidget> moved = std::move(m_pages[static_cast<std::size_t>(from)]);
-  moved->SetOrigin(targetOrigin);
-  moved->Invalidate();
-  m_pages.erase(m_pages.begin() + from);
-  m_pages.insert(m_pages.begin() + target, std::move(moved));
-  m_currentPage = target;
-  Repaint();
-}
-
-int CPageView::GetSelectedWidgetType() const {
-  CPageWidget* page = GetCurrentPageWidget();
-  if (!page) return 0;
-  CWidget* selected = page->GetSelectedWidget();
-  return selected ? selected->GetWidgetType() : 1;
-}
-
-void CPageView::GetSelection(CDeviceElement*& device, CPageElement*& page,
-                             CDataElement*& item) const {
-  device = nullptr;
-  page = nullptr;
-  item = nullptr;
-  CPageWidget* current = GetCurrentPageWidget();
-  if (!current) return;
-  device = current->GetDevice();
-  page = current->GetPage();
-  if (CWidget* selected = current->GetSelectedWidget()) {
-    const int type = selected->GetWidgetType();
-    if (type >= WIDGET_BUTTON && type <= WIDGET_GROUP) item = selected->GetElement();
-  }
 }
 
 // ================================================================ status bar
@@ -359,18 +179,6 @@ void CPageView::ShowKindInStatusBar(int kind) {
   GetEditorServices()->SetStatusElementKind(m_statusText);
 }
 
-void CPageView::SetLabelText(CDataElement* element, const std::string& text) {
-  if (!element) return;
-  for (auto& page : m_pages) {
-    if (element->GetElementType() == ELEMENT_PAGE) {
-      if (page->GetPage() == element) page->SetLabelText(text);
-    } else if (CWidget* w = page->FindWidget(element)) {
-      if (w != page.get()) w->SetLabelText(text);
-    }
-  }
-  Repaint();
-}
-
 // ================================================================ background
 
 void CPageView::RefreshSystemBackground() {
@@ -390,17 +198,14 @@ void CPageView::RefreshSystemBackground() {
   temporary.reset();
   if (!picture) return;  // keep the old picture; the next update tries again
   // The page widgets drop the old picture before it is freed.
-  for (auto& page : m_pages) page->SetSystemBackground(nullptr);
+  m_pageSet.SetSystemBackground(nullptr, false);
   if (m_systemBackground) {
     m_systemBackground->Release();
     delete m_systemBackground;
   }
   m_systemBackground = picture.release();
   if (m_systemBackground) m_systemBackground->AddRef();
-  for (auto& page : m_pages) {
-    page->SetSystemBackground(m_systemBackground);
-    page->InvalidateFrame();
-  }
+  m_pageSet.SetSystemBackground(m_systemBackground, true);
   m_refreshPending = false;
 }
 
@@ -412,11 +217,6 @@ void CPageView::Repaint(bool now) {
 }
 
 void CPageView::UpdateProperties() { GetEditorServices()->UpdatePropertySheet(); }
-
-CPageWidget* CPageView::GetPageWidget(int index) const {
-  if (index < 0 || index >= GetPageCount()) return nullptr;
-  return m_pages[static_cast<std::size_t>(index)].get();
-}
 
 void CPageView::InvalidateWidgetRect(const tagCanvasRect& rect) {
   // One pixel more on every side: markers are drawn around the rectangle.
@@ -435,12 +235,6 @@ int CPageView::GetInsertSlotAt(tagCanvasPoint logical) const {
 bool CPageView::IsPageOfElementVisible(CPageElement* page) const {
   const int index = FindPageIndex(page);
   return index >= 0 && IsPageVisible(index);
-}
-
-int CPageView::FindPageIndex(CPageElement* page) const {
-  for (int i = 0; i < GetPageCount(); ++i)
-    if (GetPageWidget(i)->GetPage() == page) return i;
-  return -1;
 }
 
 // ================================================================ window events
@@ -477,7 +271,11 @@ void CPageView::OnMouseMove(wxMouseEvent& event) {
 void CPageView::OnMouseDouble(wxMouseEvent& event) { OnDoubleClick({event.GetX(), event.GetY()}); }
 
 void CPageView::OnKeyDown(wxKeyEvent& event) {
-  if (!m_keyboard.OnKeyDown(event.GetKeyCode())) event.Skip();
+  canvas::tagKeyState modifiers;
+  modifiers.control = event.ControlDown();
+  modifiers.shift = event.ShiftDown();
+  modifiers.alt = event.AltDown();
+  if (!m_keyboard.OnKeyDown(event.GetKeyCode(), modifiers)) event.Skip();
 }
 
 void CPageView::OnKeyUp(wxKeyEvent& event) {
@@ -503,7 +301,7 @@ void CPageView::OnKillFocus(wxFocusEvent& event) {
   event.Skip();
   m_hasFocus = false;
   // A keyboard move ends when the canvas loses the keyboard.
-  if (!IsBeingDeleted() && !m_pages.empty()) CommitKeyboardMove();
+  if (!IsBeingDeleted() && GetPageCount() > 0) CommitKeyboardMove();
 }
 
 // Menus, tool bars and keys reach the canvas's commands through the one
@@ -541,9 +339,24 @@ std::unique_ptr<wxMenu> CPageView::BuildContextMenu(tagCanvasPoint client) {
   return m_commands.BuildContextMenu(client);
 }
 
+namespace {
+
+CanvasPopupRunner& PopupRunner() {
+  static CanvasPopupRunner runner;
+  return runner;
+}
+
+}  // namespace
+
+void SetCanvasPopupRunner(CanvasPopupRunner runner) { PopupRunner() = std::move(runner); }
+
 void CPageView::PopupContextMenu(tagCanvasPoint client) {
   std::unique_ptr<wxMenu> menu = BuildContextMenu(client);
-  if (menu) PopupMenu(menu.get(), client.x, client.y);
+  if (!menu) return;
+  if (const CanvasPopupRunner& run = PopupRunner())
+    run(*this, *menu, wxPoint(client.x, client.y));
+  else
+    PopupMenu(menu.get(), client.x, client.y);
 }
 
 // ================================================================ commands
@@ -565,141 +378,3 @@ bool CPageView::SubmitCommand(std::unique_ptr<CCommand> owned, bool broadcast, b
   if (properties) UpdateProperties();
   return true;
 }
-
-// ================================================================ updates
-
-void CPageView::OnDocumentUpdate(void* sender, int hint, void* object) {
-  if (canvas::IsUpdateIgnored(sender, static_cast<IDocumentView*>(this), hint)) return;
-  auto* command = static_cast<CCommand*>(object);
-  bool changed = false;
-  switch (canvas::GetHintReaction(hint)) {
-    case canvas::eHintReaction::IGNORE_HINT:
-      return;
-    case canvas::eHintReaction::ITEM_MOVE:
-      if (command) {
-        ApplyMoveCommand(command);
-        changed = true;
-      }
-      break;
-    case canvas::eHintReaction::CLOSE_DEVICE_WHEN_DONE:
-      if (command &&
-          (dynamic_cast<CDeviceCutCommand*>(command) ||
-           dynamic_cast<CDeviceDeleteCommand*>(command)) &&
-          !command->IsUndone())
-        SweepRemovedPages(changed);
-      break;
-    case canvas::eHintReaction::CLOSE_DEVICE_WHEN_UNDONE:
-      if (command && dynamic_cast<CDeviceInsertCommand*>(command) && command->IsUndone())
-        SweepRemovedPages(changed);
-      break;
-    case canvas::eHintReaction::DEVICE_LABEL:
-      if (auto* label = dynamic_cast<CDeviceLabelCommand*>(command)) {
-        for (auto& page : m_pages) {
-          if (page->GetDevice() == label->GetTarget()) {
-            page->OnElementNotify(hint);
-            changed = true;
-          }
-        }
-      }
-      break;
-    case canvas::eHintReaction::CLOSE_PAGE_WHEN_DONE:
-      if (command &&
-          (dynamic_cast<CPageCutCommand*>(command) || dynamic_cast<CPageDeleteCommand*>(command)) &&
-          !command->IsUndone())
-        SweepRemovedPages(changed);
-      break;
-    case canvas::eHintReaction::CLOSE_PAGE_WHEN_UNDONE:
-      if (command && dynamic_cast<CPageInsertCommand*>(command) && command->IsUndone())
-        SweepRemovedPages(changed);
-      break;
-    case canvas::eHintReaction::PAGE_MOVED:
-      if (command && dynamic_cast<CPageMoveCommand*>(command)) {
-        // The shown page whose device no longer holds it is the moved one.
-        for (int i = 0; i < GetPageCount(); ++i) {
-          CPageWidget* page = GetPageWidget(i);
-          if (page->GetPage()->GetParentDevice() == page->GetDevice()) continue;
-          page->OnPageMoved(command);
-          if (i != m_currentPage) SelectPage(i, true);
-          changed = true;
-        }
-      }
-      break;
-    case canvas::eHintReaction::GRID_SETTINGS:
-      LoadGridSettings();
-      Repaint(true);
-      changed = true;
-      break;
-    case canvas::eHintReaction::ACTION_ICON_SETTINGS:
-      LoadActionIconSettings();
-      Repaint(true);
-      changed = true;
-      break;
-    case canvas::eHintReaction::OFFER_TO_PAGES:
-      if (command) changed = ApplyToPages(command, hint);
-      break;
-  }
-  const canvas::tagUpdateEnd end = canvas::DecideUpdateEnd(
-      changed, m_refreshPending, m_hasFocus || HasFocus(), m_currentPage >= 0);
-  if (end.refreshBackground) RefreshSystemBackground();
-  if (end.finish) return;
-  if (end.updateProperties) UpdateProperties();
-  if (end.drawInactive) {
-    if (CPageWidget* page = GetCurrentPageWidget()) page->SetSelectionInactive(true);
-  }
-  if (end.repaint) Repaint();
-}
-
-void CPageView::SweepRemovedPages(bool& changed) {
-  if (ClosePagesWhere([this](CPageWidget* page) {
-        return !IsPageStillInConfiguration(m_dataManager, page->GetDevice(), page->GetPage());
-      }))
-    changed = true;
-}
-
-void CPageView::ApplyMoveCommand(CCommand* command) {
-  // The source and the target page each follow the move; the one that
-  // holds the moved items afterwards selects them.
-  std::vector<int> taken;
-  for (int i = 0; i < GetPageCount(); ++i)
-    if (GetPageWidget(i)->OnCommand(command)) taken.push_back(i);
-  int holder = -1, other = -1;
-  for (int i : taken) {
-    if (holder < 0 && GetPageWidget(i)->GetSelectedWidget())
-      holder = i;
-    else if (other < 0)
-      other = i;
-  }
-  if (holder < 0 && other >= 0) std::swap(holder, other);
-  const bool undone = command->IsUndone();
-  const int source = undone ? holder : other;
-  const int target = undone ? other : holder;
-  const int chosen = canvas::ChoosePageAfterMove(undone, source, target, m_currentPage);
-  if (chosen >= 0) SelectPage(chosen, true);
-}
-
-bool CPageView::ApplyToPages(CCommand* command, int /*hint*/) {
-  for (int i = 0; i < GetPageCount(); ++i) {
-    if (GetPageWidget(i)->OnCommand(command)) {
-      if (i != m_currentPage) SelectPage(i, true);
-      return true;
-    }
-  }
-  return false;
-}
-
-void CPageView::OnActivateView(bool activate, bool otherIsEditorView) {
-  const canvas::tagActivation a =
-      canvas::DecideActivation(activate, m_currentPage >= 0, otherIsEditorView);
-  if (a.commitKeyboardMove) CommitKeyboardMove();
-  CPageWidget* page = GetCurrentPageWidget();
-  if (a.drawActive && page) page->SetSelectionInactive(false);
-  if (a.drawInactive && page) page->SetSelectionInactive(true);
-  if (a.repaint) Repaint();
-  if (a.showStatus && page) page->ShowInStatusBar();
-  if (a.clearStatus) {
-    ShowPositionInStatusBar(0, 0, 0, 0, true);
-    ShowTextInStatusBar("");
-  }
-  if (a.setActiveView) GetEditorServices()->SetActivePropertyView(this, 1);
-}
-

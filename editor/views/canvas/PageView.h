@@ -4,8 +4,10 @@
 // and edits the current page through commands, the mouse, the keyboard and
 // drag and drop. The window composes its parts: layout and painting
 // (CPageViewLayout), the mouse and the drags it starts (CPageMouse), the
-// drop target (CPageDrop), the keyboard (CPageKeyboard) and the command
-// table (CPageCommands); it keeps the pages, the updates and the status.
+// drop target (CPageDrop), the keyboard (CPageKeyboard), the command table
+// (CPageCommands), the shown pages (CPageSet) and the document updates
+// (CPageUpdates); it keeps the zoom, the settings, the status and the
+// system background.
 #pragma once
 
 #include <wx/scrolwin.h>
@@ -15,16 +17,18 @@
 #include <string>
 #include <vector>
 
-#include "CanvasDecisions.h"
-#include "CanvasLayout.h"
-#include "PageCommands.h"
-#include "PageDrop.h"
-#include "PageKeyboard.h"
-#include "PageMouse.h"
-#include "PageViewLayout.h"
-#include "services/dnd/DragObject.h"
-#include "services/host/ViewHost.h"
-#include "viewmodel/widgets/WidgetView.h"
+#include "canvas/CanvasDecisions.h"
+#include "canvas/CanvasLayout.h"
+#include "canvas/PageCommands.h"
+#include "canvas/PageDrop.h"
+#include "canvas/PageKeyboard.h"
+#include "canvas/PageMouse.h"
+#include "canvas/PageSet.h"
+#include "canvas/PageUpdates.h"
+#include "canvas/PageViewLayout.h"
+#include "dnd/DragObject.h"
+#include "host/ViewHost.h"
+#include "widgets/WidgetView.h"
 
 class CCommand;
 class CCommandList;
@@ -36,6 +40,7 @@ class CPageElement;
 class CPageWidget;
 class CWidget;
 class wxGraphicsContext;
+class wxMenu;
 
 class CPageView : public wxScrolledCanvas,
                   public IWidgetView,
@@ -67,36 +72,44 @@ class CPageView : public wxScrolledCanvas,
   void LoadActionIconSettings();
 
   // ------------------------------------------------------------ pages
-  int GetPageCount() const { return static_cast<int>(m_pages.size()); }
-  CPageWidget* GetPageWidget(int index) const;
-  int GetCurrentPage() const { return m_currentPage; }
-  CPageWidget* GetCurrentPageWidget() const { return GetPageWidget(m_currentPage); }
-  void CloseAllPages();
-  bool ShowPage(CPageElement* page, CDeviceElement* device);
+  int GetPageCount() const { return m_pageSet.GetPageCount(); }
+  CPageWidget* GetPageWidget(int index) const { return m_pageSet.GetPageWidget(index); }
+  int GetCurrentPage() const { return m_pageSet.GetCurrentPage(); }
+  CPageWidget* GetCurrentPageWidget() const { return m_pageSet.GetCurrentPageWidget(); }
+  void CloseAllPages() { m_pageSet.CloseAllPages(); }
+  bool ShowPage(CPageElement* page, CDeviceElement* device) {
+    return m_pageSet.ShowPage(page, device);
+  }
   // The device that holds the page.
   bool ShowPage(CPageElement* page);
-  void ClosePage(int index, bool refresh);
-  void ClosePageOfElement(CPageElement* page, bool update);
+  void ClosePage(int index, bool refresh) { m_pageSet.ClosePage(index, refresh); }
+  void ClosePageOfElement(CPageElement* page, bool update) {
+    m_pageSet.ClosePageOfElement(page, update);
+  }
   bool IsPageShown(CPageElement* page) const { return FindPageIndex(page) >= 0; }
   bool IsPageVisible(int index) const { return m_layout.IsPageVisible(index); }
   bool IsPageOfElementVisible(CPageElement* page) const;
   bool IsPageFullyVisible(int index) const { return m_layout.IsPageFullyVisible(index); }
-  int FindPageIndex(CPageElement* page) const;
+  int FindPageIndex(CPageElement* page) const { return m_pageSet.FindPageIndex(page); }
   bool GetVisiblePageRange(int& first, int& last) const {
     return m_layout.GetVisiblePageRange(first, last);
   }
-  void SelectPage(int index, bool scroll);
-  void SetHighlightedPage(int index);
-  int GetHighlightedPage() const { return m_highlightedPage; }
+  void SelectPage(int index, bool scroll) { m_pageSet.SelectPage(index, scroll); }
+  void SetHighlightedPage(int index) { m_pageSet.SetHighlightedPage(index); }
+  int GetHighlightedPage() const { return m_pageSet.GetHighlightedPage(); }
   void ScrollToPage(int index) { m_layout.ScrollToPage(index); }
   void ScrollWidgetIntoView(CWidget* widget) { m_layout.ScrollWidgetIntoView(widget); }
-  void MoveCurrentPageTo(int slot);
+  void MoveCurrentPageTo(int slot) { m_pageSet.MoveCurrentPageTo(slot); }
   void ClosePagesOfDevice(CDeviceElement* device);
   // Closes every shown page the test picks; true when one was closed.
-  bool ClosePagesWhere(const std::function<bool(CPageWidget*)>& closes);
+  bool ClosePagesWhere(const std::function<bool(CPageWidget*)>& closes) {
+    return m_pageSet.ClosePagesWhere(closes);
+  }
   // The selection of the current page.
-  int GetSelectedWidgetType() const;
-  void GetSelection(CDeviceElement*& device, CPageElement*& page, CDataElement*& item) const;
+  int GetSelectedWidgetType() const { return m_pageSet.GetSelectedWidgetType(); }
+  void GetSelection(CDeviceElement*& device, CPageElement*& page, CDataElement*& item) const {
+    m_pageSet.GetSelection(device, page, item);
+  }
 
   // ------------------------------------------------------------ layout
   canvas::tagCanvasPoint GetNextSlotPosition() const;
@@ -136,7 +149,9 @@ class CPageView : public wxScrolledCanvas,
   void ShowTextInStatusBar(const std::string& text) override;
   void ShowKindInStatusBar(int kind) override;
   void InvalidateWidgetRect(const tagCanvasRect& rect) override;
-  void SetLabelText(CDataElement* element, const std::string& text);
+  void SetLabelText(CDataElement* element, const std::string& text) {
+    m_pageSet.SetLabelText(element, text);
+  }
 
   // ------------------------------------------------------------ background
   void RequestRefresh() override { m_refreshPending = true; }
@@ -188,8 +203,12 @@ class CPageView : public wxScrolledCanvas,
   void OnDoubleClick(canvas::tagCanvasPoint client) { m_mouse.OnDoubleClick(client); }
 
   // ------------------------------------------------------------ updates
-  void OnDocumentUpdate(void* sender, int hint, void* object) override;
-  void OnActivateView(bool activate, bool otherIsEditorView);
+  void OnDocumentUpdate(void* sender, int hint, void* object) override {
+    m_updates.OnDocumentUpdate(sender, hint, object);
+  }
+  void OnActivateView(bool activate, bool otherIsEditorView) {
+    m_updates.OnActivateView(activate, otherIsEditorView);
+  }
 
   // ------------------------------------------------------------ drag and drop
   void DoBeginDrag() override { m_mouse.DoBeginDrag(); }
@@ -244,6 +263,8 @@ class CPageView : public wxScrolledCanvas,
   void StartPendingDrag() { m_mouse.StartPendingDrag(); }
   bool HasPendingDrag() const { return m_mouse.HasPendingDrag(); }
   void SetFocusState(bool focus) { m_hasFocus = focus; }
+  // The canvas has the keyboard (as its focus events told, or the toolkit).
+  bool HasKeyboardFocus() const { return m_hasFocus || HasFocus(); }
 
  private:
   void OnPaint(wxPaintEvent& event);
@@ -262,18 +283,12 @@ class CPageView : public wxScrolledCanvas,
   void OnKillFocus(wxFocusEvent& event);
 
   void InitialUpdate();
-  void ApplyMoveCommand(CCommand* command);
-  bool ApplyToPages(CCommand* command, int hint);
-  void SweepRemovedPages(bool& changed);
   void PopupContextMenu(canvas::tagCanvasPoint client);
 
   IViewDocument* m_document = nullptr;
   int m_zoomIndex = 0;
-  std::vector<std::unique_ptr<CPageWidget>> m_pages;
   CImageSource* m_systemBackground = nullptr;  // owned (a reference)
   bool m_refreshPending = false;
-  int m_currentPage = -1;
-  int m_highlightedPage = -1;
   // Registered with the window, which owns it. Each drag of this view runs
   // its own drop source (EditorDoDragDrop) tied to this drag-source side.
   class CEditorOleDropTarget* m_dropTarget = nullptr;
@@ -291,9 +306,16 @@ class CPageView : public wxScrolledCanvas,
   std::string m_statusPosition, m_statusSize, m_statusText;
 
   // The parts (after the state they use).
+  CPageSet m_pageSet{*this};
   CPageViewLayout m_layout{*this};
   CPageKeyboard m_keyboard{*this};
   CPageMouse m_mouse{*this};
   CPageDrop m_drop{*this};
   CPageCommands m_commands{*this};
+  CPageUpdates m_updates{*this};
 };
+
+// How the canvas shows its context menu at a client point; the toolkit's
+// own popup unless a test plays the user's choice instead.
+using CanvasPopupRunner = std::function<void(wxWindow& window, wxMenu& menu, wxPoint client)>;
+void SetCanvasPopupRunner(CanvasPopupRunner runner);

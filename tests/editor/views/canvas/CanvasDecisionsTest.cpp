@@ -152,3 +152,61 @@ TEST(CanvasDrag, FeedbackOperations) {
   for (int op : {2, 4, 6, 8, 10}) EXPECT_TRUE(ShowsDragFeedback(op, false)) << op;
   for (int op : {16, 18, 23, 24, 0}) EXPECT_FALSE(ShowsDragFeedback(op, true)) << op;
 }
+
+TEST(CanvasHints, PagesAreSweptAfterRemovalsAndUndoneInserts) {
+  struct Row {
+    eHintReaction reaction;
+    bool undone, sweeps;
+  };
+  const Row rows[] = {
+      {eHintReaction::CLOSE_DEVICE_WHEN_DONE, false, true},
+      {eHintReaction::CLOSE_DEVICE_WHEN_DONE, true, false},
+      {eHintReaction::CLOSE_PAGE_WHEN_DONE, false, true},
+      {eHintReaction::CLOSE_PAGE_WHEN_DONE, true, false},
+      {eHintReaction::CLOSE_DEVICE_WHEN_UNDONE, true, true},
+      {eHintReaction::CLOSE_DEVICE_WHEN_UNDONE, false, false},
+      {eHintReaction::CLOSE_PAGE_WHEN_UNDONE, true, true},
+      {eHintReaction::CLOSE_PAGE_WHEN_UNDONE, false, false},
+      {eHintReaction::ITEM_MOVE, false, false},
+      {eHintReaction::OFFER_TO_PAGES, true, false},
+      {eHintReaction::PAGE_MOVED, false, false},
+  };
+  for (const Row& r : rows)
+    EXPECT_EQ(SweepsPagesAfter(r.reaction, r.undone), r.sweeps)
+        << GetHintReactionName(r.reaction) << " undone " << r.undone;
+}
+
+TEST(CanvasKeys, EditKeysRunTheirCommands) {
+  struct Row {
+    int key;
+    bool control, shift, alt;
+    int command;
+  };
+  const Row rows[] = {
+      {KEY_DELETE, false, false, false, ID_EDIT_DELETE},
+      {KEY_DELETE, false, true, false, ID_EDIT_CUT},
+      {KEY_DELETE, true, false, false, 0},
+      {KEY_DELETE, false, false, true, 0},
+      {KEY_INSERT, true, false, false, ID_EDIT_COPY},
+      {KEY_INSERT, false, true, false, ID_EDIT_PASTE},
+      {KEY_INSERT, false, false, false, 0},
+      {KEY_INSERT, true, true, false, 0},
+      {'X', true, false, false, ID_EDIT_CUT},
+      {'C', true, false, false, ID_EDIT_COPY},
+      {'V', true, false, false, ID_EDIT_PASTE},
+      {'A', true, false, false, ID_SELECT_ALL},
+      {'A', false, false, false, 0},  // a plain letter is no command
+      {'A', true, true, false, 0},
+      {'A', true, false, true, 0},
+      {'Z', true, false, false, 0},  // Undo stays the main window's
+      {KEY_NONE, true, false, false, 0},
+  };
+  for (const Row& r : rows) {
+    tagKeyState m;
+    m.control = r.control;
+    m.shift = r.shift;
+    m.alt = r.alt;
+    EXPECT_EQ(GetKeyCommand(r.key, m), r.command)
+        << r.key << " ctrl " << r.control << " shift " << r.shift << " alt " << r.alt;
+  }
+}

@@ -43,9 +43,10 @@
 #include "packrune/Packrune.h"
 #include "registry/Registry.h"
 #ifdef KP_WITH_VIEWS
-#include "framework/shell/ui/EditorViews.h"
-#include "views/canvas/PageView.h"
-#include "views/devicetree/DeviceTreeWindow.h"
+#include "DeviceTreeWindow.h"
+#include "EditorViews.h"
+#include "canvas/PageView.h"
+#include "widgets/PageWidget.h"
 #endif
 #include "editor/framework/shell/ShellTestHost.h"
 #include "editor/model/files/FilesTestUtil.h"
@@ -441,6 +442,42 @@ TEST(EditorShell, TheProgramsViewsFillAProjectWindow) {
   EXPECT_EQ(home->GetPageCount(false), pages + 1);
   menu(wxID_UNDO);
   EXPECT_EQ(home->GetPageCount(false), pages);
+
+  // The same Edit menu reaches the canvas when it has the focus: a button
+  // inserted from the canvas's context menu (right-click on the page's
+  // background, the item chosen), then the menu's Delete and Undo.
+  ASSERT_EQ(canvas->GetPageCount(), 1);
+  const int items = page->GetItemCount(false);
+  {
+    int popups = 0;
+    SetCanvasPopupRunner([&popups](wxWindow& window, wxMenu& popup, wxPoint) {
+      ++popups;
+      const int id = CommandToCanvasMenuId(ID_INSERT_BUTTON);
+      ASSERT_NE(popup.FindItem(id), nullptr);
+      wxCommandEvent insert(wxEVT_MENU, id);
+      insert.SetEventObject(&popup);
+      window.HandleWindowEvent(insert);
+    });
+    const tagCanvasRect inner = canvas->GetPageWidget(0)->GetFrameRect();
+    const canvas::tagCanvasPoint corner =
+        canvas->LogicalToClient({inner.x + inner.width - 4, inner.y + inner.height - 4});
+    wxContextMenuEvent rightClick(wxEVT_CONTEXT_MENU, canvas->GetId(),
+                                  canvas->ClientToScreen(wxPoint(corner.x, corner.y)));
+    rightClick.SetEventObject(canvas);
+    canvas->GetEventHandler()->ProcessEvent(rightClick);
+    SetCanvasPopupRunner(nullptr);
+    EXPECT_EQ(popups, 1);
+  }
+  ASSERT_EQ(page->GetItemCount(false), items + 1);
+  canvas->SetFocus();
+  Pump();
+  ASSERT_EQ(child->GetFocusedPane(), canvas);
+  menu(wxID_DELETE);
+  EXPECT_EQ(page->GetItemCount(false), items);
+  menu(wxID_UNDO);
+  EXPECT_EQ(page->GetItemCount(false), items + 1);
+  menu(wxID_UNDO);
+  EXPECT_EQ(page->GetItemCount(false), items);
 
   CMainFrame* frame = g_app->GetMainFrame();
   frame->Raise();
