@@ -1,10 +1,10 @@
-#include "canvas/PageSet.h"
+#include "PageSet.h"
 
-#include "canvas/PageView.h"
-#include "datamodel/DeviceElement.h"
-#include "datamodel/PageElement.h"
-#include "widgets/PageWidget.h"
-#include "widgets/WidgetFactory.h"
+#include "PageView.h"
+#include "model/datamodel/DeviceElement.h"
+#include "model/datamodel/PageElement.h"
+#include "viewmodel/widgets/PageWidget.h"
+#include "viewmodel/widgets/WidgetFactory.h"
 
 namespace {
 

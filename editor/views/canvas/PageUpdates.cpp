@@ -1,16 +1,16 @@
-#include "canvas/PageUpdates.h"
+#include "PageUpdates.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "canvas/PageView.h"
-#include "datamanager/DataManager.h"
-#include "datamodel/DeviceElement.h"
-#include "datamodel/PageElement.h"
-#include "undoredo/Command.h"
-#include "undoredo/DeviceCommands.h"
-#include "undoredo/PageCommands.h"
-#include "widgets/PageWidget.h"
+#include "PageView.h"
+#include "model/datamanager/DataManager.h"
+#include "model/datamodel/DeviceElement.h"
+#include "model/datamodel/PageElement.h"
+#include "model/undoredo/Command.h"
+#include "model/undoredo/DeviceCommands.h"
+#include "model/undoredo/PageCommands.h"
+#include "viewmodel/widgets/PageWidget.h"
 
 namespace {
 

@@ -6,17 +6,17 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "EditorRegistry.h"
-#include "datamanager/DataManager.h"
-#include "datamodel/DeviceElement.h"
-#include "datamodel/ImageSource.h"
-#include "datamodel/PageElement.h"
-#include "dnd/EditorDragDrop.h"
-#include "painters/ActionIconOverlay.h"
-#include "painters/PageChrome.h"
-#include "undoredo/Command.h"
-#include "widgets/PageWidget.h"
-#include "widgets/WidgetFactory.h"
+#include "misc/EditorRegistry.h"
+#include "model/datamanager/DataManager.h"
+#include "model/datamodel/DeviceElement.h"
+#include "model/datamodel/ImageSource.h"
+#include "model/datamodel/PageElement.h"
+#include "model/undoredo/Command.h"
+#include "services/dnd/EditorDragDrop.h"
+#include "viewmodel/painters/ActionIconOverlay.h"
+#include "viewmodel/painters/PageChrome.h"
+#include "viewmodel/widgets/PageWidget.h"
+#include "viewmodel/widgets/WidgetFactory.h"
 
 namespace {
 

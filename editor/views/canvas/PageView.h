@@ -17,18 +17,18 @@
 #include <string>
 #include <vector>
 
-#include "canvas/CanvasDecisions.h"
-#include "canvas/CanvasLayout.h"
-#include "canvas/PageCommands.h"
-#include "canvas/PageDrop.h"
-#include "canvas/PageKeyboard.h"
-#include "canvas/PageMouse.h"
-#include "canvas/PageSet.h"
-#include "canvas/PageUpdates.h"
-#include "canvas/PageViewLayout.h"
-#include "dnd/DragObject.h"
-#include "host/ViewHost.h"
-#include "widgets/WidgetView.h"
+#include "CanvasDecisions.h"
+#include "CanvasLayout.h"
+#include "PageCommands.h"
+#include "PageDrop.h"
+#include "PageKeyboard.h"
+#include "PageMouse.h"
+#include "PageSet.h"
+#include "PageUpdates.h"
+#include "PageViewLayout.h"
+#include "services/dnd/DragObject.h"
+#include "services/host/ViewHost.h"
+#include "viewmodel/widgets/WidgetView.h"
 
 class CCommand;
 class CCommandList;

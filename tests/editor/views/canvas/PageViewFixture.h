@@ -14,22 +14,21 @@
 #include <filesystem>
 #include <functional>
 
-#include "EditorRegistry.h"
 #include "FakeViewDocument.h"
-#include "GalleryBitmapManager.h"
-#include "Registry.h"
-#include "canvas/CanvasPane.h"
-#include "canvas/PageView.h"
-#include "clipboard/Clipboard.h"
-#include "datamodel/ImageSource.h"
-#include "dnd/EditorDragDrop.h"
-#include "undoredo/DeviceCommands.h"
-#include "undoredo/ItemCommands.h"
-#include "undoredo/PageCommands.h"
-#include "widgets/LeafWidgets.h"
-#include "widgets/PageWidget.h"
+#include "gallery/core/GalleryBitmapManager.h"
+#include "misc/EditorRegistry.h"
+#include "model/clipboard/Clipboard.h"
+#include "model/datamodel/ImageSource.h"
+#include "model/undoredo/DeviceCommands.h"
+#include "model/undoredo/ItemCommands.h"
+#include "model/undoredo/PageCommands.h"
+#include "registry/Registry.h"
 #include "services/CommandIds.h"
-
+#include "services/dnd/EditorDragDrop.h"
+#include "viewmodel/widgets/LeafWidgets.h"
+#include "viewmodel/widgets/PageWidget.h"
+#include "views/canvas/CanvasPane.h"
+#include "views/canvas/PageView.h"
 
 namespace canvas_test {
 

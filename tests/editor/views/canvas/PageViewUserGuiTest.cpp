@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "PageViewFixture.h"
-#include "datamodel/GroupElement.h"
+#include "model/datamodel/GroupElement.h"
 
 using namespace canvas_test;
 

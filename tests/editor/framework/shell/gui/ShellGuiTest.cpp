@@ -43,10 +43,10 @@
 #include "packrune/Packrune.h"
 #include "registry/Registry.h"
 #ifdef KP_WITH_VIEWS
-#include "DeviceTreeWindow.h"
-#include "EditorViews.h"
-#include "canvas/PageView.h"
-#include "widgets/PageWidget.h"
+#include "framework/shell/ui/EditorViews.h"
+#include "viewmodel/widgets/PageWidget.h"
+#include "views/canvas/PageView.h"
+#include "views/devicetree/DeviceTreeWindow.h"
 #endif
 #include "editor/framework/shell/ShellTestHost.h"
 #include "editor/model/files/FilesTestUtil.h"
