@@ -38,16 +38,23 @@ const char* LoadTreeString(int id) {
 namespace {
 
 bool IsDeviceKind(int kind) {
-  return (kind >= 1 && kind <= 4) || kind == 14 || kind == 15 || kind == 18 || kind == 19;
+  return (kind >= TREEKIND_SYSTEM_DEVICE && kind <= TREEKIND_DEVICE_HIDDEN) ||
+         kind == TREEKIND_ESCIENT_DEVICE || kind == TREEKIND_LUTRON_DEVICE ||
+         kind == TREEKIND_IMERGE_DEVICE || kind == TREEKIND_WMCE_DEVICE;
 }
 bool IsMovableDeviceKind(int kind) {
-  return kind == 3 || kind == 4 || kind == 14 || kind == 15 || kind == 18 || kind == 19;
+  return kind == TREEKIND_DEVICE || kind == TREEKIND_DEVICE_HIDDEN ||
+         kind == TREEKIND_ESCIENT_DEVICE || kind == TREEKIND_LUTRON_DEVICE ||
+         kind == TREEKIND_IMERGE_DEVICE || kind == TREEKIND_WMCE_DEVICE;
 }
 bool IsPageKind(int kind) {
-  return (kind >= 6 && kind <= 9) || kind == 12 || kind == 16 || kind == 17 || kind == 20 ||
-         kind == 21;
+  return (kind >= TREEKIND_PAGE && kind <= TREEKIND_HOME_PAGE_HIDDEN) ||
+         kind == TREEKIND_SYSTEM_PAGE || kind == TREEKIND_ESCIENT_PAGE ||
+         kind == TREEKIND_LUTRON_PAGE || kind == TREEKIND_IMERGE_PAGE || kind == TREEKIND_WMCE_PAGE;
 }
-bool IsEditablePageKind(int kind) { return kind >= 6 && kind <= 9; }
+bool IsEditablePageKind(int kind) {
+  return kind >= TREEKIND_PAGE && kind <= TREEKIND_HOME_PAGE_HIDDEN;
+}
 
 // Device types that get an item among the roots after the home device.
 bool IsListedDeviceType(int type) {
@@ -712,22 +719,22 @@ void CDeviceView::UpdateSelectedItemLabel(const std::string& text) {
   TreeItem item = m_selectedItem;
   if (!item) return;
   switch (m_selectedKind) {
-    case 6:
-    case 7:
-    case 8:
-    case 9:
+    case TREEKIND_PAGE:
+    case TREEKIND_PAGE_HIDDEN:
+    case TREEKIND_HOME_PAGE:
+    case TREEKIND_HOME_PAGE_HIDDEN:
       m_tree->SetItemText(item, text);
       break;
-    case 13:
+    case TREEKIND_KEYS:
       if (TreeItem parent = m_tree->GetParent(item)) m_tree->SetItemText(parent, text);
       m_tree->SetItemText(item, FormatKeysLabel(text));
       break;
-    case 3:
-    case 4:
-    case 14:
-    case 15:
-    case 18:
-    case 19:
+    case TREEKIND_DEVICE:
+    case TREEKIND_DEVICE_HIDDEN:
+    case TREEKIND_ESCIENT_DEVICE:
+    case TREEKIND_LUTRON_DEVICE:
+    case TREEKIND_IMERGE_DEVICE:
+    case TREEKIND_WMCE_DEVICE:
       m_tree->SetItemText(item, text);
       if (TreeItem keys = m_tree->GetFirstChild(item))
         m_tree->SetItemText(keys, FormatKeysLabel(text));
@@ -910,13 +917,13 @@ tagTreeContextMenu CDeviceView::GetContextMenu(int kind) const {
     menu.commands.insert(menu.commands.end(), inserts.begin(), inserts.end());
   };
   switch (kind) {
-    case 1:
+    case TREEKIND_SYSTEM_DEVICE:
       menu.subMenu = 0;
       menu.defaultCommand = ID_EXPAND_TOGGLE;
       addInserts();
       add({0, ID_PROPERTIES_WINDOW, ID_EXPAND_TOGGLE});
       break;
-    case 2:
+    case TREEKIND_HOME_DEVICE:
       menu.subMenu = 2;
       menu.defaultCommand = ID_EXPAND_TOGGLE;
       add({ID_EDIT_PASTE, 0, ID_INSERT_PAGE});
@@ -924,8 +931,8 @@ tagTreeContextMenu CDeviceView::GetContextMenu(int kind) const {
       add({0, ID_SAVE_TO_MYDB, ID_SHOW_DEVICE_FUNCTIONS, 0, ID_SHOW_ALL_PAGES, ID_DEVICE_SETTINGS,
            ID_PROPERTIES_WINDOW, ID_EXPAND_TOGGLE});
       break;
-    case 3:
-    case 4:
+    case TREEKIND_DEVICE:
+    case TREEKIND_DEVICE_HIDDEN:
       menu.subMenu = 3;
       menu.defaultCommand = ID_EXPAND_TOGGLE;
       add({ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_EDIT_DELETE, 0, ID_INSERT_PAGE});
@@ -934,40 +941,43 @@ tagTreeContextMenu CDeviceView::GetContextMenu(int kind) const {
            ID_SHOW_DEVICE_FUNCTIONS, 0, ID_SHOW_ALL_PAGES, ID_SIMULATOR, ID_DEVICE_SETTINGS,
            ID_EDIT_ACTIONS, ID_PROPERTIES_WINDOW, ID_EXPAND_TOGGLE});
       break;
-    case 6:
-    case 7:
-    case 8:
-    case 9:
+    case TREEKIND_PAGE:
+    case TREEKIND_PAGE_HIDDEN:
+    case TREEKIND_HOME_PAGE:
+    case TREEKIND_HOME_PAGE_HIDDEN:
       menu.subMenu = 4;
       menu.defaultCommand = ID_SHOW_PAGE;
       add({ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_EDIT_DELETE, 0, ID_INSERT_PAGE,
-           ID_HIDE_PAGE, ID_MOVE_UP, ID_MOVE_DOWN, 0, ID_SHOW_PAGE, ID_SIMULATOR,
-           ID_EDIT_ACTIONS, ID_PROPERTIES_WINDOW});
+           ID_HIDE_PAGE, ID_MOVE_UP, ID_MOVE_DOWN, 0, ID_SHOW_PAGE, ID_SIMULATOR, ID_EDIT_ACTIONS,
+           ID_PROPERTIES_WINDOW});
       break;
-    case 12:
+    case TREEKIND_SYSTEM_PAGE:
       menu.subMenu = 1;
       menu.defaultCommand = ID_SHOW_PAGE;
       add({ID_SHOW_PAGE});
       break;
-    case 14:
-    case 15:
-    case 18:
-    case 19:
-      menu.subMenu = kind == 18 ? 9 : kind == 19 ? 11 : 5;
+    case TREEKIND_ESCIENT_DEVICE:
+    case TREEKIND_LUTRON_DEVICE:
+    case TREEKIND_IMERGE_DEVICE:
+    case TREEKIND_WMCE_DEVICE:
+      menu.subMenu = kind == TREEKIND_IMERGE_DEVICE ? 9 : kind == TREEKIND_WMCE_DEVICE ? 11 : 5;
       menu.defaultCommand = ID_EXPAND_TOGGLE;
       add({ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_EDIT_DELETE, 0});
       addInserts();
-      add({0, ID_MOVE_UP, ID_MOVE_DOWN, 0, ID_SHOW_ALL_PAGES, ID_SIMULATOR,
-           ID_PROPERTIES_WINDOW, ID_EXPAND_TOGGLE});
+      add({0, ID_MOVE_UP, ID_MOVE_DOWN, 0, ID_SHOW_ALL_PAGES, ID_SIMULATOR, ID_PROPERTIES_WINDOW,
+           ID_EXPAND_TOGGLE});
       break;
-    case 16:
-    case 17:
-    case 20:
-    case 21:
-      menu.subMenu = kind == 16 ? 6 : kind == 17 ? 8 : kind == 20 ? 10 : 12;
+    case TREEKIND_ESCIENT_PAGE:
+    case TREEKIND_LUTRON_PAGE:
+    case TREEKIND_IMERGE_PAGE:
+    case TREEKIND_WMCE_PAGE:
+      menu.subMenu = kind == TREEKIND_ESCIENT_PAGE  ? 6
+                     : kind == TREEKIND_LUTRON_PAGE ? 8
+                     : kind == TREEKIND_IMERGE_PAGE ? 10
+                                                    : 12;
       menu.defaultCommand = ID_SHOW_PAGE;
       add({ID_SHOW_PAGE});
-      if (kind == 17) add({ID_PROPERTIES_WINDOW});
+      if (kind == TREEKIND_LUTRON_PAGE) add({ID_PROPERTIES_WINDOW});
       break;
     default:
       break;
@@ -1123,7 +1133,7 @@ void CDeviceView::OnEditDelete() {
 }
 
 void CDeviceView::OnHide() {
-  if (m_selectedKind == 3 || m_selectedKind == 4) {
+  if (m_selectedKind == TREEKIND_DEVICE || m_selectedKind == TREEKIND_DEVICE_HIDDEN) {
     if (CDeviceElement* d = AsDevice(m_selectedElement))
       Submit(std::make_unique<CDeviceVisibilityCommand>(d));
   } else if (IsEditablePageKind(m_selectedKind)) {
