@@ -52,6 +52,18 @@ void CGalleryImportManager::RollbackFiles() {
   m_toRemove.clear();
 }
 
+bool CGalleryImportManager::Step(std::size_t done, std::size_t total, int from, int to) {
+  if (!m_control) return true;
+  if (m_control->cancel.load()) {
+    m_cancelled = true;
+    return false;
+  }
+  long long share = total ? static_cast<long long>(done) * (to - from) / static_cast<long long>(total)
+                          : 0;
+  m_control->percent.store(from + static_cast<int>(share));
+  return true;
+}
+
 bool CGalleryImportManager::ImportBitmaps(bool replace) {
   if (!m_source || !m_target) return false;
   CRecSetImpGalJoinGrpCatBmp source(m_source);
@@ -62,9 +74,12 @@ bool CGalleryImportManager::ImportBitmaps(bool replace) {
   CRecSetImpGalJoinCatGrp target(m_target);
   target.m_strFilter = "GC_GRP_ID=0 AND GC_CAT_ID=CAT_ID AND CAT_NAME=?";
   if (!target.Open()) return true;
+  if (!Step(0, 1, 0, 50)) return false;
   if (replace) ClearBitmapCategories();
   long categoryId = 0;
-  for (; !source.IsEOF(); source.MoveNext()) {
+  const std::size_t total = source.GetRecordCount();
+  for (std::size_t done = 0; !source.IsEOF(); source.MoveNext(), ++done) {
+    if (!Step(done, total, 0, 50)) return false;
     std::string name = CleanCategoryName(source.m_CAT_NAME);
     target.m_CAT_NAMEParam = name;
     if (target.Requery()) categoryId = target.IsEOF() ? AddCategory(0, name) : target.m_CAT_ID;
@@ -82,9 +97,12 @@ bool CGalleryImportManager::ImportButtons(bool replace) {
   CRecSetImpGalJoinCatGrp target(m_target);
   target.m_strFilter = "GC_GRP_ID=1 AND GC_CAT_ID=CAT_ID AND CAT_NAME=?";
   if (!target.Open()) return true;
+  if (!Step(0, 1, 50, 100)) return false;
   if (replace) ClearButtonCategories();
   long categoryId = 0;
-  for (; !source.IsEOF(); source.MoveNext()) {
+  const std::size_t total = source.GetRecordCount();
+  for (std::size_t done = 0; !source.IsEOF(); source.MoveNext(), ++done) {
+    if (!Step(done, total, 50, 100)) return false;
     std::string name = CleanCategoryName(source.m_CAT_NAME);
     target.m_CAT_NAMEParam = name;
     if (target.Requery()) categoryId = target.IsEOF() ? AddCategory(1, name) : target.m_CAT_ID;

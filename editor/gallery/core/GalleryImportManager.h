@@ -5,6 +5,7 @@
 // file is copied under a name made from its new id.
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,6 +13,13 @@
 #include "GalleryRecordsets.h"
 
 namespace gallery {
+
+// Shared between an import on its worker thread and the window that shows
+// it: the share done (0-100) and the user's request to stop.
+struct tagGalleryImportControl {
+  std::atomic<int> percent{0};
+  std::atomic<bool> cancel{false};
+};
 
 class CGalleryImportManager {
  public:
@@ -49,13 +57,24 @@ class CGalleryImportManager {
   // Writes into the gallery database that the driver refused.
   int GetWriteFailures() const { return m_failures; }
 
+  // Progress goes to the control and its cancel request stops the import
+  // between two rows; ImportBitmaps and ImportButtons then give false and
+  // WasCancelled true.
+  void SetControl(tagGalleryImportControl* control) { m_control = control; }
+  bool WasCancelled() const { return m_cancelled; }
+
  private:
   void RemoveLater(const std::string& fileName);
+  // False (and cancelled) when the user asked to stop; else reports the
+  // share of rows done within [from, to] percent.
+  bool Step(std::size_t done, std::size_t total, int from, int to);
   CDatabase* m_source;
   CDatabase* m_target;
   std::vector<std::filesystem::path> m_copied;
   std::vector<std::filesystem::path> m_toRemove;
   int m_failures = 0;
+  tagGalleryImportControl* m_control = nullptr;
+  bool m_cancelled = false;
 };
 
 }  // namespace gallery

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "GalleryHost.h"
+#include "GalleryImportCheck.h"
 #include "GalleryImportManager.h"
 #include "logbrook/Logbrook.h"
 #include "packrune/Packrune.h"
@@ -151,14 +152,20 @@ bool CGalleryManager::ExportGallery(std::string path) {
   return ok;
 }
 
-std::unique_ptr<CCeDatabase> CGalleryManager::InitImportOperation(const std::string& path) {
+std::unique_ptr<CCeDatabase> CGalleryManager::InitImportOperation(const std::string& path,
+                                                                 std::string* reason) {
   const char* where = "CGalleryManager::InitImportOperation";
+  auto refuse = [&](int level, const char* log, const std::string& why) {
+    KP_LOG(level, where, log);
+    if (reason) *reason = why;
+  };
   fs::path folder = ImportFolder();
   std::error_code ec;
   if (fs::exists(folder, ec)) {
     EmptyDirectory(folder);
   } else if (!fs::create_directory(folder, ec) || ec) {
-    KP_LOG(4, where, "Unable to create Import folder");
+    refuse(4, "Unable to create Import folder",
+           "the folder " + folder.string() + " cannot be created (" + ec.message() + ")");
     return nullptr;
   }
   ZOvZip zip;
@@ -166,21 +173,26 @@ std::unique_ptr<CCeDatabase> CGalleryManager::InitImportOperation(const std::str
   // Packrune refuses absolute names and ".." before it writes anything.
   // A refused archive leaves nothing behind in the program folder.
   if (!zip.Unzip(path, folder, comment)) {
-    KP_LOG(4, where, "Could not unzip GEF file.");
+    refuse(4, "Could not unzip GEF file.", "it is not a gallery archive that can be unpacked");
     EndImportOperation(nullptr);
     return nullptr;
   }
   if (LowerAscii(comment.substr(0, 3)) != LowerAscii(GEF_COMMENT_PREFIX)) {
-    KP_LOG(2, where, "Unsupported version of GEF file.");
+    refuse(2, "Unsupported version of GEF file.", "its version is not supported");
     EndImportOperation(nullptr);
     return nullptr;
   }
   auto connection = std::make_unique<CCeDatabase>();
   CDatabase* db = connection->Open(MakeConnectString(IMPORT_DSN));
   // An archive from another installation may carry a database our driver
-  // cannot read: refuse it here, before anything in the gallery changes.
-  if (!db || !IsGalleryDatabase(*db)) {
-    KP_LOG(4, where, "The GEF file holds no gallery database that can be read.");
+  // cannot read, and a hostile one views that never end or huge texts:
+  // refuse it here, before any query and before anything in the gallery
+  // changes.
+  std::string why;
+  if (!db || !CheckImportDatabase(*db, why) || !IsGalleryDatabase(*db)) {
+    if (!why.empty()) KP_LOG(4, where, "Refused import database: " + why);
+    if (why.empty()) why = "it holds no gallery database that can be read";
+    refuse(4, "The GEF file holds no gallery database that can be read.", why);
     EndImportOperation(std::move(connection));
     return nullptr;
   }
@@ -195,21 +207,51 @@ void CGalleryManager::EndImportOperation(std::unique_ptr<CCeDatabase> connection
   fs::remove(ImportFolder(), ec);
 }
 
+void CGalleryManager::ReloadInstance() {
+  DestroyInstance();
+  CGalleryManager* fresh = GetInstance(true);
+  if (!fresh->Initialize())
+    KP_LOG(4, "CGalleryManager::ReloadInstance", "Failed to initialize gallery manager after import");
+}
+
 bool CGalleryManager::Import(const std::string& path, bool replace) {
+  tagImportResult result = ImportArchive(path, replace);
+  // From here on this object may be gone: only locals are used.
+  if (result.reload) ReloadInstance();
+  return result.code == IMPORT_DONE;
+}
+
+CGalleryManager::tagImportResult CGalleryManager::ImportArchive(const std::string& path,
+                                                                bool replace,
+                                                                tagGalleryImportControl* control) {
   const char* where = replace ? "CGalleryManager::ReplaceGallery" : "CGalleryManager::MergeGallery";
-  if (!replace && !m_available) return false;
-  if (!HasArchiveExtension(path)) return false;
+  tagImportResult out;
+  auto fail = [&](const std::string& why) {
+    out.error = "The gallery archive " + path + " cannot be imported: " + why + ".";
+  };
+  if (!replace && !m_available) {
+    fail("there is no gallery to merge it into");
+    return out;
+  }
+  if (!HasArchiveExtension(path)) {
+    fail("its name does not end in ." + std::string(GEF_EXTENSION));
+    return out;
+  }
   OpenConnection();
-  std::unique_ptr<CCeDatabase> import = InitImportOperation(path);
+  std::string why;
+  std::unique_ptr<CCeDatabase> import = InitImportOperation(path, &why);
   if (!import) {
     KP_LOG(4, where,
            replace ? "Could not initialize replace operation."
                    : "Could not initialize merge operation.");
-    return false;
+    fail(why);
+    return out;
   }
+  out.reload = true;
   GalleryHost().WaitForGalleryThread();
   CDatabase* target = m_connection ? m_connection->GetDatabase() : nullptr;
   CGalleryImportManager importer(import->GetDatabase(), target);
+  importer.SetControl(control);
   bool result = true;
   // The rows of both halves go in as one transaction, and deleted image
   // files are only removed once it is committed: a failure leaves the
@@ -217,41 +259,56 @@ bool CGalleryManager::Import(const std::string& path, bool replace) {
   bool staged = target && target->BeginTrans();
   try {
     if (!importer.ImportBitmaps(replace)) {
-      KP_LOG(4, where, "Could not import bitmaps.");
+      if (!importer.WasCancelled()) KP_LOG(4, where, "Could not import bitmaps.");
       result = false;
     }
-    if (!importer.ImportButtons(replace)) {
-      KP_LOG(4, where, "Could not import buttons.");
+    if (!importer.WasCancelled() && !importer.ImportButtons(replace)) {
+      if (!importer.WasCancelled()) KP_LOG(4, where, "Could not import buttons.");
       result = false;
     }
   } catch (const std::exception& e) {
     KP_LOG(4, where, std::string("Import failed: ") + e.what());
+    fail(std::string("the import failed (") + e.what() + ")");
     result = false;
   }
   // A replace that could not write everything keeps the old gallery rather
   // than leave it half replaced.
   if (replace && staged && result && importer.GetWriteFailures() > 0) {
     KP_LOG(4, where, "Could not write the imported gallery; it is left as it was.");
+    fail("the gallery database refused some of its rows; the gallery is left as it was");
     result = false;
   }
   if (staged) {
     if (result && target->CommitTrans()) {
       importer.CommitFiles();
     } else {
-      if (result) KP_LOG(4, where, "Could not commit the imported gallery.");
+      if (result) {
+        KP_LOG(4, where, "Could not commit the imported gallery.");
+        fail("the gallery database could not store it");
+      }
       target->Rollback();
       importer.RollbackFiles();
       result = false;
     }
   } else {
+    // Without a transaction the rows already written stay (also when
+    // cancelled), and so do their files: the gallery stays consistent.
     importer.CommitFiles();
   }
   EndImportOperation(std::move(import));
-  // From here on this object is gone: only locals are used.
-  DestroyInstance();
-  CGalleryManager* fresh = GetInstance(true);
-  if (!fresh->Initialize()) KP_LOG(4, where, "Failed to initialize gallery manager after import");
-  return result;
+  if (importer.WasCancelled()) {
+    KP_LOG(2, where, "Import cancelled.");
+    out.code = IMPORT_CANCELLED;
+    out.error.clear();
+  } else if (result) {
+    out.code = IMPORT_DONE;
+    out.error.clear();
+    if (control) control->percent.store(100);
+  } else {
+    if (out.error.empty()) fail("not all of it could be read or written");
+    out.code = IMPORT_FAILED;
+  }
+  return out;
 }
 
 }  // namespace gallery

@@ -12,6 +12,7 @@
 #include "CeDatabase.h"
 #include "GalleryBitmapManager.h"
 #include "GalleryButtonManager.h"
+#include "GalleryImportManager.h"
 
 namespace gallery {
 
@@ -47,12 +48,36 @@ class CGalleryManager {
 
   bool GetDefaultButton(CButtonElement*& element);
   bool ExportGallery(std::string path);
-  std::unique_ptr<CCeDatabase> InitImportOperation(const std::string& path);
+  // Unpacks the archive into the import folder and opens its database once
+  // it has been checked; null (and the reason in words) when refused.
+  std::unique_ptr<CCeDatabase> InitImportOperation(const std::string& path,
+                                                   std::string* reason = nullptr);
   void EndImportOperation(std::unique_ptr<CCeDatabase> connection);
   // Both replace this manager by a new one built from the database; callers
   // fetch the manager afresh afterwards.
   bool MergeGallery(const std::string& path) { return Import(path, false); }
   bool ReplaceGallery(const std::string& path) { return Import(path, true); }
+
+  // Exit codes of ImportArchive, those of the editor's workers.
+  enum : int { IMPORT_DONE = 0, IMPORT_FAILED = 1, IMPORT_CANCELLED = 2 };
+  struct tagImportResult {
+    int code = IMPORT_FAILED;
+    // Names the archive and the reason when the code is not IMPORT_DONE.
+    std::string error;
+    // The database was opened for writing: the managers in memory must be
+    // rebuilt (ReloadInstance) even when nothing changed.
+    bool reload = false;
+  };
+  // The database part of a merge or replace, safe on a worker thread: it
+  // writes the gallery database and files only, not the managers in memory,
+  // which the window thread may read meanwhile. A refused, failed or
+  // cancelled import leaves the gallery as it was (one transaction; copied
+  // files removed again). The caller then calls ReloadInstance on the thread
+  // that owns the manager when the result asks for it.
+  tagImportResult ImportArchive(const std::string& path, bool replace,
+                                tagGalleryImportControl* control = nullptr);
+  // Replaces the one manager by a new one built from the database.
+  static void ReloadInstance();
 
   // The archive path with ".gef" appended unless its extension is "gef".
   static std::string ArchivePath(const std::string& path);

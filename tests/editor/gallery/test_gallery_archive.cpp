@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <atomic>
 #include <set>
+#include <thread>
 
 #include "GalleryFixture.h"
 #include "gallery/core/GalleryImportManager.h"
@@ -434,6 +436,178 @@ TEST(ArchiveNames, GefIsAppendedUnlessTheExtensionIsGef) {
                {"dir.gef/backup", "dir.gef/backup.gef"},
                {"a.Gef", "a.Gef"}};
   for (const auto& c : cases) EXPECT_EQ(CGalleryManager::ArchivePath(c.in), c.out) << c.in;
+}
+
+}  // namespace
+
+namespace {
+
+// Archives whose database is hostile: each is refused before a query runs
+// on it, with a message naming the archive and the reason, and the gallery
+// stays as it was. Before the check, the recursive view kept the import
+// running until the disk was full.
+TEST_F(ArchiveTest, HostileDatabasesAreRefusedWithTheirReason) {
+  SeedDefault();
+  const std::string huge5(5u << 20, 'n');
+  const std::string huge10(10u << 20, 'l');
+  struct Case {
+    const char* name;
+    std::function<void(SourceGallery&)> fill;
+    const char* reason;
+  } cases[] = {
+      {"recursive-view.gef",
+       [](SourceGallery& s) {
+         s.Sql("DROP TABLE CATEGORIES");
+         s.Sql("CREATE VIEW CATEGORIES AS WITH RECURSIVE r(CAT_ID, CAT_NAME) AS "
+               "(SELECT 0, 'x' UNION ALL SELECT CAT_ID + 1, CAT_NAME || 'x' FROM r) "
+               "SELECT CAT_ID, CAT_NAME FROM r");
+         s.Sql("INSERT INTO GRP_CAT VALUES (0, 0, 0)");
+       },
+       "the table CATEGORIES is a view, not a table"},
+      {"view.gef",
+       [](SourceGallery& s) {
+         s.Sql("DROP TABLE GRP_CAT");
+         s.Sql("CREATE VIEW GRP_CAT AS SELECT 0 AS GC_ID, 0 AS GC_GRP_ID, 0 AS GC_CAT_ID");
+       },
+       "the table GRP_CAT is a view, not a table"},
+      {"missing-table.gef", [](SourceGallery& s) { s.Sql("DROP TABLE CAT_BMP"); },
+       "the table CAT_BMP is missing"},
+      {"missing-column.gef",
+       [](SourceGallery& s) {
+         s.Sql("DROP TABLE BUTTONS");
+         s.Sql("CREATE TABLE BUTTONS (BUT_ID INTEGER, BUT_LABEL VARCHAR(255))");
+       },
+       "the table BUTTONS has no column BUT_BMP_ACT_PRESSED"},
+      {"computed-column.gef",
+       [](SourceGallery& s) {
+         s.Sql("DROP TABLE CATEGORIES");
+         s.Sql("CREATE TABLE CATEGORIES (CAT_ID INTEGER, "
+               "CAT_NAME TEXT GENERATED ALWAYS AS (printf('%.*c', 100000000, 'x')))");
+         s.Sql("INSERT INTO CATEGORIES (CAT_ID) VALUES (0)");
+         s.Sql("INSERT INTO GRP_CAT VALUES (0, 0, 0)");
+       },
+       "the table CATEGORIES has a computed column CAT_NAME"},
+      {"long-category.gef",
+       [&](SourceGallery& s) {
+         s.Category(0, 0, huge5);
+         s.Image(0, 0, "bmp0.png", SmallPng(1));
+       },
+       "a category name is longer than 255 characters"},
+      {"long-label.gef",
+       [&](SourceGallery& s) {
+         s.Category(0, 1, "Buttons");
+         s.Button(0, 0, huge10, -1, -1);
+       },
+       "a button label is longer than 255 characters"},
+      {"long-file-name.gef",
+       [](SourceGallery& s) {
+         s.Category(0, 0, "Images");
+         s.Sql("INSERT INTO BITMAPS VALUES (0, '" + std::string(256, 'f') + "')");
+         s.Sql("INSERT INTO CAT_BMP VALUES (0, 0, 0)");
+       },
+       "an image file name is longer than 255 characters"},
+  };
+  CGalleryManager* m = Manager();
+  const std::string before = Snap();
+  for (const Case& c : cases) {
+    fs::path archive = MakeArchive(c.name, c.fill);
+    for (bool replace : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (replace ? " replace" : " merge"));
+      m = CGalleryManager::GetInstance(false);
+      ASSERT_NE(m, nullptr);
+      CGalleryManager::tagImportResult r = m->ImportArchive(archive.string(), replace);
+      EXPECT_EQ(r.code, CGalleryManager::IMPORT_FAILED);
+      EXPECT_NE(r.error.find(archive.string()), std::string::npos) << r.error;
+      EXPECT_NE(r.error.find(c.reason), std::string::npos) << r.error;
+      EXPECT_FALSE(r.reload);
+      EXPECT_EQ(Snap(), before);
+      EXPECT_FALSE(fs::exists(m_app / "Import"));
+      // The plain calls refuse it too.
+      EXPECT_FALSE(replace ? m->ReplaceGallery(archive.string())
+                           : m->MergeGallery(archive.string()));
+      EXPECT_EQ(Snap(), before);
+    }
+  }
+}
+
+// The longest texts the gallery keeps still come in whole.
+TEST_F(ArchiveTest, TextsOfTheLongestLengthAreImported) {
+  const std::string name(255, 'c');
+  const std::string label(255, 'l');
+  fs::path archive = MakeArchive("longest.gef", [&](SourceGallery& s) {
+    s.Category(0, 0, name);
+    s.Image(0, 0, "bmp0.png", SmallPng(2));
+    s.Category(1, 1, "Buttons");
+    s.Button(0, 1, label, 0, -1);
+  });
+  CGalleryManager* m = Manager();
+  CGalleryManager::tagImportResult r = m->ImportArchive(archive.string(), false);
+  EXPECT_EQ(r.code, CGalleryManager::IMPORT_DONE) << r.error;
+  EXPECT_TRUE(r.error.empty());
+  EXPECT_TRUE(r.reload);
+  CGalleryManager::ReloadInstance();
+  EXPECT_EQ(Count("CATEGORIES", "CAT_NAME='" + name + "'"), 1);
+  EXPECT_EQ(Count("BUTTONS", "BUT_LABEL='" + label + "'"), 1);
+}
+
+TEST_F(ArchiveTest, ImportOnAWorkerReportsProgressAndCancelLeavesTheGallery) {
+  SeedDefault();
+  fs::path archive = MakeArchive("many.gef", [](SourceGallery& s) {
+    s.Category(0, 0, "Many");
+    s.Category(1, 1, "Many buttons");
+    for (long i = 0; i < 150; ++i) s.Image(i, 0, "bmp" + std::to_string(i) + ".png", SmallPng(3));
+    for (long i = 0; i < 10; ++i) s.Button(i, 1, "b" + std::to_string(i), i, -1);
+  });
+  CGalleryManager* m = Manager();
+  const std::string before = Snap();
+  const long links = Count("CAT_BMP");
+  for (bool replace : {false, true}) {
+    SCOPED_TRACE(replace ? "replace" : "merge");
+    // Cancelled before the first row.
+    {
+      tagGalleryImportControl control;
+      control.cancel = true;
+      m = CGalleryManager::GetInstance(false);
+      CGalleryManager::tagImportResult r = m->ImportArchive(archive.string(), replace, &control);
+      EXPECT_EQ(r.code, CGalleryManager::IMPORT_CANCELLED);
+      EXPECT_TRUE(r.error.empty()) << r.error;
+      if (r.reload) CGalleryManager::ReloadInstance();
+      EXPECT_EQ(Snap(), before);
+      EXPECT_FALSE(fs::exists(m_app / "Import"));
+    }
+    // Cancelled on the window thread while the worker is part way through.
+    {
+      tagGalleryImportControl control;
+      m = CGalleryManager::GetInstance(false);
+      CGalleryManager::tagImportResult r;
+      std::atomic<bool> finished{false};
+      std::thread worker([&] {
+        r = m->ImportArchive(archive.string(), replace, &control);
+        finished = true;
+      });
+      while (control.percent.load() < 5 && !finished.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      const int seen = control.percent.load();
+      control.cancel = true;
+      worker.join();
+      EXPECT_GE(seen, 5);
+      EXPECT_LT(seen, 100);
+      EXPECT_EQ(r.code, CGalleryManager::IMPORT_CANCELLED);
+      ASSERT_TRUE(r.reload);
+      CGalleryManager::ReloadInstance();
+      EXPECT_EQ(Snap(), before);
+      EXPECT_FALSE(fs::exists(m_app / "Import"));
+    }
+  }
+  // Not cancelled, it runs to the end and says so.
+  tagGalleryImportControl control;
+  m = CGalleryManager::GetInstance(false);
+  CGalleryManager::tagImportResult r = m->ImportArchive(archive.string(), false, &control);
+  EXPECT_EQ(r.code, CGalleryManager::IMPORT_DONE) << r.error;
+  EXPECT_EQ(control.percent.load(), 100);
+  CGalleryManager::ReloadInstance();
+  // 150 images and one pressed image for each of the 10 buttons.
+  EXPECT_EQ(Count("CAT_BMP"), links + 150 + 10);
 }
 
 }  // namespace

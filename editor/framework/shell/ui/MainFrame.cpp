@@ -15,6 +15,8 @@
 #include "EditorApp.h"
 #include "dialogs/app/AppDialogs.h"
 #include "dialogs/common/SettingsWindows.h"
+#include "framework/shell/core/DocWorker.h"
+#include "framework/shell/core/GalleryImportJob.h"
 #include "framework/shell/core/ShellStrings.h"
 #include "gallery/core/GalleryManager.h"
 #include "logbrook/Logbrook.h"
@@ -549,15 +551,26 @@ void CMainFrame::ImportGallery() {
                                      "Merge the archive into the gallery (Yes) or replace the "
                                      "gallery with it (No)?");
   if (answer == IShellPrompt::ANSWER_CANCEL) return;
-  wxBusyCursor wait;
   SetStatusPaneText(ShellString(IDS_STATUS_GALLERY_IMPORT), 0, true);
   gallery::CGalleryManager* g = gallery::CGalleryManager::GetInstance(false);
-  bool ok =
-      g && (answer == IShellPrompt::ANSWER_YES ? g->MergeGallery(path) : g->ReplaceGallery(path));
+  int code = WORKER_FAILED;
+  std::string error;
+  if (g) {
+    // The import runs on a worker behind the progress dialog: a large or
+    // hostile archive must not freeze the window, and Cancel must reach it.
+    CGalleryImportJob job(*g, path, answer != IShellPrompt::ANSWER_YES);
+    CDocWorker worker([&job] { return job.Run(); });
+    code = CProgressDlg::Run(ShellString(IDS_STATUS_GALLERY_IMPORT), job, worker, this);
+    job.Finish();
+    error = job.GetError();
+  }
   SetStatusPaneText(ShellString(IDS_IDLE), 0, false);
-  prompt.ShowMessage(ok ? IDS_GALLERY_IMPORTED : IDS_GALLERY_IMPORT_FAILED,
-                     ShellString(ok ? IDS_GALLERY_IMPORTED : IDS_GALLERY_IMPORT_FAILED),
-                     ok ? 0 : 1);
+  // A cancelled import left the gallery as it was; the user asked for that.
+  if (code == WORKER_CANCELLED) return;
+  const bool ok = code == WORKER_DONE;
+  std::string text = ShellString(ok ? IDS_GALLERY_IMPORTED : IDS_GALLERY_IMPORT_FAILED);
+  if (!ok && !error.empty()) text += "\n\n" + error;
+  prompt.ShowMessage(ok ? IDS_GALLERY_IMPORTED : IDS_GALLERY_IMPORT_FAILED, text, ok ? 0 : 1);
 }
 
 void CMainFrame::OnHelp() {

@@ -27,6 +27,7 @@
 
 #include "database/core/DbHost.h"
 #include "database/tools/FactoryGen.h"
+#include "dialogs/app/AppDialogs.h"
 #include "dialogs/common/SettingsWindows.h"
 #include "framework/shell/PaneFactories.h"
 #include "framework/shell/core/ShellStrings.h"
@@ -364,6 +365,84 @@ TEST(EditorShell, PackageIsWritten) {
   EXPECT_EQ(bytes.substr(bytes.size() - 16), "CYAL_KELVPLUS1.1");
   EXPECT_TRUE(g_prompt.Saw(IDS_PACKAGE_DONE));
   EXPECT_TRUE(fs::is_empty(g_work / "DATA"));
+}
+
+// Watches for the progress dialog while a command runs behind it.
+class CProgressWatch : public wxEventFilter {
+ public:
+  CProgressWatch() { wxEvtHandler::AddFilter(this); }
+  ~CProgressWatch() override { wxEvtHandler::RemoveFilter(this); }
+  int FilterEvent(wxEvent& event) override {
+    if (event.GetEventType() == wxEVT_SHOW && dynamic_cast<CProgressDlg*>(event.GetEventObject()))
+      shown = true;
+    return Event_Skip;
+  }
+  bool shown = false;
+};
+
+TEST(EditorShell, GalleryImportRunsBehindTheProgressDialogAndRefusesAHostileArchive) {
+  gallery::CGalleryManager* g = gallery::CGalleryManager::GetInstance(false, 1s);
+  ASSERT_NE(g, nullptr);
+  ASSERT_TRUE(g->IsAvailable());
+  const fs::path good = g_root / "gallery-good.gef";
+  g_prompt.files = {good.string()};
+  Command(CommandToMenuId(ID_GALLERY_EXPORT));
+  ASSERT_TRUE(fs::exists(good));
+
+  // A gallery whose category table is a view that never ends.
+  const fs::path folder = g_root / "gallery-hostile";
+  fs::remove_all(folder);
+  fs::create_directories(folder / "Bitmaps");
+  std::string error;
+  ASSERT_TRUE(gallery::CreateGalleryDatabase((folder / "Gallery.dat").string(), error)) << error;
+  {
+    gallery::CDatabase db;
+    ASSERT_TRUE(db.OpenEx("DRIVER=SQLite3;Database=" + (folder / "Gallery.dat").string()));
+    db.ExecuteSQL("DROP TABLE CATEGORIES");
+    db.ExecuteSQL(
+        "CREATE VIEW CATEGORIES AS WITH RECURSIVE r(CAT_ID, CAT_NAME) AS "
+        "(SELECT 0, 'x' UNION ALL SELECT CAT_ID + 1, CAT_NAME || 'x' FROM r) SELECT * FROM r");
+    db.ExecuteSQL("INSERT INTO GRP_CAT VALUES (0, 0, 0)");
+  }
+  const fs::path hostile = g_root / "gallery-hostile.gef";
+  ASSERT_TRUE(ZOvZip().Zip(folder, hostile, gallery::GEF_COMMENT));
+  // Images in the gallery's bitmap categories.
+  auto images = [] {
+    gallery::CGalleryManager* m = gallery::CGalleryManager::GetInstance(false, 1s);
+    std::size_t n = 0;
+    if (m && m->GetBitmapManager())
+      for (const auto& c : m->GetBitmapManager()->GetCategories())
+        n += m->GetBitmapManager()->GetBitmapsOfCategory(c->GetId()).size();
+    return n;
+  };
+  const std::size_t before = images();
+  ASSERT_GT(before, 0u);
+
+  for (int answer : {IShellPrompt::ANSWER_YES, IShellPrompt::ANSWER_NO}) {
+    SCOPED_TRACE(answer == IShellPrompt::ANSWER_YES ? "merge" : "replace");
+    CProgressWatch watch;
+    g_prompt.messages.clear();
+    g_prompt.answers = {answer};
+    g_prompt.files = {hostile.string()};
+    Command(CommandToMenuId(ID_GALLERY_IMPORT));
+    EXPECT_TRUE(watch.shown);
+    ASSERT_FALSE(g_prompt.messages.empty());
+    const auto& shown = g_prompt.messages.back();
+    EXPECT_EQ(shown.id, IDS_GALLERY_IMPORT_FAILED);
+    EXPECT_NE(shown.text.find(hostile.string()), std::string::npos) << shown.text;
+    EXPECT_NE(shown.text.find("CATEGORIES is a view"), std::string::npos) << shown.text;
+    EXPECT_EQ(images(), before);
+  }
+
+  // The gallery's own archive merges: every image comes again.
+  CProgressWatch watch;
+  g_prompt.messages.clear();
+  g_prompt.answers = {IShellPrompt::ANSWER_YES};
+  g_prompt.files = {good.string()};
+  Command(CommandToMenuId(ID_GALLERY_IMPORT));
+  EXPECT_TRUE(watch.shown);
+  EXPECT_TRUE(g_prompt.Saw(IDS_GALLERY_IMPORTED));
+  EXPECT_EQ(images(), 2 * before);
 }
 
 TEST(EditorShell, SettingsWindowsToggleFromTheViewMenuAndFollowTheGridSwitch) {
