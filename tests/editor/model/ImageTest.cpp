@@ -134,7 +134,7 @@ TEST(ImageSource, SixteenBitMasksAreCheckedBeforeConversion) {
     const char* name;
     std::uint32_t red, green, blue;
     bool valid;
-    std::uint16_t pixel;                   // written into every pixel
+    std::uint16_t pixel;                     // written into every pixel
     std::uint8_t outBlue, outGreen, outRed;  // expected after conversion
   };
   const Case cases[] = {

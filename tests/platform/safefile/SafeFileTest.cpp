@@ -108,8 +108,8 @@ TEST_F(SafeFileTest, ReasonAloneIsGivenForEveryKindOfFailure) {
     {
       CFileSizeLimit limit(4096);
       ASSERT_TRUE(limit.ok());
-      written =
-          safefile::ReplaceFileContents(c.target, bytes.data(), bytes.size(), &error, true, &reason);
+      written = safefile::ReplaceFileContents(c.target, bytes.data(), bytes.size(), &error, true,
+                                              &reason);
     }
     EXPECT_FALSE(written) << c.name;
     EXPECT_EQ(reason, c.reason) << c.name;
