@@ -91,8 +91,9 @@ JobResult RunJob(const char* xmlPath, const char* outputPath, const char* produc
     registry.SetDumpFlag(dumpText != 0);
     StoreOutput out;
     if (BuildImage(registry, registry.GetDumpFlag(), out)) {
-      if (!WriteFileAtomically(output, out.image.data(), out.image.size())) {
-        registry.RecordError("Could not correctly write %s\n", outputPath);
+      std::string reason;
+      if (!WriteFileAtomically(output, out.image.data(), out.image.size(), &reason)) {
+        registry.RecordError("Could not correctly write %s: %s\n", outputPath, reason.c_str());
       } else {
         if (registry.GetDumpFlag()) {
           // A dump that cannot be written changes nothing else.

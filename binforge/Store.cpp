@@ -1023,8 +1023,9 @@ bool BuildImage(ObjectRegistry& registry, bool withDump, StoreOutput& out, uint6
   return true;
 }
 
-bool WriteFileAtomically(const std::filesystem::path& path, const void* data, size_t size) {
-  return safefile::ReplaceFileContents(path, data, size);
+bool WriteFileAtomically(const std::filesystem::path& path, const void* data, size_t size,
+                         std::string* reason) {
+  return safefile::ReplaceFileContents(path, data, size, nullptr, true, reason);
 }
 
 std::filesystem::path DumpPathFor(const std::filesystem::path& output) {

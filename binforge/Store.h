@@ -55,8 +55,9 @@ bool BuildImage(ObjectRegistry& registry, bool withDump, StoreOutput& out,
                 uint64_t maxImage = kMaxImageSize);
 
 // Writes data to path through a temporary file in the same folder, renamed over the
-// old file only when complete.
-bool WriteFileAtomically(const std::filesystem::path& path, const void* data, size_t size);
+// old file only when complete. On failure `reason` (when given) gets the system's reason.
+bool WriteFileAtomically(const std::filesystem::path& path, const void* data, size_t size,
+                         std::string* reason = nullptr);
 
 // Where the text dump of an output file goes: ".cf" in the file name becomes ".txt";
 // a name without ".cf" gets ".txt" appended, so the dump never replaces the output.

@@ -406,8 +406,9 @@ bool WriteBmpFile(const std::filesystem::path& path, const QVFImage& image, bool
   return WriteFileAtomic(path, EncodeBmp(image, colour));
 }
 
-bool WriteFileAtomic(const std::filesystem::path& path, const std::string& bytes) {
-  return safefile::ReplaceFileContents(path, bytes);
+bool WriteFileAtomic(const std::filesystem::path& path, const std::string& bytes,
+                     std::string* reason) {
+  return safefile::ReplaceFileContents(path, bytes.data(), bytes.size(), nullptr, true, reason);
 }
 
 }  // namespace kdxport

@@ -58,6 +58,7 @@ int LuminanceLevel(uint32_t rgb);
 int GreyLevel(int value, int levels, bool colourModel);
 
 // Writes bytes to path through a temporary file in the same folder.
-bool WriteFileAtomic(const std::filesystem::path& path, const std::string& bytes);
+bool WriteFileAtomic(const std::filesystem::path& path, const std::string& bytes,
+                     std::string* reason = nullptr);
 
 }  // namespace kdxport

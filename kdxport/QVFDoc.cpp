@@ -1,10 +1,15 @@
 #include "QVFDoc.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
+#include <system_error>
 
 #include "KdxPortApp.h"
+#include "QVFCodec.h"
 
 namespace kdxport {
 
@@ -148,6 +153,26 @@ CQVFDoc::CQVFDoc() {
 }
 
 CQVFDoc::~CQVFDoc() { DeleteContents(); }
+
+namespace {
+// The conversion's fixed text first, then the file and the system's reason.
+bool FailWrite(const std::string& target, const std::string& reason) {
+  App().SetLastErrorText(LoadString(IDS_CONVERSION_FAILED) + ": " + target + ": " + reason);
+  return false;
+}
+}  // namespace
+
+bool CQVFDoc::FailTargetFolder(const std::filesystem::path& folder, const std::string& target) {
+  struct stat st {};
+  const int code = ::stat(folder.c_str(), &st) != 0 ? errno : ENOTDIR;
+  return FailWrite(target, std::generic_category().message(code));
+}
+
+bool CQVFDoc::WriteTarget(const std::filesystem::path& file, const std::string& text) {
+  std::string reason;
+  if (WriteFileAtomic(file, text, &reason)) return true;
+  return FailWrite(file.string(), reason);
+}
 
 bool CQVFDoc::Load(const std::string& path) {
   CQVFLoader loader;

@@ -88,6 +88,11 @@ class CQVFDoc : public IQVFCloneContext {
   };
 
   bool WriteXmlV23(const std::string& path, int modelCode, int dialect);
+  // False, with the conversion's error text naming the target and why its
+  // folder cannot take it.
+  static bool FailTargetFolder(const std::filesystem::path& folder, const std::string& target);
+  // Writes the finished text; on failure the error text says why.
+  static bool WriteTarget(const std::filesystem::path& file, const std::string& text);
   void Step(int n = 1);
   void DeduplicateBitmaps();
   std::string BitmapRef(const char* tag, CQVFBitmap* bitmap);

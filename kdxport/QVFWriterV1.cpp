@@ -314,7 +314,7 @@ bool CQVFDoc::WriteXmlV1(const std::string& path) {
   m_folder = TargetFolder(path);
   const std::filesystem::path base = m_folder.empty() ? std::filesystem::path(".") : m_folder;
   std::error_code ec;
-  if (!std::filesystem::is_directory(base, ec)) return false;
+  if (!std::filesystem::is_directory(base, ec)) return FailTargetFolder(base, path);
   m_writtenActions.clear();
   m_out.clear();
   m_outBytes = 0;
@@ -411,7 +411,7 @@ bool CQVFDoc::WriteXmlV1(const std::string& path) {
   std::string text = std::move(m_out);
   m_out.clear();
   if (m_overflow) return false;
-  return WriteFileAtomic(base / TargetFileName(path), text);
+  return WriteTarget(base / TargetFileName(path), text);
 }
 
 }  // namespace kdxport

@@ -588,7 +588,7 @@ bool CQVFDoc::WriteXmlV23(const std::string& path, int modelCode, int dialect) {
   m_folder = TargetFolder(path);
   const std::filesystem::path base = m_folder.empty() ? std::filesystem::path(".") : m_folder;
   std::error_code ec;
-  if (!std::filesystem::is_directory(base, ec)) return false;
+  if (!std::filesystem::is_directory(base, ec)) return FailTargetFolder(base, path);
 
   app.ResetXmlIds();
   m_writtenActions.clear();
@@ -760,7 +760,7 @@ bool CQVFDoc::WriteXmlV23(const std::string& path, int modelCode, int dialect) {
   m_out.clear();
   for (auto& sec : m_sections) sec.clear();
   if (m_overflow) return false;
-  return WriteFileAtomic(base / TargetFileName(path), text);
+  return WriteTarget(base / TargetFileName(path), text);
 }
 
 }  // namespace kdxport

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <system_error>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -18,13 +20,18 @@ class CPackageOut {
  public:
   explicit CPackageOut(int fd) : m_fd(fd) {}
   bool ok() const { return m_ok; }
+  // The system's error number of the first failed write (0 when none was).
+  int failure() const { return m_failure; }
   std::uint64_t position() const { return m_pos; }
   void Write(const void* data, std::size_t size) {
     const char* p = static_cast<const char*>(data);
     while (m_ok && size > 0) {
       const ssize_t n = ::write(m_fd, p, size);
+      if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
         m_ok = false;
+        // A write that takes nothing without an error means the disk is full.
+        m_failure = n < 0 ? errno : ENOSPC;
         return;
       }
       p += n;
@@ -34,7 +41,10 @@ class CPackageOut {
   }
   void WriteU32(std::uint64_t value) {
     // Offsets and lengths are 32-bit: a package that would need more is refused.
-    if (value > UINT32_MAX) m_ok = false;
+    if (value > UINT32_MAX) {
+      if (m_ok) m_failure = EFBIG;
+      m_ok = false;
+    }
     const std::uint32_t v = static_cast<std::uint32_t>(value);
     const unsigned char b[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
                                 static_cast<unsigned char>(v >> 16),
@@ -59,13 +69,17 @@ class CPackageOut {
       Write(buffer.data(), static_cast<std::size_t>(got));
       length += static_cast<std::uint64_t>(got);
     }
-    if (in.bad()) m_ok = false;
+    if (in.bad()) {
+      if (m_ok) m_failure = EIO;
+      m_ok = false;
+    }
     return true;
   }
 
  private:
   int m_fd;
   bool m_ok = true;
+  int m_failure = 0;
   std::uint64_t m_pos = 0;
 };
 
@@ -89,7 +103,9 @@ bool WritePackage(const tagCarryallParams& params, std::string& error) {
   temp.push_back('\0');
   const int fd = target.filename().empty() ? -1 : ::mkstemp(temp.data());
   if (fd < 0) {
-    error = std::string("Error while opening ") + " " + params.packagePath;
+    const int code = errno;
+    error = std::string("Error while opening ") + " " + params.packagePath + ": " +
+            std::generic_category().message(code);
     return false;
   }
 
@@ -115,12 +131,22 @@ bool WritePackage(const tagCarryallParams& params, std::string& error) {
   ::umask(mask);
   const bool written = ::fchmod(fd, 0777 & ~mask) == 0;
   const bool closed = ::close(fd) == 0;
-  if (!found || !out.ok() || !written || !closed || ::rename(temp.data(), target.c_str()) != 0) {
-    ::unlink(temp.data());
-    error = found ? STR_PACKAGE_FAILED : STR_PACKAGE_FILES_MISSING;
-    return false;
+  int failure = !out.ok() ? out.failure() : closed ? 0 : errno;
+  bool done = found && out.ok() && written && closed;
+  if (done && ::rename(temp.data(), target.c_str()) != 0) {
+    failure = errno;
+    done = false;
   }
-  return true;
+  if (done) return true;
+  ::unlink(temp.data());
+  if (!found) {
+    error = STR_PACKAGE_FILES_MISSING;
+  } else {
+    // The fixed text first, then the file and the system's reason.
+    error = std::string(STR_PACKAGE_FAILED) + " " + params.packagePath;
+    if (failure != 0) error += ": " + std::generic_category().message(failure);
+  }
+  return false;
 }
 
 std::string DefaultPackageName(const std::string& projectPath) {

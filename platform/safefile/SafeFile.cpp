@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <system_error>
 #include <vector>
 
 namespace safefile {
@@ -23,7 +24,7 @@ void SetError(std::string* error, const std::string& what, int code) {
 }  // namespace
 
 bool ReplaceFileContents(const std::filesystem::path& target, const void* data, std::size_t size,
-                         std::string* error, bool flushToDisk) {
+                         std::string* error, bool flushToDisk, std::string* reason) {
   std::filesystem::path folder = target.parent_path();
   if (folder.empty()) folder = ".";
   // Hidden name in the target's folder, so the rename never crosses file
@@ -33,7 +34,9 @@ bool ReplaceFileContents(const std::filesystem::path& target, const void* data, 
   name.push_back('\0');
   const int fd = ::mkstemp(name.data());
   if (fd < 0) {
-    SetError(error, "Cannot write " + pattern, errno);
+    const int code = errno;
+    SetError(error, "Cannot write " + pattern, code);
+    if (reason) *reason = std::generic_category().message(code);
     return false;
   }
   // mkstemp makes the file private; give it what a new file would get.
@@ -70,6 +73,7 @@ bool ReplaceFileContents(const std::filesystem::path& target, const void* data, 
   if (!what.empty()) {
     ::unlink(name.data());
     SetError(error, what, failure);
+    if (reason) *reason = std::generic_category().message(failure);
     return false;
   }
   return true;

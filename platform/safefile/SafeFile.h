@@ -16,8 +16,11 @@ namespace safefile {
 // created file gets (0666 less the umask).
 // Without flushToDisk the bytes are not forced to the disk before the
 // rename (files of a work folder that is packed and emptied right away).
+// `reason` (when given) gets the system's reason alone ("No space left on
+// device"), for callers that keep a message of their own and append it.
 bool ReplaceFileContents(const std::filesystem::path& target, const void* data, std::size_t size,
-                         std::string* error = nullptr, bool flushToDisk = true);
+                         std::string* error = nullptr, bool flushToDisk = true,
+                         std::string* reason = nullptr);
 
 inline bool ReplaceFileContents(const std::filesystem::path& target, const std::string& bytes,
                                 std::string* error = nullptr) {

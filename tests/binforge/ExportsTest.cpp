@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "BinaryCheck.h"
+#include "FileSizeLimit.h"
 #include "TestFiles.h"
 #include "binforge/BinForge.h"
 #include "registry/Registry.h"
@@ -98,10 +99,17 @@ TEST(Exports, BadInputFailsCleanly) {
        "</ConfigurationFile>",
        "o.cf", "Page with id = 1 is initialized again.\n"},
       {"missing output folder", Fixture("user_basic.xml"), "nowhere/o.cf",
-       "Could not correctly write"},
-      {"output is a folder", Fixture("user_basic.xml"), "folder", "Could not correctly write"},
+       "Could not correctly write "},
+      {"missing output folder says why", Fixture("user_basic.xml"), "nowhere/o.cf",
+       "nowhere/o.cf: No such file or directory\n"},
+      {"output is a folder", Fixture("user_basic.xml"), "folder", "Could not correctly write "},
+      {"output is a folder says why", Fixture("user_basic.xml"), "folder",
+       "folder: Is a directory\n"},
+      {"output folder is a file", Fixture("user_basic.xml"), "c.xml/o.cf",
+       "c.xml/o.cf: Not a directory\n"},
       {"long missing output path", Fixture("user_basic.xml"),
-       std::string(200, 'd') + "/" + std::string(200, 'e') + "/o.cf", "eeeee/o.cf\n"},
+       std::string(200, 'd') + "/" + std::string(200, 'e') + "/o.cf",
+       "eeeee/o.cf: No such file or directory\n"},
   };
   fs::create_directories(dir / "folder");
   for (const auto& c : cases) {
@@ -119,6 +127,25 @@ TEST(Exports, BadInputFailsCleanly) {
   EXPECT_FALSE(BinForge((dir / "folder").c_str(), (dir / "o.cf").c_str(), "TX1400", 0));
   EXPECT_NE(LastError().find("is a folder"), std::string::npos);
   EXPECT_FALSE(fs::exists(dir / "o.cf"));
+}
+
+TEST(Exports, WriteFailureCarriesTheSystemsReason) {
+  // A write that stops part way, as on a full disk: the message keeps its
+  // start and says why, and the earlier output stays.
+  const fs::path dir = TestDir();
+  const fs::path out = dir / "o.cf";
+  WriteText(dir / "c.xml", Fixture("user_basic.xml"));
+  WriteText(out, "earlier output");
+  bool ok = true;
+  {
+    CFileSizeLimit limit(16);
+    ASSERT_TRUE(limit.ok());
+    ok = BinForge((dir / "c.xml").c_str(), out.c_str(), "TX1400", 0);
+  }
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(LastError(), "Could not correctly write " + out.string() + ": File too large\n");
+  EXPECT_EQ(ReadText(out), "earlier output");
+  EXPECT_EQ(Leftovers(dir, {"c.xml", "o.cf"}), std::vector<std::string>{});
 }
 
 TEST(Exports, HugeTextNodeFailsWithoutOutput) {

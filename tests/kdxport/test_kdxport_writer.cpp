@@ -10,10 +10,12 @@
 #include <climits>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <regex>
 #include <set>
 #include <thread>
 
+#include "FileSizeLimit.h"
 #include "QvfBuilder.h"
 #include "TestUtil.h"
 #include "kdxport/KdxPort.h"
@@ -354,7 +356,7 @@ TEST_F(WriterTest, ExportErrorsAndJobState) {
        "Error 002: Could not open the given QVF file!"},
       {"target folder missing",
        [](const char* s, const char*) { return ZMT_QVF2XML_V_3_0(s, "/nonexistent/dir/out.xml", "TX1400"); },
-       "Error 011: Conversion Failed"},
+       "Error 011: Conversion Failed: /nonexistent/dir/out.xml: No such file or directory"},
   };
   for (const auto& c : cases) {
     std::filesystem::remove(dst);
@@ -374,6 +376,43 @@ TEST_F(WriterTest, ExportErrorsAndJobState) {
   bad.Save(src);
   EXPECT_EQ(ZMT_QVF2XML_V_3_0(src.c_str(), dst.c_str(), "TX1400"), 0);
   EXPECT_EQ(LastError(), "Error 011: Conversion Failed");
+}
+
+TEST_F(WriterTest, WriteFailuresCarryTheSystemsReason) {
+  const auto src = dir / "in.qvf";
+  BuildSample(0x1).Save(src);
+  std::ofstream(dir / "plain") << "a file, not a folder";
+  std::filesystem::create_directories(dir / "folder.xml" / "inside");
+  const auto kept = dir / "kept.xml";
+  struct Case {
+    const char* name;
+    std::filesystem::path target;
+    std::size_t limit;  // the process's file size limit while writing; 0 none
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"folder is a file", dir / "plain" / "out.xml", 0, "Not a directory"},
+      {"target is a folder", dir / "folder.xml", 0, "Is a directory"},
+      // A write that stops part way, as on a full disk.
+      {"write fails", kept, 64, "File too large"},
+  };
+  for (int dialect : {1, 3}) {
+    for (const Case& c : cases) {
+      std::ofstream(kept, std::ios::trunc) << "earlier output";
+      uint8_t done = 1;
+      {
+        std::unique_ptr<CFileSizeLimit> limit;
+        if (c.limit) limit = std::make_unique<CFileSizeLimit>(c.limit);
+        done = dialect == 1 ? ZMT_QVF2XML_V_1_0(src.c_str(), c.target.c_str())
+                            : ZMT_QVF2XML_V_3_0(src.c_str(), c.target.c_str(), "TX1400");
+      }
+      EXPECT_EQ(done, 0) << c.name;
+      EXPECT_EQ(LastError(), "Error 011: Conversion Failed: " + c.target.string() + ": " + c.reason)
+          << c.name << " dialect " << dialect;
+      EXPECT_EQ(ReadAll(kept), "earlier output") << c.name;
+    }
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "folder.xml" / "inside"));
 }
 
 TEST_F(WriterTest, TargetReplacedAtomicallyAndFolderUnchanged) {

@@ -1,5 +1,6 @@
 #include "ImageSource.h"
 
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -81,10 +82,22 @@ BmpInfo ReadBmp(const std::vector<std::uint8_t>& b) {
         ((static_cast<std::uint64_t>(info.width) * static_cast<unsigned>(info.bpp) + 31) / 32) * 4;
     std::uint64_t h = static_cast<std::uint64_t>(
         info.height < 0 ? -static_cast<std::int64_t>(info.height) : info.height);
-    if (info.bpp == 0 || info.offset + row * h > b.size()) return info;
+    // Compared by division: a hostile width and depth overflow the product.
+    if (info.bpp == 0 || row == 0 || h > (b.size() - info.offset) / row) return info;
+  }
+  if (info.bpp == 16 && info.compression == 3) {
+    // Colour masks follow the 40-byte header (or lie inside a longer one).
+    if (b.size() < 14u + 40u + 12u) return info;
+    if (!CImageSource::AreBmp16MasksValid(Le32(b, 54), Le32(b, 58), Le32(b, 62))) return info;
   }
   info.ok = true;
   return info;
+}
+
+bool HasBadBmp16Masks(const std::vector<std::uint8_t>& b) {
+  return b.size() >= 14u + 40u + 12u && b[0] == 'B' && b[1] == 'M' && Le32(b, 14) >= 40 &&
+         Le16(b, 28) == 16 && Le32(b, 30) == 3 &&
+         !CImageSource::AreBmp16MasksValid(Le32(b, 54), Le32(b, 58), Le32(b, 62));
 }
 
 }  // namespace
@@ -198,6 +211,8 @@ bool CImageSource::LoadFromBytes(std::vector<std::uint8_t> bytes) {
         what = "EMF images are not supported";
       else if (b[0] == 0 && b[1] == 0 && (b[2] == 1 || b[2] == 2) && b[3] == 0)
         what = "Icon images are not supported";
+      else if (HasBadBmp16Masks(b))
+        what = "16-bit BMP colour masks are invalid";
       else if ((b[0] == 'I' && b[1] == 'I' && b[2] == 42) ||
                (b[0] == 'M' && b[1] == 'M' && b[3] == 42))
         what = "TIFF images are not supported";
@@ -246,6 +261,16 @@ bool CImageSource::IsEqual(const CImageSource& other) const {
          m_bytes == other.m_bytes;
 }
 
+bool CImageSource::AreBmp16MasksValid(std::uint32_t red, std::uint32_t green, std::uint32_t blue) {
+  for (std::uint32_t mask : {red, green, blue}) {
+    // Each channel is one run of bits inside the 16-bit pixel.
+    if (mask == 0 || mask > 0xFFFFu) return false;
+    std::uint32_t run = mask >> std::countr_zero(mask);
+    if ((run & (run + 1)) != 0) return false;
+  }
+  return (red & green) == 0 && (red & blue) == 0 && (green & blue) == 0;
+}
+
 std::vector<std::uint8_t> CImageSource::ConvertBmp16To24(const std::vector<std::uint8_t>& b) {
   BmpInfo info = ReadBmp(b);
   if (!info.ok || info.bpp != 16 || info.headerSize < 40) return {};
@@ -258,12 +283,11 @@ std::vector<std::uint8_t> CImageSource::ConvertBmp16To24(const std::vector<std::
   } else if (info.compression != 0) {
     return {};
   }
+  if (!AreBmp16MasksValid(rmask, gmask, bmask)) return {};
+  // Valid masks are non-zero runs below bit 16, so both counts stay in range.
   auto channel = [](std::uint32_t pixel, std::uint32_t mask) -> std::uint8_t {
-    if (mask == 0) return 0;
-    int shift = 0;
-    while (!((mask >> shift) & 1)) ++shift;
-    int bits = 0;
-    while ((mask >> (shift + bits)) & 1) ++bits;
+    int shift = std::countr_zero(mask);
+    int bits = std::popcount(mask);
     std::uint32_t v = (pixel & mask) >> shift;
     std::uint32_t max = (1u << bits) - 1;
     return static_cast<std::uint8_t>((v * 255 + max / 2) / max);
@@ -326,7 +350,10 @@ bool CImageSource::SaveToFile(const std::filesystem::path& path, bool convert) c
     data = &converted;
   } else if (m_type == IMAGETYPE_BMP && m_bitsPerPixel == 16) {
     converted = ConvertBmp16To24(m_bytes);
-    if (converted.empty()) return false;
+    if (converted.empty()) {
+      KP_LOG(4, "CImageSource::SaveToFile", "Cannot convert 16-bit BMP image for " + path.string());
+      return false;
+    }
     data = &converted;
   }
   // Images are written into the staging folder that is packed right after,

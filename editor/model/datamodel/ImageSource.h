@@ -76,6 +76,9 @@ class CImageSource {
   // A 16-bit BMP file converted to a 24-bit BMP file; empty when the bytes
   // are not a 16-bit BMP that can be read.
   static std::vector<std::uint8_t> ConvertBmp16To24(const std::vector<std::uint8_t>& bytes);
+  // Whether the colour masks of a 16-bit BMP can be converted: each one a
+  // single run of bits inside the pixel, none empty, none overlapping.
+  static bool AreBmp16MasksValid(std::uint32_t red, std::uint32_t green, std::uint32_t blue);
 
  private:
   bool ParseHeaders();

@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
+#include "FileSizeLimit.h"
 #include "framework/PackageWriter.h"
 
 namespace fs = std::filesystem;
@@ -138,11 +140,46 @@ TEST_F(PackageWriterTest, MissingPieceLeavesNothingBehind) {
   }
 }
 
-TEST_F(PackageWriterTest, UnwritableTargetIsReported) {
-  params.packagePath = (dir / "no such folder" / "x.exe").string();
-  std::string error;
-  EXPECT_FALSE(WritePackage(params, error));
-  EXPECT_EQ(error, "Error while opening  " + params.packagePath);
+TEST_F(PackageWriterTest, UnwritableTargetIsReportedWithTheSystemsReason) {
+  Write(dir / "plain", "a file, not a folder");
+  fs::create_directories(dir / "folder.exe" / "inside");
+  Write(dir / "Living Room.exe", "older package");
+  struct Case {
+    const char* name;
+    std::string path;
+    std::size_t limit;  // the process's file size limit while writing; 0 none
+    std::string error;
+  };
+  const std::string failed = STR_PACKAGE_FAILED;
+  const Case cases[] = {
+      {"missing folder", (dir / "no such folder" / "x.exe").string(), 0,
+       "Error while opening  " + (dir / "no such folder" / "x.exe").string() +
+           ": No such file or directory"},
+      {"folder is a file", (dir / "plain" / "x.exe").string(), 0,
+       "Error while opening  " + (dir / "plain" / "x.exe").string() + ": Not a directory"},
+      {"target is a folder", (dir / "folder.exe").string(), 0,
+       failed + " " + (dir / "folder.exe").string() + ": Is a directory"},
+      // A write that stops part way, as on a full disk.
+      {"write fails", (dir / "Living Room.exe").string(), 6,
+       failed + " " + (dir / "Living Room.exe").string() + ": File too large"},
+  };
+  for (const Case& c : cases) {
+    params.packagePath = c.path;
+    std::string error;
+    bool written = true;
+    {
+      std::unique_ptr<CFileSizeLimit> limit;
+      if (c.limit) limit = std::make_unique<CFileSizeLimit>(c.limit);
+      written = WritePackage(params, error);
+    }
+    EXPECT_FALSE(written) << c.name;
+    EXPECT_EQ(error, c.error) << c.name;
+  }
+  EXPECT_EQ(Read(dir / "Living Room.exe"), "older package");
+  EXPECT_TRUE(fs::is_directory(dir / "folder.exe" / "inside"));
+  int files = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++files;
+  EXPECT_EQ(files, 6);  // the three pieces, the file, the folder and the older package
 }
 
 TEST(PackageNames, DialogAndDefaultNames) {

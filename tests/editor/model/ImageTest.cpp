@@ -99,6 +99,92 @@ TEST(ImageSource, SixteenBitBmpIsWrittenAsTwentyFourBit) {
   EXPECT_FALSE(std::filesystem::exists(TestHome() / "img" / "none.bmp"));
 }
 
+// A bottom-up 16-bit BMP with colour masks after the 40-byte header, every
+// pixel the given value; 2 x 3 pixels make the 78-byte file.
+std::vector<std::uint8_t> MakeBitfieldsBmp(std::uint32_t red, std::uint32_t green,
+                                           std::uint32_t blue, std::uint16_t pixel) {
+  const int width = 2, height = 3;
+  std::vector<std::uint8_t> b(66 + 4 * height, 0);
+  auto put32 = [&](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+  };
+  b[0] = 'B';
+  b[1] = 'M';
+  put32(2, static_cast<std::uint32_t>(b.size()));
+  put32(10, 66);
+  put32(14, 40);
+  put32(18, width);
+  put32(22, height);
+  b[26] = 1;
+  b[28] = 16;
+  put32(30, 3);
+  put32(54, red);
+  put32(58, green);
+  put32(62, blue);
+  for (std::size_t at = 66; at + 1 < b.size(); at += 2) {
+    b[at] = static_cast<std::uint8_t>(pixel);
+    b[at + 1] = static_cast<std::uint8_t>(pixel >> 8);
+  }
+  return b;
+}
+
+TEST(ImageSource, SixteenBitMasksAreCheckedBeforeConversion) {
+  LogCapture log;
+  struct Case {
+    const char* name;
+    std::uint32_t red, green, blue;
+    bool valid;
+    std::uint16_t pixel;                     // written into every pixel
+    std::uint8_t outBlue, outGreen, outRed;  // expected after conversion
+  };
+  const Case cases[] = {
+      {"565", 0xF800, 0x07E0, 0x001F, true, 0x07E0, 0, 255, 0},
+      {"555", 0x7C00, 0x03E0, 0x001F, true, 0x001F, 255, 0, 0},
+      {"565 half red", 0xF800, 0x07E0, 0x001F, true, 0x8000, 0, 0, 132},
+      {"all bits", 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, false, 0, 0, 0, 0},
+      {"full red only", 0xFFFFFFFF, 0, 0, false, 0, 0, 0, 0},
+      {"zero green", 0xF800, 0, 0x001F, false, 0, 0, 0, 0},
+      {"all zero", 0, 0, 0, false, 0, 0, 0, 0},
+      {"overlapping", 0xFC00, 0x07E0, 0x001F, false, 0, 0, 0, 0},
+      {"same mask twice", 0x7C00, 0x7C00, 0x001F, false, 0, 0, 0, 0},
+      {"wider than the pixel", 0x1F0000, 0x07E0, 0x001F, false, 0, 0, 0, 0},
+      {"top bit only", 0x80000000, 0x07E0, 0x001F, false, 0, 0, 0, 0},
+      {"split run", 0xA800, 0x07E0, 0x001F, false, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    // The conversion is reached only when the check agrees, so a wrong
+    // answer fails here instead of looping on the hostile mask.
+    ASSERT_EQ(CImageSource::AreBmp16MasksValid(c.red, c.green, c.blue), c.valid) << c.name;
+    std::vector<std::uint8_t> bmp = MakeBitfieldsBmp(c.red, c.green, c.blue, c.pixel);
+    ASSERT_EQ(bmp.size(), 78u);
+    std::vector<std::uint8_t> out = CImageSource::ConvertBmp16To24(bmp);
+    CImageSource s;
+    std::filesystem::path saved = TestHome() / "masks" / (std::string(c.name) + ".bmp");
+    std::filesystem::create_directories(saved.parent_path());
+    if (!c.valid) {
+      EXPECT_TRUE(out.empty()) << c.name;
+      EXPECT_FALSE(s.LoadFromBytes(bmp)) << c.name;
+      EXPECT_FALSE(s.SaveToFile(saved)) << c.name;
+      EXPECT_FALSE(std::filesystem::exists(saved)) << c.name;
+      continue;
+    }
+    ASSERT_EQ(out.size(), 54u + 8u * 3u) << c.name;
+    for (std::size_t y = 0; y < 3; ++y)
+      for (std::size_t x = 0; x < 2; ++x) {
+        std::size_t at = 54 + 8 * y + 3 * x;
+        EXPECT_EQ(out[at], c.outBlue) << c.name;
+        EXPECT_EQ(out[at + 1], c.outGreen) << c.name;
+        EXPECT_EQ(out[at + 2], c.outRed) << c.name;
+      }
+    ASSERT_TRUE(s.LoadFromBytes(bmp)) << c.name;
+    EXPECT_TRUE(s.SaveToFile(saved)) << c.name;
+    CImageSource back;
+    ASSERT_TRUE(back.LoadFromFile(saved)) << c.name;
+    EXPECT_EQ(back.GetBitsPerPixel(), 24) << c.name;
+  }
+  EXPECT_GE(log.Count("16-bit BMP colour masks are invalid"), 9);
+}
+
 TEST(ImageSource, FitSize) {
   EXPECT_EQ(CImageSource::FitSize(200, 100, 50, 50), (tagDimension{50, 25}));
   EXPECT_EQ(CImageSource::FitSize(100, 200, 50, 50), (tagDimension{25, 50}));

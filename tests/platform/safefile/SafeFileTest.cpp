@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "FileSizeLimit.h"
 #include "safefile/SafeFile.h"
 
 namespace fs = std::filesystem;
@@ -82,6 +83,42 @@ TEST_F(SafeFileTest, MissingFolderOrFolderAsTargetFails) {
   EXPECT_NE(error.find("Cannot replace"), std::string::npos) << error;
   EXPECT_TRUE(fs::is_directory(m_dir / "folder" / "inside"));
   EXPECT_EQ(EntryCount(), 1);
+}
+
+TEST_F(SafeFileTest, ReasonAloneIsGivenForEveryKindOfFailure) {
+  std::ofstream(m_dir / "plain") << "a file, not a folder";
+  fs::create_directories(m_dir / "folder" / "inside");
+  const fs::path kept = m_dir / "kept.bin";
+  ASSERT_TRUE(safefile::ReplaceFileContents(kept, std::string("old")));
+  struct Case {
+    const char* name;
+    fs::path target;
+    std::size_t size;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"folder is a file", m_dir / "plain" / "x.bin", 10, "Not a directory"},
+      {"target is a folder", m_dir / "folder", 10, "Is a directory"},
+      {"write past the limit", kept, 1 << 16, "File too large"},
+  };
+  for (const Case& c : cases) {
+    const std::string bytes(c.size, 'n');
+    std::string error, reason;
+    bool written = true;
+    {
+      CFileSizeLimit limit(4096);
+      ASSERT_TRUE(limit.ok());
+      written = safefile::ReplaceFileContents(c.target, bytes.data(), bytes.size(), &error, true,
+                                              &reason);
+    }
+    EXPECT_FALSE(written) << c.name;
+    EXPECT_EQ(reason, c.reason) << c.name;
+    // The full text still names the file and ends with the same reason.
+    EXPECT_NE(error.find(c.target.filename().string()), std::string::npos) << error;
+    EXPECT_EQ(error.substr(error.size() - reason.size()), reason) << c.name;
+  }
+  EXPECT_EQ(Read(kept), "old");
+  EXPECT_EQ(EntryCount(), 3);
 }
 
 // A work folder with files, hidden files, nested folders and a link to a
