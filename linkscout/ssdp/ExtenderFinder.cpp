@@ -17,9 +17,12 @@
 
 namespace linkscout {
 
-using Clock = std::chrono::steady_clock;
+using Clock = DiscoveryClock;
 
 struct CExtenderFinder::State {
+  explicit State(tagDiscoveryConfig cfg)
+      : config(std::move(cfg)), table(config.maxExtenders) {}
+
   tagDiscoveryConfig config;
   std::string target;
   CExtenderTable table;
@@ -49,6 +52,8 @@ struct CExtenderFinder::State {
     }
   }
 
+  Clock::time_point Now() const { return config.clock ? config.clock() : Clock::now(); }
+
   void Notify() {
     std::lock_guard<std::mutex> guard(notifyLock);
     if (notify) notify();
@@ -69,8 +74,7 @@ std::vector<in_addr> SelectMulticastInterfaces(const ifaddrs* list) {
 
 CExtenderFinder::CExtenderFinder(TableChanged onTableChanged, std::string_view makerWord,
                                  tagDiscoveryConfig config)
-    : m_state(std::make_shared<State>()) {
-  m_state->config = std::move(config);
+    : m_state(std::make_shared<State>(std::move(config))) {
   m_state->target = BuildSearchTarget(makerWord);
   m_state->notify = std::move(onTableChanged);
   m_state->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -86,7 +90,7 @@ CExtenderFinder::~CExtenderFinder() {
   if (!m_thread.joinable()) return;
   m_state->stop = true;
   m_state->Wake();
-  bool ended;
+  bool ended = false;
   {
     std::unique_lock<std::mutex> guard(m_state->lock);
     ended = m_state->changed.wait_for(guard, m_state->config.stopWait,
@@ -150,6 +154,19 @@ struct SocketGuard {
 
 bool ParseAddress(const std::string& text, in_addr& out) {
   return ::inet_pton(AF_INET, text.c_str(), &out) == 1;
+}
+
+// Sends the search request on every interface; false with errno set when an
+// interface cannot be chosen.
+bool SendSearch(int fd, const std::vector<in_addr>& interfaces, const std::string& request,
+                const sockaddr_in& dest) {
+  for (const in_addr& itf : interfaces) {
+    if (::setsockopt(fd, IPPROTO_IP, IP_MULTICAST_IF, &itf, sizeof itf) != 0) return false;
+    // A failed send is retried with the next search.
+    [[maybe_unused]] ssize_t sent = ::sendto(fd, request.data(), request.size(), 0,
+                                             reinterpret_cast<const sockaddr*>(&dest), sizeof dest);
+  }
+  return true;
 }
 
 }  // namespace
@@ -251,33 +268,38 @@ void CExtenderFinder::DiscoveryThreadProc(std::shared_ptr<State> state) {
   dest.sin_addr = group;
   dest.sin_port = htons(cfg.groupPort);
 
-  std::optional<Clock::time_point> expiry;
+  // Plain time points rather than optionals: g++ 12 at -O1 with the thread
+  // sanitizer takes an empty optional's value for uninitialised.
+  constexpr Clock::time_point kNever = Clock::time_point::max();
+  Clock::time_point expiry = kNever;
+  Clock::time_point nextSearchAllowed = Clock::time_point::min();
   std::array<char, SSDP_BUFFER_SIZE> buffer{};
 
   for (;;) {
     if (s.stop) break;
-    if (expiry && Clock::now() >= *expiry) {
-      expiry.reset();
-      OnMaxAgeExpired(s);
+    const Clock::time_point now = s.Now();
+    if (expiry != kNever && now >= expiry) {
+      if (now < nextSearchAllowed) {
+        // Too soon after the last search: keep the table until one may go out.
+        expiry = nextSearchAllowed;
+      } else {
+        expiry = kNever;
+        OnMaxAgeExpired(s);
+      }
     }
     if (s.research.exchange(false)) {
-      expiry.reset();
-      for (const in_addr& itf : interfaces) {
-        if (::setsockopt(sock.fd, IPPROTO_IP, IP_MULTICAST_IF, &itf, sizeof itf) != 0) {
-          finish(errno);
-          return;
-        }
-        // A failed send is retried with the next search.
-        [[maybe_unused]] ssize_t sent =
-            ::sendto(sock.fd, request.data(), request.size(), 0,
-                     reinterpret_cast<const sockaddr*>(&dest), sizeof dest);
+      expiry = kNever;
+      nextSearchAllowed = now + MIN_SEARCH_INTERVAL;
+      if (!SendSearch(sock.fd, interfaces, request, dest)) {
+        finish(errno);
+        return;
       }
     }
     if (s.stop) break;
 
     auto wait = cfg.receiveWait;
-    if (expiry) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*expiry - Clock::now());
+    if (expiry != kNever) {
+      auto left = std::chrono::ceil<std::chrono::milliseconds>(expiry - s.Now());
       if (left < wait) wait = std::max(left, std::chrono::milliseconds(0));
     }
     pollfd fds[2] = {{sock.fd, POLLIN, 0}, {s.wakeFd, POLLIN, 0}};
@@ -288,7 +310,7 @@ void CExtenderFinder::DiscoveryThreadProc(std::shared_ptr<State> state) {
       return;
     }
     if (fds[1].revents & POLLIN) {
-      std::uint64_t count;
+      std::uint64_t count = 0;
       [[maybe_unused]] ssize_t n = ::read(s.wakeFd, &count, sizeof count);
     }
     if ((fds[0].revents & (POLLIN | POLLERR)) == 0) continue;
@@ -313,7 +335,7 @@ void CExtenderFinder::DiscoveryThreadProc(std::shared_ptr<State> state) {
         std::string_view(buffer.data(), static_cast<std::size_t>(n)), s.target, senderText);
     if (!message) continue;
     s.table.File(*message);
-    if (message->maxAge != -1) expiry = Clock::now() + std::chrono::seconds(message->maxAge);
+    if (message->maxAge != -1) expiry = s.Now() + std::chrono::seconds(message->maxAge);
     s.Notify();
   }
   finish(0);

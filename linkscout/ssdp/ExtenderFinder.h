@@ -1,6 +1,7 @@
 // The discovery engine: a worker that joins the SSDP group, sends the search
 // request, files the answers and announcements into the extender table and
-// searches again when the announced max-age runs out.
+// searches again when the announced max-age runs out, at most once per
+// MIN_SEARCH_INTERVAL however often announcements ask for it.
 #pragma once
 
 #include <netinet/in.h>
@@ -24,6 +25,12 @@ namespace linkscout {
 // The system returns at most this many interfaces to us.
 constexpr std::size_t MAX_INTERFACE_RECORDS = 20;
 
+// Announcements with max-age 0 could otherwise make us search (and empty the
+// table) once per datagram.
+constexpr std::chrono::seconds MIN_SEARCH_INTERVAL{1};
+
+using DiscoveryClock = std::chrono::steady_clock;
+
 // Where the engine talks. The defaults are the real protocol's; tests point
 // it at loopback so that nothing leaves the host.
 struct tagDiscoveryConfig {
@@ -37,6 +44,10 @@ struct tagDiscoveryConfig {
   int ttl = 4;
   std::chrono::milliseconds receiveWait{5000};
   std::chrono::milliseconds stopWait{6000};
+  std::size_t maxExtenders = MAX_EXTENDERS;
+  // The time the worker's max-age and search pacing go by; unset means the
+  // steady clock. Tests hand in a clock they move themselves.
+  std::function<DiscoveryClock::time_point()> clock;
 };
 
 // The IPv4 addresses of the multicast-capable interfaces among the first

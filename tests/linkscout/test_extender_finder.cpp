@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -39,7 +40,8 @@ std::string Notify(const std::string& id, const std::string& nts, int maxAge = -
 class FinderOnLoopback : public ::testing::Test {
  protected:
   void Start(std::chrono::milliseconds receiveWait = 5000ms,
-             std::chrono::milliseconds stopWait = 6000ms) {
+             std::chrono::milliseconds stopWait = 6000ms,
+             std::function<DiscoveryClock::time_point()> clock = {}) {
     ASSERT_TRUE(responder.Ok());
     tagDiscoveryConfig cfg;
     cfg.groupAddress = "127.0.0.1";
@@ -49,6 +51,7 @@ class FinderOnLoopback : public ::testing::Test {
     cfg.interfaces = std::vector<std::string>{"127.0.0.1"};
     cfg.receiveWait = receiveWait;
     cfg.stopWait = stopWait;
+    cfg.clock = std::move(clock);
     finder = std::make_unique<CExtenderFinder>(
         [this] {
           // The table's lock is not held while we are told: reading it here
@@ -113,6 +116,61 @@ TEST_F(FinderOnLoopback, MaxAgeZeroSearchesAgainAtOnce) {
   Start(60000ms);
   ASSERT_TRUE(responder.WaitForSearches(2, 10000ms));
   EXPECT_TRUE(TableHas(0));
+}
+
+// A clock that only moves when the test moves it.
+class FakeClock {
+ public:
+  DiscoveryClock::time_point Now() const {
+    return DiscoveryClock::time_point(DiscoveryClock::duration(m_ticks.load()));
+  }
+  void Advance(DiscoveryClock::duration by) { m_ticks += by.count(); }
+
+ private:
+  std::atomic<DiscoveryClock::rep> m_ticks{DiscoveryClock::duration(std::chrono::hours(1)).count()};
+};
+
+TEST_F(FinderOnLoopback, MaxAgeZeroFloodSearchesAtMostOncePerInterval) {
+  FakeClock clock;
+  Start(5000ms, 6000ms, [&clock] { return clock.Now(); });
+  ASSERT_TRUE(responder.WaitForSearches(1, 5000ms));
+
+  // Floods of announcements with max-age 0 and IDs never seen before, sent in
+  // batches so that none is lost in the socket's queue. The last of each
+  // batch carries no max-age: once it is filed, the worker has acted on
+  // every earlier one.
+  int sent = 0;
+  auto flood = [&](int count) {
+    for (int batch = 0; batch < count / 50; ++batch) {
+      for (int i = 0; i < 50; ++i) {
+        const int id = 0x10000 + sent;
+        ASSERT_TRUE(responder.SendTo(Notify(std::to_string(id), "alive", i == 49 ? -2 : 0),
+                                     "127.0.0.1", port));
+        ++sent;
+      }
+      ASSERT_TRUE(WaitUntil([&] { return changes >= sent; }, 10000ms)) << changes << " of " << sent;
+    }
+  };
+
+  // The clock stands still: no search goes out and the table is not emptied,
+  // but it keeps within its bound.
+  flood(1000);
+  EXPECT_EQ(responder.SearchCount(), 1u);
+  EXPECT_EQ(finder->Snapshot().size(), MAX_EXTENDERS);
+
+  // One interval later the expiry is acted on: one search, and the table
+  // empties.
+  clock.Advance(MIN_SEARCH_INTERVAL);
+  ASSERT_TRUE(responder.WaitForSearches(2, 10000ms));
+  ASSERT_TRUE(TableHas(0));
+
+  // Just short of the next interval, a new flood brings no search either.
+  clock.Advance(MIN_SEARCH_INTERVAL - 1ms);
+  flood(500);
+  EXPECT_EQ(responder.SearchCount(), 2u);
+  clock.Advance(1ms);
+  EXPECT_TRUE(responder.WaitForSearches(3, 10000ms));
+  EXPECT_FALSE(finder->Result().has_value()) << "worker still running";
 }
 
 TEST_F(FinderOnLoopback, MaxAgeMinusOneKeepsTheTable) {

@@ -241,6 +241,42 @@ TEST(ExtenderTable, FilesReplacesAndRemovesById) {
   EXPECT_EQ(table.Size(), 0u);
 }
 
+TEST(ExtenderTable, FullTableDropsTheExtenderHeardFromLongestAgo) {
+  CExtenderTable table(3);
+  table.File(Msg(1, "10.0.0.1", "A"));
+  table.File(Msg(2, "10.0.0.2", "B"));
+  table.File(Msg(3, "10.0.0.3", "C"));
+  // 1 announces itself again: 2 is now the one heard from longest ago.
+  table.File(Msg(1, "10.0.0.1", "A"));
+  table.File(Msg(4, "10.0.0.4", "D"));
+  std::vector<std::uint32_t> ids;
+  for (const auto& r : table.Snapshot()) ids.push_back(r.id);
+  EXPECT_EQ(ids, (std::vector<std::uint32_t>{1, 3, 4}));
+
+  // A bye-bye frees a place: the next new ID drops nothing.
+  table.File(Msg(3, "", "", false));
+  table.File(Msg(5, "10.0.0.5", "E"));
+  ids.clear();
+  for (const auto& r : table.Snapshot()) ids.push_back(r.id);
+  EXPECT_EQ(ids, (std::vector<std::uint32_t>{1, 4, 5}));
+}
+
+TEST(ExtenderTable, ManyDistinctIdsStayWithinTheDefaultBound) {
+  CExtenderTable table;
+  ASSERT_EQ(table.Capacity(), MAX_EXTENDERS);
+  // One extender keeps announcing itself among a flood of made-up IDs.
+  for (std::uint32_t id = 1; id <= 20000; ++id) {
+    table.File(Msg(0xFFFF0000u + id, "10.0.1.1", "X"));
+    if (id % 100 == 0) table.File(Msg(7, "10.0.0.7", "kept"));
+  }
+  EXPECT_EQ(table.Size(), MAX_EXTENDERS);
+  const auto rows = table.Snapshot();
+  EXPECT_EQ(rows.front().id, 7u) << "the extender that kept announcing itself was dropped";
+  EXPECT_EQ(rows.back().id, 0xFFFF0000u + 20000);
+  // The newest made-up IDs stay, the older ones are gone.
+  EXPECT_EQ(rows[1].id, 0xFFFF0000u + 20000 - MAX_EXTENDERS + 2);
+}
+
 // A made-up interface list: `count` IPv4 records, every third without the
 // multicast flag, with IPv6 and address-less records mixed in.
 struct FakeInterfaces {

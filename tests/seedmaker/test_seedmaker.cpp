@@ -2,11 +2,17 @@
 // instance, and the shipped script.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -108,7 +114,38 @@ INSTANTIATE_TEST_SUITE_P(
                    true,
                    "0123456789012345678901234567890123456789012345678901234567890123456789012345678901234"
                    "567890123456789012345678901234567890123456789012345678901234567890123456789012345678"
-                   "90123456789012345678901234567890"}));
+                   "90123456789012345678901234567890"},
+        // A "go" or "/" line is a terminator only where the statement so far
+        // is complete; inside a string literal it is text and stays as it is.
+        ScriptCase{"go-in-literal", "CREATE TABLE T (v TEXT);\nINSERT INTO T VALUES ('first\ngo\nlast');\n", true,
+                   "first\ngo\nlast"},
+        ScriptCase{"slash-in-literal", "CREATE TABLE T (v TEXT)\n/\nINSERT INTO T VALUES ('a\n  /  \nb')\n/\n", true,
+                   "a\n  /  \nb"},
+        ScriptCase{"GO-in-literal-then-go", "CREATE TABLE T (v TEXT)\ngo\nINSERT INTO T VALUES ('x\nGO\n')\ngo\n", true,
+                   "x\nGO\n"},
+        ScriptCase{"go-in-quoted-name", "CREATE TABLE T (v TEXT);\nCREATE TABLE \"n\ngo\n\" (w);\n"
+                                        "INSERT INTO T SELECT name FROM sqlite_master WHERE name LIKE 'n%';\n",
+                   true, "n\ngo\n"},
+        ScriptCase{"go-in-block-comment", "CREATE TABLE T (v TEXT);\nINSERT INTO T /* note\ngo\n*/ VALUES ('c')\ngo\n",
+                   true, "c"},
+        ScriptCase{"go-after-line-comment", "CREATE TABLE T (v TEXT);\nINSERT INTO T VALUES ('d') -- note\ngo\n", true,
+                   "d"},
+        ScriptCase{"unclosed-literal", "CREATE TABLE T (v TEXT);\nINSERT INTO T VALUES ('e\ngo\n", false, ""}));
+
+// The reason a script fails is given with the statement's line.
+TEST(Scripts, FailureSaysWhichStatementAndWhy) {
+  const fs::path dir = TestDir();
+  std::ofstream(dir / "Database.SQL") << "CREATE TABLE T (v TEXT);\n\nINSERT INTO T\nVALUES ('g');\n"
+                                         "INSERT INTO Nope VALUES (1);\n";
+  std::string why;
+  EXPECT_FALSE(seedmaker::RunScript((dir / "Database.SQL").string(), (dir / "out.db").string(), &why));
+  EXPECT_NE(why.find("line 5"), std::string::npos) << why;
+  EXPECT_NE(why.find("no such table: Nope"), std::string::npos) << why;
+
+  why.clear();
+  EXPECT_FALSE(seedmaker::RunScript((dir / "missing.SQL").string(), (dir / "out2.db").string(), &why));
+  EXPECT_NE(why.find("No such file or directory"), std::string::npos) << why;
+}
 
 int RunProgram(const fs::path& dir, const std::string& args) {
   const std::string command = "cd '" + dir.string() + "' && '" SEEDMAKER_EXE "' " + args + " > out.txt 2>&1";
@@ -136,6 +173,118 @@ TEST(Program, ExitCodesOutputFolderAndSecondInstance) {
 
   fs::remove(dir / "Database.SQL");
   EXPECT_EQ(RunProgram(dir, "noscript"), -1);
+  unsetenv("XDG_RUNTIME_DIR");
+}
+
+std::string ReadAll(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::string> FolderNames(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(Program, FailedBuildLeavesThePreviousDatabaseAndSaysWhy) {
+  const fs::path dir = TestDir();
+  setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+  // No database before: a failing script leaves none under the real name.
+  std::ofstream(dir / "Database.SQL") << "CREATE TABLE T (v TEXT);\nINSERT INTO T VALUES ('half');\n"
+                                         "INSERT INTO Nope VALUES (1);\n";
+  EXPECT_EQ(RunProgram(dir, "out"), -1);
+  EXPECT_EQ(FolderNames(dir / "out"), std::vector<std::string>{});
+  EXPECT_NE(ReadAll(dir / "out.txt").find("no such table: Nope"), std::string::npos) << ReadAll(dir / "out.txt");
+
+  std::ofstream(dir / "Database.SQL") << "CREATE TABLE T (v TEXT);\nINSERT INTO T VALUES ('ok');\n";
+  ASSERT_EQ(RunProgram(dir, "out"), 1);
+  const fs::path db = dir / "out/ComponentDatabase.db";
+  const std::string before = ReadAll(db);
+  ASSERT_FALSE(before.empty());
+
+  // A script that fails part way through changes nothing in the database
+  // already there, and leaves nothing else behind.
+  std::ofstream(dir / "Database.SQL") << "CREATE TABLE U (v TEXT);\nINSERT INTO U VALUES ('new');\n"
+                                         "INSERT INTO Nope VALUES (1);\n";
+  EXPECT_EQ(RunProgram(dir, "out"), -1);
+  EXPECT_EQ(ReadAll(db), before);
+  EXPECT_EQ(FolderNames(dir / "out"), std::vector<std::string>{"ComponentDatabase.db"});
+  EXPECT_NE(ReadAll(dir / "out.txt").find("no such table: Nope"), std::string::npos) << ReadAll(dir / "out.txt");
+
+  // A script that succeeds runs into the existing database, as before.
+  std::ofstream(dir / "Database.SQL") << "INSERT INTO T VALUES ('more');\n";
+  EXPECT_EQ(RunProgram(dir, "out"), 1);
+  EXPECT_EQ(Column(db, "SELECT v FROM T ORDER BY rowid"), (std::vector<std::string>{"ok", "more"}));
+  EXPECT_EQ(FolderNames(dir / "out"), std::vector<std::string>{"ComponentDatabase.db"});
+
+  fs::remove(dir / "Database.SQL");
+  EXPECT_EQ(RunProgram(dir, "out"), -1);
+  EXPECT_NE(ReadAll(dir / "out.txt").find("Database.SQL"), std::string::npos) << ReadAll(dir / "out.txt");
+  unsetenv("XDG_RUNTIME_DIR");
+}
+
+TEST(Program, KilledBuildLeavesNoDatabaseAndTheNextRunSucceeds) {
+  const fs::path dir = TestDir();
+  setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+  fs::create_directories(dir / "out");
+  // The script comes through a pipe, so the build is held part way through
+  // until the test kills it.
+  ASSERT_EQ(mkfifo((dir / "Database.SQL").c_str(), 0600), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    execl(SEEDMAKER_EXE, SEEDMAKER_EXE, "out", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  {
+    std::ofstream pipe(dir / "Database.SQL");
+    pipe << "CREATE TABLE T (v TEXT);\nINSERT INTO T VALUES ('partial');\n" << std::flush;
+    // Wait until those statements have been written to the file being built.
+    auto written = [&] {
+      for (const auto& e : fs::directory_iterator(dir / "out"))
+        if (e.path().filename().string().starts_with("ComponentDatabase.db.seedmaker-") &&
+            !e.path().filename().string().ends_with("-journal") &&
+            !Column(e.path(), "SELECT v FROM T").empty())
+          return true;
+      return false;
+    };
+    for (int i = 0; i < 5000 && !written(); ++i) usleep(2000);
+    ASSERT_TRUE(written());
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+  }
+  EXPECT_FALSE(fs::exists(dir / "out/ComponentDatabase.db"));
+  EXPECT_FALSE(FolderNames(dir / "out").empty()) << "the killed run's temporary file";
+
+  fs::remove(dir / "Database.SQL");
+  std::ofstream(dir / "Database.SQL") << "CREATE TABLE T (v TEXT);\nINSERT INTO T VALUES ('whole');\n";
+  EXPECT_EQ(RunProgram(dir, "out"), 1) << ReadAll(dir / "out.txt");
+  EXPECT_EQ(Column(dir / "out/ComponentDatabase.db", "SELECT v FROM T"), std::vector<std::string>{"whole"});
+  // The leftovers are gone; only the database is there.
+  EXPECT_EQ(FolderNames(dir / "out"), std::vector<std::string>{"ComponentDatabase.db"});
+  unsetenv("XDG_RUNTIME_DIR");
+}
+
+TEST(Program, LeftoverTemporaryFilesDoNotBreakTheBuild) {
+  const fs::path dir = TestDir();
+  setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+  fs::create_directories(dir / "out");
+  std::ofstream(dir / "out/ComponentDatabase.db.seedmaker-1-000000") << "not a database";
+  std::ofstream(dir / "out/ComponentDatabase.db.seedmaker-1-000000-journal") << "torn";
+  std::ofstream(dir / "out/Other.db.seedmaker-1-000000") << "someone else's";
+  std::ofstream(dir / "Database.SQL") << "CREATE TABLE T (v TEXT);\nINSERT INTO T VALUES ('ok');\n";
+  EXPECT_EQ(RunProgram(dir, "out"), 1) << ReadAll(dir / "out.txt");
+  EXPECT_EQ(Column(dir / "out/ComponentDatabase.db", "SELECT v FROM T"), std::vector<std::string>{"ok"});
+  EXPECT_EQ(FolderNames(dir / "out"),
+            (std::vector<std::string>{"ComponentDatabase.db", "Other.db.seedmaker-1-000000"}));
   unsetenv("XDG_RUNTIME_DIR");
 }
 
