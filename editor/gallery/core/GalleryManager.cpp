@@ -162,11 +162,14 @@ std::unique_ptr<CCeDatabase> CGalleryManager::InitImportOperation(const std::str
     return nullptr;
   }
   ZOvZip zip;
+  if (const std::uint64_t limit = GalleryHost().GetUnpackLimit()) zip.SetUnpackLimit(limit);
   std::string comment;
-  // Packrune refuses absolute names and ".." before it writes anything.
-  // A refused archive leaves nothing behind in the program folder.
+  // Packrune refuses absolute names, "..", and entries or totals past their
+  // sizes or the limit. A refused archive leaves nothing behind in the
+  // program folder.
   if (!zip.Unzip(path, folder, comment)) {
     KP_LOG(4, where, "Could not unzip GEF file.");
+    KP_LOG(4, where, zip.GetLastError());
     EndImportOperation(nullptr);
     return nullptr;
   }
