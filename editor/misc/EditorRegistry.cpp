@@ -154,3 +154,12 @@ std::string CEditorRegistry::GetCommonDBRegistryText(const std::string& name) {
   if (!OpenCommonDBRegKey()) return {};
   return ReadTextFrom(CommonKey(), name, "CEditorRegistry::GetCommonDBRegistryText");
 }
+
+std::uint64_t CEditorRegistry::GetUnpackLimit() {
+  std::uint32_t megabytes = 0;
+  if (CRegistry(File()).ReadNumber(GetSettingsKey(), UNPACK_LIMIT_VALUE, megabytes) !=
+          RegResult::Ok ||
+      megabytes == 0)
+    megabytes = DEFAULT_UNPACK_LIMIT_MB;
+  return std::uint64_t{megabytes} << 20;
+}

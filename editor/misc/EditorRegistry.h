@@ -40,5 +40,12 @@ class CEditorRegistry {
   static bool SetRegistryText(const std::string& name, const std::string& text);
   static std::string GetCommonDBRegistryText(const std::string& name);
 
+  // Largest total, in bytes, that opening a project or importing a gallery
+  // may unpack: the "Unpack Limit MB" setting in megabytes, read quietly;
+  // absent or 0 gives the default of 1024 MB.
+  static std::uint64_t GetUnpackLimit();
+  static constexpr const char* UNPACK_LIMIT_VALUE = "Unpack Limit MB";
+  static constexpr std::uint32_t DEFAULT_UNPACK_LIMIT_MB = 1024;
+
   static constexpr std::size_t MAX_TEXT = 259;
 };

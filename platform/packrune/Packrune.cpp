@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -88,6 +90,76 @@ bool IsLinkEntry(zip_t* za, zip_uint64_t index) {
   return opsys == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK;
 }
 
+// Temporary name of an unpacked file until every entry has been unpacked.
+fs::path UnpackTempBeside(const fs::path& target) {
+  std::random_device rd;
+  fs::path tmp = target;
+  tmp += ".unpack" + std::to_string(rd()) + std::to_string(rd());
+  return tmp;
+}
+
+// What an unpack wrote, so that a refused unpack can take it back: the
+// temporary files of its entries and the folders it created. Files reach
+// their names only in Commit, once every entry has been unpacked.
+class CUnpackUndo {
+ public:
+  ~CUnpackUndo() { Undo(); }
+
+  // Creates the folder and the missing ones above it, noting each one made.
+  bool CreateFolders(const fs::path& path, std::error_code& ec) {
+    ec.clear();
+    fs::path at;
+    for (const fs::path& part : path) {
+      at /= part;
+      if (fs::is_directory(at, ec)) continue;
+      if (!fs::create_directory(at, ec)) {
+        if (!ec) ec = std::make_error_code(std::errc::not_a_directory);
+        return false;
+      }
+      m_folders.push_back(at);
+    }
+    return true;
+  }
+  void AddFile(const fs::path& tmp) { m_files.push_back(tmp); }
+  // The file is complete; it takes its name in Commit.
+  void Stage(const fs::path& tmp, const fs::path& target) { m_staged.emplace_back(tmp, target); }
+
+  // Renames the staged files into place; false when one cannot be, with
+  // the temporary files and the files that were new removed again.
+  bool Commit(std::error_code& ec) {
+    for (const auto& [tmp, target] : m_staged) {
+      std::error_code sec;
+      const bool existed = fs::symlink_status(target, sec).type() != fs::file_type::not_found;
+      fs::rename(tmp, target, ec);
+      if (ec) {
+        Undo();
+        return false;
+      }
+      if (!existed) m_files.push_back(target);
+    }
+    m_files.clear();
+    m_folders.clear();
+    m_staged.clear();
+    return true;
+  }
+
+  // Removes the temporary files, then the created folders deepest first
+  // (a folder something else has put files in since stays).
+  void Undo() {
+    std::error_code ec;
+    for (const fs::path& f : m_files) fs::remove(f, ec);
+    for (auto it = m_folders.rbegin(); it != m_folders.rend(); ++it) fs::remove(*it, ec);
+    m_files.clear();
+    m_folders.clear();
+    m_staged.clear();
+  }
+
+ private:
+  std::vector<fs::path> m_files;
+  std::vector<fs::path> m_folders;
+  std::vector<std::pair<fs::path, fs::path>> m_staged;
+};
+
 }  // namespace
 
 bool ZOvZip::Fail(std::string text) {
@@ -98,7 +170,8 @@ bool ZOvZip::Fail(std::string text) {
 bool ZOvZip::Zip(const fs::path& folder, const fs::path& archive, const std::string& comment) {
   m_lastError.clear();
   std::error_code ec;
-  if (!fs::is_directory(folder, ec)) return Fail("The folder " + folder.string() + " does not exist");
+  if (!fs::is_directory(folder, ec))
+    return Fail("The folder " + folder.string() + " does not exist");
   if (comment.size() > 0xFFFF) return Fail("The archive comment is too long");
 
   // Collect first, so an unreadable folder fails before anything is written.
@@ -155,7 +228,8 @@ bool ZOvZip::Zip(const fs::path& folder, const fs::path& archive, const std::str
   // An archive without entries is not written by libzip at all; give it one
   // folder-less form by writing an explicit empty archive below.
   const bool empty = entries.empty();
-  if (zip_close(za) < 0) return abandon("Cannot write " + archive.string() + ": " + ZipErrorText(za));
+  if (zip_close(za) < 0)
+    return abandon("Cannot write " + archive.string() + ": " + ZipErrorText(za));
 
   if (empty) {
     // End-of-central-directory record alone, with the comment.
@@ -232,96 +306,124 @@ bool ZOvArchive::ExtractAll(const fs::path& folder) {
   m_lastError.clear();
   if (!m_zip) return Fail("No archive is open");
   zip_t* za = m_zip;
-  const fs::path& archive = m_path;
+  const std::string archive = m_path.string();
   zip_int64_t count = zip_get_num_entries(za, 0);
-  if (count < 0) return Fail("Cannot read the entries of " + archive.string());
+  if (count < 0) return Fail("Cannot read the entries of " + archive);
 
-  // Check every name and the total size before anything is written.
+  // Check every name and the declared sizes before anything is written.
   struct Entry {
     zip_uint64_t index;
+    std::string name;
     fs::path path;
     bool isFolder;
+    std::uint64_t declared;
   };
   std::vector<Entry> entries;
-  std::uint64_t total = 0;
+  std::uint64_t declaredTotal = 0;
   for (zip_int64_t i = 0; i < count; ++i) {
     zip_stat_t st;
     zip_stat_init(&st);
     if (zip_stat_index(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW, &st) < 0 || !st.name)
-      return Fail("Cannot read entry " + std::to_string(i) + " of " + archive.string());
-    Entry e{static_cast<zip_uint64_t>(i), {}, false};
+      return Fail("Cannot read entry " + std::to_string(i) + " of " + archive);
+    Entry e{static_cast<zip_uint64_t>(i), st.name, {}, false, 0};
     if (!packrune::SafeEntryPath(st.name, e.path, e.isFolder))
       return Fail(std::string("The archive holds an unsafe entry name: ") + st.name);
     // A link stored by a Unix zip tool would come out as a plain file holding
     // the link's target; projects never hold links (Zip skips them).
     if (IsLinkEntry(za, e.index))
       return Fail(std::string("The archive holds a symbolic link: ") + st.name);
-    if (!e.isFolder && (st.valid & ZIP_STAT_SIZE)) total += st.size;
+    if (!e.isFolder) {
+      if (!(st.valid & ZIP_STAT_SIZE))
+        return Fail("The archive " + archive + " does not declare the size of " + e.name);
+      e.declared = st.size;
+      if (e.declared > std::numeric_limits<std::uint64_t>::max() - declaredTotal)
+        return Fail("The archive " + archive + " declares sizes that add up past any limit (at " +
+                    e.name + ")");
+      declaredTotal += e.declared;
+    }
     entries.push_back(std::move(e));
   }
-  if (total > m_unpackLimit) return Fail("The archive " + archive.string() + " unpacks too large");
+  if (declaredTotal > m_unpackLimit)
+    return Fail("The archive " + archive + " unpacks too large: its entries declare " +
+                std::to_string(declaredTotal) + " bytes, the limit is " +
+                std::to_string(m_unpackLimit));
 
+  CUnpackUndo undo;
   std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (!fs::is_directory(folder, ec)) return Fail("Cannot create the folder " + folder.string());
+  if (!undo.CreateFolders(folder, ec) || !fs::is_directory(folder))
+    return Fail("Cannot create the folder " + folder.string() +
+                (ec ? ": " + ec.message() : std::string()));
+  auto refuse = [&](std::string why) {
+    undo.Undo();
+    return Fail(std::move(why));
+  };
 
   std::vector<char> buffer(64 * 1024);
   std::uint64_t written = 0;
   for (const Entry& e : entries) {
     if (LeavesFolder(folder, e.path))
-      return Fail("The entry " + e.path.generic_string() + " would leave the target folder");
+      return refuse("The entry " + e.path.generic_string() + " would leave the target folder");
     fs::path target = folder / e.path;
     if (e.isFolder) {
-      fs::create_directories(target, ec);
-      if (ec) return Fail("Cannot create " + target.string() + ": " + ec.message());
+      if (!undo.CreateFolders(target, ec))
+        return refuse("Cannot create " + target.string() + ": " + ec.message());
       continue;
     }
     if (e.path.has_parent_path()) {
-      fs::create_directories(folder / e.path.parent_path(), ec);
-      if (ec) return Fail("Cannot create " + target.parent_path().string() + ": " + ec.message());
+      if (!undo.CreateFolders(target.parent_path(), ec))
+        return refuse("Cannot create " + target.parent_path().string() + ": " + ec.message());
       if (LeavesFolder(folder, e.path))
-        return Fail("The entry " + e.path.generic_string() + " would leave the target folder");
+        return refuse("The entry " + e.path.generic_string() + " would leave the target folder");
     }
     zip_file_t* zf = zip_fopen_index(za, e.index, 0);
-    if (!zf) return Fail("Cannot read " + e.path.generic_string() + ": " + ZipErrorText(za));
-    std::FILE* out = std::fopen(target.c_str(), "wb");
+    if (!zf) return refuse("Cannot read " + e.path.generic_string() + ": " + ZipErrorText(za));
+    const fs::path tmp = UnpackTempBeside(target);
+    std::FILE* out = std::fopen(tmp.c_str(), "wbx");
     if (!out) {
+      const int code = errno;
       zip_fclose(zf);
-      return Fail("Cannot write " + target.string() + ": " + std::strerror(errno));
+      return refuse("Cannot write " + target.string() + ": " + std::strerror(code));
     }
-    bool ok = true;
+    undo.AddFile(tmp);
     std::string why;
+    std::uint64_t entryWritten = 0;
     for (;;) {
-      zip_int64_t n = zip_fread(zf, buffer.data(), buffer.size());
+      // Ask for at most one byte past the declared size: that byte alone
+      // shows an entry that holds more than it declares.
+      const std::uint64_t left = e.declared - entryWritten;
+      const std::size_t want =
+          left >= buffer.size() ? buffer.size() : static_cast<std::size_t>(left) + 1;
+      zip_int64_t n = zip_fread(zf, buffer.data(), want);
       if (n < 0) {
-        ok = false;
-        why = "Cannot unpack " + e.path.generic_string() + ": " + zip_file_strerror(zf);
+        why = "Cannot unpack " + e.path.generic_string() + " from " + archive + ": " +
+              zip_file_strerror(zf);
         break;
       }
       if (n == 0) break;
-      written += static_cast<std::uint64_t>(n);
-      if (written > m_unpackLimit) {
-        ok = false;
-        why = "The archive " + archive.string() + " unpacks too large";
+      const auto got = static_cast<std::uint64_t>(n);
+      entryWritten += got;
+      if (entryWritten > e.declared) {
+        why = "The archive " + archive + " cannot be unpacked: the entry " + e.name +
+              " holds more than the " + std::to_string(e.declared) + " bytes it declares";
         break;
       }
+      if (got > m_unpackLimit - written) {
+        why = "The archive " + archive + " unpacks too large (at " + e.name + ")";
+        break;
+      }
+      written += got;
       if (std::fwrite(buffer.data(), 1, static_cast<std::size_t>(n), out) !=
           static_cast<std::size_t>(n)) {
-        ok = false;
         why = "Cannot write " + target.string() + ": " + std::strerror(errno);
         break;
       }
     }
     zip_fclose(zf);
-    if (std::fclose(out) != 0 && ok) {
-      ok = false;
-      why = "Cannot write " + target.string();
-    }
-    if (!ok) {
-      fs::remove(target, ec);
-      return Fail(why);
-    }
+    if (std::fclose(out) != 0 && why.empty())
+      why = "Cannot write " + target.string() + ": " + std::strerror(errno);
+    if (!why.empty()) return refuse(std::move(why));
+    undo.Stage(tmp, target);
   }
-
+  if (!undo.Commit(ec)) return Fail("Cannot write " + folder.string() + ": " + ec.message());
   return true;
 }

@@ -8,6 +8,15 @@
 // "/" and "\" both separate components, entries stored as symbolic links are
 // refused, and nothing is ever written outside the target folder (not even
 // through a symbolic link found there).
+//
+// Unzip does not trust the sizes an archive declares: the declared sizes
+// must add up (without overflow) to no more than the unpack limit, and an
+// entry that yields more bytes than it declared, or that would take the
+// total past the limit, stops the unpack. A refused unpack leaves nothing
+// behind: the entries are written to temporary files beside their targets
+// and renamed into place only when every entry was unpacked, and folders
+// it created are removed again, so what was in the target folder stays as
+// it was.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +24,9 @@
 #include <string>
 
 struct zip;
+
+// Unpack limit of a reader or an unzip that is not given one.
+inline constexpr std::uint64_t PACKRUNE_DEFAULT_UNPACK_LIMIT = 1ull << 30;  // 1 GiB
 
 // An archive opened once for reading: the comment is read when it opens and
 // the entries are unpacked later from the same open file, so a check of the
@@ -31,12 +43,14 @@ class ZOvArchive {
   bool IsOpen() const { return m_zip != nullptr; }
   const std::string& GetComment() const { return m_comment; }
   // Unpacks every entry under the folder (created when missing), with the
-  // entry name checks described above.
+  // entry name and size checks described above.
   bool ExtractAll(const std::filesystem::path& folder);
   void Close();
 
   const std::string& GetLastError() const { return m_lastError; }
+  // Largest total of unpacked bytes that ExtractAll accepts.
   void SetUnpackLimit(std::uint64_t bytes) { m_unpackLimit = bytes; }
+  std::uint64_t GetUnpackLimit() const { return m_unpackLimit; }
 
  private:
   bool Fail(std::string text);
@@ -44,7 +58,7 @@ class ZOvArchive {
   std::filesystem::path m_path;
   std::string m_comment;
   std::string m_lastError;
-  std::uint64_t m_unpackLimit = 4ull << 30;  // 4 GiB
+  std::uint64_t m_unpackLimit = PACKRUNE_DEFAULT_UNPACK_LIMIT;
 };
 
 class ZOvZip {
@@ -74,7 +88,7 @@ class ZOvZip {
  private:
   bool Fail(std::string text);
   std::string m_lastError;
-  std::uint64_t m_unpackLimit = 4ull << 30;  // 4 GiB
+  std::uint64_t m_unpackLimit = PACKRUNE_DEFAULT_UNPACK_LIMIT;
 };
 
 namespace packrune {

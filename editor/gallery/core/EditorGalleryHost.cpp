@@ -22,6 +22,8 @@ tagGalleryConnectionSettings CEditorGalleryHost::GetConnectionSettings() {
   return settings;
 }
 
+std::uint64_t CEditorGalleryHost::GetUnpackLimit() { return CEditorRegistry::GetUnpackLimit(); }
+
 void CEditorGalleryHost::WaitForGalleryThread() {
   if (m_wait) m_wait();
 }

@@ -22,6 +22,8 @@ class CEditorGalleryHost : public CGalleryHost {
   std::filesystem::path GetAppPath() override;
   tagGalleryConnectionSettings GetConnectionSettings() override;
   void WaitForGalleryThread() override;
+  // The editor's "Unpack Limit MB" setting.
+  std::uint64_t GetUnpackLimit() override;
 
  private:
   PathFn m_appPath;

@@ -4,6 +4,7 @@
 // that points into a folder of their own.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -29,6 +30,9 @@ class CGalleryHost {
   virtual tagGalleryConnectionSettings GetConnectionSettings() { return {}; }
   // Waits until the start-up gallery thread has ended (none: returns).
   virtual void WaitForGalleryThread() {}
+  // Largest total of bytes an imported gallery archive may unpack; 0 keeps
+  // the archive reader's own default.
+  virtual std::uint64_t GetUnpackLimit() { return 0; }
 };
 
 CGalleryHost& GalleryHost();

@@ -169,11 +169,16 @@ std::unique_ptr<CCeDatabase> CGalleryManager::InitImportOperation(const std::str
     return nullptr;
   }
   ZOvZip zip;
+  if (const std::uint64_t limit = GalleryHost().GetUnpackLimit()) zip.SetUnpackLimit(limit);
   std::string comment;
-  // Packrune refuses absolute names and ".." before it writes anything.
-  // A refused archive leaves nothing behind in the program folder.
+  // Packrune refuses absolute names, "..", and entries or totals past their
+  // sizes or the limit. A refused archive leaves nothing behind in the
+  // program folder.
   if (!zip.Unzip(path, folder, comment)) {
-    refuse(4, "Could not unzip GEF file.", "it is not a gallery archive that can be unpacked");
+    const std::string why = zip.GetLastError();
+    refuse(4, "Could not unzip GEF file.",
+           why.empty() ? std::string("it is not a gallery archive that can be unpacked") : why);
+    if (!why.empty()) KP_LOG(4, where, why);
     EndImportOperation(nullptr);
     return nullptr;
   }

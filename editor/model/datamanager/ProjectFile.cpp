@@ -369,6 +369,7 @@ int CProjectFile::Read(CDataManager& model, CProjectSource& source, EProjectRead
     error.detail = "The project has no valid description";
     return Fail(staging, t.method, t.parseLog);
   }
+  source.GetArchive().SetUnpackLimit(m_unpackLimit);
   if (!source.GetArchive().ExtractAll(staging)) {
     error.messageId = t.archiveMessage;
     error.detail = "The project cannot be unpacked: " + source.GetReadError();

@@ -11,6 +11,7 @@
 // workers log.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -132,6 +133,9 @@ class CProjectFile {
   // Set by IsImportMVFSupported when it refuses a file.
   const std::string& GetErrorText() const { return m_errorText; }
 
+  // Largest total of bytes that Read unpacks (the editor's setting).
+  void SetUnpackLimit(std::uint64_t bytes) { m_unpackLimit = bytes; }
+
   using ParserFactory = std::function<std::unique_ptr<CXmlParser>(int major, int minor)>;
 
   // Unpacks the project into the emptied staging folder and builds (LOAD)
@@ -198,4 +202,5 @@ class CProjectFile {
   int m_product;
   IProjectPrompt* m_prompt;
   std::string m_errorText;
+  std::uint64_t m_unpackLimit = PACKRUNE_DEFAULT_UNPACK_LIMIT;
 };

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -28,6 +29,8 @@ class CTestHost : public gallery::CGalleryHost {
  public:
   explicit CTestHost(fs::path app) : m_app(std::move(app)) {}
   fs::path GetAppPath() override { return m_app; }
+  std::uint64_t GetUnpackLimit() override { return unpackLimit; }
+  std::uint64_t unpackLimit = 0;
 
  private:
   fs::path m_app;

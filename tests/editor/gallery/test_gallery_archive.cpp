@@ -295,6 +295,31 @@ TEST_F(ArchiveTest, BadArchivesChangeNothing) {
   EXPECT_TRUE(CGalleryManager::GetInstance(false)->IsInitialized());
 }
 
+// The host's unpack limit holds for imports: an archive that unpacks past it
+// is refused before the gallery changes, and one within it is merged.
+TEST_F(ArchiveTest, ImportsStayWithinTheHostsUnpackLimit) {
+  SeedDefault();
+  auto dbBytes = ReadAll(DbFile());
+  std::string db(dbBytes.begin(), dbBytes.end());
+  const fs::path archive =
+      RawZip(Work() / "large.gef",
+             {{"Gallery.dat", db}, {"Bitmaps/big.bin", std::string(200000, 'b')}}, "V_1_0_0_0");
+  auto host = std::make_shared<CTestHost>(m_app);
+  SetGalleryHost(host);
+  std::string before = Snap();
+  for (bool replace : {false, true}) {
+    SCOPED_TRACE(replace ? "replace" : "merge");
+    host->unpackLimit = db.size() + 100000;
+    CGalleryManager* m = Manager();
+    EXPECT_FALSE(replace ? m->ReplaceGallery(archive.string()) : m->MergeGallery(archive.string()));
+    EXPECT_EQ(Snap(), before);
+    EXPECT_FALSE(fs::exists(m_app / "Import"));
+  }
+  host->unpackLimit = db.size() + 200000;
+  EXPECT_TRUE(Manager()->MergeGallery(archive.string()));
+  EXPECT_FALSE(fs::exists(m_app / "Import"));
+}
+
 TEST_F(ArchiveTest, AcceptsLowerCaseVersionAndSkipsPathsInFileNames) {
   fs::path outside = m_app / "victim.png";
   WriteAll(outside, SmallPng(5));

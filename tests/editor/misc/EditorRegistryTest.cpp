@@ -83,6 +83,27 @@ TEST_F(EditorRegistryTest, TypedValuesRoundTrip) {
   EXPECT_EQ(Count(Log(), "Failed"), 0);
 }
 
+// The unpack limit is kept in megabytes; absent or 0 gives the default, and
+// reading it logs nothing (installations from before the setting lack it).
+TEST_F(EditorRegistryTest, UnpackLimitComesFromTheSettingWithADefault) {
+  CreateBothKeys();
+  EXPECT_EQ(CEditorRegistry::GetUnpackLimit(), std::uint64_t{1} << 30);
+  const struct {
+    std::uint32_t megabytes;
+    std::uint64_t bytes;
+  } cases[] = {{1, 1u << 20},
+               {0, std::uint64_t{1} << 30},
+               {1024, std::uint64_t{1} << 30},
+               {0xFFFFFFFF, std::uint64_t{0xFFFFFFFF} << 20}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.megabytes);
+    ASSERT_TRUE(
+        CEditorRegistry::SetRegistryValue(CEditorRegistry::UNPACK_LIMIT_VALUE, c.megabytes));
+    EXPECT_EQ(CEditorRegistry::GetUnpackLimit(), c.bytes);
+  }
+  EXPECT_EQ(Count(Log(), "Unpack Limit MB"), 0);
+}
+
 TEST_F(EditorRegistryTest, LongTextComesBackCutTo259Characters) {
   CreateBothKeys();
   CRegistry other(file_);  // "another program" writes directly

@@ -138,7 +138,7 @@ void CEditorDoc::SetError(const std::string& text) {
 
 CProjectFile CEditorDoc::MakeProjectFile() const {
   const CProductTable& table = m_host.GetProductTable();
-  return CProjectFile(
+  CProjectFile file(
       [&table](int code, int& major, int& minor) {
         const tagProductInfo* p = table.FindProduct(code);
         if (!p) return false;
@@ -147,6 +147,8 @@ CProjectFile CEditorDoc::MakeProjectFile() const {
         return true;
       },
       m_product, &m_host.GetPrompt());
+  file.SetUnpackLimit(CEditorRegistry::GetUnpackLimit());
+  return file;
 }
 
 std::string CEditorDoc::GetZipComment() const { return MakeProjectFile().GetZipComment(); }
