@@ -10,6 +10,8 @@
 #include <fstream>
 #include <vector>
 
+#include "safefile/SafeFile.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -82,12 +84,11 @@ bool WritePackage(const tagCarryallParams& params, std::string& error) {
     }
   }
 
-  fs::path folder = target.parent_path();
-  if (folder.empty()) folder = ".";
-  std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-  std::vector<char> temp(pattern.begin(), pattern.end());
-  temp.push_back('\0');
-  const int fd = target.filename().empty() ? -1 : ::mkstemp(temp.data());
+  // A program: readable and executable by whoever may read it (0777 less
+  // the umask, applied by the create call itself), even where an older
+  // package was not.
+  fs::path temp;
+  const int fd = safefile::CreateTemporaryFor(target, 0777, temp, nullptr, false);
   if (fd < 0) {
     error = std::string("Error while opening ") + " " + params.packagePath;
     return false;
@@ -110,13 +111,9 @@ bool WritePackage(const tagCarryallParams& params, std::string& error) {
   out.WriteText(params.firstText);
   out.Write(CARRYALL_SIGNATURE, CARRYALL_SIGNATURE_SIZE);
 
-  // A program: readable and executable by whoever may read it.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  const bool written = ::fchmod(fd, 0777 & ~mask) == 0;
   const bool closed = ::close(fd) == 0;
-  if (!found || !out.ok() || !written || !closed || ::rename(temp.data(), target.c_str()) != 0) {
-    ::unlink(temp.data());
+  if (!found || !out.ok() || !closed || !safefile::CommitTemporary(temp, target)) {
+    ::unlink(temp.c_str());
     error = found ? STR_PACKAGE_FAILED : STR_PACKAGE_FILES_MISSING;
     return false;
   }

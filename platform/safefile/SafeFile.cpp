@@ -148,7 +148,7 @@ int RemoveStaleTemporaries(const std::filesystem::path& folder) {
 }
 
 int CreateTemporaryFor(const std::filesystem::path& target, mode_t newMode,
-                       std::filesystem::path& temp, std::string* error) {
+                       std::filesystem::path& temp, std::string* error, bool keepTargetMode) {
   temp.clear();
   if (target.filename().empty()) {
     SetError(error, "Cannot write " + target.string(), EISDIR);
@@ -170,7 +170,8 @@ int CreateTemporaryFor(const std::filesystem::path& target, mode_t newMode,
   }
   // A replaced file keeps its permissions (someone may have made it private).
   struct stat st {};
-  if (::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::fchmod(fd, st.st_mode & 07777);
+  if (keepTargetMode && ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+    ::fchmod(fd, st.st_mode & 07777);
   return fd;
 }
 

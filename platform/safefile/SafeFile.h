@@ -49,11 +49,12 @@ int RemoveStaleTemporaries(const std::filesystem::path& folder);
 
 // Removes the folder's stale temporaries, then creates a new temporary file
 // beside the target, open for writing, and returns its descriptor (-1 on
-// failure, with `error`). It gets the target's permission bits when the
-// target exists, otherwise `newMode` less the umask (applied when the file
-// is created, so the umask is never touched).
+// failure, with `error`). It gets `newMode` less the umask (applied by the
+// create call, so the umask is never touched), or with keepTargetMode the
+// permission bits of the target when it exists.
 int CreateTemporaryFor(const std::filesystem::path& target, mode_t newMode,
-                       std::filesystem::path& temp, std::string* error = nullptr);
+                       std::filesystem::path& temp, std::string* error = nullptr,
+                       bool keepTargetMode = true);
 
 // Flushes the temporary file to disk, renames it over the target and
 // flushes the folder, so that after a power loss the target name holds the
