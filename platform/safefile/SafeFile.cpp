@@ -147,14 +147,17 @@ int RemoveStaleTemporaries(const std::filesystem::path& folder) {
   return removed;
 }
 
-int CreateTemporaryFor(const std::filesystem::path& target, mode_t newMode,
-                       std::filesystem::path& temp, std::string* error, bool keepTargetMode) {
+namespace {
+
+int OpenTemporary(const std::filesystem::path& target, mode_t newMode,
+                  std::filesystem::path& temp, std::string* error, bool keepTargetMode,
+                  bool removeStale) {
   temp.clear();
   if (target.filename().empty()) {
     SetError(error, "Cannot write " + target.string(), EISDIR);
     return -1;
   }
-  RemoveStaleTemporaries(FolderOf(target));
+  if (removeStale) RemoveStaleTemporaries(FolderOf(target));
   int fd = -1;
   int code = 0;
   for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
@@ -173,6 +176,13 @@ int CreateTemporaryFor(const std::filesystem::path& target, mode_t newMode,
   if (keepTargetMode && ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode))
     ::fchmod(fd, st.st_mode & 07777);
   return fd;
+}
+
+}  // namespace
+
+int CreateTemporaryFor(const std::filesystem::path& target, mode_t newMode,
+                       std::filesystem::path& temp, std::string* error, bool keepTargetMode) {
+  return OpenTemporary(target, newMode, temp, error, keepTargetMode, true);
 }
 
 bool CommitTemporary(const std::filesystem::path& temp, const std::filesystem::path& target,
@@ -203,8 +213,10 @@ bool CommitTemporary(const std::filesystem::path& temp, const std::filesystem::p
 
 bool ReplaceFileContents(const std::filesystem::path& target, const void* data, std::size_t size,
                          std::string* error, bool flushToDisk) {
+  // Work folders (no flush) are emptied as a whole and may hold thousands
+  // of files: scanning them on every write would cost more than it saves.
   std::filesystem::path temp;
-  const int fd = CreateTemporaryFor(target, 0666, temp, error);
+  const int fd = OpenTemporary(target, 0666, temp, error, true, flushToDisk);
   if (fd < 0) return false;
 
   const auto* bytes = static_cast<const char*>(data);

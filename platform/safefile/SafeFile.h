@@ -24,7 +24,8 @@ namespace safefile {
 // created file gets (0666 less the umask); a replaced file keeps its own.
 // The process umask is never changed (other threads create files too).
 // Without flushToDisk the bytes are not forced to the disk before the
-// rename (files of a work folder that is packed and emptied right away).
+// rename (files of a work folder that is packed and emptied right away), and
+// the folder is not searched for stale temporaries.
 bool ReplaceFileContents(const std::filesystem::path& target, const void* data, std::size_t size,
                          std::string* error = nullptr, bool flushToDisk = true);
 
