@@ -12,6 +12,8 @@
 #include <system_error>
 #include <vector>
 
+#include "safefile/SafeFile.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -96,12 +98,11 @@ bool WritePackage(const tagCarryallParams& params, std::string& error) {
     }
   }
 
-  fs::path folder = target.parent_path();
-  if (folder.empty()) folder = ".";
-  std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-  std::vector<char> temp(pattern.begin(), pattern.end());
-  temp.push_back('\0');
-  const int fd = target.filename().empty() ? -1 : ::mkstemp(temp.data());
+  // A program: readable and executable by whoever may read it (0777 less
+  // the umask, applied by the create call itself), even where an older
+  // package was not.
+  fs::path temp;
+  const int fd = safefile::CreateTemporaryFor(target, 0777, temp, nullptr, false);
   if (fd < 0) {
     const int code = errno;
     error = std::string("Error while opening ") + " " + params.packagePath + ": " +
@@ -126,25 +127,23 @@ bool WritePackage(const tagCarryallParams& params, std::string& error) {
   out.WriteText(params.firstText);
   out.Write(CARRYALL_SIGNATURE, CARRYALL_SIGNATURE_SIZE);
 
-  // A program: readable and executable by whoever may read it.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  const bool written = ::fchmod(fd, 0777 & ~mask) == 0;
   const bool closed = ::close(fd) == 0;
-  int failure = !out.ok() ? out.failure() : closed ? 0 : errno;
-  bool done = found && out.ok() && written && closed;
-  if (done && ::rename(temp.data(), target.c_str()) != 0) {
-    failure = errno;
-    done = false;
-  }
-  if (done) return true;
-  ::unlink(temp.data());
+  const int failure = !out.ok() ? out.failure() : closed ? 0 : errno;
+  std::string reason;
+  if (found && out.ok() && closed &&
+      safefile::CommitTemporary(temp, target, nullptr, true, &reason))
+    return true;
+  // A failed commit has removed its temporary already; the other paths here.
+  ::unlink(temp.c_str());
   if (!found) {
     error = STR_PACKAGE_FILES_MISSING;
   } else {
     // The fixed text first, then the file and the system's reason.
     error = std::string(STR_PACKAGE_FAILED) + " " + params.packagePath;
-    if (failure != 0) error += ": " + std::generic_category().message(failure);
+    if (failure != 0)
+      error += ": " + std::generic_category().message(failure);
+    else if (!reason.empty())
+      error += ": " + reason;
   }
   return false;
 }

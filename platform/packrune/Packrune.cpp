@@ -1,6 +1,8 @@
 #include "Packrune.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <cerrno>
@@ -11,6 +13,8 @@
 #include <random>
 #include <utility>
 #include <vector>
+
+#include "safefile/SafeFile.h"
 
 namespace fs = std::filesystem;
 
@@ -57,13 +61,6 @@ std::string OpenErrorText(int code) {
   std::string text = zip_error_strerror(&err);
   zip_error_fini(&err);
   return text;
-}
-
-fs::path TempBeside(const fs::path& target) {
-  std::random_device rd;
-  fs::path tmp = target;
-  tmp += ".part" + std::to_string(rd()) + std::to_string(rd());
-  return tmp;
 }
 
 // True when a component between the folder and the path is a symbolic link
@@ -198,10 +195,22 @@ bool ZOvZip::Zip(const fs::path& folder, const fs::path& archive, const std::str
   }
   if (ec) return Fail("Cannot read the folder " + folder.string() + ": " + ec.message());
 
-  fs::path tmp = TempBeside(archive);
+  // A named temporary beside the archive (stale ones of killed saves go
+  // first); created here so that it gets its permissions from the create
+  // call, and the zip library writes its own temporary beside it.
+  fs::path tmp;
+  std::string tempError;
+  const int tempFd = safefile::CreateTemporaryFor(archive, 0666, tmp, &tempError);
+  if (tempFd < 0) return Fail("Cannot create " + archive.string() + ": " + tempError);
+  struct stat created {};
+  const mode_t mode = ::fstat(tempFd, &created) == 0 ? (created.st_mode & 07777) : 0644;
+  ::close(tempFd);
   int err = 0;
-  zip_t* za = zip_open(tmp.c_str(), ZIP_CREATE | ZIP_EXCL, &err);
-  if (!za) return Fail("Cannot create " + archive.string() + ": " + OpenErrorText(err));
+  zip_t* za = zip_open(tmp.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+  if (!za) {
+    fs::remove(tmp, ec);
+    return Fail("Cannot create " + archive.string() + ": " + OpenErrorText(err));
+  }
 
   auto abandon = [&](const std::string& why) {
     zip_discard(za);
@@ -246,12 +255,17 @@ bool ZOvZip::Zip(const fs::path& folder, const fs::path& archive, const std::str
     }
   }
 
-  fs::rename(tmp, archive, ec);
-  if (ec) {
-    std::error_code rec;
-    fs::remove(tmp, rec);
-    return Fail("Cannot replace " + archive.string() + ": " + ec.message());
+  // The zip library's own file replaced ours: give it back its permissions.
+  const int fd = ::open(tmp.c_str(), O_RDONLY | O_CLOEXEC);
+  const bool modeSet = fd >= 0 && ::fchmod(fd, mode) == 0;
+  const int modeError = errno;
+  if (fd >= 0) ::close(fd);
+  if (!modeSet) {
+    fs::remove(tmp, ec);
+    return Fail("Cannot write " + archive.string() + ": " + std::strerror(modeError));
   }
+  std::string commitError;
+  if (!safefile::CommitTemporary(tmp, archive, &commitError)) return Fail(commitError);
   return true;
 }
 

@@ -1,5 +1,7 @@
 #include "Registry.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -163,6 +165,42 @@ std::string NormalizeKey(std::string_view key) {
 
 CRegistry::CRegistry(fs::path file) : m_file(std::move(file)) {}
 
+// Each change reads, edits and rewrites the whole file; other processes
+// (and other CRegistry objects) do the same, so the read and the rewrite
+// happen under an advisory lock on a file beside it. The lock file stays:
+// deleting it would let two writers lock two different files.
+class CRegistry::FileLock {
+ public:
+  explicit FileLock(const CRegistry& owner) {
+    const fs::path lockFile = owner.m_file.string() + ".lock";
+    std::error_code ec;
+    const fs::path folder = owner.m_file.parent_path();
+    if (!folder.empty()) fs::create_directories(folder, ec);
+    m_fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    int code = errno;
+    if (m_fd >= 0) {
+      while (::flock(m_fd, LOCK_EX) != 0) {
+        code = errno;
+        if (code == EINTR) continue;
+        ::close(m_fd);
+        m_fd = -1;
+        break;
+      }
+    }
+    if (m_fd < 0)
+      owner.m_lastError = "Cannot lock " + lockFile.string() + ": " + std::strerror(code);
+  }
+  ~FileLock() {
+    if (m_fd >= 0) ::close(m_fd);  // closing releases the lock
+  }
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+  bool Held() const { return m_fd >= 0; }
+
+ private:
+  int m_fd = -1;
+};
+
 fs::path CRegistry::DefaultFile() {
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
   fs::path base;
@@ -293,6 +331,8 @@ bool CRegistry::KeyExists(std::string_view key) const {
 RegResult CRegistry::CreateKey(std::string_view key) {
   if (NormalizeKey(key).empty() || !ValidKey(key)) return RegResult::InvalidName;
   std::lock_guard<std::mutex> lock(m_mutex);
+  FileLock fileLock(*this);
+  if (!fileLock.Held()) return RegResult::IoError;
   Content c;
   RegResult r = Load(c);
   if (r != RegResult::Ok) return r;
@@ -353,6 +393,8 @@ RegResult CRegistry::ReadText(std::string_view key, std::string_view name, std::
 RegResult CRegistry::Write(std::string_view key, std::string_view name, const Value& value) {
   if (NormalizeKey(key).empty() || !ValidKey(key) || !ValidName(name)) return RegResult::InvalidName;
   std::lock_guard<std::mutex> lock(m_mutex);
+  FileLock fileLock(*this);
+  if (!fileLock.Held()) return RegResult::IoError;
   Content c;
   RegResult r = Load(c);
   if (r != RegResult::Ok) return r;
@@ -384,6 +426,10 @@ RegResult CRegistry::WriteText(std::string_view key, std::string_view name, std:
 
 RegResult CRegistry::DeleteValue(std::string_view key, std::string_view name) {
   std::lock_guard<std::mutex> lock(m_mutex);
+  std::error_code ec;
+  if (!fs::exists(m_file, ec) && !ec) return RegResult::NoKey;  // nothing to lock for
+  FileLock fileLock(*this);
+  if (!fileLock.Held()) return RegResult::IoError;
   Content c;
   RegResult r = Load(c);
   if (r != RegResult::Ok) return r;
@@ -421,6 +467,8 @@ RegResult CRegistry::CopyMissingFrom(const CRegistry& defaults) {
     }
   }
   std::lock_guard<std::mutex> lock(m_mutex);
+  FileLock fileLock(*this);
+  if (!fileLock.Held()) return RegResult::IoError;
   Content c;
   RegResult r = Load(c);
   if (r != RegResult::Ok) return r;

@@ -14,6 +14,9 @@
 // in the file, even without values. Every operation reads the file as it is
 // now (another program may have changed it); every write replaces the file
 // through a temporary file, so a failed write never leaves it half written.
+// A change reads and rewrites the file holding an advisory lock on
+// "<file>.lock" beside it, so changes made at once by several processes or
+// objects are all kept.
 // The layer never logs: it reports to the caller, which decides.
 #pragma once
 
@@ -88,6 +91,7 @@ class CRegistry {
     std::map<std::string, std::size_t> index;  // folded path -> position
   };
 
+  class FileLock;
   RegResult Load(Content& out) const;
   RegResult Save(const Content& content);
   static Key* FindKey(Content& c, std::string_view key);

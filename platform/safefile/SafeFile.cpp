@@ -1,14 +1,20 @@
 #include "SafeFile.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <mutex>
+#include <random>
+#include <sstream>
 #include <system_error>
-#include <vector>
 
 namespace safefile {
 
@@ -23,26 +29,202 @@ void SetError(std::string* error, const std::string& what, int code) {
 }
 }  // namespace
 
-bool ReplaceFileContents(const std::filesystem::path& target, const void* data, std::size_t size,
-                         std::string* error, bool flushToDisk, std::string* reason) {
+namespace {
+
+constexpr std::string_view kTempMark = ".kp-tmp.";
+
+// Seconds since the epoch at which the process started, from its kernel
+// record (boot time plus start ticks); 0 when it cannot be read. The boot
+// time is whole seconds, so the result is at most a second early: a file is
+// then judged older than its process less often, never more.
+double ProcessStart(pid_t pid) {
+  static const double boot = [] {
+    std::ifstream in("/proc/stat");
+    std::string word;
+    while (in >> word) {
+      if (word == "btime") {
+        double t = 0;
+        in >> t;
+        return t;
+      }
+    }
+    return 0.0;
+  }();
+  if (boot <= 0) return 0;
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(in, line)) return 0;
+  // The command name may hold spaces and parentheses: count from the last ')'.
+  const auto close = line.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream rest(line.substr(close + 1));
+  std::string field;
+  // Fields 3 to 21, then the start time (field 22).
+  for (int i = 3; i <= 21 && rest >> field; ++i) {
+  }
+  unsigned long long ticks = 0;
+  if (!(rest >> ticks)) return 0;
+  const long hz = ::sysconf(_SC_CLK_TCK);
+  return hz > 0 ? boot + static_cast<double>(ticks) / static_cast<double>(hz) : 0;
+}
+
+double OwnStart() {
+  static const double start = ProcessStart(::getpid());
+  return start;
+}
+
+bool IsStale(pid_t owner, double modified) {
+  if (owner == ::getpid()) {
+    const double mine = OwnStart();
+    return mine > 0 && modified < mine;
+  }
+  if (::kill(owner, 0) != 0 && errno == ESRCH) return true;
+  // The id may have been given to another process since.
+  const double started = ProcessStart(owner);
+  return started > 0 && modified < started;
+}
+
+bool FlushFolder(const std::filesystem::path& folder) {
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return false;
+  const bool ok = ::fsync(dir) == 0;
+  ::close(dir);
+  return ok;
+}
+
+std::filesystem::path FolderOf(const std::filesystem::path& target) {
   std::filesystem::path folder = target.parent_path();
-  if (folder.empty()) folder = ".";
-  // Hidden name in the target's folder, so the rename never crosses file
-  // systems.
-  const std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  const int fd = ::mkstemp(name.data());
+  return folder.empty() ? std::filesystem::path(".") : folder;
+}
+
+}  // namespace
+
+std::filesystem::path TemporaryPathFor(const std::filesystem::path& target) {
+  static std::mt19937_64 seed{std::random_device{}()};
+  static std::mutex seedMutex;
+  std::uint64_t r = 0;
+  {
+    std::lock_guard<std::mutex> lock(seedMutex);
+    r = seed();
+  }
+  char random[17];
+  std::snprintf(random, sizeof random, "%016llx", static_cast<unsigned long long>(r));
+  return FolderOf(target) / ("." + target.filename().string() + std::string(kTempMark) +
+                             std::to_string(::getpid()) + "." + random);
+}
+
+bool ParseTemporaryName(std::string_view name, pid_t& owner) {
+  owner = 0;
+  if (name.size() < 2 || name.front() != '.') return false;
+  // The last mark counts: a target's own name may hold it.
+  const auto mark = name.rfind(kTempMark);
+  if (mark == std::string_view::npos || mark < 2) return false;
+  std::string_view rest = name.substr(mark + kTempMark.size());
+  const auto dot = rest.find('.');
+  if (dot == std::string_view::npos || dot == 0 || dot + 1 >= rest.size()) return false;
+  long long pid = 0;
+  const auto r = std::from_chars(rest.data(), rest.data() + dot, pid);
+  if (r.ec != std::errc() || r.ptr != rest.data() + dot || pid <= 0 || pid > INT32_MAX) return false;
+  owner = static_cast<pid_t>(pid);
+  return true;
+}
+
+int RemoveStaleTemporaries(const std::filesystem::path& folder) {
+  namespace fs = std::filesystem;
+  int removed = 0;
+  std::error_code ec;
+  for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator();
+       it.increment(ec)) {
+    pid_t owner = 0;
+    if (!ParseTemporaryName(it->path().filename().string(), owner)) continue;
+    struct stat st {};
+    if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (st.st_uid != ::geteuid()) continue;  // never another user's files
+    const double modified =
+        static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) * 1e-9;
+    if (!IsStale(owner, modified)) continue;
+    if (::unlink(it->path().c_str()) == 0) ++removed;
+  }
+  return removed;
+}
+
+namespace {
+
+int OpenTemporary(const std::filesystem::path& target, mode_t newMode,
+                  std::filesystem::path& temp, std::string* error, bool keepTargetMode,
+                  bool removeStale) {
+  temp.clear();
+  if (target.filename().empty()) {
+    SetError(error, "Cannot write " + target.string(), EISDIR);
+    errno = EISDIR;
+    return -1;
+  }
+  if (removeStale) RemoveStaleTemporaries(FolderOf(target));
+  int fd = -1;
+  int code = 0;
+  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+    temp = TemporaryPathFor(target);
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, newMode);
+    code = errno;
+    if (fd < 0 && code != EEXIST) break;
+  }
   if (fd < 0) {
-    const int code = errno;
-    SetError(error, "Cannot write " + pattern, code);
-    if (reason) *reason = std::generic_category().message(code);
+    SetError(error, "Cannot write " + temp.string(), code);
+    temp.clear();
+    errno = code;  // the caller may report the reason alone
+    return -1;
+  }
+  // A replaced file keeps its permissions (someone may have made it private).
+  struct stat st {};
+  if (keepTargetMode && ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+    ::fchmod(fd, st.st_mode & 07777);
+  return fd;
+}
+
+}  // namespace
+
+int CreateTemporaryFor(const std::filesystem::path& target, mode_t newMode,
+                       std::filesystem::path& temp, std::string* error, bool keepTargetMode) {
+  return OpenTemporary(target, newMode, temp, error, keepTargetMode, true);
+}
+
+bool CommitTemporary(const std::filesystem::path& temp, const std::filesystem::path& target,
+                     std::string* error, bool flushToDisk, std::string* reason) {
+  int failure = 0;
+  std::string what;
+  if (flushToDisk) {
+    const int fd = ::open(temp.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) {
+      failure = errno;
+      what = "Cannot write " + target.string();
+    }
+    if (fd >= 0) ::close(fd);
+  }
+  if (what.empty() && std::rename(temp.c_str(), target.c_str()) != 0) {
+    failure = errno;
+    what = "Cannot replace " + target.string();
+  }
+  if (!what.empty()) {
+    ::unlink(temp.c_str());
+    SetError(error, what, failure);
+    if (reason) *reason = std::generic_category().message(failure);
     return false;
   }
-  // mkstemp makes the file private; give it what a new file would get.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
+  // Without this the rename may not survive a power loss.
+  if (flushToDisk) FlushFolder(FolderOf(target));
+  return true;
+}
+
+bool ReplaceFileContents(const std::filesystem::path& target, const void* data, std::size_t size,
+                         std::string* error, bool flushToDisk, std::string* reason) {
+  // Work folders (no flush) are emptied as a whole and may hold thousands
+  // of files: scanning them on every write would cost more than it saves.
+  std::filesystem::path temp;
+  const int fd = OpenTemporary(target, 0666, temp, error, true, flushToDisk);
+  if (fd < 0) {
+    if (reason) *reason = std::generic_category().message(errno);
+    return false;
+  }
 
   const auto* bytes = static_cast<const char*>(data);
   std::size_t done = 0;
@@ -66,16 +248,21 @@ bool ReplaceFileContents(const std::filesystem::path& target, const void* data, 
     failure = errno;
     what = "Cannot write " + target.string();
   }
-  if (what.empty() && std::rename(name.data(), target.c_str()) != 0) {
-    failure = errno;
-    what = "Cannot replace " + target.string();
-  }
   if (!what.empty()) {
-    ::unlink(name.data());
+    ::unlink(temp.c_str());
     SetError(error, what, failure);
     if (reason) *reason = std::generic_category().message(failure);
     return false;
   }
+  // The bytes are on disk already; only the rename and the folder remain.
+  if (std::rename(temp.c_str(), target.c_str()) != 0) {
+    failure = errno;
+    ::unlink(temp.c_str());
+    SetError(error, "Cannot replace " + target.string(), failure);
+    if (reason) *reason = std::generic_category().message(failure);
+    return false;
+  }
+  if (flushToDisk) FlushFolder(FolderOf(target));
   return true;
 }
 

@@ -1,13 +1,13 @@
 #include "DbMaintainence.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <thread>
 
 #include "DbAdapter.h"
@@ -16,6 +16,7 @@
 #include "EditorDB.h"
 #include "MMDbTable.h"
 #include "logbrook/Logbrook.h"
+#include "safefile/SafeFile.h"
 
 namespace irdb {
 
@@ -119,16 +120,15 @@ bool CDbMaintainence::BackupDatabase(const std::string& target) {
   // The tables are written into a temporary file beside the target, which
   // replaces the target only when it is complete.
   const fs::path targetPath(target);
-  std::mt19937_64 random(std::random_device{}());
-  const fs::path temp = targetPath.parent_path() /
-                        (targetPath.filename().string() + ".tmp" + std::to_string(random() % 1000000000));
-  {
-    std::ofstream create(temp, std::ios::binary | std::ios::trunc);
-    if (!create) {
-      if (CDbConn::GetDbConnection(live)) CDbConn::SetInUse(false);
-      return false;
-    }
+  // Named so that a later write into the folder removes it (and the
+  // database's journal beside it) should this process be killed meanwhile.
+  fs::path temp;
+  const int created = safefile::CreateTemporaryFor(targetPath, 0666, temp, nullptr, false);
+  if (created < 0) {
+    if (CDbConn::GetDbConnection(live)) CDbConn::SetInUse(false);
+    return false;
   }
+  ::close(created);
   int rc = -1;
   if (CDbConn::GetDbConnection(temp.string())) {
     CDbConn::SetInUse(false);
@@ -138,10 +138,8 @@ bool CDbMaintainence::BackupDatabase(const std::string& target) {
   if (CDbConn::GetDbConnection(live)) CDbConn::SetInUse(false);
   CDbConn::CloseDbHandle();
   std::error_code ec;
-  if (rc == 0 && SetFileStatus(temp.string(), 1)) {
-    fs::rename(temp, targetPath, ec);
-    if (!ec) return true;
-  }
+  if (rc == 0 && SetFileStatus(temp.string(), 1) && safefile::CommitTemporary(temp, targetPath))
+    return true;
   fs::remove(temp, ec);
   return false;
 }

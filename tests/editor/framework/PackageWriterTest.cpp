@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +14,16 @@
 #include "framework/PackageWriter.h"
 
 namespace fs = std::filesystem;
+
+// Every umask call of this program comes here: the writer must not change
+// the process-wide mask, which other threads' new files depend on.
+namespace {
+std::atomic<int> g_umaskCalls{0};
+}  // namespace
+extern "C" mode_t umask(mode_t mask) noexcept {
+  ++g_umaskCalls;
+  return static_cast<mode_t>(::syscall(SYS_umask, mask));
+}
 
 namespace {
 
@@ -117,6 +129,22 @@ TEST_F(PackageWriterTest, PackageIsExecutable) {
   struct stat st {};
   ASSERT_EQ(::stat(params.packagePath.c_str(), &st), 0);
   EXPECT_TRUE(st.st_mode & S_IXUSR);
+}
+
+TEST_F(PackageWriterTest, ModeFollowsTheUmaskWithoutChangingIt) {
+  Write(params.packagePath, "older package, not executable");
+  ASSERT_EQ(::chmod(params.packagePath.c_str(), 0600), 0);
+  const mode_t old = ::umask(027);
+  const int before = g_umaskCalls.load();
+  std::string error;
+  const bool written = WritePackage(params, error);
+  const int calls = g_umaskCalls.load() - before;
+  EXPECT_EQ(::umask(old), 027u);
+  ASSERT_TRUE(written) << error;
+  EXPECT_EQ(calls, 0) << "the process umask was changed while writing";
+  struct stat st {};
+  ASSERT_EQ(::stat(params.packagePath.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0750u);
 }
 
 // A missing piece gives the missing-files message and leaves neither a

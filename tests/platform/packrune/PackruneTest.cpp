@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <filesystem>
@@ -114,6 +116,40 @@ TEST_F(PackruneTest, FailedZipLeavesOldTargetAndNoPartialFile) {
   EXPECT_FALSE(zip.Zip(src, dir_ / "nofolder" / "x.jvf", "c"));
   EXPECT_FALSE(fs::exists(dir_ / "nofolder"));
   std::set<std::string> expected = {"keep.jvf", "src/", "src/f.txt"};
+  EXPECT_EQ(Tree(dir_), expected);
+}
+
+// Saves killed before the rename leave temporaries (ours and the zip
+// library's, beside ours); the next zip into the folder removes them. The
+// archive's permissions come from the create call or the replaced archive.
+TEST_F(PackruneTest, ZipClearsTemporariesOfKilledSavesAndKeepsPermissions) {
+  const pid_t dead = ::fork();
+  ASSERT_GE(dead, 0);
+  if (dead == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);
+  const std::string owner = std::to_string(dead);
+  const std::string leftovers[] = {".project.jvf.kp-tmp." + owner + ".0123abcd",
+                                   ".project.jvf.kp-tmp." + owner + ".4567ef01.Ab3dEf",
+                                   ".gallery.jvg.kp-tmp." + owner + ".89abcdef"};
+  for (const std::string& name : leftovers) WriteFile(dir_ / name, std::string(4096, 'p'));
+  fs::path src = dir_ / "src";
+  WriteFile(src / "f.txt", "x");
+
+  const mode_t old = ::umask(027);
+  ZOvZip zip;
+  const bool fresh = zip.Zip(src, dir_ / "project.jvf", "c");
+  ::umask(old);
+  ASSERT_TRUE(fresh) << zip.GetLastError();
+  std::set<std::string> expected = {"project.jvf", "src/", "src/f.txt"};
+  EXPECT_EQ(Tree(dir_), expected);
+  struct stat st {};
+  ASSERT_EQ(::stat((dir_ / "project.jvf").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+
+  ASSERT_EQ(::chmod((dir_ / "project.jvf").c_str(), 0600), 0);
+  ASSERT_TRUE(zip.Zip(src, dir_ / "project.jvf", "c")) << zip.GetLastError();
+  ASSERT_EQ(::stat((dir_ / "project.jvf").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_EQ(Tree(dir_), expected);
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -158,9 +159,63 @@ TEST_F(RegistryTest, FailedWriteIsReportedAndLeavesNoTemporaryFile) {
   EXPECT_EQ(bad.WriteNumber(kSettings, "X", 1), RegResult::IoError);
   EXPECT_FALSE(bad.LastError().empty());
   for (const auto& e : fs::directory_iterator(blocked)) {
+    if (e.path().filename() == "registry.ini.lock") continue;  // kept on purpose
     EXPECT_EQ(e.path().filename(), "registry.ini") << "temporary file left behind";
   }
   EXPECT_TRUE(fs::exists(blocked / "registry.ini" / "inner"));
+}
+
+// Two processes changing settings at once, each through a new object per
+// call as the editor does: every change that reported success is kept.
+TEST_F(RegistryTest, ConcurrentWritersInTwoProcessesLoseNothing) {
+  constexpr int kWriters = 2;
+  constexpr int kValues = 300;
+  int go[2];
+  ASSERT_EQ(::pipe(go), 0);
+  pid_t children[kWriters];
+  for (int w = 0; w < kWriters; ++w) {
+    children[w] = ::fork();
+    ASSERT_GE(children[w], 0);
+    if (children[w] == 0) {
+      ::close(go[1]);
+      char c;
+      while (::read(go[0], &c, 1) < 0) {
+      }
+      int failures = 0;
+      for (int i = 0; i < kValues; ++i) {
+        const std::string name = "W" + std::to_string(w) + "-" + std::to_string(i);
+        CRegistry reg(file_);
+        const RegResult r = i % 2 ? reg.WriteNumber(kSettings, name, static_cast<std::uint32_t>(i))
+                                  : reg.WriteText(kSettings, name, name);
+        if (r != RegResult::Ok) ++failures;
+      }
+      ::_exit(failures == 0 ? 0 : 1);
+    }
+  }
+  ::close(go[0]);
+  ::close(go[1]);  // both start now
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a write reported failure";
+  }
+  CRegistry reg(file_);
+  int missing = 0;
+  for (int w = 0; w < kWriters; ++w) {
+    for (int i = 0; i < kValues; ++i) {
+      const std::string name = "W" + std::to_string(w) + "-" + std::to_string(i);
+      if (i % 2) {
+        std::uint32_t n = 0;
+        if (reg.ReadNumber(kSettings, name, n) != RegResult::Ok || n != static_cast<std::uint32_t>(i))
+          ++missing;
+      } else {
+        std::string text;
+        if (reg.ReadText(kSettings, name, text) != RegResult::Ok || text != name) ++missing;
+      }
+    }
+  }
+  EXPECT_EQ(missing, 0) << "of " << kWriters * kValues << " values";
+  EXPECT_EQ(reg.ValueNames(kSettings).size(), static_cast<std::size_t>(kWriters * kValues));
 }
 
 TEST_F(RegistryTest, CopyMissingFromDefaultsKeepsUserValues) {

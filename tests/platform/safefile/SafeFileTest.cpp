@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
 #include <sstream>
 
@@ -9,6 +14,16 @@
 #include "safefile/SafeFile.h"
 
 namespace fs = std::filesystem;
+
+// Every umask call of this program comes here, so a test can tell whether
+// the code under test changed the process-wide mask even for a moment.
+namespace {
+std::atomic<int> g_umaskCalls{0};
+}  // namespace
+extern "C" mode_t umask(mode_t mask) noexcept {
+  ++g_umaskCalls;
+  return static_cast<mode_t>(::syscall(SYS_umask, mask));
+}
 
 namespace {
 
@@ -58,6 +73,103 @@ TEST_F(SafeFileTest, NewFileGetsUmaskPermissionsNotPrivateOnes) {
   struct stat st {};
   ASSERT_EQ(::stat(file.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0644u);
+}
+
+TEST_F(SafeFileTest, ModeComesFromTheCreateCallNotFromChangingTheUmask) {
+  const mode_t old = ::umask(027);
+  const int before = g_umaskCalls.load();
+  const fs::path fresh = m_dir / "fresh.ini";
+  ASSERT_TRUE(safefile::ReplaceFileContents(fresh, std::string("new")));
+  // A file the user made private stays private when it is replaced.
+  const fs::path kept = m_dir / "private.ini";
+  ASSERT_TRUE(safefile::ReplaceFileContents(kept, std::string("old")));
+  ASSERT_EQ(::chmod(kept.c_str(), 0600), 0);
+  ASSERT_TRUE(safefile::ReplaceFileContents(kept, std::string("replaced")));
+  const int calls = g_umaskCalls.load() - before;
+  const mode_t after = ::umask(old);
+  EXPECT_EQ(calls, 0) << "the process umask was changed while writing";
+  EXPECT_EQ(after, 027u);
+  struct stat st {};
+  ASSERT_EQ(::stat(fresh.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  ASSERT_EQ(::stat(kept.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(Read(kept), "replaced");
+}
+
+TEST_F(SafeFileTest, TemporaryNamesNameTheirTargetAndOwner) {
+  const fs::path temp = safefile::TemporaryPathFor(m_dir / "project.jvf");
+  EXPECT_EQ(temp.parent_path(), m_dir);
+  EXPECT_EQ(temp.filename().string().rfind(".project.jvf.kp-tmp.", 0), 0u) << temp;
+  pid_t owner = 0;
+  EXPECT_TRUE(safefile::ParseTemporaryName(temp.filename().string(), owner));
+  EXPECT_EQ(owner, ::getpid());
+  EXPECT_NE(temp, safefile::TemporaryPathFor(m_dir / "project.jvf"));
+  for (const char* other : {"project.jvf", ".project.jvf", ".p.kp-tmp.x1.abc", "p.kp-tmp.12.abc",
+                            ".p.kp-tmp.12.", ".p.kp-tmp.12", ".p.kp-tmp.0.abc"})
+    EXPECT_FALSE(safefile::ParseTemporaryName(other, owner)) << other;
+}
+
+// Temporaries left in a folder by processes that are gone (killed during a
+// save) go when the folder is next written; a save in progress elsewhere
+// keeps its file.
+TEST_F(SafeFileTest, NextWriteRemovesStaleTemporariesAndKeepsLiveOnes) {
+  const pid_t dead = ::fork();
+  ASSERT_GE(dead, 0);
+  if (dead == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);
+  int hold[2];
+  ASSERT_EQ(::pipe(hold), 0);
+  const pid_t live = ::fork();
+  ASSERT_GE(live, 0);
+  if (live == 0) {
+    ::close(hold[1]);
+    char c;
+    while (::read(hold[0], &c, 1) < 0) {
+    }
+    ::_exit(0);
+  }
+  ::close(hold[0]);
+
+  const auto name = [](const char* target, pid_t pid, const char* tail) {
+    return std::string(".") + target + ".kp-tmp." + std::to_string(pid) + "." + tail;
+  };
+  struct Case {
+    std::string name;
+    bool ancient;  // last written long before any running process started
+    bool folder;
+    bool removed;
+  };
+  const Case cases[] = {
+      {name("project.jvf", dead, "1a2b"), false, false, true},
+      {name("gallery.jvg", dead, "77ff.XyZ123"), false, false, true},  // the zip library's own
+      {name("project.jvf", live, "3c4d"), false, false, false},
+      {name("project.jvf", live, "5e6f"), true, false, true},  // its id was reused
+      {name("project.jvf", ::getpid(), "7a8b"), false, false, false},
+      {name("project.jvf", ::getpid(), "9c0d"), true, false, true},
+      {name("project.jvf", dead, "dir"), false, true, false},
+      {".project.jvf.XXXXXX", true, false, false},
+      {"notes.kp-tmp.1.txt", true, false, false},
+      {".notes", true, false, false},
+  };
+  for (const Case& c : cases) {
+    const fs::path p = m_dir / c.name;
+    if (c.folder) {
+      fs::create_directory(p);
+    } else {
+      std::ofstream(p) << "partial";
+    }
+    if (c.ancient) {
+      const struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+      ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+    }
+  }
+  ASSERT_TRUE(safefile::ReplaceFileContents(m_dir / "settings.ini", std::string("x")));
+  for (const Case& c : cases)
+    EXPECT_EQ(fs::exists(m_dir / c.name), !c.removed) << c.name;
+
+  ::close(hold[1]);
+  ::waitpid(live, nullptr, 0);
 }
 
 TEST_F(SafeFileTest, FailureKeepsOldFileAndSaysWhy) {

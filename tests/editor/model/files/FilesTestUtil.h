@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -50,10 +51,13 @@ inline void WriteText(const std::filesystem::path& p, const std::string& text) {
 }
 
 // Builds a configuration using every kind of element and action, images
-// and non-default settings, then resolves it. Image files go to folder.
-inline void BuildFullConfiguration(CDataManager& m, const std::filesystem::path& folder) {
-  WriteFile(folder / "Bitmaps" / "a.bmp", MakeBmp(8, 6, 24, 0x102030));
-  WriteFile(folder / "Bitmaps" / "b.bmp", MakeBmp(5, 5, 24, 0x405060));
+// and non-default settings, then resolves it. Image files go to folder;
+// imageBytes, when given, makes the two images' files (index 0 and 1).
+inline void BuildFullConfiguration(
+    CDataManager& m, const std::filesystem::path& folder,
+    const std::function<std::vector<std::uint8_t>(int)>& imageBytes = {}) {
+  WriteFile(folder / "Bitmaps" / "a.bmp", imageBytes ? imageBytes(0) : MakeBmp(8, 6, 24, 0x102030));
+  WriteFile(folder / "Bitmaps" / "b.bmp", imageBytes ? imageBytes(1) : MakeBmp(5, 5, 24, 0x405060));
   m.SetLoadedFolder(folder.string());
   m.SetName("Caf\xE9 project");
   IXmlImage* img = m.AddImage(1);

@@ -8,3 +8,7 @@ if(TARGET test_model_files)
     KP_READER_CORPUS="${CMAKE_CURRENT_SOURCE_DIR}/files/reader_corpus")
   add_dependencies(test_model_files systempage_cfg)
 endif()
+
+# Saves killed at random moments (a child process per save).
+kp_add_test(NAME test_model_kill_save SOURCES files/KillSaveTest.cpp
+  LIBS markweave editor_model packrune)
