@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "PageViewFixture.h"
+#include "viewmodel/painters/DeviceFont.h"
 
 namespace fs = std::filesystem;
 using namespace canvas_test;
