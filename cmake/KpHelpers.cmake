@@ -59,7 +59,9 @@ macro(kp_module path)
 endmacro()
 
 set(KP_LSAN_SUPP ${CMAKE_SOURCE_DIR}/tests/lsan.supp)
+set(KP_TSAN_SUPP ${CMAKE_SOURCE_DIR}/tests/tsan.supp)
 set(KP_TEST_ENV
+    "TSAN_OPTIONS=suppressions=${KP_TSAN_SUPP}:second_deadlock_stack=1"
     "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1"
     "LSAN_OPTIONS=suppressions=${KP_LSAN_SUPP}:print_suppressions=0"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"

@@ -56,6 +56,7 @@ int CProgressDlg::ShowModal() {
 }
 
 void CProgressDlg::Tick() {
+  m_worker.RunPendingTask();
   if (!m_cancelled) {
     int percent = 0;
     std::string text;

@@ -25,4 +25,7 @@ class IProgressWorker {
   virtual bool IsDone() const = 0;
   // Waits for the end; the work's exit code.
   virtual int Wait() = 0;
+  // Runs, on the dialog's thread, a step the work hands to that thread (one
+  // that touches what only the UI thread may touch); nothing when none waits.
+  virtual void RunPendingTask() {}
 };

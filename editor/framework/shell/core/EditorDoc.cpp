@@ -387,9 +387,17 @@ int CEditorDoc::DoSave(const std::string& target) {
       product ? MakeParser(product->xmlMajor, product->xmlMinor) : nullptr;
   const std::string generator = Generator();
   tagProjectRun run = MakeRun();
-  // A saved project can no longer be undone.
+  // A saved project can no longer be undone. The UI thread reads the history
+  // (menu texts) while the save runs, so it also clears it; the save waits,
+  // since the compaction that follows frees what the commands point at.
   run.beforeWrite = [this] {
-    if (m_history) m_history->Clear();
+    auto clear = [this] {
+      if (m_history) m_history->Clear();
+    };
+    if (CDocWorker* worker = CDocWorker::Current())
+      worker->RunOnCaller(clear);
+    else
+      clear();
   };
   tagProjectError error;
   return MakeProjectFile().Save(m_model, parser.get(), target, GetStagingFolder(),

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <map>
 #include <set>
+#include <thread>
 
 #include "ShellTestHost.h"
 #include "editor/model/files/FilesTestUtil.h"
@@ -150,6 +151,90 @@ TEST_F(EditorDocTest, SaveOverAReadOnlyProjectFailsAndKeepsIt) {
   EXPECT_EQ(filestest::ReadText(project), before);
   EXPECT_TRUE(doc->IsModified());
   ::chmod(project.c_str(), 0644);
+}
+
+// A command that notes on which thread the history lets it go, and whether
+// the configuration had been written by then.
+class CProbeCommand : public CCommand {
+ public:
+  struct tagSeen {
+    std::thread::id thread;
+    bool xmlWritten = false;
+    int released = 0;
+  };
+  CProbeCommand(tagSeen& seen, fs::path xml)
+      : CCommand("Probe"), m_seen(seen), m_xml(std::move(xml)) {}
+  ~CProbeCommand() override {
+    m_seen.thread = std::this_thread::get_id();
+    m_seen.xmlWritten = fs::exists(m_xml);
+    ++m_seen.released;
+  }
+  enumUpdateHint GetHint() const override { return HINT_NONE; }
+  bool Execute() override { return true; }
+  bool Undo() override { return true; }
+  bool Redo() override { return true; }
+
+ private:
+  tagSeen& m_seen;
+  fs::path m_xml;
+};
+
+// The save clears the history once the staging folder is ready and before
+// the configuration is written, and does it on the thread that started the
+// save: the UI thread asks the history for the Undo menu meanwhile. Whether
+// the save runs behind a dialog's loop or its starter just waits.
+TEST_F(EditorDocTest, ASaveClearsTheHistoryOnTheStartingThreadBeforeItWrites) {
+  // Stands for the progress dialog: polls as its timer does and updates the
+  // Undo menu item while the worker runs.
+  struct CPollingRunner : IWorkerRunner {
+    int polls = 0;
+    int RunWorker(CEditorDoc& d, int, CDocWorker& worker) override {
+      worker.Resume();
+      while (!worker.IsDone()) {
+        worker.RunPendingTask();
+        if (CCommandList* history = d.GetCommandHistory()) {
+          (void)history->CanUndo();
+          (void)history->GetUndoMenuText();
+        }
+        ++polls;
+        std::this_thread::sleep_for(1ms);
+      }
+      return worker.Wait();
+    }
+  } polling;
+  const struct {
+    const char* name;
+    IWorkerRunner* runner;
+  } cases[] = {{"no dialog", nullptr}, {"dialog loop", &polling}};
+  const fs::path xml = host->workingFolder / "DATA" / "PanelCraft.xml";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto doc = NewDoc();
+    host->runner = c.runner;
+    CProbeCommand::tagSeen seen;
+    ASSERT_TRUE(
+        doc->GetCommandHistory()->ExecuteCommand(std::make_unique<CProbeCommand>(seen, xml), true));
+    doc->SetModifiedFlag(true);
+
+    // A staging folder that cannot be made: nothing is written, Undo stays.
+    fs::remove_all(host->workingFolder / "DATA");
+    filestest::WriteText(host->workingFolder / "DATA", "in the way");
+    host->prompt.files.push_back((root / "probe.jvf").string());
+    EXPECT_EQ(doc->SaveFile(true), WORKER_FAILED);
+    EXPECT_EQ(seen.released, 0);
+    EXPECT_TRUE(doc->GetCommandHistory()->CanUndo());
+    fs::remove(host->workingFolder / "DATA");
+
+    host->prompt.files.push_back((root / "probe.jvf").string());
+    EXPECT_EQ(doc->SaveFile(true), WORKER_DONE);
+    host->runner = nullptr;
+    EXPECT_EQ(seen.released, 1);
+    EXPECT_EQ(seen.thread, std::this_thread::get_id());
+    EXPECT_FALSE(seen.xmlWritten);
+    EXPECT_FALSE(doc->GetCommandHistory()->CanUndo());
+    EXPECT_EQ(doc->GetCommandHistory()->GetCount(), 0);
+  }
+  EXPECT_GT(polling.polls, 0);
 }
 
 TEST_F(EditorDocTest, AFailedSaveKeepsTheOldProject) {
