@@ -56,7 +56,7 @@ CLinkScoutDlg::CLinkScoutDlg(wxWindow* parent, std::string makerWord,
   icons.AddIcon(MakeWindowIcon(32));
   SetIcons(icons);
 
-  Bind(EVT_LINKSCOUT_TABLE_CHANGED, &CLinkScoutDlg::OnTableChanged, this);
+  m_notices.Bind(EVT_LINKSCOUT_TABLE_CHANGED, &CLinkScoutDlg::OnTableChanged, this);
   Bind(wxEVT_LIST_ITEM_SELECTED, &CLinkScoutDlg::OnItemSelected, this, IDC_EXTENDER_LIST);
   Bind(wxEVT_LIST_ITEM_DESELECTED, &CLinkScoutDlg::OnItemDeselected, this, IDC_EXTENDER_LIST);
   Bind(wxEVT_BUTTON, &CLinkScoutDlg::OnConfigure, this, IDC_CONFIGURE);
@@ -71,7 +71,7 @@ CLinkScoutDlg::CLinkScoutDlg(wxWindow* parent, std::string makerWord,
   m_finder = std::make_unique<linkscout::CExtenderFinder>(
       [this] {
         if (!m_refreshQueued.exchange(true)) {
-          wxQueueEvent(this, new wxThreadEvent(EVT_LINKSCOUT_TABLE_CHANGED));
+          wxQueueEvent(&m_notices, new wxThreadEvent(EVT_LINKSCOUT_TABLE_CHANGED));
         }
       },
       m_makerWord, m_config);

@@ -64,6 +64,10 @@ class CLinkScoutDlg : public wxDialog {
   CExtenderListCtrl* m_list = nullptr;
   wxButton* m_configure = nullptr;
   wxStaticText* m_status = nullptr;
+  // The worker's notices go to this handler, whole before the worker starts:
+  // queueing on the dialog itself would read its type while a derived
+  // dialog is still being built.
+  wxEvtHandler m_notices;
   std::unique_ptr<linkscout::CExtenderFinder> m_finder;
   std::optional<linkscout::tagExtenderInfo> m_chosen;
   // One refresh waits in the queue at most, however fast messages arrive.
