@@ -16,6 +16,7 @@
 
 #include "ShellTestHost.h"
 #include "editor/model/files/FilesTestUtil.h"
+#include "editor/model/files/RawArchive.h"
 #include "framework/DownloadJob.h"
 #include "framework/shell/core/EditorDoc.h"
 #include "framework/shell/core/ShellStrings.h"
@@ -320,28 +321,6 @@ TEST_F(EditorDocTest, OpenOfAFileWithAnUnknownXmlVersionFailsWithItsMessage) {
   EXPECT_TRUE(StagingEmpty());
 }
 
-// An archive with the given entries and comment, written directly through
-// the zip library so that it may hold names the editor never writes.
-fs::path RawArchive(const fs::path& file,
-                    const std::vector<std::pair<std::string, std::string>>& entries,
-                    const std::string& comment) {
-  fs::remove(file);
-  int err = 0;
-  zip_t* z = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-  EXPECT_NE(z, nullptr);
-  if (!z) return file;
-  for (const auto& [name, data] : entries) {
-    // The library owns the copy and reads it when the archive is closed.
-    void* copy = std::malloc(data.size() + 1);
-    std::memcpy(copy, data.data(), data.size());
-    zip_source_t* src = zip_source_buffer(z, copy, data.size(), 1);
-    EXPECT_GE(zip_file_add(z, name.c_str(), src, ZIP_FL_ENC_UTF_8), 0) << name;
-  }
-  zip_set_archive_comment(z, comment.c_str(), static_cast<zip_uint16_t>(comment.size()));
-  EXPECT_EQ(zip_close(z), 0);
-  return file;
-}
-
 // The same damaged archives through each of the document's ways in, as the
 // user starts them: each is refused with a message, the configuration stays
 // as it was, nothing is written outside the staging folder, the staging
@@ -371,8 +350,8 @@ TEST_F(EditorDocTest, DamagedArchivesAreRefusedAlikeByOpenMergeAndImport) {
     for (const Damage& damage : damages) {
       SCOPED_TRACE(std::string(way.name) + ": " + damage.name);
       const fs::path file =
-          RawArchive(root / "damaged.jvf", damage.entries,
-                     damage.keepComment ? way.comment : std::string("Kind:garbage"));
+          filestest::RawArchive(root / "damaged.jvf", damage.entries,
+                                damage.keepComment ? way.comment : std::string("Kind:garbage"));
       const std::string bytes = filestest::ReadText(file);
       auto doc = NewDoc();
       const std::string before = filestest::Dump(*doc->GetDataManager());
@@ -456,9 +435,9 @@ fs::path WriteDamaged(const fs::path& file, const tagDamage& damage) {
     filestest::WriteText(file, "PK\x03\x04 plainly not an archive");
     return file;
   }
-  return RawArchive(file, damage.entries,
-                    damage.keepComment ? CProjectFile::FormatZipComment(1400, 4, 1)
-                                       : std::string("Kind:garbage"));
+  return filestest::RawArchive(file, damage.entries,
+                               damage.keepComment ? CProjectFile::FormatZipComment(1400, 4, 1)
+                                                  : std::string("Kind:garbage"));
 }
 
 std::set<std::string> EntryNames(const fs::path& file) {

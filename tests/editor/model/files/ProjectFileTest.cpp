@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "FilesTestUtil.h"
+#include "RawArchive.h"
 #include "model/datamanager/ProjectFile.h"
 #include "packrune/Packrune.h"
 
@@ -217,25 +218,6 @@ TEST_F(ProjectFiles, RefusedArchivesLeaveModelAndFilesUnchanged) {
     EXPECT_EQ(Dump(model), before) << file;
   }
   EXPECT_FALSE(fs::exists(staging.parent_path() / "escaped.txt"));
-}
-
-// An archive with the given entries and comment, written through the zip
-// library so that it may hold names the editor never writes.
-fs::path RawArchive(const fs::path& file,
-                    const std::vector<std::pair<std::string, std::string>>& entries,
-                    const std::string& comment) {
-  fs::remove(file);
-  int err = 0;
-  zip_t* z = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
-  EXPECT_NE(z, nullptr);
-  if (!z) return file;
-  for (const auto& [name, data] : entries) {
-    zip_source_t* src = zip_source_buffer(z, data.data(), data.size(), 0);
-    EXPECT_GE(zip_file_add(z, name.c_str(), src, ZIP_FL_ENC_UTF_8), 0) << name;
-  }
-  zip_set_archive_comment(z, comment.c_str(), static_cast<zip_uint16_t>(comment.size()));
-  EXPECT_EQ(zip_close(z), 0);
-  return file;
 }
 
 // The same three damaged archives through the open, merge and import reads
