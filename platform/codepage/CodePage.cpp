@@ -98,6 +98,15 @@ std::string ToUtf8(std::string_view bytes) {
   return out;
 }
 
+void Encoded::Append(char32_t cp, char replacement) {
+  if (const auto byte = FromUnicode(cp)) {
+    bytes += static_cast<char>(*byte);
+  } else {
+    bytes += replacement;
+    if (unrepresentable++ == 0) firstUnrepresentable = cp;
+  }
+}
+
 Encoded FromUtf8(std::string_view utf8, char replacement) {
   Encoded result{{}, 0, 0, 0};
   result.bytes.reserve(utf8.size());
@@ -111,12 +120,7 @@ Encoded FromUtf8(std::string_view utf8, char replacement) {
       continue;
     }
     i += length;
-    if (const auto byte = FromUnicode(cp)) {
-      result.bytes += static_cast<char>(*byte);
-    } else {
-      result.bytes += replacement;
-      if (result.unrepresentable++ == 0) result.firstUnrepresentable = cp;
-    }
+    result.Append(cp, replacement);
   }
   return result;
 }

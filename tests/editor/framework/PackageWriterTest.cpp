@@ -11,19 +11,10 @@
 #include <sstream>
 
 #include "FileSizeLimit.h"
+#include "UmaskCounter.h"
 #include "framework/PackageWriter.h"
 
 namespace fs = std::filesystem;
-
-// Every umask call of this program comes here: the writer must not change
-// the process-wide mask, which other threads' new files depend on.
-namespace {
-std::atomic<int> g_umaskCalls{0};
-}  // namespace
-extern "C" mode_t umask(mode_t mask) noexcept {
-  ++g_umaskCalls;
-  return static_cast<mode_t>(::syscall(SYS_umask, mask));
-}
 
 namespace {
 

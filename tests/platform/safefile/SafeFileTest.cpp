@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -11,19 +11,10 @@
 #include <sstream>
 
 #include "FileSizeLimit.h"
+#include "UmaskCounter.h"
 #include "safefile/SafeFile.h"
 
 namespace fs = std::filesystem;
-
-// Every umask call of this program comes here, so a test can tell whether
-// the code under test changed the process-wide mask even for a moment.
-namespace {
-std::atomic<int> g_umaskCalls{0};
-}  // namespace
-extern "C" mode_t umask(mode_t mask) noexcept {
-  ++g_umaskCalls;
-  return static_cast<mode_t>(::syscall(SYS_umask, mask));
-}
 
 namespace {
 
@@ -165,8 +156,7 @@ TEST_F(SafeFileTest, NextWriteRemovesStaleTemporariesAndKeepsLiveOnes) {
     }
   }
   ASSERT_TRUE(safefile::ReplaceFileContents(m_dir / "settings.ini", std::string("x")));
-  for (const Case& c : cases)
-    EXPECT_EQ(fs::exists(m_dir / c.name), !c.removed) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(fs::exists(m_dir / c.name), !c.removed) << c.name;
 
   ::close(hold[1]);
   ::waitpid(live, nullptr, 0);
@@ -187,8 +177,8 @@ TEST_F(SafeFileTest, FailureKeepsOldFileAndSaysWhy) {
 
 TEST_F(SafeFileTest, MissingFolderOrFolderAsTargetFails) {
   std::string error;
-  EXPECT_FALSE(safefile::ReplaceFileContents(m_dir / "no" / "such" / "file", std::string("x"),
-                                             &error));
+  EXPECT_FALSE(
+      safefile::ReplaceFileContents(m_dir / "no" / "such" / "file", std::string("x"), &error));
   EXPECT_FALSE(error.empty());
   fs::create_directories(m_dir / "folder" / "inside");
   EXPECT_FALSE(safefile::ReplaceFileContents(m_dir / "folder", std::string("x"), &error));

@@ -33,6 +33,8 @@ struct Encoded {
   std::size_t malformed;          // broken UTF-8 sequences (each counted and replaced once)
   char32_t firstUnrepresentable;  // the first character that could not be held (0 if none)
   bool ok() const { return unrepresentable == 0 && malformed == 0; }
+  // Adds one character: its byte, or `replacement` counted as not held.
+  void Append(char32_t cp, char replacement);
 };
 
 // UTF-8 to 8-bit text. Every character the code page cannot hold, and every

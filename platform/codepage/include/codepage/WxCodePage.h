@@ -28,13 +28,7 @@ inline Encoded FromWx(const wxString& text, char replacement = '?') {
   Encoded result{{}, 0, 0, 0};
   result.bytes.reserve(text.length());
   for (wxString::const_iterator it = text.begin(); it != text.end(); ++it) {
-    const auto cp = static_cast<char32_t>((*it).GetValue());
-    if (const auto byte = FromUnicode(cp)) {
-      result.bytes += static_cast<char>(*byte);
-    } else {
-      result.bytes += replacement;
-      if (result.unrepresentable++ == 0) result.firstUnrepresentable = cp;
-    }
+    result.Append(static_cast<char32_t>((*it).GetValue()), replacement);
   }
   return result;
 }
