@@ -17,24 +17,15 @@
 #include <string>
 #include <vector>
 
+#include "PackruneTestUtil.h"
 #include "packrune/Packrune.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void WriteFile(const fs::path& p, const std::string& data) {
-  fs::create_directories(p.parent_path());
-  std::ofstream out(p, std::ios::binary | std::ios::trunc);
-  out << data;
-}
+using packrunetest::ReadAll;
+using packrunetest::WriteFile;
 
 // Every file under the folder with its content.
 std::map<std::string, std::string> Contents(const fs::path& root) {
@@ -198,15 +189,9 @@ class CFileSizeCap {
 
 constexpr std::size_t kBuffer = 64 * 1024;  // the unpacker's read buffer
 
-class PackruneSizeTest : public ::testing::Test {
+class PackruneSizeTest : public packrunetest::CScratchFolderTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("packrune_size_test_" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
+  PackruneSizeTest() : CScratchFolderTest("packrune_size_test_") {}
 };
 
 // An entry that yields more than it declares is refused as soon as it

@@ -12,24 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "PackruneTestUtil.h"
 #include "packrune/Packrune.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void WriteFile(const fs::path& p, const std::string& data) {
-  fs::create_directories(p.parent_path());
-  std::ofstream out(p, std::ios::binary);
-  out << data;
-}
+using packrunetest::ReadAll;
+using packrunetest::WriteFile;
 
 std::set<std::string> Tree(const fs::path& root) {
   std::set<std::string> names;
@@ -53,15 +44,9 @@ void WriteCrafted(const fs::path& archive, const std::vector<std::string>& names
   ASSERT_EQ(zip_close(za), 0);
 }
 
-class PackruneTest : public ::testing::Test {
+class PackruneTest : public packrunetest::CScratchFolderTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("packrune_test_" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
+  PackruneTest() : CScratchFolderTest("packrune_test_") {}
 };
 
 TEST_F(PackruneTest, FolderWithSubFoldersAndCommentRoundTrips) {

@@ -56,6 +56,18 @@ class PageViewUserTest : public PageViewTest {
     if (view) clipboard.Detach(doc.GetDataManager());
     PageViewTest::TearDown();
   }
+  // A command that acts changes the model with one history step, and Undo
+  // brings the model back; one that may not act changes nothing.
+  void ExpectChangeThenUndo(bool changes, const std::string& before, int history) {
+    if (changes) {
+      EXPECT_NE(Model(), before);
+      EXPECT_EQ(doc.GetCommandHistory()->GetDoneCount(), history + 1);
+      doc.GetCommandHistory()->Undo();
+    } else {
+      EXPECT_EQ(doc.GetCommandHistory()->GetDoneCount(), history);
+    }
+    EXPECT_EQ(Model(), before);
+  }
   // A right-click at a client point: the toolkit's context menu event with
   // the pointer's screen position (after the press that selects).
   void RightClick(wxPoint client) {
@@ -157,14 +169,7 @@ TEST_F(PageViewUserTest, ContextMenuCommandsChangeTheModelAndUndoRestoresIt) {
       EXPECT_EQ(choice.enabled, r.changes);
     }
     EXPECT_EQ(view->GetCurrentPage(), 0);
-    if (r.changes) {
-      EXPECT_NE(Model(), before);
-      EXPECT_EQ(doc.GetCommandHistory()->GetDoneCount(), history + 1);
-      doc.GetCommandHistory()->Undo();
-    } else {
-      EXPECT_EQ(doc.GetCommandHistory()->GetDoneCount(), history);
-    }
-    EXPECT_EQ(Model(), before);
+    ExpectChangeThenUndo(r.changes, before, history);
     // The canvas shows the model again: one widget per item.
     CPageWidget* page = view->GetPageWidget(0);
     EXPECT_EQ(page->GetChildCount() - (page->IsMultiSelection() ? 1 : 0),
@@ -230,14 +235,7 @@ TEST_F(PageViewUserTest, KeysRunTheirCommandsAndDisabledOnesDoNothing) {
       SelectNothing();
     }
     Press(r.code, r.control, r.shift);
-    if (r.changes) {
-      EXPECT_NE(Model(), before);
-      EXPECT_EQ(doc.GetCommandHistory()->GetDoneCount(), history + 1);
-      doc.GetCommandHistory()->Undo();
-    } else {
-      EXPECT_EQ(doc.GetCommandHistory()->GetDoneCount(), history);
-    }
-    EXPECT_EQ(Model(), before);
+    ExpectChangeThenUndo(r.changes, before, history);
   }
 }
 
