@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/HardKeyTable.h"
+#include "misc/HardKeyTable.h"
 #include "misc/ProductTable.h"
 
 namespace {
