@@ -213,14 +213,25 @@ bool ExpandPd(const HexCode& in, HexCode& out) {
     return true;
 }
 
+// A 0x900A code stored with carrier word 100 holds learnt timings under the
+// family's type word; stored codes rely on it converting as such.
+constexpr uint16_t kPdLearntCarrier = 100;
+
 bool ExpandPdFamily(const HexCode& in, HexCode& out) {
+    if (in.type == 0x900A && in.carrier == kPdLearntCarrier) {
+        if (size_t(in.once) + in.repeat > kMaxPairs || in.data.size() != 2 * (size_t(in.once) + in.repeat))
+            return false;
+        out = in;
+        out.type = HEX_TYPE_MODULATED;
+        return true;
+    }
     unsigned frameLen;
     if (in.carrier == 104)
         frameLen = 3986;
     else if (in.carrier == 109)
         frameLen = 4106;
     else
-        return false;  // field bytes are no timings
+        return false;  // field bytes are no timings under any other carrier
     bool two = in.type >= 0x900C;
     if (in.data.size() < (two ? 4u : 2u)) return false;
     std::vector<uint16_t> f1, f2;

@@ -165,8 +165,21 @@ TEST_F(Protocols, FixedFormsExpandToTheirTimings) {
 
 TEST_F(Protocols, PulseDistanceFamilyNeedsAKnownCarrier) {
     HexCode out;
-    for (uint16_t carrier : {uint16_t(100), uint16_t(0), uint16_t(115)})
+    for (uint16_t carrier : {uint16_t(0), uint16_t(101), uint16_t(115)})
         EXPECT_FALSE(ExpandProtocolCode(Code(0x900A, carrier, 0, 1, {0x00FF, 0x1234}), out)) << carrier;
+    for (uint16_t type : {uint16_t(0x900B), uint16_t(0x900C), uint16_t(0x900D), uint16_t(0x900E)})
+        EXPECT_FALSE(ExpandProtocolCode(Code(type, 100, 0, 2, {0x00FF, 0x1234, 0x0010, 0x0020}), out)) << type;
+    // Carrier word 100 marks a 0x900A code as learnt timings: its words stay,
+    // only the type word becomes 0x0000.
+    ASSERT_TRUE(ExpandProtocolCode(Code(0x900A, 100, 0, 1, {0x00FF, 0x1234}), out));
+    EXPECT_EQ(out.type, HEX_TYPE_MODULATED);
+    EXPECT_EQ(out.carrier, 100);
+    EXPECT_EQ(out.once, 0);
+    EXPECT_EQ(out.repeat, 1);
+    EXPECT_EQ(out.data, (std::vector<uint16_t>{0x00FF, 0x1234}));
+    // Counts that do not match its words make it no code at all.
+    EXPECT_FALSE(ExpandProtocolCode(Code(0x900A, 100, 1, 1, {0x00FF, 0x1234}), out));
+
     EXPECT_TRUE(ExpandProtocolCode(Code(0x900A, 109, 0, 1, {0x00FF, 0x1234}), out));
     EXPECT_EQ(out.once, 34);
     EXPECT_EQ(out.repeat, 2);

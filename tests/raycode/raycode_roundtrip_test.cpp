@@ -140,6 +140,74 @@ TEST_F(RoundTrip, ToggleFormsWriteAnAlternativeStream) {
     }
 }
 
+// A 0x900A code stored with carrier word 100 is a learnt code under the
+// family's type word: it converts as the same code of type 0x0000 would and
+// its ECF holds its own timings. The family's other carriers keep theirs.
+TEST_F(RoundTrip, PulseDistanceCodeOfCarrier100ConvertsAsLearntTimings) {
+    const std::vector<uint16_t> words = {0x00FF, 0x1234, 0x0016, 0x0040, 0x0016, 0x0015, 0x0158, 0x00AB};
+    const char* stored = "900a 0064 0002 0002 00ff 1234 0016 0040 0016 0015 0158 00ab";
+    const char* learnt = "0000 0064 0002 0002 00ff 1234 0016 0040 0016 0015 0158 00ab";
+    Record in, out, plainIn, plainOut;
+    ASSERT_EQ(ConvertFromString(stored, &in.d), 0);
+    ASSERT_EQ(ConvertToECF(&in.d, &out.d), 0) << rctest::LastError();
+    ASSERT_EQ(VKQ_ValidateECF(out.d.pdata, out.d.len), 1);
+    ASSERT_EQ(ConvertFromString(learnt, &plainIn.d), 0);
+    ASSERT_EQ(ConvertToECF(&plainIn.d, &plainOut.d), 0);
+    EXPECT_EQ(out.Bytes(), plainOut.Bytes());
+
+    const size_t mainAt = size_t(out.d.pdata[6] << 8 | out.d.pdata[7]);
+    ASSERT_EQ(mainAt, 8u);  // no toggle: one stream
+    const std::vector<uint64_t> got = StreamWords(out.d.pdata + mainAt, out.d.len - mainAt);
+    ASSERT_EQ(got.size(), words.size());
+    // The analysis counts 241 ns per carrier step and keeps whole
+    // microseconds; a mark is cut to whole carrier periods (24.12 us), its rest
+    // moving into the space after it.
+    for (size_t i = 0; i < words.size(); ++i) {
+        const double want = std::floor((words[i] * 100.0 * 241 + 500) / 1000) * 1000;
+        EXPECT_LE(std::fabs(double(got[i]) - want), 24120 / 2 + 20) << "word " << i;
+    }
+    // Once part, then the structure token where the repeat part starts.
+    ASSERT_GE(out.d.len, 4);
+    EXPECT_EQ(out.d.pdata[out.d.len - 4], 0xC3);
+
+    // The library's own decoder reads the same code back.
+    HexCode back;
+    ASSERT_EQ(DecodeEcf(out.d.pdata, out.d.len, back), 1);
+    EXPECT_EQ(back.type, HEX_TYPE_MODULATED);
+    EXPECT_EQ(back.carrier, 100);
+    EXPECT_EQ(back.once, 2);
+    EXPECT_EQ(back.repeat, 2);
+    ASSERT_EQ(back.data.size(), words.size());
+    // Back in steps of 241.25 ns: within one step and the analysis's 0.1 per cent.
+    for (size_t i = 0; i < words.size(); ++i)
+        EXPECT_LE(std::abs(int(back.data[i]) - int(words[i])), 1 + int(words[i]) / 500) << "word " << i;
+}
+
+TEST_F(RoundTrip, PulseDistanceFamilyKeepsItsOtherCarriers) {
+    // 0x900B under carrier 100 has no meaning and stays refused.
+    Record in, out;
+    ASSERT_EQ(ConvertFromString("900b 0064 0000 0001 00ff 1234", &in.d), 0);
+    EXPECT_EQ(ConvertToECF(&in.d, &out.d), -8);
+    EXPECT_EQ(rctest::LastError(), "Error ConvertToECF 005: HEX To ECF failed!");
+    EXPECT_EQ(out.buf[0], 0xAB);
+    // 0x900A under carrier 104 still sends its two words as pulse-distance
+    // frames of 3986 periods.
+    Record pd, pdOut;
+    ASSERT_EQ(ConvertFromString("900a 0068 0000 0001 00ff 1234", &pd.d), 0);
+    ASSERT_EQ(ConvertToECF(&pd.d, &pdOut.d), 0) << rctest::LastError();
+    HexCode timings;
+    ASSERT_TRUE(ExpandProtocolCode(Code(0x900A, 104, 0, 1, {0x00FF, 0x1234}), timings));
+    const size_t mainAt = size_t(pdOut.d.pdata[6] << 8 | pdOut.d.pdata[7]);
+    const std::vector<uint64_t> got = StreamWords(pdOut.d.pdata + mainAt, pdOut.d.len - mainAt);
+    ASSERT_EQ(got.size(), timings.data.size());
+    EXPECT_EQ(timings.data[0], 343);
+    EXPECT_EQ(timings.data[1], 171);
+    for (size_t i = 0; i < got.size(); ++i) {
+        const double want = std::floor((timings.data[i] * 104.0 * 241 + 500) / 1000) * 1000;
+        EXPECT_LE(std::fabs(double(got[i]) - want), 104 * 241.25 / 2 + 20) << "word " << i;
+    }
+}
+
 TEST_F(RoundTrip, Rc5ExpandsToTheHalfBitTimings) {
     St().protocolToggle = 0;
     HexCode out;
