@@ -97,9 +97,11 @@ bool CDbMaintainence::SetFileStatus(const std::string& path, unsigned char attri
   mode_t mode = st.st_mode & 07777;
   mode = (attributes & 1) ? (mode & ~static_cast<mode_t>(0222)) : (mode | S_IWUSR);
   if (chmod(path.c_str(), mode) != 0) {
+    // The file is there: callers take the answer as "found", so a status that
+    // cannot be written is only logged.
+    const std::string reason = std::string(std::strerror(errno)).substr(0, 260);
     KP_LOG(logbrook::LOG_ERROR, "CDbMaintainence::SetFileStatus",
-           std::string("Failed to delete ") + path + " due to " + std::strerror(errno));
-    return false;
+           std::string("Failed to delete ") + path + " due to " + reason);
   }
   return true;
 }

@@ -120,4 +120,23 @@ TEST_F(Maintenance, FileStatusOfAMissingFileIsAFailure) {
   EXPECT_FALSE(ReadOnly(present));
 }
 
+// A file that is there but whose status cannot be written still answers
+// true (callers read false as "not found"); the failure goes to the log.
+TEST_F(Maintenance, FileStatusThatCannotBeWrittenIsLoggedAndAnsweredTrue) {
+  // The kernel refuses mode changes of a process's own status file, even to root.
+  const std::string locked = "/proc/self/status";
+  struct stat before {};
+  ASSERT_EQ(stat(locked.c_str(), &before), 0);
+  ASSERT_NE(chmod(locked.c_str(), before.st_mode & 07777), 0) << "this system lets the mode change";
+  CLogCapture capture(root / "Message.log");
+  CDbMaintainence maintenance;
+  EXPECT_TRUE(maintenance.SetFileStatus(locked, 1));
+  EXPECT_EQ(capture.CountContaining("Failed to delete " + locked + " due to "), 1);
+  EXPECT_EQ(capture.CountContaining("CDbMaintainence::SetFileStatus"), 1);
+  EXPECT_EQ(capture.CountContaining("not found"), 0);
+  struct stat after {};
+  ASSERT_EQ(stat(locked.c_str(), &after), 0);
+  EXPECT_EQ(after.st_mode, before.st_mode);
+}
+
 }  // namespace
