@@ -1,6 +1,8 @@
 #include "CarryonDlg.h"
 
+#include <wx/dcmemory.h>
 #include <wx/evtloop.h>
+#include <wx/statbmp.h>
 
 #include "CarryonErrors.h"
 #include "CarryonTexts.h"
@@ -25,6 +27,41 @@ const char* kHelpTexts[] = {
     "Clicking on the \"Download\" button will start the download operation.",
 };
 
+// The program's icon: an arrow going down into a remote control.
+wxIcon MakeProgramIcon(int size) {
+  wxBitmap bmp(size, size, 32);
+  {
+    wxMemoryDC dc(bmp);
+    dc.SetBackground(wxBrush(wxColour(24, 96, 64)));
+    dc.Clear();
+    const int s = size;
+    dc.SetPen(*wxWHITE_PEN);
+    dc.SetBrush(*wxWHITE_BRUSH);
+    dc.DrawRectangle(s * 5 / 16, s * 9 / 16, s * 3 / 8, s * 3 / 8);
+    const wxPoint arrow[] = {{s * 7 / 16, s / 8}, {s * 9 / 16, s / 8}, {s * 9 / 16, s * 5 / 16},
+                             {s * 3 / 4, s * 5 / 16}, {s / 2, s / 2}, {s / 4, s * 5 / 16},
+                             {s * 7 / 16, s * 5 / 16}};
+    dc.DrawPolygon(7, arrow);
+  }
+  wxIcon icon;
+  icon.CopyFromBitmap(bmp);
+  return icon;
+}
+
+// The about box, laid out in dialog units as the downloader always had it.
+void ShowAboutBox(wxWindow* parent) {
+  wxDialog about(parent, wxID_ANY, CARRYON_ABOUT_CAPTION);
+  about.SetClientSize(about.ConvertDialogToPixels(wxSize(205, 59)));
+  auto at = [&about](int x, int y) { return about.ConvertDialogToPixels(wxPoint(x, y)); };
+  auto sized = [&about](int w, int h) { return about.ConvertDialogToPixels(wxSize(w, h)); };
+  new wxStaticBitmap(&about, wxID_ANY, MakeProgramIcon(32), at(8, 8));
+  new wxStaticText(&about, wxID_ANY, CARRYON_ABOUT_TEXT, at(36, 8), sized(162, 8),
+                   wxST_NO_AUTORESIZE);
+  auto* ok = new wxButton(&about, wxID_OK, "OK", at(84, 38), sized(44, 14));
+  ok->SetDefault();
+  about.ShowModal();
+}
+
 }  // namespace
 
 CCarryonDlg::CCarryonDlg(wxWindow* parent, const tagPackageInfo& package,
@@ -39,6 +76,7 @@ CCarryonDlg::CCarryonDlg(wxWindow* parent, const tagPackageInfo& package,
     wxMessageBox(wxString::FromUTF8(text), CARRYON_APP_NAME,
                  wxOK | (isError ? wxICON_ERROR : wxICON_INFORMATION));
   };
+  m_popup = [](wxWindow& window, wxMenu& menu, wxPoint at) { window.PopupMenu(&menu, at); };
 
   auto* top = new wxBoxSizer(wxVERTICAL);
   auto* box = new wxStaticBoxSizer(wxVERTICAL, this);
@@ -67,9 +105,13 @@ CCarryonDlg::CCarryonDlg(wxWindow* parent, const tagPackageInfo& package,
   box->Add(m_progress, 0, wxALL | wxEXPAND, 5);
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
   m_help = new wxButton(this, IDC_CARRYON_HELP, "Help");
+  // GTK offers no window menu of the program's own: the about box is
+  // reached by this button (Alt+A) and by the dialog's context menu.
+  m_about = new wxButton(this, IDC_CARRYON_ABOUT, "&About...");
   m_download = new wxButton(this, IDC_CARRYON_DOWNLOAD, "Download");
   m_exit = new wxButton(this, wxID_CANCEL, "Exit");
   buttons->Add(m_help, 0, wxALL, 5);
+  buttons->Add(m_about, 0, wxALL, 5);
   buttons->AddStretchSpacer();
   buttons->Add(m_download, 0, wxALL, 5);
   buttons->Add(m_exit, 0, wxALL, 5);
@@ -78,8 +120,16 @@ CCarryonDlg::CCarryonDlg(wxWindow* parent, const tagPackageInfo& package,
   SetSizerAndFit(top);
   m_progress->Hide();
 
+  wxIconBundle icons;
+  icons.AddIcon(MakeProgramIcon(16));
+  icons.AddIcon(MakeProgramIcon(32));
+  SetIcons(icons);
+
   Bind(wxEVT_BUTTON, &CCarryonDlg::OnDownload, this, IDC_CARRYON_DOWNLOAD);
   Bind(wxEVT_BUTTON, &CCarryonDlg::OnHelp, this, IDC_CARRYON_HELP);
+  Bind(wxEVT_BUTTON, &CCarryonDlg::OnAbout, this, IDC_CARRYON_ABOUT);
+  Bind(wxEVT_MENU, &CCarryonDlg::OnAbout, this, IDM_CARRYON_ABOUTBOX);
+  Bind(wxEVT_CONTEXT_MENU, &CCarryonDlg::OnContextMenu, this);
   Bind(wxEVT_TIMER, &CCarryonDlg::OnTimer, this);
   Bind(EVT_CARRYON_DOWNLOAD_END, &CCarryonDlg::OnDownloadEnd, this);
   Bind(wxEVT_CLOSE_WINDOW, &CCarryonDlg::OnClose, this);
@@ -122,6 +172,17 @@ void CCarryonDlg::OnHelp(wxCommandEvent&) {
   sizer->Add(new wxButton(&help, wxID_OK, "OK"), 0, wxALL | wxALIGN_CENTER, 7);
   help.SetSizerAndFit(sizer);
   help.ShowModal();
+}
+
+void CCarryonDlg::OnAbout(wxCommandEvent&) { ShowAboutBox(this); }
+
+void CCarryonDlg::OnContextMenu(wxContextMenuEvent& event) {
+  // The menu key gives no position: the menu then opens at the window's corner.
+  wxPoint at = event.GetPosition();
+  at = at == wxDefaultPosition ? wxPoint(0, 0) : ScreenToClient(at);
+  wxMenu menu;
+  menu.Append(IDM_CARRYON_ABOUTBOX, STR_CARRYON_ABOUT_ENTRY);
+  m_popup(*this, menu, at);
 }
 
 void CCarryonDlg::OnTimer(wxTimerEvent&) {

@@ -14,12 +14,14 @@
 wxDECLARE_EVENT(EVT_CARRYON_DOWNLOAD_END, wxCommandEvent);
 
 enum {
+  IDM_CARRYON_ABOUTBOX = 16,  // the about entry of the window menu
   IDC_CARRYON_COMMENTS = 1004,
   IDC_CARRYON_DOWNLOAD = 1012,
   IDC_CARRYON_HELP = 1013,
   IDC_CARRYON_DISTRIBUTOR = 1015,
   IDC_CARRYON_STATUS = 1031,
   IDC_CARRYON_PROGRESS = 1032,
+  IDC_CARRYON_ABOUT = 1033,
 };
 
 inline constexpr const char* STR_CARRYON_BUSY = "Communicating with the control panel...";  // 129
@@ -33,11 +35,14 @@ class CCarryonDlg : public wxDialog {
  public:
   // How the dialog tells the user something; a message box unless replaced.
   using MessageFn = std::function<void(const std::string& text, bool isError)>;
+  // How the window menu is shown (at a client point); a pop-up menu unless replaced.
+  using PopupFn = std::function<void(wxWindow& window, wxMenu& menu, wxPoint at)>;
 
   CCarryonDlg(wxWindow* parent, const tagPackageInfo& package, std::string configurationPath,
               const tagDownloadLibrary& library);
 
   void SetMessageFn(MessageFn fn) { m_message = std::move(fn); }
+  void SetPopupFn(PopupFn fn) { m_popup = std::move(fn); }
   // Closes the dialog by itself once a download has ended.
   void SetCloseAfterDownload(bool close) { m_closeAfterDownload = close; }
   // The result of the last download (0 success), or 1 before any ended.
@@ -45,12 +50,15 @@ class CCarryonDlg : public wxDialog {
 
   wxButton* DownloadButton() const { return m_download; }
   wxButton* ExitButton() const { return m_exit; }
+  wxButton* AboutButton() const { return m_about; }
   wxGauge* ProgressBar() const { return m_progress; }
   wxStaticText* StatusText() const { return m_status; }
 
  private:
   void OnDownload(wxCommandEvent&);
   void OnHelp(wxCommandEvent&);
+  void OnAbout(wxCommandEvent&);
+  void OnContextMenu(wxContextMenuEvent& event);
   void OnTimer(wxTimerEvent&);
   void OnDownloadEnd(wxCommandEvent&);
   void OnClose(wxCloseEvent&);
@@ -60,6 +68,7 @@ class CCarryonDlg : public wxDialog {
   std::string m_configurationPath;
   tagDownloadLibrary m_library;
   MessageFn m_message;
+  PopupFn m_popup;
   bool m_busy = false;
   bool m_closeAfterDownload = false;
   int m_lastResult = 1;
@@ -67,6 +76,7 @@ class CCarryonDlg : public wxDialog {
   wxButton* m_download = nullptr;
   wxButton* m_exit = nullptr;
   wxButton* m_help = nullptr;
+  wxButton* m_about = nullptr;
   wxGauge* m_progress = nullptr;
   wxStaticText* m_status = nullptr;
   wxTimer m_timer;

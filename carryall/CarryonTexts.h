@@ -4,6 +4,11 @@
 inline constexpr const char* CARRYON_APP_NAME = "Taviro Configuration File Downloader";
 inline constexpr const char* CARRYON_DIALOG_CAPTION =
     "Veltrin Kelvora Plus Configuration File Downloader";
+// The about box; its caption keeps its trailing blank.
+inline constexpr const char* CARRYON_ABOUT_CAPTION = "About Veltrin Configuration File Downloader ";
+inline constexpr const char* CARRYON_ABOUT_TEXT = "Veltrin Kelvora Plus Configuration File Downloader";
+inline constexpr const char* STR_CARRYON_ABOUT_ENTRY =
+    "&About Veltrin Kelvora Plus Configuration File Downloader.";  // 164
 inline constexpr const char* CARRYON_MAGIC = "CYAL_KELVPLUS1.1";
 inline constexpr const char* CARRYON_MODEL = "TX1400";
 

@@ -4,7 +4,9 @@
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
 #include <wx/icon.h>
+#include <wx/menu.h>
 #include <wx/msgdlg.h>
+#include <wx/statbmp.h>
 #include <wx/utils.h>
 
 wxDEFINE_EVENT(EVT_LINKSCOUT_TABLE_CHANGED, wxThreadEvent);
@@ -32,6 +34,20 @@ wxIcon MakeWindowIcon(int size) {
   return icon;
 }
 
+// The about box, laid out in dialog units as LinkScout always had it.
+void ShowAboutBox(wxWindow* parent) {
+  wxDialog about(parent, wxID_ANY, CLinkScoutDlg::ABOUT_CAPTION);
+  about.SetClientSize(about.ConvertDialogToPixels(wxSize(235, 55)));
+  auto at = [&about](int x, int y) { return about.ConvertDialogToPixels(wxPoint(x, y)); };
+  auto sized = [&about](int w, int h) { return about.ConvertDialogToPixels(wxSize(w, h)); };
+  new wxStaticBitmap(&about, wxID_ANY, MakeWindowIcon(32), at(11, 17));
+  new wxStaticText(&about, wxID_ANY, CLinkScoutDlg::ABOUT_TEXT, at(40, 10), sized(119, 8),
+                   wxST_NO_AUTORESIZE);
+  auto* ok = new wxButton(&about, wxID_OK, "OK", at(178, 7), sized(50, 16));
+  ok->SetDefault();
+  about.ShowModal();
+}
+
 }  // namespace
 
 CLinkScoutDlg::CLinkScoutDlg(wxWindow* parent, std::string makerWord,
@@ -47,6 +63,9 @@ CLinkScoutDlg::CLinkScoutDlg(wxWindow* parent, std::string makerWord,
   m_list = new CExtenderListCtrl(this, IDC_EXTENDER_LIST, at(4, 5), sized(225, 124));
   m_configure = new wxButton(this, IDC_CONFIGURE, "Configure", at(4, 132), sized(55, 15));
   new wxButton(this, wxID_CANCEL, "Quit", at(174, 132), sized(55, 15));
+  // GTK offers no window menu of the program's own: the about box is
+  // reached by this button (Alt+A) and by the dialog's context menu.
+  m_about = new wxButton(this, IDC_ABOUT, "&About...", at(89, 132), sized(55, 15));
   m_status = new wxStaticText(this, IDC_STATUS, wxEmptyString, at(4, 156), sized(221, 9),
                               wxST_NO_AUTORESIZE);
   m_configure->SetDefault();
@@ -60,6 +79,10 @@ CLinkScoutDlg::CLinkScoutDlg(wxWindow* parent, std::string makerWord,
   Bind(wxEVT_LIST_ITEM_SELECTED, &CLinkScoutDlg::OnItemSelected, this, IDC_EXTENDER_LIST);
   Bind(wxEVT_LIST_ITEM_DESELECTED, &CLinkScoutDlg::OnItemDeselected, this, IDC_EXTENDER_LIST);
   Bind(wxEVT_BUTTON, &CLinkScoutDlg::OnConfigure, this, IDC_CONFIGURE);
+  Bind(wxEVT_BUTTON, &CLinkScoutDlg::OnAbout, this, IDC_ABOUT);
+  Bind(wxEVT_MENU, &CLinkScoutDlg::OnAbout, this, IDM_ABOUTBOX);
+  Bind(wxEVT_CONTEXT_MENU, &CLinkScoutDlg::OnContextMenu, this);
+  m_popup = [](wxWindow& window, wxMenu& menu, wxPoint point) { window.PopupMenu(&menu, point); };
   Bind(wxEVT_BUTTON, &CLinkScoutDlg::OnQuit, this, wxID_CANCEL);
   Bind(wxEVT_CLOSE_WINDOW, &CLinkScoutDlg::OnClose, this);
 
@@ -145,6 +168,17 @@ void CLinkScoutDlg::OnConfigure(wxCommandEvent&) {
   const std::optional<wxString> url = ConfigurationPageUrl(*m_chosen);
   if (!url) return;
   if (!LaunchBrowser(*url)) ShowMessage(NO_BROWSER_TEXT);
+}
+
+void CLinkScoutDlg::OnAbout(wxCommandEvent&) { ShowAboutBox(this); }
+
+void CLinkScoutDlg::OnContextMenu(wxContextMenuEvent& event) {
+  // The menu key gives no position: the menu then opens at the window's corner.
+  wxPoint at = event.GetPosition();
+  at = at == wxDefaultPosition ? wxPoint(0, 0) : ScreenToClient(at);
+  wxMenu menu;
+  menu.Append(IDM_ABOUTBOX, ABOUT_ENTRY_TEXT);
+  m_popup(*this, menu, at);
 }
 
 void CLinkScoutDlg::OnQuit(wxCommandEvent&) { Quit(); }

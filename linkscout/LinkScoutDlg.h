@@ -7,6 +7,7 @@
 #include <wx/stattext.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,12 +20,20 @@ wxDECLARE_EVENT(EVT_LINKSCOUT_TABLE_CHANGED, wxThreadEvent);
 class CLinkScoutDlg : public wxDialog {
  public:
   enum {
+    IDM_ABOUTBOX = 16,  // the about entry of the window menu
     IDC_CONFIGURE = 1001,
     IDC_EXTENDER_LIST = 1003,
     IDC_STATUS = 1004,
+    IDC_ABOUT = 1005,
   };
   static constexpr const char* NO_BROWSER_TEXT =
       "There is no associated web browser to open the configuration page";
+  static constexpr const char* ABOUT_ENTRY_TEXT = "&About LinkScout...";
+  static constexpr const char* ABOUT_CAPTION = "About LinkScout";
+  static constexpr const char* ABOUT_TEXT = "LinkScout Version 1.0";
+
+  // How the window menu is shown (at a client point); a pop-up menu unless replaced.
+  using PopupFn = std::function<void(wxWindow& window, wxMenu& menu, wxPoint at)>;
 
   CLinkScoutDlg(wxWindow* parent, std::string makerWord, linkscout::tagDiscoveryConfig config = {});
   ~CLinkScoutDlg() override;
@@ -39,7 +48,10 @@ class CLinkScoutDlg : public wxDialog {
   // The Quit button's work: stops discovery and closes the window.
   void Quit();
 
+  void SetPopupFn(PopupFn fn) { m_popup = std::move(fn); }
+
   CExtenderListCtrl* GetList() const { return m_list; }
+  wxButton* GetAboutButton() const { return m_about; }
   wxButton* GetConfigureButton() const { return m_configure; }
   wxStaticText* GetStatus() const { return m_status; }
   const std::optional<linkscout::tagExtenderInfo>& GetChosen() const { return m_chosen; }
@@ -56,6 +68,8 @@ class CLinkScoutDlg : public wxDialog {
   void OnItemSelected(wxListEvent& event);
   void OnItemDeselected(wxListEvent& event);
   void OnConfigure(wxCommandEvent& event);
+  void OnAbout(wxCommandEvent& event);
+  void OnContextMenu(wxContextMenuEvent& event);
   void OnQuit(wxCommandEvent& event);
   void OnClose(wxCloseEvent& event);
 
@@ -63,6 +77,8 @@ class CLinkScoutDlg : public wxDialog {
   linkscout::tagDiscoveryConfig m_config;
   CExtenderListCtrl* m_list = nullptr;
   wxButton* m_configure = nullptr;
+  wxButton* m_about = nullptr;
+  PopupFn m_popup;
   wxStaticText* m_status = nullptr;
   // The worker's notices go to this handler, whole before the worker starts:
   // queueing on the dialog itself would read its type while a derived

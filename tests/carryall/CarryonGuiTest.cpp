@@ -2,12 +2,15 @@
 // made by the editor's writer run as programs of their own.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <wx/evtloop.h>
+#include <wx/uiaction.h>
 #include <wx/wx.h>
 
 #include <cstdlib>
 #include <vector>
 
 #include "CarryallTestUtil.h"
+#include "ModalBoxWatch.h"
 #include "PackageBuilder.h"
 #include "carryall/CarryonDlg.h"
 #include "carryall/CarryonErrors.h"
@@ -143,6 +146,127 @@ TEST_F(CarryonDlgTest, FailedTransferShowsTheCodesText) {
   ClickDownload();
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_EQ(messages[1], STR_CARRYON_DONE);
+}
+
+// The about box, reached from the window's context menu (the entry that the
+// window menu held), from the dialog's About button and its key, also while a
+// download runs.
+class CarryonAboutTest : public CarryonDlgTest {
+ protected:
+  void SetUp() override {
+    CarryonDlgTest::SetUp();
+    if (!dlg) return;
+    // The pop-up menu is the toolkit's own modal loop: the user's choice of
+    // the about entry stands in for it.
+    dlg->SetPopupFn([this](wxWindow& window, wxMenu& menu, wxPoint) {
+      ++popups;
+      for (wxMenuItem* item : menu.GetMenuItems()) entries.push_back(item->GetItemLabel());
+      wxCommandEvent pick(wxEVT_MENU, IDM_CARRYON_ABOUTBOX);
+      pick.SetEventObject(&menu);
+      window.HandleWindowEvent(pick);
+    });
+  }
+  static void ExpectTheAboutBox(const tagModalBoxSeen& seen) {
+    ASSERT_TRUE(seen.seen) << "no about box opened";
+    EXPECT_TRUE(seen.modal);
+    EXPECT_EQ(seen.title, "About Veltrin Configuration File Downloader ");
+    EXPECT_EQ(seen.texts, std::vector<wxString>{"Veltrin Kelvora Plus Configuration File Downloader"});
+    EXPECT_TRUE(seen.picture) << "the program's icon";
+    EXPECT_TRUE(seen.okButton);
+  }
+  void RightClickAt(wxPoint client) {
+    wxUIActionSimulator sim;
+    sim.MouseMove(dlg->ClientToScreen(client));
+    Flush();
+    sim.MouseClick(wxMOUSE_BTN_RIGHT);
+    Flush();
+  }
+  int popups = 0;
+  std::vector<wxString> entries;
+};
+
+TEST_F(CarryonAboutTest, OpensFromTheWindowsContextMenu) {
+  dlg->Raise();
+  Flush();
+  CModalBoxWatch watch(dlg);
+  // A right-click on the dialog's own background, beside its group box.
+  RightClickAt(wxPoint(2, 2));
+  for (int i = 0; i < 50 && !watch.seen.seen; ++i) {
+    wxMilliSleep(20);
+    Flush();
+  }
+  EXPECT_EQ(popups, 1);
+  EXPECT_EQ(entries, std::vector<wxString>{"&About Veltrin Kelvora Plus Configuration File Downloader."});
+  ExpectTheAboutBox(watch.seen);
+}
+
+TEST_F(CarryonAboutTest, OpensFromItsButtonAndItsKey) {
+  {
+    CModalBoxWatch watch(dlg);
+    wxCommandEvent click(wxEVT_BUTTON, IDC_CARRYON_ABOUT);
+    click.SetEventObject(dlg->AboutButton());
+    dlg->AboutButton()->GetEventHandler()->ProcessEvent(click);
+    ExpectTheAboutBox(watch.seen);
+  }
+  EXPECT_EQ(dlg->AboutButton()->GetLabel(), "&About...");
+  // Alt+A, the button's mnemonic, typed into the dialog.
+  dlg->Raise();
+  dlg->DownloadButton()->SetFocus();
+  Flush();
+  CModalBoxWatch watch(dlg);
+  wxUIActionSimulator sim;
+  sim.Char('a', wxMOD_ALT);
+  for (int i = 0; i < 50 && !watch.seen.seen; ++i) {
+    wxMilliSleep(20);
+    Flush();
+  }
+  ExpectTheAboutBox(watch.seen);
+  EXPECT_EQ(popups, 0);
+}
+
+TEST_F(CarryonAboutTest, OpensWhileADownloadRuns) {
+  // Once the download has started, the user asks for the box twice: by the
+  // context menu and by the button. Each time the download must be running.
+  std::vector<bool> downloading;
+  std::vector<tagModalBoxSeen> boxes;
+  auto open = [&](const std::function<void()>& ask) {
+    CModalBoxWatch watch(dlg, [&] {
+      downloading.push_back(!dlg->DownloadButton()->IsEnabled() && !dlg->ExitButton()->IsEnabled());
+    });
+    ask();
+    boxes.push_back(watch.seen);
+  };
+  wxTimer during;
+  during.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    open([&] {
+      wxContextMenuEvent menu(wxEVT_CONTEXT_MENU, dlg->GetId(), dlg->ClientToScreen(wxPoint(2, 2)));
+      menu.SetEventObject(dlg);
+      dlg->GetEventHandler()->ProcessEvent(menu);
+    });
+    open([&] {
+      wxCommandEvent click(wxEVT_BUTTON, IDC_CARRYON_ABOUT);
+      click.SetEventObject(dlg->AboutButton());
+      dlg->AboutButton()->GetEventHandler()->ProcessEvent(click);
+    });
+  });
+  during.StartOnce(30);
+  {
+    // The download keeps the window alive through the running event loop, as
+    // under the program's ShowModal.
+    wxGUIEventLoop loop;
+    wxEventLoopActivator active(&loop);
+    ClickDownload();
+  }
+  Flush();
+  ASSERT_EQ(boxes.size(), 2u) << "the timer did not fire while the download ran";
+  for (const tagModalBoxSeen& seen : boxes) ExpectTheAboutBox(seen);
+  EXPECT_EQ(downloading, (std::vector<bool>{true, true}));
+  EXPECT_EQ(popups, 1);
+  // The download went on and ended as usual.
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], STR_CARRYON_DONE);
+  EXPECT_EQ(cytest::ReadAll(remote / linkwell::LW_REMOTE_BINARY), cytest::ReadAll(config));
+  EXPECT_TRUE(dlg->DownloadButton()->IsEnabled());
 }
 
 // Packages run as programs, unattended.

@@ -12,7 +12,9 @@
 #include <wx/filename.h>
 #include <wx/init.h>
 #include <wx/log.h>
+#include <wx/menu.h>
 #include <wx/socket.h>
+#include <wx/uiaction.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -20,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "ModalBoxWatch.h"
 #include "PrivateNetwork.h"
 #include "SsdpResponder.h"
 #include "linkscout/LinkScoutApp.h"
@@ -223,6 +226,89 @@ TEST_F(DialogOnLoopback, QuitStopsDiscoveryAndCloses) {
   EXPECT_FALSE(d->IsDiscovering());
   EXPECT_EQ(d->GetStatus()->GetLabel(), "Closing all connections. Please wait...");
   EXPECT_TRUE(PumpUntil([] { return wxTopLevelWindows.empty(); }, 5000ms));
+}
+
+// The about box, from the window's context menu (the entry that the window
+// menu held) and from the dialog's About button and its key, while the
+// discovery runs.
+class AboutBox : public DialogOnLoopback {
+ protected:
+  void Open() {
+    DialogOnLoopback::Open();
+    // The pop-up menu is the toolkit's own modal loop: the user's choice of
+    // the about entry stands in for it.
+    dlg->SetPopupFn([this](wxWindow& window, wxMenu& menu, wxPoint) {
+      for (wxMenuItem* item : menu.GetMenuItems()) entries.push_back(item->GetItemLabel());
+      wxCommandEvent pick(wxEVT_MENU, CLinkScoutDlg::IDM_ABOUTBOX);
+      pick.SetEventObject(&menu);
+      window.HandleWindowEvent(pick);
+    });
+    dlg->Raise();
+    Pump(100ms);
+  }
+  // What the box showed, opened by what the user does; the discovery must
+  // still be running while it is open.
+  tagModalBoxSeen OpenBy(const std::function<void()>& act) {
+    bool discovering = false;
+    CModalBoxWatch watch(dlg, [&] { discovering = dlg->IsDiscovering(); });
+    act();
+    PumpUntil([&] { return watch.seen.seen; }, 2000ms);
+    EXPECT_TRUE(discovering);
+    return watch.seen;
+  }
+  static void ExpectTheAboutBox(const tagModalBoxSeen& seen) {
+    ASSERT_TRUE(seen.seen) << "no about box opened";
+    EXPECT_TRUE(seen.modal);
+    EXPECT_EQ(seen.title, "About LinkScout");
+    EXPECT_EQ(seen.texts, std::vector<wxString>{"LinkScout Version 1.0"});
+    EXPECT_TRUE(seen.picture) << "the window's icon";
+    EXPECT_TRUE(seen.okButton);
+  }
+  std::vector<wxString> entries;
+};
+
+TEST_F(AboutBox, OpensFromTheContextMenuOfTheWindowAndOfTheList) {
+  Open();
+  wxUIActionSimulator sim;
+  const wxPoint places[] = {
+      // the dialog's background between the buttons and the status line
+      dlg->ClientToScreen(dlg->ConvertDialogToPixels(wxPoint(120, 151))),
+      // the empty list
+      dlg->GetList()->GetScreenRect().GetBottomRight() - wxPoint(20, 20),
+  };
+  for (const wxPoint& at : places) {
+    SCOPED_TRACE(at.x);
+    entries.clear();
+    ExpectTheAboutBox(OpenBy([&] {
+      sim.MouseMove(at);
+      Pump(50ms);
+      sim.MouseClick(wxMOUSE_BTN_RIGHT);
+    }));
+    EXPECT_EQ(entries, std::vector<wxString>{"&About LinkScout..."});
+  }
+  // The keyboard's way to the same menu: Shift+F10 in the list.
+  dlg->GetList()->SetFocus();
+  Pump(50ms);
+  entries.clear();
+  ExpectTheAboutBox(OpenBy([&] { sim.Char(WXK_F10, wxMOD_SHIFT); }));
+  EXPECT_EQ(entries, std::vector<wxString>{"&About LinkScout..."});
+}
+
+TEST_F(AboutBox, OpensFromItsButtonAndItsKey) {
+  Open();
+  EXPECT_EQ(dlg->GetAboutButton()->GetLabel(), "&About...");
+  ExpectTheAboutBox(OpenBy([&] {
+    wxCommandEvent click(wxEVT_BUTTON, CLinkScoutDlg::IDC_ABOUT);
+    click.SetEventObject(dlg->GetAboutButton());
+    dlg->GetAboutButton()->GetEventHandler()->ProcessEvent(click);
+  }));
+  dlg->GetList()->SetFocus();
+  Pump(50ms);
+  ExpectTheAboutBox(OpenBy([&] {
+    wxUIActionSimulator sim;
+    sim.Char('a', wxMOD_ALT);
+  }));
+  EXPECT_TRUE(entries.empty());
 }
 
 TEST(ConfigurationPage, PlainHttpAtTheExtendersOwnAddress) {
