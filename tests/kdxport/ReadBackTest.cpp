@@ -4,6 +4,7 @@
 // legacy file had.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -292,10 +293,80 @@ TEST_P(ReadBackDatabase, DatabaseCodes) {
   }
 }
 
-// A legacy beep is written as "Beep", for which the model has no action; the
-// reader passes it by (the other actions of the list still arrive, see above).
+int Occurrences(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
+// A legacy beep is written as a dialect 3 "Beep" action, which the editor's
+// model has no action for: reading the file back leaves the beeps out and
+// keeps every other action of their lists, in order.
 TEST_P(ReadBack, Beeps) {
-  GTEST_SKIP() << "the model has no action that a dialect 3 Beep could become; which one it should be is open";
+  ASSERT_NO_FATAL_FAILURE(TranslateAndLoad());
+  // The sample beeps in Play's list, in the timer's start entry and, where
+  // the device has a tenth key, in that key's list.
+  const std::string xml = ReadAll(dir / "PanelCraft.xml");
+  const int keys = BuildSample(GetParam()).Lay().keyCount;
+  EXPECT_EQ(Occurrences(xml, "<Beep>"), keys > 9 ? 3 : 2);
+  EXPECT_EQ(Occurrences(xml, "<DurationFrequencyVolume>500 4000 128</DurationFrequencyVolume>"), 2);
+
+  IXmlDevice* tv = UserDevice("TV & <Sat>");
+  ASSERT_NE(tv, nullptr);
+  ASSERT_EQ(tv->GetPageCountXml(), 2);
+  IXmlPage* main = tv->GetPageXml(0);
+  ASSERT_EQ(main->GetItemCount(), 4);
+  IXmlActionList* play = Button(main, 0)->GetActionListInterface();
+  ASSERT_NE(play, nullptr);
+  // Play held: code, delay (three pieces), beep, [jump to Extra], key alias,
+  // button alias, final jump to Main. The device alias and the timer are no
+  // actions of a list in dialect 3.
+  const bool database = BuildSample(GetParam()).Lay().irDatabase;
+  const bool inListJumps = GetParam() == 0x1 || GetParam() == 0x80001 || GetParam() == 0xA01 || GetParam() == 0xB01;
+  std::vector<int> want = {database ? ACTION_LEGACY : ACTION_IRCODE, ACTION_DELAY, ACTION_DELAY, ACTION_DELAY};
+  std::vector<int> aliases;
+  if (inListJumps) aliases.push_back(ALIAS_JUMP);
+  aliases.insert(aliases.end(), {ALIAS_KEY, ALIAS_BUTTON, ALIAS_JUMP});
+  want.insert(want.end(), aliases.size(), ACTION_ALIAS);
+  EXPECT_EQ(Types(play), want);
+  EXPECT_EQ(Delays(play), (std::vector<int>{32000, 32000, 6000}));
+  std::vector<int> kinds;
+  for (IXmlAction* a : Actions(play))
+    if (a->GetType() == ACTION_ALIAS) kinds.push_back(static_cast<IXmlAliasAction*>(a)->GetAliasType());
+  EXPECT_EQ(kinds, aliases);
+
+  // The tenth key held nothing but a beep: the key is still there, with an
+  // empty list. Which key number it has is read from the file.
+  if (keys > 9) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(xml, m, std::regex("<ACTION id=\"([0-9]+)\">\\s*<Beep>\\s*"
+                                                     "<DurationFrequencyVolume>100 ")));
+    const std::string action = m[1];
+    ASSERT_TRUE(std::regex_search(xml, m, std::regex("<ACTIONLIST id=\"([0-9]+)\">\\s*<Action id=\"" + action +
+                                                     "\"/>\\s*</ACTIONLIST>")));
+    const std::string list = m[1];
+    ASSERT_TRUE(std::regex_search(xml, m, std::regex("<KeyActionList id=\"" + list +
+                                                     "\"/></(HARDKEY|FIRMKEY)>\\s*<KeyID>([0-9]+)</KeyID>")));
+    const int keyId = std::stoi(m[2]);
+    IXmlKey* beepKey = nullptr;
+    for (int i = 0; i < tv->GetKeyCount(); ++i)
+      if (tv->GetKeyXml(i)->GetKeyId() == keyId) beepKey = tv->GetKeyXml(i);
+    ASSERT_NE(beepKey, nullptr) << "key " << keyId;
+    ASSERT_NE(beepKey->GetActionListInterface(), nullptr);
+    EXPECT_EQ(beepKey->GetActionListInterface()->GetActionCount(), 0);
+  }
+  // No list anywhere holds an action of a kind the model does not know.
+  for (int d = 0; d < model.GetDeviceCount(); ++d) {
+    IXmlDevice* device = model.GetDevice(d, nullptr);
+    for (int p = 0; p < device->GetPageCountXml(); ++p) {
+      for (int i = 0; i < device->GetPageXml(p)->GetItemCount(); ++i) {
+        IXmlButton* b = Button(device->GetPageXml(p), i);
+        if (b == nullptr) continue;
+        for (int type : Types(b->GetActionListInterface()))
+          EXPECT_TRUE(type >= ACTION_DELAY && type <= ACTION_SPECIAL) << type;
+      }
+    }
+  }
 }
 
 std::string FormatName(const ::testing::TestParamInfo<uint32_t>& info) { return "format_" + Hex(info.param); }
