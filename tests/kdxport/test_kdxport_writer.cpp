@@ -6,6 +6,7 @@
 #include <libxml/xpath.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <fstream>
@@ -125,31 +126,33 @@ class WriterTest : public ::testing::Test {
   std::filesystem::path dir;
 };
 
-struct Golden {
+struct OutputCase {
   uint32_t format;
   int dialect;
   const char* model;
 };
 
-void PrintTo(const Golden& g, std::ostream* os) {
+void PrintTo(const OutputCase& g, std::ostream* os) {
   *os << "format 0x" << std::hex << g.format << std::dec << " dialect " << g.dialect << " " << g.model;
 }
 
-std::vector<Golden> GoldenCases() {
-  std::vector<Golden> out;
+std::vector<OutputCase> OutputCases() {
+  std::vector<OutputCase> out;
   for (uint32_t f : kAllFormats)
-    for (Golden g : {Golden{f, 1, ""}, Golden{f, 2, "VLN2400"}, Golden{f, 2, "TX0600"}, Golden{f, 3, "TX1400"},
-                     Golden{f, 3, "TX1700"}})
+    for (OutputCase g : {OutputCase{f, 1, ""}, OutputCase{f, 2, "VLN2400"}, OutputCase{f, 2, "TX0600"},
+                         OutputCase{f, 3, "TX1400"}, OutputCase{f, 3, "TX1700"}})
       out.push_back(g);
   return out;
 }
 
 }  // namespace
 
-class GoldenFile : public WriterTest, public ::testing::WithParamInterface<Golden> {};
+// Every format in every dialect: well-formed, references resolved, line
+// breaks and framing as the remote expects (the exact bytes: GoldenBytes).
+class WholeOutput : public WriterTest, public ::testing::WithParamInterface<OutputCase> {};
 
-TEST_P(GoldenFile, WellFormedWithResolvedReferences) {
-  const Golden g = GetParam();
+TEST_P(WholeOutput, WellFormedWithResolvedReferences) {
+  const OutputCase g = GetParam();
   const std::string raw = Convert(BuildSample(g.format), g.dialect, g.model);
   ASSERT_FALSE(raw.empty()) << LastError();
   EXPECT_EQ(LastError(), "Error 000: Success");
@@ -185,8 +188,8 @@ TEST_P(GoldenFile, WellFormedWithResolvedReferences) {
   EXPECT_EQ(xml.One("//ROOT/UserCF/SETTINGS/CFReadOnly"), "false");
 }
 
-INSTANTIATE_TEST_SUITE_P(AllFormatsAndDialects, GoldenFile, ::testing::ValuesIn(GoldenCases()),
-                         [](const ::testing::TestParamInfo<Golden>& info) {
+INSTANTIATE_TEST_SUITE_P(AllFormatsAndDialects, WholeOutput, ::testing::ValuesIn(OutputCases()),
+                         [](const ::testing::TestParamInfo<OutputCase>& info) {
                            std::string m = info.param.model;
                            return "f" + [&] {
                              char b[16];
@@ -194,6 +197,117 @@ INSTANTIATE_TEST_SUITE_P(AllFormatsAndDialects, GoldenFile, ::testing::ValuesIn(
                              return std::string(b);
                            }() + "_v" + std::to_string(info.param.dialect) + (m.empty() ? "" : "_" + m);
                          });
+
+namespace {
+
+// The golden files hold the whole output for the sample of a legacy format,
+// one per dialect and per family of legacy model (grey 0xA01 and colour
+// 0x60301) and target maker (Norvell and Veltrin models in dialects 2 and 3).
+// Only the clock differs from run to run: the dates of a user timer and
+// dialect 1's creation date and time are masked before the comparison.
+struct GoldenBytesCase {
+  uint32_t format;
+  int dialect;
+  const char* model;
+  const char* file;
+};
+
+const GoldenBytesCase kGoldenFiles[] = {
+    {0xA01, 1, "", "v1_a01.xml"},
+    {0x60301, 1, "", "v1_60301.xml"},
+    {0xA01, 2, "VLN2400", "v2_a01_VLN2400.xml"},
+    {0x60301, 2, "TX0600", "v2_60301_TX0600.xml"},
+    {0xA01, 3, "VLN6200", "v3_a01_VLN6200.xml"},
+    {0x60301, 3, "TX1400", "v3_60301_TX1400.xml"},
+};
+
+void PrintTo(const GoldenBytesCase& c, std::ostream* os) { *os << c.file; }
+
+std::filesystem::path GoldenPath(const char* file) { return std::filesystem::path(KDXPORT_GOLDEN_DIR) / file; }
+
+std::string MaskClock(const std::string& text) {
+  static const std::regex date("(<(?:StartDate|RepeatEndDate|creationdate)>000;)-?[0-9]+/-?[0-9]+/-?[0-9]+(</)");
+  static const std::regex time("(<creationtime>)-?[0-9]+:-?[0-9]+:-?[0-9]+(</creationtime>)");
+  return std::regex_replace(std::regex_replace(text, date, "$1Y/M/D$2"), time, "$1h:m:s$2");
+}
+
+// Empty when both texts are equal byte for byte; otherwise the first line
+// (CR LF separated) where they part, with both versions.
+std::string FirstDifference(const std::string& got, const std::string& want) {
+  if (got == want) return "";
+  size_t at = 0;
+  while (at < got.size() && at < want.size() && got[at] == want[at]) ++at;
+  const size_t lineStart = want.rfind('\n', at == 0 ? 0 : at - 1);
+  const size_t from = lineStart == std::string::npos ? 0 : lineStart + 1;
+  const size_t line = static_cast<size_t>(std::count(want.begin(), want.begin() + static_cast<long>(from), '\n')) + 1;
+  auto lineOf = [from](const std::string& s) { return s.substr(from, s.find('\n', from) - from); };
+  return "line " + std::to_string(line) + ", byte " + std::to_string(at) + ":\n  got:  " + lineOf(got) +
+         "\n  want: " + lineOf(want) + "\n  (sizes " + std::to_string(got.size()) + " and " +
+         std::to_string(want.size()) + ")";
+}
+
+}  // namespace
+
+class GoldenBytes : public WriterTest, public ::testing::WithParamInterface<GoldenBytesCase> {};
+
+TEST_P(GoldenBytes, OutputEqualsTheGoldenFile) {
+  const GoldenBytesCase& c = GetParam();
+  const std::string raw = Convert(BuildSample(c.format), c.dialect, c.model);
+  ASSERT_FALSE(raw.empty()) << LastError();
+  const std::string golden = ReadAll(GoldenPath(c.file));
+  ASSERT_FALSE(golden.empty()) << GoldenPath(c.file);
+  const std::string got = MaskClock(raw);
+  const std::string difference = FirstDifference(got, golden);
+  if (!difference.empty()) {
+    // Kept beside the test's output for a look (and, when the change is
+    // meant, to replace the golden file).
+    std::ofstream(dir / c.file, std::ios::binary) << got;
+  }
+  EXPECT_EQ(difference, "") << c.file << "; this run's output: " << (dir / c.file);
+}
+
+INSTANTIATE_TEST_SUITE_P(DialectsAndModelFamilies, GoldenBytes, ::testing::ValuesIn(kGoldenFiles),
+                         [](const ::testing::TestParamInfo<GoldenBytesCase>& info) {
+                           std::string name = info.param.file;
+                           name = name.substr(0, name.find('.'));
+                           return name;
+                         });
+
+// The checks of the suite above see neither element order nor white space:
+// a copy of a golden file with one element moved passes them all, and only
+// the golden comparison tells it from the real output.
+TEST_F(WriterTest, GoldenComparisonSeesAMovedElement) {
+  const std::string golden = ReadAll(GoldenPath("v3_60301_TX1400.xml"));
+  ASSERT_FALSE(golden.empty());
+  // The first STRING element moves behind the second.
+  const std::string open = "\t\t\t<STRING id=";
+  const std::string close = "\t\t\t</STRING>\r\n";
+  const size_t first = golden.find(open);
+  ASSERT_NE(first, std::string::npos);
+  const size_t second = golden.find(close, first) + close.size();
+  ASSERT_EQ(golden.compare(second, open.size(), open), 0);
+  const size_t end = golden.find(close, second) + close.size();
+  std::string moved = golden.substr(0, first) + golden.substr(second, end - second) +
+                      golden.substr(first, second - first) + golden.substr(end);
+  ASSERT_EQ(moved.size(), golden.size());
+  ASSERT_NE(moved, golden);
+
+  Xml original(golden);
+  Xml copy(moved);
+  ASSERT_NE(original.doc, nullptr);
+  ASSERT_NE(copy.doc, nullptr) << "the copy is still well-formed";
+  CheckIds(copy, "moved copy");
+  EXPECT_EQ(copy.Count("//STRING"), original.Count("//STRING"));
+  auto sorted = [](std::vector<std::string> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+  };
+  EXPECT_EQ(sorted(copy.Values("//STRING/Value")), sorted(original.Values("//STRING/Value")));
+  EXPECT_NE(copy.Values("//STRING/Value"), original.Values("//STRING/Value"));
+
+  EXPECT_NE(FirstDifference(moved, golden), "");
+  EXPECT_EQ(FirstDifference(golden, golden), "");
+}
 
 TEST_F(WriterTest, Dialect3Values) {
   const std::string raw = Convert(BuildSample(0x60301), 3);
