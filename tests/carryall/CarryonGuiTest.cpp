@@ -198,6 +198,19 @@ TEST_F(CarryonAboutTest, OpensFromTheWindowsContextMenu) {
   EXPECT_EQ(popups, 1);
   EXPECT_EQ(entries, std::vector<wxString>{"&About Veltrin Kelvora Plus Configuration File Downloader."});
   ExpectTheAboutBox(watch.seen);
+
+  // The keyboard's way to the same menu: Shift+F10 on a focused button.
+  dlg->DownloadButton()->SetFocus();
+  Flush();
+  CModalBoxWatch byKey(dlg);
+  wxUIActionSimulator sim;
+  sim.Char(WXK_F10, wxMOD_SHIFT);
+  for (int i = 0; i < 50 && !byKey.seen.seen; ++i) {
+    wxMilliSleep(20);
+    Flush();
+  }
+  EXPECT_EQ(popups, 2);
+  ExpectTheAboutBox(byKey.seen);
 }
 
 TEST_F(CarryonAboutTest, OpensFromItsButtonAndItsKey) {
