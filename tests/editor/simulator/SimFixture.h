@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "linkwell/BasicIrCode.h"
 #include "model/datamanager/DataManager.h"
 #include "model/datamodel/ActionList.h"
 #include "model/datamodel/ActionProperty.h"
@@ -50,6 +51,10 @@ class SimModel {
     BTN_OVER_PANEL = 212,  // lies on the panel 300, jumps to C
     BTN_IN_GROUP = 213,    // member of group 400, jumps to D
     BTN_KEY_ALIAS = 214,   // alias to the television's volume-up key
+    BTN_CODES_THEN_B = 215,  // code, 300 ms, code, jump B
+    BTN_ALIAS_OTHER = 216,   // alias to page D's button (jump B)
+    BTN_ON_D = 600,          // page D: jump B
+    BTN_BACK_ON_B = 601,     // page B: Browse Backward
   };
   enum : int { PAGE_SYSTEM = 90, PAGE_HOME = 91, PAGE_A = 100, PAGE_B = 101, PAGE_C = 102,
                PAGE_HIDDEN = 103, PAGE_D = 104 };
@@ -88,9 +93,15 @@ class SimModel {
           case Act::SPECIAL:
             m.AddSpecialAction(aid)->SetSpecialType(SpecialName(a.value));
             break;
-          case Act::IR:
-            m.AddIrCodeAction(aid)->SetName("code");
+          case Act::IR: {
+            IXmlIrCodeAction* ir = m.AddIrCodeAction(aid);
+            ir->SetIrType(IRCODE_IR);
+            CBasicIrCode code;
+            code.FromString("5000 0000 0000 0001 0005 000c");
+            ir->SetIrCode(code);
+            ir->SetName("code");
             break;
+          }
         }
         l->AddAction(aid);
       }
@@ -169,6 +180,8 @@ class SimModel {
         {BTN_SCRIPT, {{Act::JUMP, PAGE_B}}},
         {BTN_OVER_PANEL, {{Act::JUMP, PAGE_C}}},
         {BTN_KEY_ALIAS, {{Act::ALIAS_KEY_TO, HK_VOLUMEUP}}},
+        {BTN_CODES_THEN_B, {{Act::IR}, {Act::DELAY, 300}, {Act::IR}, {Act::JUMP, PAGE_B}}},
+        {BTN_ALIAS_OTHER, {{Act::ALIAS_BUTTON_TO, BTN_ON_D}}},
     };
     int column = 0;
     for (const auto& [id, acts] : lists) {
@@ -193,11 +206,22 @@ class SimModel {
     group->AddItem(BTN_IN_GROUP);
     page(PAGE_A)->AddItem(400);
     // Page D also has a button that jumps to B (clicked after a jump).
-    IXmlButton* onD = addButton(600);
+    // Page B: a green panel over most of the screen and a Back button.
+    IXmlPanel* green = m.AddPanel(301);
+    green->SetPosition(tagPosition(0, 200));
+    green->SetDimension(tagDimension{640, 200});
+    green->SetBackgroundColor(tagColor(255, 0, 200, 0));
+    page(PAGE_B)->AddItem(301);
+    IXmlButton* back = addButton(BTN_BACK_ON_B);
+    back->SetPosition(tagPosition(10, 40));
+    back->SetDimension(tagDimension{50, 50});
+    back->SetActionList(list({{Act::SPECIAL, 2}}));
+    page(PAGE_B)->AddItem(BTN_BACK_ON_B);
+    IXmlButton* onD = addButton(BTN_ON_D);
     onD->SetPosition(tagPosition(10, 40));
     onD->SetDimension(tagDimension{50, 50});
     onD->SetActionList(list({{Act::JUMP, PAGE_B}}));
-    page(PAGE_D)->AddItem(600);
+    page(PAGE_D)->AddItem(BTN_ON_D);
 
     IXmlKey* volume = m.AddKey(60);
     volume->SetKeyKind(KEY_HARDKEY);
