@@ -87,7 +87,20 @@ void CSimScreen::Setup(int clientWidth, int clientHeight) {
 }
 
 std::shared_ptr<CSimPage> CSimScreen::MakeLayer(CPageElement* page) {
-  return std::make_shared<CSimPage>(page, m_scaleX, m_scaleY, &m_host);
+  // Pages shown lately keep their layer, and with it their typeset labels:
+  // paging back and forth then costs a repaint, not a new layout.
+  for (auto it = m_recentLayers.begin(); it != m_recentLayers.end(); ++it) {
+    if ((*it)->GetPage() != page) continue;
+    std::shared_ptr<CSimPage> layer = *it;
+    m_recentLayers.erase(it);
+    m_recentLayers.push_back(layer);
+    layer->Release();
+    return layer;
+  }
+  auto layer = std::make_shared<CSimPage>(page, m_scaleX, m_scaleY, &m_host);
+  m_recentLayers.push_back(layer);
+  if (m_recentLayers.size() > RECENT_LAYERS) m_recentLayers.erase(m_recentLayers.begin());
+  return layer;
 }
 
 CDeviceElement* CSimScreen::GetSystemDevice() const {

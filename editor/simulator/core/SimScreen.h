@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "PageList.h"
 #include "SimActionPlayer.h"
@@ -97,6 +98,9 @@ class CSimScreen : public ISimPlayerView {
   // after a jump away the playing layer lives on until its list ends.
   std::shared_ptr<CSimPage> m_pageLayer;
   std::shared_ptr<CSimPage> m_runningLayer;
+  // The layers of the pages shown last, the newest at the back.
+  static constexpr size_t RECENT_LAYERS = 8;
+  std::vector<std::shared_ptr<CSimPage>> m_recentLayers;
   std::unique_ptr<CSimActionPlayer> m_player;
 };
 

@@ -239,6 +239,26 @@ TEST_F(ScreenTest, JumpToTheShownPageChangesNothing) {
   EXPECT_EQ(host.all, repaints);
 }
 
+TEST_F(ScreenTest, PagesShownLatelyKeepTheirLayerReleased) {
+  Start();
+  CSimPage* first = screen->GetPageLayer();
+  // A button of page A held down while the page is left.
+  CSimWidget* w = WidgetOf(first, SimModel::BTN_JUMP_B);
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(screen->Press(w->GetRect().x + 1, w->GetRect().y + 1), nullptr);
+  screen->OnJump(model.Page(SimModel::PAGE_B));
+  screen->OnJump(model.Page(SimModel::PAGE_A));
+  EXPECT_EQ(screen->GetPageLayer(), first);
+  EXPECT_FALSE(w->IsPressed());
+  EXPECT_EQ(first->GetPressed(), nullptr);
+  // Many pages later the layer is made anew.
+  for (int round = 0; round < 5; ++round)
+    for (int page : {SimModel::PAGE_B, SimModel::PAGE_C, SimModel::PAGE_D, SimModel::PAGE_HOME})
+      screen->OnJump(model.Page(page));
+  screen->OnJump(model.Page(SimModel::PAGE_A));
+  EXPECT_EQ(screen->GetPageLayer()->GetPage(), model.Page(SimModel::PAGE_A));
+}
+
 TEST_F(ScreenTest, PageQueries) {
   Start();
   struct Case {
