@@ -68,7 +68,9 @@ void CSimActionPlayer::Wait(int milliseconds) {
 void CSimActionPlayer::Jump(CPageElement* page, bool push) {
   if (!page || page == m_view.GetCurrentPage()) return;
   if (push) m_history.Push(page);
-  m_handOver.Send([this, page] { m_view.OnJump(page); });
+  // Each page stays a moment before the next action, so that a list of
+  // jumps shows every page it passes.
+  if (m_handOver.Send([this, page] { m_view.OnJump(page); })) Wait(JUMP_PAUSE_MS);
 }
 
 CKeyElement* CSimActionPlayer::ResolveKey(CKeyElement* key) {

@@ -46,6 +46,8 @@ enum enumSimSpecial : int {
 
 class CSimActionPlayer {
  public:
+  static constexpr int JUMP_PAUSE_MS = 50;
+
   CSimActionPlayer(ISimPlayerView& view, ISimPoster& poster, CPageList& history);
   ~CSimActionPlayer();
   CSimActionPlayer(const CSimActionPlayer&) = delete;
