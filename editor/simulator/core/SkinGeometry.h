@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "misc/ProductTable.h"
 #include "viewmodel/painters/PainterTypes.h"
 
 // Picture of the TX1400, in picture pixels.
@@ -22,7 +23,7 @@ inline constexpr float REMOTE_SCREEN_MM_Y = 56.0f;
 inline constexpr int SKIN_TAB_WIDTH = 85;
 inline constexpr int SKIN_TAB_HEIGHT = 22;
 // The product that has a picture.
-inline constexpr int SKIN_PRODUCT_CODE = 1400;
+inline constexpr int SKIN_PRODUCT_CODE = DCT_TX1400;
 
 // One hard key on the picture: control id, picture rectangle, key code.
 struct tagSkinKey {

@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "misc/ProductTable.h"
 #include "model/datamodel/Enumerations.h"
 #include "services/CommandIds.h"
 
@@ -13,7 +14,8 @@ using S = const ICommandState&;
 
 bool Always(S, int) { return true; }
 bool HasPages(S s, int) { return s.GetPageCount() > 0; }
-bool CanSimulate(S s, int) { return s.GetProductCode() == 1400; }
+// Only the TX1400 has a picture to simulate.
+bool CanSimulate(S s, int) { return s.GetProductCode() == DCT_TX1400; }
 bool HasSelection(S s, int) { return s.GetSelectionKind() != eSelectionKind::NONE; }
 bool CanPaste(S s, int) { return s.HasPage() && s.CanPasteClipboard(); }
 bool CanAdd(S s, int elementType) { return s.HasPage() && s.CanAddItem(elementType); }

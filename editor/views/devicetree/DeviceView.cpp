@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "logbrook/Logbrook.h"
+#include "misc/ProductTable.h"
 #include "model/clipboard/Clipboard.h"
 #include "model/datamanager/DataManager.h"
 #include "model/datamodel/DeviceElement.h"
@@ -893,7 +894,7 @@ tagTreeCommandUi CDeviceView::GetCommandUi(int id) const {
       break;
     case ID_SIMULATOR:
       // Only the TX1400 has a picture to simulate.
-      ui.enabled = m_document && m_document->GetProductCode() == 1400;
+      ui.enabled = m_document && m_document->GetProductCode() == DCT_TX1400;
       break;
     case ID_EXPAND_TOGGLE:
       ui.enabled = m_selectedItem && m_tree->GetFirstChild(m_selectedItem);

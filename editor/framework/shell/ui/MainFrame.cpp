@@ -441,7 +441,7 @@ void CMainFrame::OnUpdateUI(wxUpdateUIEvent& event) {
       break;
     case CommandToMenuId(ID_FILE_SIMULATOR):
       // Only the TX1400 has a picture to simulate.
-      event.Enable(doc && doc->GetProductCode() == 1400 && GetSimulatorFunction());
+      event.Enable(doc && doc->GetProductCode() == DCT_TX1400 && GetSimulatorFunction());
       break;
     case wxID_UNDO: {
       CCommandList* h = doc ? doc->GetCommandHistory() : nullptr;
