@@ -12,6 +12,7 @@
 
 #include "SimHardKey.h"
 #include "SimView.h"
+#include "logbrook/Logbrook.h"
 #include "misc/HardKeyTable.h"
 #include "model/datamanager/DataManager.h"
 #include "services/CommandIds.h"
@@ -250,7 +251,11 @@ bool CSimulatorDlg::CopyScreen() {
 bool RunSimulatorDialog(wxWindow* parent, CDataManager* model, int productCode,
                         CPageElement* start) {
   CSimulatorDlg dialog(parent, model, productCode, start);
-  if (!dialog.IsReady()) return false;
+  if (!dialog.IsReady()) {
+    KP_LOG(2, "CSimulatorDlg::DoModal",
+           "No picture of the remote for product " + std::to_string(productCode));
+    return false;
+  }
   dialog.ShowModal();
   return true;
 }

@@ -238,6 +238,15 @@ TEST_F(SimulatorGui, CtrlPrintScreenCopiesTheScreen) {
   });
 }
 
+TEST_F(SimulatorGui, OtherModelsHaveNoPictureAndShowNothing) {
+  for (int product : {6200, 0}) {
+    CSimulatorDlg dialog(nullptr, &model.m, product, nullptr);
+    EXPECT_FALSE(dialog.IsReady()) << product;
+    EXPECT_EQ(dialog.GetView(), nullptr) << product;
+    EXPECT_FALSE(RunSimulatorDialog(nullptr, &model.m, product, nullptr)) << product;
+  }
+}
+
 TEST_F(SimulatorGui, Screenshot) {
   Run([&](CSimulatorDlg& dlg) {
     dlg.Raise();
