@@ -56,6 +56,17 @@ class SimulatorGui : public ::testing::Test {
     sim.MouseUp();
     Pump(60);
   }
+  // The left button pressed (and held) on the middle of a hard key.
+  CSimHardKey* PressKey(CSimulatorDlg& dlg, int hardKey) {
+    CSimHardKey* key = dlg.GetHardKey(hardKey);
+    if (!key) return nullptr;
+    const wxRect r = key->GetScreenRect();
+    sim.MouseMove(r.GetPosition() + wxPoint(r.width / 2, r.height / 2));
+    Pump(60);
+    sim.MouseDown();
+    Pump(60);
+    return key;
+  }
   // The centre of a button of the page shown, in screen pixels.
   wxPoint ButtonOnScreen(CSimView* view, int buttonId) {
     CSimPage* layer = view->GetScreen().GetPageLayer();
@@ -135,13 +146,8 @@ TEST_F(SimulatorGui, AliasPlaysTheOtherButtonAndBackReturns) {
 
 TEST_F(SimulatorGui, HardKeyPlaysItsList) {
   Run([&](CSimulatorDlg& dlg) {
-    CSimHardKey* key = dlg.GetHardKey(HK_VOLUMEUP);
+    CSimHardKey* key = PressKey(dlg, HK_VOLUMEUP);
     ASSERT_NE(key, nullptr);
-    const wxRect r = key->GetScreenRect();
-    sim.MouseMove(r.GetPosition() + wxPoint(r.width / 2, r.height / 2));
-    Pump(60);
-    sim.MouseDown();
-    Pump(60);
     EXPECT_TRUE(key->IsPressed());
     sim.MouseUp();
     Pump(60);
@@ -154,13 +160,9 @@ TEST_F(SimulatorGui, HardKeyPlaysItsList) {
 
 TEST_F(SimulatorGui, HardKeyReleasedOutsideIsReleased) {
   Run([&](CSimulatorDlg& dlg) {
-    CSimHardKey* key = dlg.GetHardKey(HK_FIRM3);
+    CSimHardKey* key = PressKey(dlg, HK_FIRM3);
     ASSERT_NE(key, nullptr);
     const wxRect r = key->GetScreenRect();
-    sim.MouseMove(r.GetPosition() + wxPoint(r.width / 2, r.height / 2));
-    Pump(60);
-    sim.MouseDown();
-    Pump(60);
     EXPECT_TRUE(key->IsPressed());
     EXPECT_TRUE(dlg.GetView()->GetScreen().GetSystemLayer()->GetAt(2)->IsPressed());
     sim.MouseMove(r.GetPosition() + wxPoint(r.width / 2, -40));
