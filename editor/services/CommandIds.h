@@ -42,7 +42,10 @@ enum enumCommandId : int {
   ID_DB_RESTORE = 33181,
   ID_DEVICE_FUNCTIONS_WINDOW = 33185,
   ID_EXTENDER_DISCOVERY = 33286,
-  ID_SIMULATOR = 33287,
+  ID_SIMULATOR = 33287,       // from the device tree and the page canvas
+  ID_FILE_SIMULATOR = 32821,  // the document's: starts at its start page
+  ID_SIM_CLOSE = 33244,       // the simulator window's context menu
+  ID_SIM_COPY_SCREEN = 33288,
 
   // ---- device tree
   ID_DEVICE_SETTINGS = 32772,  // properties window on the device page

@@ -39,6 +39,13 @@ using PaneCommandFunction = std::function<bool(wxWindow* pane, int command, bool
 void SetPaneCommandFunction(PaneCommandFunction run);
 const PaneCommandFunction& GetPaneCommandFunction();
 
+// Runs the simulator window (registered with the views when the build has
+// it): parent, document, start page or null; false when nothing was shown.
+using SimulatorFunction = std::function<bool(wxWindow* parent, IViewDocument* document,
+                                             CPageElement* start)>;
+void SetSimulatorFunction(SimulatorFunction run);
+const SimulatorFunction& GetSimulatorFunction();
+
 // A canvas pane that can show a page implements this; the device tree's
 // "Show page" reaches it through IEditorServices::ShowPage.
 class IPageShower {

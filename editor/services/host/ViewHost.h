@@ -54,6 +54,8 @@ class IViewDocument {
   // The label font sizes of the document's product.
   virtual int GetFontSizeCount() const = 0;
   virtual int GetFontSizeAt(int index) const = 0;
+  // The remote model's product code (1400 for the TX1400); 0 when unknown.
+  virtual int GetProductCode() const { return 0; }
 };
 
 // Process-wide services of the running editor that views and dialogs call.
@@ -84,6 +86,9 @@ class IEditorServices {
   // Opens the page canvas of the document on the given page (the device
   // tree's "Show page(s)").
   virtual void ShowPage(IViewDocument* /*document*/, CPageElement* /*page*/) {}
+  // Runs the simulator modally on the document, starting at the page (null:
+  // the document's start page). False when it could not be shown.
+  virtual bool RunSimulator(IViewDocument* /*document*/, CPageElement* /*start*/) { return false; }
 };
 
 // The running editor's services; never null (a do-nothing instance until

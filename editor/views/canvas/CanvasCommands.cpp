@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "misc/ProductTable.h"
 #include "model/datamodel/Enumerations.h"
 #include "services/CommandIds.h"
 
@@ -12,8 +13,9 @@ namespace {
 using S = const ICommandState&;
 
 bool Always(S, int) { return true; }
-bool Never(S, int) { return false; }
 bool HasPages(S s, int) { return s.GetPageCount() > 0; }
+// Only the TX1400 has a picture to simulate.
+bool CanSimulate(S s, int) { return s.GetProductCode() == DCT_TX1400; }
 bool HasSelection(S s, int) { return s.GetSelectionKind() != eSelectionKind::NONE; }
 bool CanPaste(S s, int) { return s.HasPage() && s.CanPasteClipboard(); }
 bool CanAdd(S s, int elementType) { return s.HasPage() && s.CanAddItem(elementType); }
@@ -118,7 +120,7 @@ constexpr tagCanvasCommand COMMANDS[] = {
     {ID_EDIT_ACTIONS, "Edit &Actions...", CanEditActions, A::EDIT_ACTIONS, 0},
     {ID_PROPERTIES_WINDOW, "P&roperties", Always, A::SHOW_PROPERTIES, 0},
     {ID_HIDE_ACTION_ICONS, "Hide Action Icons", Always, A::TOGGLE_ACTION_ICONS, 0},
-    {ID_SIMULATOR, "&Simulator", Never, A::NONE, 0},
+    {ID_SIMULATOR, "&Simulator", CanSimulate, A::SIMULATOR, 0},
     {ID_CLOSE_ALL_PAGES, "Close &All Pages", HasPages, A::CLOSE_ALL_PAGES, 0},
     // ---- zoom (argument: the zoom index)
     {ID_ZOOM_50, "&50%", Always, A::ZOOM, 1},
@@ -133,6 +135,7 @@ constexpr tagCanvasCommand COMMANDS[] = {
 bool IsPageAction(eCommandAction action) {
   switch (action) {
     case A::NONE:
+    case A::SIMULATOR:
     case A::ZOOM:
     case A::CLOSE_ALL_PAGES:
     case A::TOGGLE_ACTION_ICONS:

@@ -40,12 +40,15 @@ class ICommandState {
   // The selected button's system object and stored GID (0 without a button).
   virtual int GetSelectedSystemObject() const = 0;
   virtual int GetSelectedGid() const = 0;
+  // The document's remote model (1400: the one the simulator shows).
+  virtual int GetProductCode() const { return 0; }
 };
 
 // What the view does for a command; `argument` in the table says which
 // zoom index, template, reorder mode, alignment kind or picture.
 enum class eCommandAction : int {
-  NONE = 0,  // shown in a menu, run elsewhere (the simulator)
+  NONE = 0,  // shown in a menu, run elsewhere
+  SIMULATOR,
   ZOOM,
   CLOSE_ALL_PAGES,
   TOGGLE_ACTION_ICONS,

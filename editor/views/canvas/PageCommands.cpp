@@ -47,6 +47,9 @@ class CViewCommandState : public canvas::ICommandState {
         m_selected(m_page ? m_page->GetSelectedWidget() : nullptr) {}
 
   bool HasPage() const override { return m_page != nullptr; }
+  int GetProductCode() const override {
+    return m_view.GetDocument() ? m_view.GetDocument()->GetProductCode() : 0;
+  }
   int GetPageCount() const override { return m_view.GetPageCount(); }
   int GetPageType() const override { return m_page ? m_page->GetPage()->GetPageType() : 0; }
   eSelectionKind GetSelectionKind() const override { return SelectionKindOf(m_selected); }
@@ -116,6 +119,12 @@ bool CPageCommands::RunAction(const tagCanvasCommand& command) {
     case eCommandAction::ZOOM:
       m_view.SetZoomIndex(command.argument);
       return true;
+    case eCommandAction::SIMULATOR: {
+      // From the page shown; without one, from the document's start page.
+      CPageWidget* current = m_view.GetCurrentPageWidget();
+      GetEditorServices()->RunSimulator(m_view.GetDocument(), current ? current->GetPage() : nullptr);
+      return true;
+    }
     case eCommandAction::CLOSE_ALL_PAGES:
       m_view.CloseAllPages();
       if (m_view.GetCurrentPage() < 0) {

@@ -74,7 +74,7 @@ std::unique_ptr<wxMenu> CPageCommands::BuildContextMenu(tagCanvasPoint client) {
       menu->AppendSeparator();
       // The simulator runs from the project window, for any page but the
       // system page.
-      append(ID_SIMULATOR, type != PAGETYPE_SYSTEM);
+      append(ID_SIMULATOR, type != PAGETYPE_SYSTEM && IsEnabled(ID_SIMULATOR));
       item(ID_EDIT_ACTIONS);
       menu->AppendSeparator();
     }

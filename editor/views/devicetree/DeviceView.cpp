@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "logbrook/Logbrook.h"
+#include "misc/ProductTable.h"
 #include "model/clipboard/Clipboard.h"
 #include "model/datamanager/DataManager.h"
 #include "model/datamodel/DeviceElement.h"
@@ -892,8 +893,8 @@ tagTreeCommandUi CDeviceView::GetCommandUi(int id) const {
       ui.enabled = false;
       break;
     case ID_SIMULATOR:
-      // No simulator in this build.
-      ui.enabled = false;
+      // Only the TX1400 has a picture to simulate.
+      ui.enabled = m_document && m_document->GetProductCode() == DCT_TX1400;
       break;
     case ID_EXPAND_TOGGLE:
       ui.enabled = m_selectedItem && m_tree->GetFirstChild(m_selectedItem);
@@ -1074,6 +1075,19 @@ bool CDeviceView::OnCommand(int id) {
     case ID_SAVE_TO_MYDB:
       OnContextSaveDeviceToMyDB();
       return true;
+    case ID_SIMULATOR: {
+      // The selected page, or the selected device's first visible page;
+      // anything else starts where the document starts.
+      CPageElement* start = AsPage(m_selectedElement);
+      if (CDeviceElement* device = AsDevice(m_selectedElement)) {
+        for (int i = 0; i < device->GetPageCount(true) && !start; ++i) {
+          CPageElement* page = device->GetPage(i, true);
+          if (page && !page->IsDeleted() && !page->IsHidden()) start = page;
+        }
+      }
+      GetEditorServices()->RunSimulator(m_document, start);
+      return true;
+    }
     default:
       return false;
   }

@@ -156,6 +156,7 @@ class CEditorDoc : public IViewDocument,
   void SetTitle(const std::string& title);
   const std::string& GetTitle() const { return m_title; }
   int GetDCT() const { return m_product; }
+  int GetProductCode() const override { return m_product; }
   void SetDCT(int code);
   void SetDefaultDCT();
   bool NeedsSaveAs() const { return m_needsSaveAs; }

@@ -510,6 +510,12 @@ void CEditorApp::ShowPage(IViewDocument* document, CPageElement* page) {
   }
 }
 
+bool CEditorApp::RunSimulator(IViewDocument* document, CPageElement* start) {
+  const SimulatorFunction& run = GetSimulatorFunction();
+  if (!document || !run) return false;
+  return run(m_frame, document, start);
+}
+
 void CEditorApp::OnDeferredClose() {
   if (m_frame)
     m_frame->CallAfter([this] {

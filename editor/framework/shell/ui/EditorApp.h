@@ -81,6 +81,7 @@ class CEditorApp : public wxApp,
   void NotifyGridSettingsChanged() override;
   void NotifyActionIconSettingsChanged() override;
   void ShowPage(IViewDocument* document, CPageElement* page) override;
+  bool RunSimulator(IViewDocument* document, CPageElement* start) override;
 
   // ---- IDocumentHost ----
   const CProductTable& GetProductTable() override { return m_products; }

@@ -8,6 +8,10 @@
 #include "views/canvas/PageView.h"
 #include "views/devicetree/DeviceTreePane.h"
 #include "views/devicetree/DeviceTreeWindow.h"
+#ifdef KP_WITH_SIMULATOR
+#include "simulator/ui/SimulatorDlg.h"
+#include "services/host/ViewHost.h"
+#endif
 
 void RegisterEditorViews() {
   SetDeviceTreePaneFactory(CreateDeviceTreePane);
@@ -17,6 +21,12 @@ void RegisterEditorViews() {
     if (auto* view = dynamic_cast<CPageView*>(pane)) view->OnActivateView(active, false);
   });
   SetViewsExitFunction(FreePainterResources);
+#ifdef KP_WITH_SIMULATOR
+  SetSimulatorFunction([](wxWindow* parent, IViewDocument* document, CPageElement* start) {
+    return RunSimulatorDialog(parent, document->GetDataManager(), document->GetProductCode(),
+                              start);
+  });
+#endif
   SetPaneCommandFunction([](wxWindow* pane, int command, bool ask) {
     if (auto* tree = dynamic_cast<CDeviceTreeWindow*>(pane))
       return ask ? tree->GetView().GetCommandUi(command).enabled

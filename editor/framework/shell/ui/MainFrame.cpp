@@ -134,6 +134,7 @@ void CMainFrame::BuildMenus() {
   Item(tools, CommandToMenuId(ID_DEFAULT_MODEL), "Default remote &model...");
   Item(tools, CommandToMenuId(ID_JUMP_WARNING), "&Warn before removing jump targets", nullptr, wxITEM_CHECK);
   Item(tools, CommandToMenuId(ID_EXTENDER_DISCOVERY), "Find network e&xtenders");
+  Item(tools, CommandToMenuId(ID_FILE_SIMULATOR), "&Simulator");
 
   auto* help = new wxMenu;
   Item(help, CommandToMenuId(ID_HELP_CONTENTS), "&Help\tF1", "help");
@@ -334,6 +335,9 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
     case CommandToMenuId(ID_FILE_CARRYALL):
       if (doc) doc->OnFileCarryall();
       break;
+    case CommandToMenuId(ID_FILE_SIMULATOR):
+      if (doc) app.RunSimulator(doc, nullptr);
+      break;
     case wxID_UNDO:
       if (doc) doc->OnEditUndo();
       break;
@@ -434,6 +438,10 @@ void CMainFrame::OnUpdateUI(wxUpdateUIEvent& event) {
     case CommandToMenuId(ID_EXPAND_ALL):
     case CommandToMenuId(ID_COLLAPSE_ALL):
       event.Enable(doc != nullptr);
+      break;
+    case CommandToMenuId(ID_FILE_SIMULATOR):
+      // Only the TX1400 has a picture to simulate.
+      event.Enable(doc && doc->GetProductCode() == DCT_TX1400 && GetSimulatorFunction());
       break;
     case wxID_UNDO: {
       CCommandList* h = doc ? doc->GetCommandHistory() : nullptr;

@@ -25,7 +25,14 @@ PaneCommandFunction& PaneCommand() {
   static PaneCommandFunction run;
   return run;
 }
+SimulatorFunction& Simulator() {
+  static SimulatorFunction run;
+  return run;
+}
 }  // namespace
+
+void SetSimulatorFunction(SimulatorFunction run) { Simulator() = std::move(run); }
+const SimulatorFunction& GetSimulatorFunction() { return Simulator(); }
 
 void SetPaneCommandFunction(PaneCommandFunction run) { PaneCommand() = std::move(run); }
 const PaneCommandFunction& GetPaneCommandFunction() { return PaneCommand(); }

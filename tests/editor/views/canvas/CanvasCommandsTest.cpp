@@ -41,6 +41,8 @@ struct FakeState : ICommandState {
   bool HasSelectedPicture(int kind) const override { return pictures.count(kind) > 0; }
   int GetSelectedSystemObject() const override { return systemObject; }
   int GetSelectedGid() const override { return gid; }
+  int product = 0;
+  int GetProductCode() const override { return product; }
 };
 
 using Arrange = std::function<void(FakeState&)>;
@@ -52,6 +54,11 @@ void NoPage(FakeState& s) {
 }
 void Button(FakeState& s) { s.selection = eSelectionKind::BUTTON; }
 void Panel(FakeState& s) { s.selection = eSelectionKind::PANEL; }
+void Tx1400(FakeState& s) { s.product = 1400; }
+void Tx1400NoPage(FakeState& s) {
+  NoPage(s);
+  Tx1400(s);
+}
 
 }  // namespace
 
@@ -157,6 +164,10 @@ TEST(CanvasCommands, EnableRules) {
       {ID_ZOOM_400, "no page", NoPage, true},
       // Shown in the context menu, run by the project window.
       {ID_SIMULATOR, "a page", Nothing, false},
+      // The simulator runs for the model that has a picture, from the page
+      // shown or the document's start page.
+      {ID_SIMULATOR, "a TX1400 page", Tx1400, true},
+      {ID_SIMULATOR, "a TX1400 without a page", Tx1400NoPage, true},
       // Not a canvas command.
       {ID_INSERT_DEVICE, "a page", Nothing, false},
   };

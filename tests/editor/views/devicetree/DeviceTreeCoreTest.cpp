@@ -787,6 +787,29 @@ TEST_F(TreeFixture, DatabaseCommandsWaitForTheDatabase) {
   EXPECT_FALSE(view->GetCommandUi(ID_SIMULATOR).enabled);
 }
 
+TEST_F(TreeFixture, SimulatorStartsAtTheSelectedPageOrTheDevicesFirstVisiblePage) {
+  Select(Root(project.tv));
+  EXPECT_FALSE(view->GetCommandUi(ID_SIMULATOR).enabled) << "a model without a picture";
+  doc.productCode = 1400;
+  EXPECT_TRUE(view->GetCommandUi(ID_SIMULATOR).enabled);
+  project.tvPages[0]->SetHidden(true);
+  struct Case {
+    TreeItem item;
+    CPageElement* start;
+  } cases[] = {
+      {Root(project.tv), project.tvPages[1]},        // the first visible page
+      {PageItem(project.tvPages[2]), project.tvPages[2]},
+      {PageItem(project.tvPages[0]), project.tvPages[0]},  // a hidden page chosen
+      {Keys(project.tv), project.tvPages[1]},         // the keys stand for their device
+  };
+  for (const Case& c : cases) {
+    Select(c.item);
+    services.simulatorStarts.clear();
+    EXPECT_TRUE(view->OnCommand(ID_SIMULATOR));
+    EXPECT_EQ(services.simulatorStarts, std::vector<CPageElement*>{c.start});
+  }
+}
+
 TEST_F(TreeFixture, ContextMenusFollowTheKind) {
   struct Row {
     int kind, subMenu, defaultCommand;

@@ -59,6 +59,7 @@ class FakeDocument : public IViewDocument, public ICommandSink, public IModelDoc
   CDataElement* CreateItemFromTemplate(int) override { return nullptr; }
   int GetFontSizeCount() const override { return 0; }
   int GetFontSizeAt(int) const override { return 0; }
+  int GetProductCode() const override { return productCode; }
   std::string GetVendorName() override { return "Veltrin"; }
   std::string GetModelName() override { return "TX1400"; }
 
@@ -68,6 +69,7 @@ class FakeDocument : public IViewDocument, public ICommandSink, public IModelDoc
   std::vector<Broadcast> broadcasts;
   CDataManager* system = nullptr;
   bool modified = false;
+  int productCode = 0;
 };
 
 // Records what the tree asks of the application.
@@ -85,6 +87,10 @@ class RecordingServices : public IEditorServices {
   bool IsDatabaseReady() override { return databaseReady; }
   void ShowPage(IViewDocument*, CPageElement* page) override { shownPages.push_back(page); }
   void SetStatusElementKind(const std::string& text) override { statusKind = text; }
+  bool RunSimulator(IViewDocument*, CPageElement* start) override {
+    simulatorStarts.push_back(start);
+    return true;
+  }
 
   CClipboard clipboard;
   ICommandPrompt* prompt = nullptr;
@@ -95,6 +101,7 @@ class RecordingServices : public IEditorServices {
   bool propertiesShown = false;
   bool databaseReady = true;
   std::vector<CPageElement*> shownPages;
+  std::vector<CPageElement*> simulatorStarts;
   std::string statusKind;
 };
 

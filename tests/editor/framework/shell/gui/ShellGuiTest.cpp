@@ -49,6 +49,10 @@
 #include "views/canvas/PageView.h"
 #include "views/devicetree/DeviceTreeWindow.h"
 #endif
+#ifdef KP_WITH_SIMULATOR
+#include "simulator/ui/SimView.h"
+#include "simulator/ui/SimulatorDlg.h"
+#endif
 #include "editor/framework/shell/ShellTestHost.h"
 #include "editor/model/files/FilesTestUtil.h"
 
@@ -614,6 +618,59 @@ TEST(EditorShell, ScreenshotOfTheMainWindowWithAProjectOpen) {
       varied = image.GetRed(x, y) != r || image.GetGreen(x, y) != g || image.GetBlue(x, y) != b;
   EXPECT_TRUE(varied);
 }
+
+#if defined(KP_WITH_VIEWS) && defined(KP_WITH_SIMULATOR)
+TEST(EditorShell, SimulatorOpensFromTheToolsMenuOnTheStartPage) {
+  RegisterEditorViews();
+  struct Unregister {
+    ~Unregister() {
+      SetDeviceTreePaneFactory({});
+      SetCanvasPaneFactory({});
+      SetCanvasPageShowFunction({});
+      SetCanvasActivateFunction({});
+      SetViewsExitFunction({});
+      SetPaneCommandFunction({});
+      SetSimulatorFunction({});
+    }
+  } unregister;
+  CEditorDoc* doc = g_app->NewDocumentWithDCT(1400);
+  ASSERT_NE(doc, nullptr);
+  CChildFrame* child = g_app->GetMainFrame()->FindChildFrame(doc);
+  ASSERT_NE(child, nullptr);
+  Activate(child);
+  const int id = CommandToMenuId(ID_FILE_SIMULATOR);
+  wxUpdateUIEvent update(id);
+  g_app->GetMainFrame()->ProcessWindowEvent(update);
+  EXPECT_TRUE(update.GetEnabled()) << "the TX1400 can be simulated";
+
+  // The window is modal: it is looked at and closed from inside its loop,
+  // through its own context-menu command.
+  CPageElement* shown = nullptr;
+  bool found = false;
+  g_app->CallAfter([&] {
+    Pump();
+    for (wxWindow* w : wxTopLevelWindows) {
+      auto* simulator = dynamic_cast<CSimulatorDlg*>(w);
+      if (!simulator || !simulator->IsModal()) continue;
+      found = true;
+      shown = simulator->GetView() ? simulator->GetView()->GetCurrentPage() : nullptr;
+      wxCommandEvent close(wxEVT_MENU, ID_SIM_CLOSE);
+      simulator->GetEventHandler()->ProcessEvent(close);
+    }
+  });
+  wxCommandEvent open(wxEVT_MENU, id);
+  g_app->GetMainFrame()->ProcessWindowEvent(open);
+  Pump();
+  EXPECT_TRUE(found);
+  CDeviceElement* home = doc->GetDataManager()->GetHomeDevicePtr();
+  ASSERT_NE(home, nullptr);
+  EXPECT_EQ(shown, home->GetPage(0, false)) << "the document's start page";
+  if (doc->IsModified()) g_prompt.answers = {IShellPrompt::ANSWER_NO};
+  child->Close();
+  Pump();
+  EXPECT_EQ(g_app->GetMainFrame()->FindChildFrame(doc), nullptr);
+}
+#endif
 
 TEST(EditorShell, CloseRunsTheSequenceInOrderAndEndsWithTheLogClosed) {
   CMainFrame* frame = g_app->GetMainFrame();
