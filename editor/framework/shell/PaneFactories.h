@@ -32,12 +32,17 @@ const PaneActivateFunction& GetCanvasActivateFunction();
 void SetViewsExitFunction(std::function<void()> release);
 void RunViewsExitFunction();
 
-// The main menu's edit commands (the editor's commands ID_EDIT_CUT,
-// ID_EDIT_COPY, ID_EDIT_PASTE, ID_EDIT_DELETE) reach the pane that has the
-// keyboard focus: with `ask` only whether the pane would run the command now.
+// The main window's commands of the panes (the edit and selection commands
+// reach the pane that has the keyboard focus, the inserts, arrangement and
+// zoom the page canvas): with `ask` only whether the pane would run the
+// command now.
 using PaneCommandFunction = std::function<bool(wxWindow* pane, int command, bool ask)>;
 void SetPaneCommandFunction(PaneCommandFunction run);
 const PaneCommandFunction& GetPaneCommandFunction();
+// Whether a pane's command shows checked now (the canvas's zoom).
+using PaneCheckFunction = std::function<bool(wxWindow* pane, int command)>;
+void SetPaneCheckFunction(PaneCheckFunction check);
+const PaneCheckFunction& GetPaneCheckFunction();
 
 // A canvas pane that can show a page implements this; the device tree's
 // "Show page" reaches it through IEditorServices::ShowPage.

@@ -73,8 +73,8 @@ std::unique_ptr<wxMenu> CPageCommands::BuildContextMenu(tagCanvasPoint client) {
       item(ID_EDIT_DELETE);
       menu->AppendSeparator();
       // The simulator runs from the project window, for any page but the
-      // system page.
-      append(ID_SIMULATOR, type != PAGETYPE_SYSTEM);
+      // system page, once the table gives it an action.
+      append(ID_SIMULATOR, IsEnabled(ID_SIMULATOR) && type != PAGETYPE_SYSTEM);
       item(ID_EDIT_ACTIONS);
       menu->AppendSeparator();
     }

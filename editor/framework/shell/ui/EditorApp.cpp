@@ -182,6 +182,8 @@ bool CEditorApp::OnInit() {
   // 27-28: the recovery project, the file of the command line.
   OfferRecoveryProject();
   if (!line.fileToOpen.empty()) OpenDocumentFile(line.fileToOpen);
+  // 29: the tool bars where the last close left them.
+  m_frame->RestoreToolbarState();
 
   // 30: the loaders; then later starts may hand over their files.
   m_loaders.Start();

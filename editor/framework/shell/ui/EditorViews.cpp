@@ -25,4 +25,8 @@ void RegisterEditorViews() {
       return ask ? view->IsCommandEnabled(command) : view->DoCommand(command);
     return false;
   });
+  SetPaneCheckFunction([](wxWindow* pane, int command) {
+    auto* view = dynamic_cast<CPageView*>(pane);
+    return view && view->IsCommandChecked(command);
+  });
 }

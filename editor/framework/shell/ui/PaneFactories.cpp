@@ -25,7 +25,14 @@ PaneCommandFunction& PaneCommand() {
   static PaneCommandFunction run;
   return run;
 }
+PaneCheckFunction& PaneCheck() {
+  static PaneCheckFunction check;
+  return check;
+}
 }  // namespace
+
+void SetPaneCheckFunction(PaneCheckFunction check) { PaneCheck() = std::move(check); }
+const PaneCheckFunction& GetPaneCheckFunction() { return PaneCheck(); }
 
 void SetPaneCommandFunction(PaneCommandFunction run) { PaneCommand() = std::move(run); }
 const PaneCommandFunction& GetPaneCommandFunction() { return PaneCommand(); }
