@@ -22,7 +22,9 @@
 #include "framework/shell/core/ShellStrings.h"
 #include "linkwell/Conversions.h"
 #include "linkwell/VirtualRemote.h"
+#include "model/datamodel/ButtonElement.h"
 #include "model/datamodel/DeviceElement.h"
+#include "model/datamodel/ImageSource.h"
 #include "model/undoredo/DeviceCommands.h"
 #include "packrune/Packrune.h"
 
@@ -984,3 +986,57 @@ TEST_F(EditorDocTest, ACloseAskedDuringASaveRunsWhenTheSaveEnds) {
 }
 
 }  // namespace
+
+TEST_F(EditorDocTest, TheDocumentKeepsTheHardKeyTableOfItsProduct) {
+  auto doc = NewDoc();
+  std::vector<const tagHardKeyInfo*> keys;
+  ASSERT_EQ(doc->GetHardKeyInfo(keys), 21u);
+  EXPECT_EQ(keys.front()->key, HK_VOLUMEUP);
+  EXPECT_EQ(keys.back()->key, HK_POWER);
+  // Every product code ends as the target remote: the table is built again,
+  // never appended to.
+  for (int code : {1400, 3, 6200, 99}) {
+    SCOPED_TRACE(code);
+    doc->SetDCT(code);
+    std::vector<const tagHardKeyInfo*> again;
+    EXPECT_EQ(doc->GetHardKeyInfo(again), 21u);
+    EXPECT_EQ(again.size(), 21u);
+    EXPECT_EQ(doc->GetHardKeyTable().GetCount(), 21u);
+  }
+  // The records are the document's own and outlive the caller's array.
+  std::vector<const tagHardKeyInfo*> first, second;
+  doc->GetHardKeyInfo(first);
+  doc->GetHardKeyInfo(second);
+  EXPECT_EQ(first, second);
+}
+
+TEST_F(EditorDocTest, ANewButtonWithoutAGalleryGetsTheDefaultPictures) {
+  // The program folder ships the two pictures.
+  fs::copy_file(fs::path(KP_SOURCE_DATA) / "DefaultButton.png",
+                host->programFolder / "DefaultButton.png", fs::copy_options::overwrite_existing);
+  fs::copy_file(fs::path(KP_SOURCE_DATA) / "DefaultButtonPressed.png",
+                host->programFolder / "DefaultButtonPressed.png",
+                fs::copy_options::overwrite_existing);
+  auto doc = NewDoc();
+  ASSERT_NE(doc->GetDefaultImage(0), nullptr);
+  ASSERT_NE(doc->GetDefaultImage(1), nullptr);
+  CButtonElement* button = doc->CreateDefaultButton();
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->GetLabel(), "New");
+  ASSERT_NE(button->GetImageSource(), nullptr);
+  ASSERT_NE(button->GetImagePressedSource(), nullptr);
+  EXPECT_EQ(button->GetImageSource()->GetWidth(), 100);
+  EXPECT_NE(button->GetImageSource(), doc->GetDefaultImage(0));  // a copy of its own
+  delete button;
+
+  // Without the files: a button with its label only, and no failure.
+  fs::remove(host->programFolder / "DefaultButton.png");
+  fs::remove(host->programFolder / "DefaultButtonPressed.png");
+  auto bare = NewDoc();
+  EXPECT_EQ(bare->GetDefaultImage(0), nullptr);
+  CButtonElement* plain = bare->CreateDefaultButton();
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(plain->GetImageSource(), nullptr);
+  EXPECT_EQ(plain->GetLabel(), "New");
+  delete plain;
+}
