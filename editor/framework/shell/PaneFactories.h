@@ -22,6 +22,10 @@ const PaneFactory& GetCanvasPaneFactory();
 using PageShowFunction = std::function<bool(wxWindow* pane, CPageElement* page)>;
 void SetCanvasPageShowFunction(PageShowFunction show);
 const PageShowFunction& GetCanvasPageShowFunction();
+// Whether a canvas pane shows a page now (the device tree's Show page says
+// "again", and Show all pages ends, by it).
+void SetCanvasPageShownFunction(PageShowFunction shown);
+const PageShowFunction& GetCanvasPageShownFunction();
 // How a canvas pane learns that its project window became active or not.
 using PaneActivateFunction = std::function<void(wxWindow* pane, bool active)>;
 void SetCanvasActivateFunction(PaneActivateFunction activate);

@@ -84,6 +84,8 @@ class IEditorServices {
   // Opens the page canvas of the document on the given page (the device
   // tree's "Show page(s)").
   virtual void ShowPage(IViewDocument* /*document*/, CPageElement* /*page*/) {}
+  // Whether the document's page canvas shows the page now.
+  virtual bool IsPageShown(IViewDocument* /*document*/, CPageElement* /*page*/) { return false; }
 };
 
 // The running editor's services; never null (a do-nothing instance until

@@ -512,6 +512,18 @@ void CEditorApp::ShowPage(IViewDocument* document, CPageElement* page) {
   }
 }
 
+bool CEditorApp::IsPageShown(IViewDocument* document, CPageElement* page) {
+  if (!m_frame || !page) return false;
+  for (CChildFrame* c : m_frame->GetChildFrames()) {
+    if (static_cast<IViewDocument*>(c->GetDocument()) != document) continue;
+    if (auto* placeholder = dynamic_cast<CPlaceholderCanvas*>(c->GetCanvasPane()))
+      return placeholder->GetShownPage() == page;
+    const PageShowFunction& shown = GetCanvasPageShownFunction();
+    return shown && shown(c->GetCanvasPane(), page);
+  }
+  return false;
+}
+
 void CEditorApp::OnDeferredClose() {
   if (m_frame)
     m_frame->CallAfter([this] {

@@ -81,6 +81,7 @@ class CEditorApp : public wxApp,
   void NotifyGridSettingsChanged() override;
   void NotifyActionIconSettingsChanged() override;
   void ShowPage(IViewDocument* document, CPageElement* page) override;
+  bool IsPageShown(IViewDocument* document, CPageElement* page) override;
 
   // ---- IDocumentHost ----
   const CProductTable& GetProductTable() override { return m_products; }

@@ -13,6 +13,10 @@ void RegisterEditorViews() {
   SetDeviceTreePaneFactory(CreateDeviceTreePane);
   SetCanvasPaneFactory(CreateCanvasPane);
   SetCanvasPageShowFunction(ShowPageOnCanvasPane);
+  SetCanvasPageShownFunction([](wxWindow* pane, CPageElement* page) {
+    auto* view = dynamic_cast<CPageView*>(pane);
+    return view && view->IsPageShown(page);
+  });
   SetCanvasActivateFunction([](wxWindow* pane, bool active) {
     if (auto* view = dynamic_cast<CPageView*>(pane)) view->OnActivateView(active, false);
   });

@@ -25,12 +25,18 @@ PaneCommandFunction& PaneCommand() {
   static PaneCommandFunction run;
   return run;
 }
+PageShowFunction& PageShown() {
+  static PageShowFunction shown;
+  return shown;
+}
 PaneCheckFunction& PaneCheck() {
   static PaneCheckFunction check;
   return check;
 }
 }  // namespace
 
+void SetCanvasPageShownFunction(PageShowFunction shown) { PageShown() = std::move(shown); }
+const PageShowFunction& GetCanvasPageShownFunction() { return PageShown(); }
 void SetPaneCheckFunction(PaneCheckFunction check) { PaneCheck() = std::move(check); }
 const PaneCheckFunction& GetPaneCheckFunction() { return PaneCheck(); }
 

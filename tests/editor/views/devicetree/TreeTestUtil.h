@@ -85,8 +85,13 @@ class RecordingServices : public IEditorServices {
   bool IsDatabaseReady() override { return databaseReady; }
   void ShowPage(IViewDocument*, CPageElement* page) override { shownPages.push_back(page); }
   void SetStatusElementKind(const std::string& text) override { statusKind = text; }
+  bool IsPageShown(IViewDocument*, CPageElement* page) override {
+    return std::find(onCanvas.begin(), onCanvas.end(), page) != onCanvas.end();
+  }
 
   CClipboard clipboard;
+  // What the page canvas shows.
+  std::vector<CPageElement*> onCanvas;
   ICommandPrompt* prompt = nullptr;
   void* activeView = nullptr;
   int activeKind = 0;

@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -49,6 +50,7 @@
 
 #include "framework/shell/core/MainCommands.h"
 #include "framework/shell/ui/EditorViews.h"
+#include "model/datamodel/ButtonElement.h"
 #include "model/datamodel/ItemElement.h"
 #include "model/undoredo/Command.h"
 #include "viewmodel/widgets/PageWidget.h"
@@ -659,6 +661,7 @@ TEST(EditorShell, ToolboxesZoomAndKeysReachTheCanvasAndTheTree) {
       SetViewsExitFunction({});
       SetPaneCommandFunction({});
       SetPaneCheckFunction({});
+      SetCanvasPageShownFunction({});
     }
   } unregister;
   CMainFrame* frame = g_app->GetMainFrame();
@@ -719,6 +722,24 @@ TEST(EditorShell, ToolboxesZoomAndKeysReachTheCanvasAndTheTree) {
     ClickTool(objects, tool);
     ASSERT_EQ(page->GetItemCount(false), items + 1);
     EXPECT_EQ(history->GetDoneCount(), done + 1);
+    Command(wxID_UNDO);
+    EXPECT_EQ(page->GetItemCount(false), items);
+  }
+
+  // A new button from the toolbox comes with a normal and a pressed picture.
+  {
+    const int items = page->GetItemCount(false);
+    std::set<CItemElement*> old;
+    for (int i = 0; i < items; ++i) old.insert(page->GetItem(i, false));
+    ClickTool(objects, ID_INSERT_BUTTON);
+    ASSERT_EQ(page->GetItemCount(false), items + 1);
+    CButtonElement* button = nullptr;
+    for (int i = 0; i <= items; ++i)
+      if (!old.count(page->GetItem(i, false)))
+        button = dynamic_cast<CButtonElement*>(page->GetItem(i, false));
+    ASSERT_NE(button, nullptr);
+    EXPECT_NE(button->GetImageSource(), nullptr);
+    EXPECT_NE(button->GetImagePressedSource(), nullptr);
     Command(wxID_UNDO);
     EXPECT_EQ(page->GetItemCount(false), items);
   }
