@@ -62,6 +62,8 @@ struct tagFileChoice {
   std::string filter;  // "label|pattern|label|pattern|"
   std::string folder;
   int filterIndex = 1;  // 1-based
+  // The import dialog of the legacy and previous-generation files.
+  bool import = false;
 };
 
 // Message boxes and file dialogs of the shell.

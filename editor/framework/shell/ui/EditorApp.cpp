@@ -346,6 +346,7 @@ CEditorDoc* CEditorApp::ImportFile(bool legacy, const std::string& path) {
 void CEditorApp::OnFileImport(bool legacy) {
   tagFileChoice choice;
   choice.defaultExtension = legacy ? "QVF" : "MVF";
+  choice.import = true;
   choice.fileName = legacy ? "*.qvf" : "*.mvf";
   choice.filter = legacy ? m_products.GetLegacyImportFilter() : m_products.GetMvfImportFilter();
   const char* value = legacy ? "Last Import QVF Path" : "Last Import MVF Path";

@@ -7,7 +7,6 @@
 #include <wx/html/helpctrl.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
-#include <wx/toolbar.h>
 #include <wx/utils.h>
 
 #include <filesystem>
@@ -169,7 +168,7 @@ wxMenuItem* Item(wxMenu* menu, int command, const char* text, wxItemKind kind = 
 
 }  // namespace
 
-// A tool of a bar; a null icon is a separator.
+// A tool of a bar; command 0 is a separator.
 struct tagToolDef {
   int command;
   const char* tip;
@@ -892,9 +891,9 @@ void CMainFrame::ImportGallery() {
   std::string path;
   IShellPrompt& prompt = wxGetApp().GetPrompt();
   if (!ChooseGalleryArchive(prompt, false, path)) return;
-  int answer = prompt.AskYesNoCancel(0,
-                                     "Merge the archive into the gallery (Yes) or replace the "
-                                     "gallery with it (No)?");
+  // The merge-or-replace question (its own dialog in the window prompt).
+  int answer = prompt.AskYesNoCancel(IDS_GALLERY_IMPORT_QUESTION,
+                                     ShellString(IDS_GALLERY_IMPORT_QUESTION));
   if (answer == IShellPrompt::ANSWER_CANCEL) return;
   SetStatusPaneText(ShellString(IDS_STATUS_GALLERY_IMPORT), 0, true);
   gallery::CGalleryManager* g = gallery::CGalleryManager::GetInstance(false);

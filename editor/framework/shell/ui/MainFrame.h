@@ -1,5 +1,6 @@
-// The editor's main window: menus with images, the tool bar, the status bar
-// with its lock, the painted background behind the project windows, the
+// The editor's main window: menus with images, the main tool bar and the
+// object and layout toolboxes (dockable, their places kept between runs),
+// the status bar with its lock, the painted background behind the project windows, the
 // commands that are not tied to a document, files from outside (a second
 // start, dropped files), the database's status messages, and the close
 // sequence.
