@@ -697,7 +697,15 @@ TEST(EditorShell, ToolboxesZoomAndKeysReachTheCanvasAndTheTree) {
     EXPECT_FALSE(menus->IsEnabled(CommandToMenuId(pending)));
     EXPECT_EQ(menus->GetHelpString(CommandToMenuId(pending)).utf8_string(),
               GetPendingWindowText(pending));
+    // The pointer on the item: the status bar says what it will do.
+    wxMenuEvent highlight(wxEVT_MENU_HIGHLIGHT, CommandToMenuId(pending));
+    highlight.SetEventObject(frame);
+    frame->ProcessWindowEvent(highlight);
+    EXPECT_EQ(frame->GetStatusPaneText(0), GetPendingWindowText(pending));
   }
+  // Message, element kind, position, size and the three lock keys.
+  EXPECT_EQ(frame->GetStatusBar()->GetFieldsCount(), CMainFrame::STATUS_PANES);
+  EXPECT_EQ(CMainFrame::STATUS_PANES, 7);
 
   // The system page of the project on the canvas: it takes every template.
   CPageElement* page = doc->GetDataManager()->GetSystemDevicePtr()->GetSystemPage();
