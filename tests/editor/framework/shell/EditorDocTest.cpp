@@ -26,6 +26,8 @@
 #include "model/datamodel/DeviceElement.h"
 #include "model/datamodel/ImageSource.h"
 #include "model/undoredo/DeviceCommands.h"
+#include "model/undoredo/ItemCommands.h"
+#include "model/datamodel/PageElement.h"
 #include "packrune/Packrune.h"
 
 namespace fs = std::filesystem;
@@ -1039,4 +1041,51 @@ TEST_F(EditorDocTest, ANewButtonWithoutAGalleryGetsTheDefaultPictures) {
   EXPECT_EQ(plain->GetImageSource(), nullptr);
   EXPECT_EQ(plain->GetLabel(), "New");
   delete plain;
+}
+
+namespace {
+// How many PNG pictures a compiled configuration carries.
+int PngCount(const fs::path& binary) {
+  const std::string bytes = filestest::ReadText(binary);
+  const std::string signature("\x89PNG\r\n\x1a\n", 8);
+  int n = 0;
+  for (std::size_t at = bytes.find(signature); at != std::string::npos;
+       at = bytes.find(signature, at + 1))
+    ++n;
+  return n;
+}
+}  // namespace
+
+TEST_F(EditorDocTest, ADefaultButtonCompilesWithItsTwoPictures) {
+  for (const char* name : {"DefaultButton.png", "DefaultButtonPressed.png"})
+    fs::copy_file(fs::path(KP_SOURCE_DATA) / name, host->programFolder / name,
+                  fs::copy_options::overwrite_existing);
+  linkwell::SetConversionLibraryPath(linkwell::enumConversionLibrary::BinForge, BINFORGE_LIB);
+  auto doc = NewDoc();
+  ASSERT_EQ(doc->OnFileDownload(), WORKER_DONE) << doc->GetErrorText();
+  const int before = PngCount(remote / "default.bin");
+
+  CButtonElement* button = doc->CreateDefaultButton();
+  ASSERT_NE(button, nullptr);
+  button->SetPosition(tagPosition(10, 10));
+  CPageElement* page = doc->GetDataManager()->GetHomeDevicePtr()->GetPage(0, false);
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(doc->GetCommandHistory()
+                  ->ExecuteCommand(std::make_unique<CButtonInsertCommand>(button, page), true)
+                  .executed);
+  // Saved: the project holds the button with both pictures.
+  host->prompt.files.push_back((root / "button.jvf").string());
+  ASSERT_EQ(doc->SaveFile(true), WORKER_DONE);
+  CEditorDoc reopened(*host);
+  ASSERT_TRUE(reopened.OnOpenDocument((root / "button.jvf").string()));
+  CPageElement* reread = reopened.GetDataManager()->GetHomeDevicePtr()->GetPage(0, false);
+  ASSERT_EQ(reread->GetItemCount(false), 1);
+  auto* saved = dynamic_cast<CButtonElement*>(reread->GetItem(0, false));
+  ASSERT_NE(saved, nullptr);
+  EXPECT_NE(saved->GetImageSource(), nullptr);
+  EXPECT_NE(saved->GetImagePressedSource(), nullptr);
+
+  // Compiled: the binary carries the two pictures more.
+  ASSERT_EQ(reopened.OnFileDownload(), WORKER_DONE) << reopened.GetErrorText();
+  EXPECT_EQ(PngCount(remote / "default.bin"), before + 2);
 }
