@@ -840,6 +840,13 @@ TEST(EditorShell, ToolboxesZoomAndKeysReachTheCanvasAndTheTree) {
   Pump();
   Key(WXK_DELETE);
   EXPECT_EQ(home->GetPageCount(false), pages);
+  // Select next (Ctrl+.) moves the tree's selection on: after the last
+  // device comes the first.
+  tree->SetFocus();
+  treeView.SelectItem(treeView.FindDeviceItem(home));
+  Pump();
+  Key('.', wxMOD_CONTROL);
+  EXPECT_EQ(treeView.GetSelectedElement(), doc->GetDataManager()->GetSystemDevicePtr());
 
   // The toolboxes hidden and moved: the object toolbox floats, the layout
   // toolbox is hidden from the View menu. The close saves that.
