@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <iterator>
+#include <utility>
 
 #include "ChildFrame.h"
 #include "EditorApp.h"
@@ -42,42 +43,24 @@ wxBitmapBundle Icon(const char* name) {
 
 // The toolkit's own ids stand for the standard commands; the editor's
 // commands take theirs less the menu offset.
+constexpr std::pair<int, int> STANDARD_IDS[] = {
+    {ID_FILE_NEW, wxID_NEW},     {ID_FILE_OPEN, wxID_OPEN},     {ID_FILE_CLOSE, wxID_CLOSE},
+    {ID_FILE_SAVE, wxID_SAVE},   {ID_FILE_SAVE_AS, wxID_SAVEAS}, {ID_APP_EXIT, wxID_EXIT},
+    {ID_APP_ABOUT, wxID_ABOUT},  {ID_EDIT_UNDO, wxID_UNDO},     {ID_EDIT_REDO, wxID_REDO},
+    {ID_EDIT_CUT, wxID_CUT},     {ID_EDIT_COPY, wxID_COPY},     {ID_EDIT_PASTE, wxID_PASTE},
+    {ID_EDIT_DELETE, wxID_DELETE},
+};
+
 int ToWxId(int command) {
-  switch (command) {
-    case ID_FILE_NEW: return wxID_NEW;
-    case ID_FILE_OPEN: return wxID_OPEN;
-    case ID_FILE_CLOSE: return wxID_CLOSE;
-    case ID_FILE_SAVE: return wxID_SAVE;
-    case ID_FILE_SAVE_AS: return wxID_SAVEAS;
-    case ID_APP_EXIT: return wxID_EXIT;
-    case ID_APP_ABOUT: return wxID_ABOUT;
-    case ID_EDIT_UNDO: return wxID_UNDO;
-    case ID_EDIT_REDO: return wxID_REDO;
-    case ID_EDIT_CUT: return wxID_CUT;
-    case ID_EDIT_COPY: return wxID_COPY;
-    case ID_EDIT_PASTE: return wxID_PASTE;
-    case ID_EDIT_DELETE: return wxID_DELETE;
-    default: return CommandToMenuId(command);
-  }
+  for (const auto& [editor, toolkit] : STANDARD_IDS)
+    if (editor == command) return toolkit;
+  return CommandToMenuId(command);
 }
 
 int FromWxId(int id) {
-  switch (id) {
-    case wxID_NEW: return ID_FILE_NEW;
-    case wxID_OPEN: return ID_FILE_OPEN;
-    case wxID_CLOSE: return ID_FILE_CLOSE;
-    case wxID_SAVE: return ID_FILE_SAVE;
-    case wxID_SAVEAS: return ID_FILE_SAVE_AS;
-    case wxID_EXIT: return ID_APP_EXIT;
-    case wxID_ABOUT: return ID_APP_ABOUT;
-    case wxID_UNDO: return ID_EDIT_UNDO;
-    case wxID_REDO: return ID_EDIT_REDO;
-    case wxID_CUT: return ID_EDIT_CUT;
-    case wxID_COPY: return ID_EDIT_COPY;
-    case wxID_PASTE: return ID_EDIT_PASTE;
-    case wxID_DELETE: return ID_EDIT_DELETE;
-    default: return MenuIdToCommand(id);
-  }
+  for (const auto& [editor, toolkit] : STANDARD_IDS)
+    if (toolkit == id) return editor;
+  return MenuIdToCommand(id);
 }
 
 // One picture per command, for the menus and the tool bars alike.
