@@ -500,21 +500,43 @@ TEST(EditorShell, SettingsWindowsToggleFromTheViewMenuAndFollowTheGridSwitch) {
 }
 
 #ifdef KP_WITH_VIEWS
+namespace {
+
+// The program's views in the project windows for one test; later tests see
+// the shell's own panes again.
+struct ViewsRegistered {
+  ViewsRegistered() { RegisterEditorViews(); }
+  ~ViewsRegistered() {
+    SetDeviceTreePaneFactory({});
+    SetCanvasPaneFactory({});
+    SetCanvasPageShowFunction({});
+    SetCanvasPageShownFunction({});
+    SetCanvasActivateFunction({});
+    SetViewsExitFunction({});
+    SetPaneCommandFunction({});
+    SetPaneCheckFunction({});
+  }
+};
+
+// The screen as it shows the main window now, saved under the artifacts.
+void SaveMainWindowShot(const std::string& name) {
+  CMainFrame* frame = g_app->GetMainFrame();
+  frame->Raise();
+  frame->Refresh();
+  frame->Update();
+  Pump();
+  wxRect rect = frame->GetScreenRect();
+  wxBitmap shot = GrabScreen(rect);
+  fs::create_directories(g_root / "artifacts");
+  EXPECT_TRUE(shot.SaveFile((g_root / "artifacts" / name).string(), wxBITMAP_TYPE_PNG));
+}
+
+}  // namespace
+
 TEST(EditorShell, TheProgramsViewsFillAProjectWindow) {
   // What the program's main does before the application starts.
-  RegisterEditorViews();
+  ViewsRegistered views;
   CEditorDoc* doc = g_app->NewDocumentWithDCT(1400);
-  // Later tests see the shell's own panes again.
-  struct Unregister {
-    ~Unregister() {
-      SetDeviceTreePaneFactory({});
-      SetCanvasPaneFactory({});
-      SetCanvasPageShowFunction({});
-      SetCanvasActivateFunction({});
-      SetViewsExitFunction({});
-      SetPaneCommandFunction({});
-    }
-  } unregister;
   ASSERT_NE(doc, nullptr);
   CChildFrame* child = g_app->GetMainFrame()->FindChildFrame(doc);
   ASSERT_NE(child, nullptr);
@@ -588,16 +610,7 @@ TEST(EditorShell, TheProgramsViewsFillAProjectWindow) {
   menu(wxID_UNDO);
   EXPECT_EQ(page->GetItemCount(false), items);
 
-  CMainFrame* frame = g_app->GetMainFrame();
-  frame->Raise();
-  frame->Refresh();
-  frame->Update();
-  Pump();
-  wxRect rect = frame->GetScreenRect();
-  wxBitmap shot = GrabScreen(rect);
-  fs::create_directories(g_root / "artifacts");
-  EXPECT_TRUE(shot.SaveFile((g_root / "artifacts" / "main-window-views.png").string(),
-                            wxBITMAP_TYPE_PNG));
+  SaveMainWindowShot("main-window-views.png");
   // The paste and its undo changed the project: it is closed unsaved.
   if (doc->IsModified()) g_prompt.answers = {IShellPrompt::ANSWER_NO};
   child->Close();
@@ -608,19 +621,6 @@ TEST(EditorShell, TheProgramsViewsFillAProjectWindow) {
 
 #ifdef KP_WITH_VIEWS
 namespace {
-
-// The screen as it shows the main window now, saved under the artifacts.
-void SaveMainWindowShot(const std::string& name) {
-  CMainFrame* frame = g_app->GetMainFrame();
-  frame->Raise();
-  frame->Refresh();
-  frame->Update();
-  Pump();
-  wxRect rect = frame->GetScreenRect();
-  wxBitmap shot = GrabScreen(rect);
-  fs::create_directories(g_root / "artifacts");
-  EXPECT_TRUE(shot.SaveFile((g_root / "artifacts" / name).string(), wxBITMAP_TYPE_PNG));
-}
 
 // A click on a tool of a bar with the pointer, as the user does.
 void ClickTool(wxAuiToolBar* bar, int command) {
@@ -651,19 +651,7 @@ std::vector<int> LeftEdges(CPageElement* page) {
 }  // namespace
 
 TEST(EditorShell, ToolboxesZoomAndKeysReachTheCanvasAndTheTree) {
-  RegisterEditorViews();
-  struct Unregister {
-    ~Unregister() {
-      SetDeviceTreePaneFactory({});
-      SetCanvasPaneFactory({});
-      SetCanvasPageShowFunction({});
-      SetCanvasActivateFunction({});
-      SetViewsExitFunction({});
-      SetPaneCommandFunction({});
-      SetPaneCheckFunction({});
-      SetCanvasPageShownFunction({});
-    }
-  } unregister;
+  ViewsRegistered views;
   CMainFrame* frame = g_app->GetMainFrame();
   CEditorDoc* doc = g_app->NewDocumentWithDCT(1400);
   ASSERT_NE(doc, nullptr);
