@@ -422,26 +422,12 @@ void CMainFrame::BuildBars() {
   m_dock.AddPane(GetClientWindow(), wxAuiPaneInfo().Name("projects").CenterPane());
   // The main bar on top, the layout toolbox right next to it on its row,
   // the object toolbox hidden at the left until asked for.
-  m_dock.AddPane(m_mainBar, wxAuiPaneInfo()
-                                .Name("main")
-                                .Caption(Text(ShellString(IDS_BAR_MAIN)))
-                                .ToolbarPane()
-                                .Top()
-                                .Row(0)
-                                .Position(0));
-  m_dock.AddPane(m_layoutBar, wxAuiPaneInfo()
-                                  .Name("layout")
-                                  .Caption(Text(ShellString(IDS_BAR_LAYOUT)))
-                                  .ToolbarPane()
-                                  .Top()
-                                  .Row(0)
-                                  .Position(1));
-  m_dock.AddPane(m_objectBar, wxAuiPaneInfo()
-                                  .Name("objects")
-                                  .Caption(Text(ShellString(IDS_BAR_OBJECTS)))
-                                  .ToolbarPane()
-                                  .Left()
-                                  .Hide());
+  auto bar = [](const char* name, int caption) {
+    return wxAuiPaneInfo().Name(name).Caption(Text(ShellString(caption))).ToolbarPane();
+  };
+  m_dock.AddPane(m_mainBar, bar("main", IDS_BAR_MAIN).Top().Row(0).Position(0));
+  m_dock.AddPane(m_layoutBar, bar("layout", IDS_BAR_LAYOUT).Top().Row(0).Position(1));
+  m_dock.AddPane(m_objectBar, bar("objects", IDS_BAR_OBJECTS).Left().Hide());
   m_dock.Update();
 
   wxStatusBar* status = CreateStatusBar(STATUS_PANES);

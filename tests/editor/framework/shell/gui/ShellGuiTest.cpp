@@ -531,6 +531,18 @@ void SaveMainWindowShot(const std::string& name) {
   EXPECT_TRUE(shot.SaveFile((g_root / "artifacts" / name).string(), wxBITMAP_TYPE_PNG));
 }
 
+// The device tree takes the focus with a page of the device selected.
+void FocusTreeOnPage(CChildFrame& child, CDeviceTreeWindow& tree, CDeviceElement* device,
+                     CPageElement* page) {
+  CDeviceView& view = tree.GetView();
+  const auto item = view.FindPageItem(page, view.FindDeviceItem(device));
+  ASSERT_TRUE(item);
+  tree.SetFocus();
+  view.SelectItem(item);
+  Pump();
+  ASSERT_EQ(child.GetFocusedPane(), &tree);
+}
+
 }  // namespace
 
 TEST(EditorShell, TheProgramsViewsFillAProjectWindow) {
@@ -554,14 +566,8 @@ TEST(EditorShell, TheProgramsViewsFillAProjectWindow) {
   EXPECT_EQ(canvas->GetPageCount(), 1);
 
   // The main menu's copy and paste reach the pane with the focus.
-  CDeviceView& treeView = tree->GetView();
   CDeviceElement* home = doc->GetDataManager()->GetHomeDevicePtr();
-  const auto item = treeView.FindPageItem(page, treeView.FindDeviceItem(home));
-  ASSERT_TRUE(item);
-  tree->SetFocus();
-  treeView.SelectItem(item);
-  Pump();
-  ASSERT_EQ(child->GetFocusedPane(), tree);
+  FocusTreeOnPage(*child, *tree, home, page);
   const int pages = home->GetPageCount(false);
   auto menu = [](int id) {
     wxCommandEvent event(wxEVT_MENU, id);
@@ -813,13 +819,7 @@ TEST(EditorShell, ToolboxesZoomAndKeysReachTheCanvasAndTheTree) {
   // Keys on the tree: copy and paste a page of the home device, delete it.
   CDeviceView& treeView = tree->GetView();
   CDeviceElement* home = doc->GetDataManager()->GetHomeDevicePtr();
-  CPageElement* homePage = home->GetPage(0, false);
-  const auto item = treeView.FindPageItem(homePage, treeView.FindDeviceItem(home));
-  ASSERT_TRUE(item);
-  tree->SetFocus();
-  treeView.SelectItem(item);
-  Pump();
-  ASSERT_EQ(child->GetFocusedPane(), tree);
+  FocusTreeOnPage(*child, *tree, home, home->GetPage(0, false));
   const int pages = home->GetPageCount(false);
   Key('C', wxMOD_CONTROL);
   Key('V', wxMOD_CONTROL);
