@@ -27,6 +27,8 @@ enum enumCommandId : int {
   ID_SHOW_BORDER = 32823,
   ID_SHOW_GRID = 32827,
   ID_PROPERTIES_WINDOW = 32832,  // shows or hides the properties window
+  ID_LAYOUT_TOOLBOX = 32828,     // shows or hides the layout toolbox
+  ID_OBJECT_TOOLBOX = 32829,     // shows or hides the object toolbox
   ID_ICON_SETTINGS = 33191,
   ID_HIDE_ACTION_ICONS = 33342,  // toggles bit 0 of "Show Button Icons"
 
@@ -127,6 +129,8 @@ enum enumCommandId : int {
   ID_ZOOM_300 = 32835,
   ID_ZOOM_400 = 32836,
   ID_ZOOM_50 = 32837,
+  ID_ZOOM_IN = 32838,
+  ID_ZOOM_OUT = 32839,
 };
 
 // The toolkit takes menu item ids below 0x7FFF only. The main window and the

@@ -22,6 +22,10 @@ const PaneFactory& GetCanvasPaneFactory();
 using PageShowFunction = std::function<bool(wxWindow* pane, CPageElement* page)>;
 void SetCanvasPageShowFunction(PageShowFunction show);
 const PageShowFunction& GetCanvasPageShowFunction();
+// Whether a canvas pane shows a page now (the device tree's Show page says
+// "again", and Show all pages ends, by it).
+void SetCanvasPageShownFunction(PageShowFunction shown);
+const PageShowFunction& GetCanvasPageShownFunction();
 // How a canvas pane learns that its project window became active or not.
 using PaneActivateFunction = std::function<void(wxWindow* pane, bool active)>;
 void SetCanvasActivateFunction(PaneActivateFunction activate);
@@ -32,12 +36,17 @@ const PaneActivateFunction& GetCanvasActivateFunction();
 void SetViewsExitFunction(std::function<void()> release);
 void RunViewsExitFunction();
 
-// The main menu's edit commands (the editor's commands ID_EDIT_CUT,
-// ID_EDIT_COPY, ID_EDIT_PASTE, ID_EDIT_DELETE) reach the pane that has the
-// keyboard focus: with `ask` only whether the pane would run the command now.
+// The main window's commands of the panes (the edit and selection commands
+// reach the pane that has the keyboard focus, the inserts, arrangement and
+// zoom the page canvas): with `ask` only whether the pane would run the
+// command now.
 using PaneCommandFunction = std::function<bool(wxWindow* pane, int command, bool ask)>;
 void SetPaneCommandFunction(PaneCommandFunction run);
 const PaneCommandFunction& GetPaneCommandFunction();
+// Whether a pane's command shows checked now (the canvas's zoom).
+using PaneCheckFunction = std::function<bool(wxWindow* pane, int command)>;
+void SetPaneCheckFunction(PaneCheckFunction check);
+const PaneCheckFunction& GetPaneCheckFunction();
 
 // Runs the simulator window (registered with the views when the build has
 // it): parent, document, start page or null; false when nothing was shown.

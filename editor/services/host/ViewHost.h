@@ -89,6 +89,8 @@ class IEditorServices {
   // Runs the simulator modally on the document, starting at the page (null:
   // the document's start page). False when it could not be shown.
   virtual bool RunSimulator(IViewDocument* /*document*/, CPageElement* /*start*/) { return false; }
+  // Whether the document's page canvas shows the page now.
+  virtual bool IsPageShown(IViewDocument* /*document*/, CPageElement* /*page*/) { return false; }
 };
 
 // The running editor's services; never null (a do-nothing instance until

@@ -35,6 +35,8 @@ bool PanelHasPicture(S s, int) { return PanelSelected(s, 0) && s.HasSelectedPict
 bool PageForward(S s, int) { return s.HasPage() && s.CanBringForward(); }
 bool PageBackward(S s, int) { return s.HasPage() && s.CanSendBackward(); }
 bool PageSelectAll(S s, int) { return s.HasPage() && s.CanSelectAll(); }
+// Zoom in stops at the largest factor, zoom out at the smallest.
+bool CanZoomStep(S s, int step) { return s.GetZoomIndex() != (step > 0 ? 5 : 1); }
 
 // Actions are edited on normal pages and their items; brand pages keep
 // theirs, the system page has none of its own, and the fixed keys and the
@@ -128,6 +130,8 @@ constexpr tagCanvasCommand COMMANDS[] = {
     {ID_ZOOM_200, "&200%", Always, A::ZOOM, 3},
     {ID_ZOOM_300, "&300%", Always, A::ZOOM, 4},
     {ID_ZOOM_400, "&400%", Always, A::ZOOM, 5},
+    {ID_ZOOM_IN, "Zoom &In", CanZoomStep, A::ZOOM_STEP, 1},
+    {ID_ZOOM_OUT, "Zoom &Out", CanZoomStep, A::ZOOM_STEP, -1},
 };
 
 }  // namespace
@@ -137,6 +141,7 @@ bool IsPageAction(eCommandAction action) {
     case A::NONE:
     case A::SIMULATOR:
     case A::ZOOM:
+    case A::ZOOM_STEP:
     case A::CLOSE_ALL_PAGES:
     case A::TOGGLE_ACTION_ICONS:
     case A::EDIT_ACTIONS:
@@ -163,6 +168,19 @@ const tagCanvasCommand* FindCanvasCommand(int id) {
 bool IsCanvasCommandEnabled(int id, const ICommandState& state) {
   const tagCanvasCommand* c = FindCanvasCommand(id);
   return c && c->enabled(state, c->argument);
+}
+
+bool IsCanvasCommandChecked(int id, const ICommandState& state) {
+  const tagCanvasCommand* c = FindCanvasCommand(id);
+  if (!c || c->action != A::ZOOM) return false;
+  // Any index but the other four shows as 100%.
+  const int index = state.GetZoomIndex();
+  return c->argument == index || (c->argument == 2 && (index < 1 || index > 5));
+}
+
+int GetSteppedZoomIndex(int index, int step) {
+  if (step > 0) return index >= 1 && index <= 4 ? index + 1 : 0;
+  return index >= 2 && index <= 5 ? index - 1 : 0;
 }
 
 const char* GetCanvasCommandText(int id) {

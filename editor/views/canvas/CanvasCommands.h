@@ -42,6 +42,8 @@ class ICommandState {
   virtual int GetSelectedGid() const = 0;
   // The document's remote model (1400: the one the simulator shows).
   virtual int GetProductCode() const { return 0; }
+  // The canvas's zoom index (1 to 5; 0 before a zoom was chosen).
+  virtual int GetZoomIndex() const = 0;
 };
 
 // What the view does for a command; `argument` in the table says which
@@ -50,6 +52,7 @@ enum class eCommandAction : int {
   NONE = 0,  // shown in a menu, run elsewhere
   SIMULATOR,
   ZOOM,
+  ZOOM_STEP,  // argument +1 zooms in, -1 out
   CLOSE_ALL_PAGES,
   TOGGLE_ACTION_ICONS,
   EDIT_ACTIONS,
@@ -95,5 +98,11 @@ const tagCanvasCommand* FindCanvasCommand(int id);
 bool IsCanvasCommandEnabled(int id, const ICommandState& state);
 // The context menu's text of a command, empty for none.
 const char* GetCanvasCommandText(int id);
+// Whether a command shows a check mark now (the zoom of the current index).
+bool IsCanvasCommandChecked(int id, const ICommandState& state);
+
+// The zoom index after zoom in (step +1) or out (-1): in steps 1 to 4 up,
+// 5 to 2 down; any other index gives 0, the unzoomed start.
+int GetSteppedZoomIndex(int index, int step);
 
 }  // namespace canvas

@@ -1,5 +1,7 @@
 #include "CanvasDecisions.h"
 
+#include <filesystem>
+
 #include "model/undoredo/UpdateHint.h"
 
 namespace canvas {
@@ -179,6 +181,10 @@ bool IsItemMoveOperation(int operation) {
 bool ShowsDragFeedback(int operation, bool fromThisView) {
   if (IsItemMoveOperation(operation)) return fromThisView;
   return operation == 2 || operation == 4 || operation == 6 || operation == 8 || operation == 10;
+}
+
+std::string GetFolderToRemember(const std::string& chosenPath) {
+  return std::filesystem::path(chosenPath).parent_path().string();
 }
 
 }  // namespace canvas

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "CanvasLayout.h"
 #include "services/CommandIds.h"
@@ -128,6 +129,10 @@ bool IsItemMoveOperation(int operation);
 // as the toolkit takes item ids below 0x7FFF only.
 constexpr int ToMenuId(int command) { return CommandToCanvasMenuId(command); }
 constexpr int FromMenuId(int menuId) { return CanvasMenuIdToCommand(menuId); }
+
+// The folder of a chosen file as the next file dialog opens it: the
+// system's own path, its separators as they are; empty for a bare name.
+std::string GetFolderToRemember(const std::string& chosenPath);
 
 // Operation 23: a page dragged by its title.
 constexpr int DRAG_PAGE_BY_TITLE = 23;

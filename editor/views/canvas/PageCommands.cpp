@@ -91,6 +91,7 @@ class CViewCommandState : public canvas::ICommandState {
     if (GetSelectionKind() != eSelectionKind::BUTTON) return 0;
     return static_cast<CButtonElement*>(m_selected->GetElement())->GetStoredGid().gid;
   }
+  int GetZoomIndex() const override { return m_view.GetZoomIndex(); }
 
  private:
   const CPageView& m_view;
@@ -102,6 +103,10 @@ class CViewCommandState : public canvas::ICommandState {
 
 bool CPageCommands::IsEnabled(int id) const {
   return canvas::IsCanvasCommandEnabled(id, CViewCommandState(m_view));
+}
+
+bool CPageCommands::IsChecked(int id) const {
+  return canvas::IsCanvasCommandChecked(id, CViewCommandState(m_view));
 }
 
 bool CPageCommands::Run(int id) {
@@ -125,6 +130,9 @@ bool CPageCommands::RunAction(const tagCanvasCommand& command) {
       GetEditorServices()->RunSimulator(m_view.GetDocument(), current ? current->GetPage() : nullptr);
       return true;
     }
+    case eCommandAction::ZOOM_STEP:
+      m_view.SetZoomIndex(canvas::GetSteppedZoomIndex(m_view.GetZoomIndex(), command.argument));
+      return true;
     case eCommandAction::CLOSE_ALL_PAGES:
       m_view.CloseAllPages();
       if (m_view.GetCurrentPage() < 0) {

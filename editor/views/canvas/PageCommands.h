@@ -18,6 +18,7 @@ class CPageCommands {
   explicit CPageCommands(CPageView& view) : m_view(view) {}
 
   bool IsEnabled(int id) const;
+  bool IsChecked(int id) const;
   // Runs a command of the table; false when it is not enabled or did nothing.
   bool Run(int id);
 

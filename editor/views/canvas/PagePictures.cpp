@@ -14,6 +14,15 @@
 #include "model/datamodel/ImageSource.h"
 #include "model/undoredo/Command.h"
 #include "viewmodel/widgets/PageWidget.h"
+#ifdef KP_WITH_IMPORT_DIALOGS
+#include "dialogs/common/ImportDialogs.h"
+#endif
+
+namespace {
+constexpr const char* kPictureFilter =
+    "All Image Files (*.bmp;*.png;*.jpg)|*.bmp;*.png;*.jpg|BMP Files (*.bmp)|*.bmp|"
+    "PNG Files (*.png)|*.png|JPEG Files (*.jpg)|*.jpg";
+}  // namespace
 
 CImageSource* CPageCommands::LoadBitmapFile(const std::string& path, bool showMessage) {
   auto image = std::make_unique<CImageSource>();
@@ -27,13 +36,18 @@ CImageSource* CPageCommands::LoadBitmapFile(const std::string& path, bool showMe
 }
 
 CImageSource* CPageCommands::ImportBitmapFromFile() {
-  wxFileDialog dialog(
-      wxGetTopLevelParent(&m_view), "Import Picture", "", "",
-      "All Image Files (*.bmp;*.png;*.jpg)|*.bmp;*.png;*.jpg|BMP Files (*.bmp)|*.bmp|"
-      "PNG Files (*.png)|*.png|JPEG Files (*.jpg)|*.jpg",
-      wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+#ifdef KP_WITH_IMPORT_DIALOGS
+  // The import dialog: preview, several files, the last filter and folder.
+  CImportBitmapDlg dialog(wxGetTopLevelParent(&m_view), "bmp", 0, kPictureFilter);
+  if (dialog.DoModal() != 1 || dialog.GetFileCount() == 0) return nullptr;
+  return LoadBitmapFile(dialog.GetFileName(0), true);
+#else
+  const std::string folder = CEditorRegistry::GetRegistryText("Last Image Insert Save Path");
+  wxFileDialog dialog(wxGetTopLevelParent(&m_view), "Import Picture", wxString::FromUTF8(folder),
+                      "", kPictureFilter, wxFD_OPEN | wxFD_FILE_MUST_EXIST);
   if (dialog.ShowModal() != wxID_OK) return nullptr;
   return LoadBitmapFile(dialog.GetPath().ToStdString(wxConvUTF8), true);
+#endif
 }
 
 bool CPageCommands::InsertImage(CImageSource* image, int kind) {
@@ -63,15 +77,21 @@ bool CPageCommands::SaveImageToFile(CImageSource* image) {
   if (type == IMAGETYPE_BMP || type == IMAGETYPE_PNG) extension = image->GetTypeExtension();
   if (type == IMAGETYPE_PNG) filter = "PNG Files (*.png)|*.png";
   const std::string folder = CEditorRegistry::GetRegistryText("Last Image Insert Save Path");
+#ifdef KP_WITH_IMPORT_DIALOGS
+  CFileDialogExt dialog(false, extension, "Picture." + extension, wxFD_OVERWRITE_PROMPT, filter,
+                        wxGetTopLevelParent(&m_view));
+  dialog.SetDirectory(wxString::FromUTF8(folder));
+#else
   wxFileDialog dialog(wxGetTopLevelParent(&m_view), "Save Picture", wxString::FromUTF8(folder),
                       "Picture." + extension, filter, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+#endif
   if (dialog.ShowModal() != wxID_OK) return false;
   std::string path = dialog.GetPath().ToStdString(wxConvUTF8);
-  std::string stored = path;
-  std::replace(stored.begin(), stored.end(), '/', '\\');
-  const std::size_t cut = stored.rfind('\\');
-  if (cut != std::string::npos)
-    CEditorRegistry::SetRegistryText("Last Image Insert Save Path", stored.substr(0, cut));
+  // The folder is kept as the system names it: the next save and the image
+  // import open there.
+  const std::string remembered = canvas::GetFolderToRemember(path);
+  if (!remembered.empty())
+    CEditorRegistry::SetRegistryText("Last Image Insert Save Path", remembered);
   bool written = false;
   {
     wxBusyCursor wait;

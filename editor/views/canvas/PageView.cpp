@@ -312,6 +312,7 @@ void CPageView::OnMenu(wxCommandEvent& event) {
 
 bool CPageView::DoCommand(int id) { return m_commands.Run(id); }
 bool CPageView::IsCommandEnabled(int id) const { return m_commands.IsEnabled(id); }
+bool CPageView::IsCommandChecked(int id) const { return m_commands.IsChecked(id); }
 
 void CPageView::OnContextMenu(wxContextMenuEvent& event) {
   wxPoint p = event.GetPosition();

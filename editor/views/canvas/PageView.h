@@ -170,6 +170,8 @@ class CPageView : public wxScrolledCanvas,
   // delete, inserts, selection, zoom); false when it is not enabled.
   bool DoCommand(int id);
   bool IsCommandEnabled(int id) const;
+  // The zoom of the current index shows checked.
+  bool IsCommandChecked(int id) const;
   // Pictures: a file chosen in the import dialog, loaded into a new image
   // source (null on cancel or failure, which is reported and logged).
   CImageSource* ImportBitmapFromFile() { return m_commands.ImportBitmapFromFile(); }

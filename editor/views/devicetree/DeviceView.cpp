@@ -878,12 +878,23 @@ tagTreeCommandUi CDeviceView::GetCommandUi(int id) const {
     case ID_DEVICE_SETTINGS:
       ui.enabled = k >= 2 && k <= 4;
       break;
-    case ID_SHOW_ALL_PAGES:
+    case ID_SHOW_ALL_PAGES: {
       ui.enabled = (k >= 2 && k <= 4) || k == 14 || k == 15 || k == 18 || k == 19;
+      // Nothing to do once the canvas shows every page of the device.
+      if (ui.enabled && device) {
+        const std::vector<CPageElement*> pages = ShownPages(device, false);
+        ui.enabled = std::any_of(pages.begin(), pages.end(), [this](CPageElement* p) {
+          return !GetEditorServices()->IsPageShown(m_document, p);
+        });
+      }
       break;
+    }
     case ID_SHOW_PAGE:
       ui.enabled = IsPageKind(k);
-      ui.textId = IDS_TREE_SHOW_PAGE;
+      // "Show again" for a page the canvas shows already.
+      ui.textId = ui.enabled && page && GetEditorServices()->IsPageShown(m_document, page)
+                      ? IDS_TREE_SHOW_PAGE_AGAIN
+                      : IDS_TREE_SHOW_PAGE;
       break;
     case ID_SAVE_TO_MYDB:
       ui.enabled = device && (k >= 2 && k <= 4) && GetEditorServices()->IsDatabaseReady();
@@ -1065,7 +1076,8 @@ bool CDeviceView::OnCommand(int id) {
       CDeviceElement* device = AsDevice(m_selectedElement);
       if (!device) return false;
       for (CPageElement* page : ShownPages(device, false))
-        GetEditorServices()->ShowPage(m_document, page);
+        if (!GetEditorServices()->IsPageShown(m_document, page))
+          GetEditorServices()->ShowPage(m_document, page);
       ShowStatusKind();
       return true;
     }

@@ -17,6 +17,7 @@
 #include "model/datamodel/ButtonElement.h"
 #include "model/datamodel/DeviceElement.h"
 #include "model/datamodel/ExtenderElement.h"
+#include "model/datamodel/ImageSource.h"
 #include "model/datamodel/ItemElement.h"
 #include "model/datamodel/PageElement.h"
 #include "model/datamodel/PanelElement.h"
@@ -62,6 +63,8 @@ bool IsExistingWritableFile(const std::string& path) {
 }
 
 CEditorDoc::CEditorDoc(IDocumentHost& host) : m_host(host) {
+  m_hardKeys.BuildHardKeyTable(m_product);
+  LoadDefaultImages();
   m_fontSizes = {0, 10, 12, 14, 16, 18, 20, 22, 24, 28, 32, 48, 72};
   m_model.SetDocument(this);
   if (CClipboard* clipboard = m_host.GetClipboard()) clipboard->Attach(&m_model);
@@ -120,6 +123,25 @@ void CEditorDoc::SetDCT(int code) {
     KP_LOG(4, "CTaviroClrDoc::SetDCT", "Unknown product code " + std::to_string(code));
   // The document always works as the target remote.
   m_product = 1400;
+  m_hardKeys.BuildHardKeyTable(m_product);
+}
+
+void CEditorDoc::LoadDefaultImages() {
+  static const char* const kFiles[2] = {"DefaultButton.png", "DefaultButtonPressed.png"};
+  for (int kind = 0; kind < 2; ++kind) {
+    auto image = std::make_unique<CImageSource>();
+    const fs::path file = m_host.GetProgramFolder() / kFiles[kind];
+    if (image->LoadFromFile(file)) {
+      m_defaultImages[kind] = std::move(image);
+    } else {
+      m_defaultImages[kind].reset();
+      KP_LOG(2, "CEditorDoc::LoadDefaultImages", "Default button image missing: " + file.string());
+    }
+  }
+}
+
+const CImageSource* CEditorDoc::GetDefaultImage(int kind) const {
+  return kind == 0 || kind == 1 ? m_defaultImages[kind].get() : nullptr;
 }
 
 void CEditorDoc::SetDefaultDCT() {
@@ -205,6 +227,9 @@ CButtonElement* CEditorDoc::CreateDefaultButton() {
           gallery::CGalleryManager::GetInstance(false, std::chrono::seconds(2))) {
     if (g->GetDefaultButton(button)) return button;
   }
+  // The button keeps copies; the document's pictures serve every new button.
+  if (m_defaultImages[0]) button->SetImage(m_defaultImages[0].get());
+  if (m_defaultImages[1]) button->SetImagePressed(m_defaultImages[1].get());
   button->SetLabel("New");
   return button;
 }

@@ -20,6 +20,7 @@
 #include "DocWorker.h"
 #include "ShellCore.h"
 #include "linkwell/DeviceCommunicator.h"
+#include "misc/HardKeyTable.h"
 #include "misc/ProductTable.h"
 #include "model/datamanager/DataManager.h"
 #include "model/datamanager/ModelHost.h"
@@ -28,6 +29,7 @@
 #include "services/host/ViewHost.h"
 
 class CClipboard;
+class CImageSource;
 
 // Operation kinds of the workers (the progress dialog's kind too).
 enum enumDocOperation : int {
@@ -60,6 +62,8 @@ struct tagFileChoice {
   std::string filter;  // "label|pattern|label|pattern|"
   std::string folder;
   int filterIndex = 1;  // 1-based
+  // The import dialog of the legacy and previous-generation files.
+  bool import = false;
 };
 
 // Message boxes and file dialogs of the shell.
@@ -157,8 +161,21 @@ class CEditorDoc : public IViewDocument,
   const std::string& GetTitle() const { return m_title; }
   int GetDCT() const { return m_product; }
   int GetProductCode() const override { return m_product; }
+  // The product code; the hard-key table is built again for it.
   void SetDCT(int code);
   void SetDefaultDCT();
+  // The remote's hard keys for the document's product (the hard-keys page
+  // and the simulator read them; the records stay the document's).
+  const CHardKeyTable& GetHardKeyTable() const { return m_hardKeys; }
+  std::size_t GetHardKeyInfo(std::vector<const tagHardKeyInfo*>& out) const {
+    return m_hardKeys.GetHardKeyInfo(out);
+  }
+  // The pictures of a new button when the gallery has none: the program
+  // folder's "DefaultButton.png" and "DefaultButtonPressed.png". Missing or
+  // unreadable files leave a picture empty (logged); the button then shows
+  // its label only.
+  void LoadDefaultImages();
+  const CImageSource* GetDefaultImage(int kind) const;
   bool NeedsSaveAs() const { return m_needsSaveAs; }
   void SetNeedsSaveAs(bool flag) { m_needsSaveAs = flag; }
   std::string GetErrorText() const;
@@ -212,6 +229,8 @@ class CEditorDoc : public IViewDocument,
   std::unique_ptr<CCommandList> m_history;
   int m_product = 1400;
   std::vector<int> m_fontSizes;
+  CHardKeyTable m_hardKeys;
+  std::unique_ptr<CImageSource> m_defaultImages[2];  // normal, pressed
   bool m_needsSaveAs = false;
   bool m_modified = false;
   bool m_emptyStagingAfterSave = true;

@@ -59,6 +59,8 @@ std::string ShellString(int id) {
       {IDS_KIND_KEY, "Hard key"},
       {IDS_REOPEN_MODIFIED,
        "%s is open and has been changed.\nDiscard the changes and read the file again?"},
+      {IDS_GALLERY_IMPORT_QUESTION,
+       "Merge the archive into the gallery (Yes) or replace the gallery with it (No)?"},
       {IDS_BAR_MAIN, "Main"},
       {IDS_BAR_OBJECTS, "Objects"},
       {IDS_BAR_LAYOUT, "Layout"},

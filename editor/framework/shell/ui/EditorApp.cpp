@@ -182,6 +182,8 @@ bool CEditorApp::OnInit() {
   // 27-28: the recovery project, the file of the command line.
   OfferRecoveryProject();
   if (!line.fileToOpen.empty()) OpenDocumentFile(line.fileToOpen);
+  // 29: the tool bars where the last close left them.
+  m_frame->RestoreToolbarState();
 
   // 30: the loaders; then later starts may hand over their files.
   m_loaders.Start();
@@ -344,6 +346,7 @@ CEditorDoc* CEditorApp::ImportFile(bool legacy, const std::string& path) {
 void CEditorApp::OnFileImport(bool legacy) {
   tagFileChoice choice;
   choice.defaultExtension = legacy ? "QVF" : "MVF";
+  choice.import = true;
   choice.fileName = legacy ? "*.qvf" : "*.mvf";
   choice.filter = legacy ? m_products.GetLegacyImportFilter() : m_products.GetMvfImportFilter();
   const char* value = legacy ? "Last Import QVF Path" : "Last Import MVF Path";
@@ -514,6 +517,18 @@ bool CEditorApp::RunSimulator(IViewDocument* document, CPageElement* start) {
   const SimulatorFunction& run = GetSimulatorFunction();
   if (!document || !run) return false;
   return run(m_frame, document, start);
+}
+
+bool CEditorApp::IsPageShown(IViewDocument* document, CPageElement* page) {
+  if (!m_frame || !page) return false;
+  for (CChildFrame* c : m_frame->GetChildFrames()) {
+    if (static_cast<IViewDocument*>(c->GetDocument()) != document) continue;
+    if (auto* placeholder = dynamic_cast<CPlaceholderCanvas*>(c->GetCanvasPane()))
+      return placeholder->GetShownPage() == page;
+    const PageShowFunction& shown = GetCanvasPageShownFunction();
+    return shown && shown(c->GetCanvasPane(), page);
+  }
+  return false;
 }
 
 void CEditorApp::OnDeferredClose() {

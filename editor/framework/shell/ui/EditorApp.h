@@ -82,6 +82,7 @@ class CEditorApp : public wxApp,
   void NotifyActionIconSettingsChanged() override;
   void ShowPage(IViewDocument* document, CPageElement* page) override;
   bool RunSimulator(IViewDocument* document, CPageElement* start) override;
+  bool IsPageShown(IViewDocument* document, CPageElement* page) override;
 
   // ---- IDocumentHost ----
   const CProductTable& GetProductTable() override { return m_products; }

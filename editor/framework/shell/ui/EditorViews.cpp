@@ -17,6 +17,10 @@ void RegisterEditorViews() {
   SetDeviceTreePaneFactory(CreateDeviceTreePane);
   SetCanvasPaneFactory(CreateCanvasPane);
   SetCanvasPageShowFunction(ShowPageOnCanvasPane);
+  SetCanvasPageShownFunction([](wxWindow* pane, CPageElement* page) {
+    auto* view = dynamic_cast<CPageView*>(pane);
+    return view && view->IsPageShown(page);
+  });
   SetCanvasActivateFunction([](wxWindow* pane, bool active) {
     if (auto* view = dynamic_cast<CPageView*>(pane)) view->OnActivateView(active, false);
   });
@@ -34,5 +38,9 @@ void RegisterEditorViews() {
     if (auto* view = dynamic_cast<CPageView*>(pane))
       return ask ? view->IsCommandEnabled(command) : view->DoCommand(command);
     return false;
+  });
+  SetPaneCheckFunction([](wxWindow* pane, int command) {
+    auto* view = dynamic_cast<CPageView*>(pane);
+    return view && view->IsCommandChecked(command);
   });
 }

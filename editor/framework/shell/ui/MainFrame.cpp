@@ -1,15 +1,17 @@
 #include "MainFrame.h"
 
+#include <wx/aui/auibar.h>
 #include <wx/bmpbndl.h>
 #include <wx/busyinfo.h>
 #include <wx/dcclient.h>
 #include <wx/html/helpctrl.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
-#include <wx/toolbar.h>
 #include <wx/utils.h>
 
 #include <filesystem>
+#include <iterator>
+#include <utility>
 
 #include "ChildFrame.h"
 #include "EditorApp.h"
@@ -17,12 +19,14 @@
 #include "dialogs/common/SettingsWindows.h"
 #include "framework/shell/core/DocWorker.h"
 #include "framework/shell/core/GalleryImportJob.h"
+#include "framework/shell/core/MainCommands.h"
 #include "framework/shell/core/ShellStrings.h"
 #include "gallery/core/GalleryManager.h"
 #include "logbrook/Logbrook.h"
 #include "misc/EditorRegistry.h"
 #include "model/undoredo/Command.h"
 #include "propertypages/PropSheetMgr.h"
+#include "registry/Registry.h"
 
 namespace fs = std::filesystem;
 
@@ -37,15 +41,197 @@ wxBitmapBundle Icon(const char* name) {
   return wxBitmapBundle::FromSVGFile(file.string(), wxSize(16, 16));
 }
 
-wxMenuItem* Item(wxMenu* menu, int id, const char* text, const char* icon = nullptr,
-                 wxItemKind kind = wxITEM_NORMAL) {
-  auto* item = new wxMenuItem(menu, id, text, wxEmptyString, kind);
+// The toolkit's own ids stand for the standard commands; the editor's
+// commands take theirs less the menu offset.
+constexpr std::pair<int, int> STANDARD_IDS[] = {
+    {ID_FILE_NEW, wxID_NEW},     {ID_FILE_OPEN, wxID_OPEN},     {ID_FILE_CLOSE, wxID_CLOSE},
+    {ID_FILE_SAVE, wxID_SAVE},   {ID_FILE_SAVE_AS, wxID_SAVEAS}, {ID_APP_EXIT, wxID_EXIT},
+    {ID_APP_ABOUT, wxID_ABOUT},  {ID_EDIT_UNDO, wxID_UNDO},     {ID_EDIT_REDO, wxID_REDO},
+    {ID_EDIT_CUT, wxID_CUT},     {ID_EDIT_COPY, wxID_COPY},     {ID_EDIT_PASTE, wxID_PASTE},
+    {ID_EDIT_DELETE, wxID_DELETE},
+};
+
+int ToWxId(int command) {
+  for (const auto& [editor, toolkit] : STANDARD_IDS)
+    if (editor == command) return toolkit;
+  return CommandToMenuId(command);
+}
+
+int FromWxId(int id) {
+  for (const auto& [editor, toolkit] : STANDARD_IDS)
+    if (toolkit == id) return editor;
+  return MenuIdToCommand(id);
+}
+
+// One picture per command, for the menus and the tool bars alike.
+struct tagCommandImage {
+  int command;
+  const char* icon;
+};
+constexpr tagCommandImage IMAGES[] = {
+    {ID_FILE_NEW, "new"},
+    {ID_FILE_OPEN, "open"},
+    {ID_FILE_SAVE, "save"},
+    {ID_FILE_MERGE, "merge"},
+    {ID_FILE_DOWNLOAD, "download"},
+    {ID_EDIT_UNDO, "undo"},
+    {ID_EDIT_REDO, "redo"},
+    {ID_EDIT_CUT, "cut"},
+    {ID_EDIT_COPY, "copy"},
+    {ID_EDIT_PASTE, "paste"},
+    {ID_EDIT_DELETE, "delete"},
+    {ID_EDIT_ACTIONS, "actions"},
+    {ID_SHOW_GRID, "grid"},
+    {ID_SHOW_BORDER, "border"},
+    {ID_PROPERTIES_WINDOW, "properties"},
+    {ID_INSERT_DEVICE, "insert-device"},
+    {ID_INSERT_PAGE, "insert-page"},
+    {ID_INSERT_BUTTON, "insert-button"},
+    {ID_INSERT_PANEL, "insert-panel"},
+    {ID_BRING_TO_FRONT, "bring-to-front"},
+    {ID_BRING_FORWARD, "bring-forward"},
+    {ID_SEND_BACKWARD, "send-backward"},
+    {ID_SEND_TO_BACK, "send-to-back"},
+    {ID_GROUP, "group"},
+    {ID_UNGROUP, "ungroup"},
+    {ID_CENTRE_VERTICALLY, "centre-vertically"},
+    {ID_CENTRE_HORIZONTALLY, "centre-horizontally"},
+    {ID_SPREAD_TOP_TO_BOTTOM, "spread-top-to-bottom"},
+    {ID_SPREAD_LEFT_TO_RIGHT, "spread-left-to-right"},
+    {ID_ALIGN_LEFT, "align-left"},
+    {ID_ALIGN_RIGHT, "align-right"},
+    {ID_ALIGN_HORIZONTAL_CENTRES, "align-horizontal-centres"},
+    {ID_ALIGN_TOP, "align-top"},
+    {ID_ALIGN_BOTTOM, "align-bottom"},
+    {ID_ALIGN_VERTICAL_CENTRES, "align-vertical-centres"},
+    {ID_HELP_CONTENTS, "help"},
+    {ID_GALLERY_WINDOW, "gallery"},
+    {ID_ZOOM_IN, "zoom-in"},
+    {ID_ZOOM_OUT, "zoom-out"},
+    {ID_SELECT_ALL, "select-all"},
+    {ID_SELECT_NONE, "select-none"},
+    {ID_SELECT_NEXT, "select-next"},
+    {ID_SELECT_PREVIOUS, "select-previous"},
+    {ID_SELECT_NEXT_WRAPPING, "select-next-wrapping"},
+    {ID_CLOSE_ALL_PAGES, "close-all-pages"},
+    {ID_OBJECT_TOOLBOX, "object-toolbox"},
+    {ID_LAYOUT_TOOLBOX, "layout-toolbox"},
+    {ID_TOOLBOX_ITEM_1, "item-button"},
+    {ID_TOOLBOX_ITEM_2, "item-toggle"},
+    {ID_TOOLBOX_ITEM_3, "item-panel"},
+    {ID_TOOLBOX_ITEM_4, "item-clear-panel"},
+    {ID_TOOLBOX_ITEM_5, "status-time"},
+    {ID_TOOLBOX_ITEM_6, "status-date"},
+    {ID_TOOLBOX_ITEM_7, "status-battery"},
+    {ID_TOOLBOX_ITEM_8, "status-page-number"},
+    {ID_TOOLBOX_ITEM_9, "status-activity"},
+    {ID_TOOLBOX_ITEM_10, "status-page-name"},
+    {ID_TOOLBOX_ITEM_11, "status-action"},
+    {ID_TOOLBOX_ITEM_12, "status-wifi"},
+    {ID_TOOLBOX_ITEM_13, "status-usb"},
+    {ID_TOOLBOX_ITEM_14, "status-message"},
+};
+
+const char* ImageOf(int command) {
+  for (const tagCommandImage& i : IMAGES)
+    if (i.command == command) return i.icon;
+  return nullptr;
+}
+
+wxMenuItem* Item(wxMenu* menu, int command, const char* text, wxItemKind kind = wxITEM_NORMAL) {
+  const char* pending = GetPendingWindowText(command);
+  auto* item = new wxMenuItem(menu, ToWxId(command), text, pending ? pending : "", kind);
+  const char* icon = ImageOf(command);
   if (icon && kind == wxITEM_NORMAL) {
     wxBitmapBundle b = Icon(icon);
     if (b.IsOk()) item->SetBitmap(b);
   }
   return menu->Append(item);
 }
+
+}  // namespace
+
+// A tool of a bar; command 0 is a separator.
+struct tagToolDef {
+  int command;
+  const char* tip;
+};
+
+namespace {
+
+constexpr tagToolDef MAIN_TOOLS[] = {
+    {ID_FILE_NEW, "New project"},
+    {ID_FILE_OPEN, "Open a project"},
+    {ID_FILE_SAVE, "Save the project"},
+    {0, nullptr},
+    {ID_EDIT_CUT, "Cut"},
+    {ID_EDIT_COPY, "Copy"},
+    {ID_EDIT_PASTE, "Paste"},
+    {ID_EDIT_DELETE, "Delete"},
+    {ID_EDIT_UNDO, "Undo"},
+    {ID_EDIT_REDO, "Redo"},
+    {0, nullptr},
+    {ID_FILE_MERGE, "Merge a configuration into the project"},
+    {ID_FILE_DOWNLOAD, "Download the project to the remote"},
+    {0, nullptr},
+    {ID_ZOOM_OUT, "Zoom out"},
+    {ID_ZOOM_IN, "Zoom in"},
+    {ID_SHOW_GRID, "Show the grid"},
+    {ID_SHOW_BORDER, "Show the border"},
+    {ID_PROPERTIES_WINDOW, "Properties window"},
+    {ID_HELP_CONTENTS, "Help"},
+};
+
+constexpr tagToolDef OBJECT_TOOLS[] = {
+    {ID_INSERT_BUTTON, "Insert a new button"},
+    {ID_INSERT_PANEL, "Insert a new panel"},
+    {0, nullptr},
+    {ID_TOOLBOX_ITEM_1, "Button (system page)"},
+    {ID_TOOLBOX_ITEM_2, "Toggle button (system page)"},
+    {ID_TOOLBOX_ITEM_3, "Panel (system page)"},
+    {ID_TOOLBOX_ITEM_4, "Transparent panel (system page)"},
+    {ID_TOOLBOX_ITEM_5, "Time status field (system page)"},
+    {ID_TOOLBOX_ITEM_6, "Date status field (system page)"},
+    {ID_TOOLBOX_ITEM_7, "Battery level status field (system page)"},
+    {ID_TOOLBOX_ITEM_8, "Page number status field (system page)"},
+    {ID_TOOLBOX_ITEM_9, "Activity name status field (system page)"},
+    {ID_TOOLBOX_ITEM_10, "Page name status field (system page)"},
+    {ID_TOOLBOX_ITEM_11, "Action playing status field (system page)"},
+    {ID_TOOLBOX_ITEM_12, "Wireless status field (system page)"},
+    {ID_TOOLBOX_ITEM_13, "USB status field (system page)"},
+    {ID_TOOLBOX_ITEM_14, "Message status field (system page)"},
+};
+
+constexpr tagToolDef LAYOUT_TOOLS[] = {
+    {ID_ALIGN_LEFT, "Align left edges"},
+    {ID_ALIGN_HORIZONTAL_CENTRES, "Align horizontal centres"},
+    {ID_ALIGN_RIGHT, "Align right edges"},
+    {ID_ALIGN_TOP, "Align top edges"},
+    {ID_ALIGN_VERTICAL_CENTRES, "Align vertical centres"},
+    {ID_ALIGN_BOTTOM, "Align bottom edges"},
+    {ID_SPREAD_LEFT_TO_RIGHT, "Spread from left to right"},
+    {ID_SPREAD_TOP_TO_BOTTOM, "Spread from top to bottom"},
+    {0, nullptr},
+    {ID_CENTRE_HORIZONTALLY, "Centre horizontally on the page"},
+    {ID_CENTRE_VERTICALLY, "Centre vertically on the page"},
+    {0, nullptr},
+    {ID_BRING_TO_FRONT, "Bring to front"},
+    {ID_BRING_FORWARD, "Bring forward"},
+    {ID_SEND_BACKWARD, "Send backward"},
+    {ID_SEND_TO_BACK, "Send to back"},
+    {ID_GROUP, "Group"},
+    {ID_UNGROUP, "Ungroup"},
+    {0, nullptr},
+    {ID_SELECT_PREVIOUS, "Select the previous item"},
+    {ID_SELECT_NEXT, "Select the next item"},
+    {ID_SELECT_ALL, "Select all items"},
+    {ID_SELECT_NONE, "Select nothing"},
+};
+
+// The bars' control ids and their names in the saved layout.
+constexpr long OBJECT_TOOLBOX_ID = 284;
+constexpr long LAYOUT_TOOLBOX_ID = 281;
+constexpr long MAIN_TOOLBAR_ID = 128;
 
 }  // namespace
 
@@ -68,9 +254,14 @@ CMainFrame::CMainFrame()
   Bind(wxEVT_MENU, &CMainFrame::OnCommand, this);
   Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateUI, this);
   Bind(wxEVT_MENU, &CMainFrame::OnRecentFile, this, wxID_FILE1, wxID_FILE4);
+  Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
+    event.Skip();
+    UpdateLockIndicators();
+  });
 }
 
 CMainFrame::~CMainFrame() {
+  m_dock.UnInit();
   wxGetApp().SaveRecentFiles();
   delete m_history;
   m_history = nullptr;
@@ -81,69 +272,115 @@ CMainFrame::~CMainFrame() {
 
 void CMainFrame::BuildMenus() {
   auto* file = new wxMenu;
-  Item(file, wxID_NEW, "&New...\tCtrl+N", "new");
-  Item(file, CommandToMenuId(ID_FILE_NEW_DEFAULT), "New with the &default model");
-  Item(file, wxID_OPEN, "&Open...\tCtrl+O", "open");
-  Item(file, wxID_CLOSE, "&Close");
-  Item(file, wxID_SAVE, "&Save\tCtrl+S", "save");
-  Item(file, wxID_SAVEAS, "Save &As...");
+  Item(file, ID_FILE_NEW, "&New...\tCtrl+N");
+  Item(file, ID_FILE_NEW_DEFAULT, "New with the &default model");
+  Item(file, ID_FILE_OPEN, "&Open...\tCtrl+O");
+  Item(file, ID_FILE_CLOSE, "&Close\tCtrl+W");
+  Item(file, ID_FILE_SAVE, "&Save\tCtrl+S");
+  Item(file, ID_FILE_SAVE_AS, "Save &As...\tCtrl+Shift+S");
   file->AppendSeparator();
-  Item(file, CommandToMenuId(ID_FILE_MERGE), "&Merge configuration...", "merge");
-  Item(file, CommandToMenuId(ID_FILE_IMPORT_LEGACY), "Import &legacy configuration...");
-  Item(file, CommandToMenuId(ID_FILE_IMPORT_MVF), "Import &previous-generation project...");
+  Item(file, ID_FILE_MERGE, "&Merge configuration...");
+  Item(file, ID_FILE_IMPORT_LEGACY, "Import &legacy configuration...");
+  Item(file, ID_FILE_IMPORT_MVF, "Import &previous-generation project...");
   file->AppendSeparator();
-  Item(file, CommandToMenuId(ID_FILE_DOWNLOAD), "&Download to the remote", "download");
-  Item(file, CommandToMenuId(ID_FILE_CARRYALL), "Create stand-alone &downloader...");
+  Item(file, ID_FILE_DOWNLOAD, "&Download to the remote");
+  Item(file, ID_FILE_CARRYALL, "Create stand-alone &downloader...");
+  Item(file, ID_FILE_SIMULATOR, "S&imulator");
   file->AppendSeparator();
   auto* recent = new wxMenu;
   file->AppendSubMenu(recent, "Recent &files");
   file->AppendSeparator();
-  Item(file, wxID_EXIT, "E&xit");
+  Item(file, ID_APP_EXIT, "E&xit\tCtrl+Q");
 
   auto* edit = new wxMenu;
-  Item(edit, wxID_UNDO, "&Undo\tCtrl+Z", "undo");
-  Item(edit, wxID_REDO, "&Redo\tCtrl+Y", "redo");
+  Item(edit, ID_EDIT_UNDO, "&Undo\tCtrl+Z");
+  wxMenuItem* redo = Item(edit, ID_EDIT_REDO, "&Redo\tCtrl+Y");
+  redo->AddExtraAccel(wxAcceleratorEntry(wxACCEL_CTRL | wxACCEL_SHIFT, 'Z'));
   edit->AppendSeparator();
-  // No accelerators: the panes and text fields keep their own keys.
-  Item(edit, wxID_CUT, "Cu&t");
-  Item(edit, wxID_COPY, "&Copy");
-  Item(edit, wxID_PASTE, "&Paste");
-  Item(edit, wxID_DELETE, "&Delete");
+  // The panes see their keys first (text fields keep theirs); the menu's
+  // keys act on the pane with the focus.
+  Item(edit, ID_EDIT_CUT, "Cu&t\tCtrl+X");
+  Item(edit, ID_EDIT_COPY, "&Copy\tCtrl+C");
+  Item(edit, ID_EDIT_PASTE, "&Paste\tCtrl+V");
+  Item(edit, ID_EDIT_DELETE, "&Delete\tDel");
+  edit->AppendSeparator();
+  Item(edit, ID_SELECT_ALL, "Select &All\tCtrl+A");
+  Item(edit, ID_SELECT_NONE, "Select &None\tCtrl+Shift+A");
+  Item(edit, ID_SELECT_NEXT_WRAPPING, "Select Ne&xt\tCtrl+.");
+  Item(edit, ID_SELECT_PREVIOUS, "Select Pre&vious\tCtrl+,");
+  Item(edit, ID_SELECT_NEXT, "Select Next, Stopping at the &Last");
 
   auto* view = new wxMenu;
-  Item(view, CommandToMenuId(ID_PROPERTIES_WINDOW), "&Properties window\tF7", "properties", wxITEM_CHECK);
-  Item(view, CommandToMenuId(ID_EXPAND_ALL), "&Expand the device tree");
-  Item(view, CommandToMenuId(ID_COLLAPSE_ALL), "&Collapse the device tree");
+  Item(view, ID_PROPERTIES_WINDOW, "&Properties window\tF7", wxITEM_CHECK);
+  Item(view, ID_OBJECT_TOOLBOX, "&Object toolbox", wxITEM_CHECK);
+  Item(view, ID_LAYOUT_TOOLBOX, "&Layout toolbox", wxITEM_CHECK);
   view->AppendSeparator();
-  Item(view, CommandToMenuId(ID_SHOW_GRID), "Show &grid", nullptr, wxITEM_CHECK);
-  Item(view, CommandToMenuId(ID_SHOW_BORDER), "Show &border", nullptr, wxITEM_CHECK);
-  Item(view, CommandToMenuId(ID_SNAP_TO_GRID), "&Snap to grid", nullptr, wxITEM_CHECK);
-  Item(view, CommandToMenuId(ID_GRID_SETTINGS), "Grid and border &settings", nullptr, wxITEM_CHECK);
-  Item(view, CommandToMenuId(ID_ICON_SETTINGS), "&Action icon settings", nullptr, wxITEM_CHECK);
+  Item(view, ID_EXPAND_ALL, "&Expand the device tree");
+  Item(view, ID_COLLAPSE_ALL, "&Collapse the device tree");
+  view->AppendSeparator();
+  wxMenuItem* zoomIn = Item(view, ID_ZOOM_IN, "Zoom &In\tCtrl+=");
+  zoomIn->AddExtraAccel(wxAcceleratorEntry(wxACCEL_CTRL, WXK_NUMPAD_ADD));
+  zoomIn->AddExtraAccel(wxAcceleratorEntry(wxACCEL_CTRL | wxACCEL_SHIFT, '='));
+  wxMenuItem* zoomOut = Item(view, ID_ZOOM_OUT, "Zoom O&ut\tCtrl+-");
+  zoomOut->AddExtraAccel(wxAcceleratorEntry(wxACCEL_CTRL, WXK_NUMPAD_SUBTRACT));
+  Item(view, ID_ZOOM_50, "Zoom &50%", wxITEM_CHECK);
+  Item(view, ID_ZOOM_100, "Zoom &100%\tCtrl+0", wxITEM_CHECK);
+  Item(view, ID_ZOOM_200, "Zoom &200%", wxITEM_CHECK);
+  Item(view, ID_ZOOM_300, "Zoom &300%", wxITEM_CHECK);
+  Item(view, ID_ZOOM_400, "Zoom &400%", wxITEM_CHECK);
+  Item(view, ID_CLOSE_ALL_PAGES, "Close All Pa&ges");
+  view->AppendSeparator();
+  Item(view, ID_SHOW_GRID, "Show &grid", wxITEM_CHECK);
+  Item(view, ID_SHOW_BORDER, "Show &border", wxITEM_CHECK);
+  Item(view, ID_SNAP_TO_GRID, "&Snap to grid", wxITEM_CHECK);
+  Item(view, ID_GRID_SETTINGS, "Grid and border &settings", wxITEM_CHECK);
+  Item(view, ID_ICON_SETTINGS, "&Action icon settings", wxITEM_CHECK);
+
+  auto* insert = new wxMenu;
+  for (const tagToolDef& t : OBJECT_TOOLS) {
+    if (t.command)
+      Item(insert, t.command, t.tip);
+    else
+      insert->AppendSeparator();
+  }
+
+  auto* layout = new wxMenu;
+  for (const tagToolDef& t : LAYOUT_TOOLS) {
+    if (!t.command) {
+      layout->AppendSeparator();
+      continue;
+    }
+    // The selection commands are the Edit menu's.
+    if (t.command == ID_SELECT_ALL || t.command == ID_SELECT_NONE ||
+        t.command == ID_SELECT_NEXT || t.command == ID_SELECT_PREVIOUS)
+      continue;
+    Item(layout, t.command, t.tip);
+  }
 
   auto* tools = new wxMenu;
-  Item(tools, CommandToMenuId(ID_GALLERY_WINDOW), "&Gallery", "gallery", wxITEM_CHECK);
-  Item(tools, CommandToMenuId(ID_GALLERY_EXPORT), "&Export the gallery...");
-  Item(tools, CommandToMenuId(ID_GALLERY_IMPORT), "&Import a gallery archive...");
+  Item(tools, ID_GALLERY_WINDOW, "&Gallery", wxITEM_CHECK);
+  Item(tools, ID_GALLERY_EXPORT, "&Export the gallery...");
+  Item(tools, ID_GALLERY_IMPORT, "&Import a gallery archive...");
   tools->AppendSeparator();
-  Item(tools, CommandToMenuId(ID_MY_DATABASE), "My &Database...");
-  Item(tools, CommandToMenuId(ID_DEVICE_FUNCTIONS_WINDOW), "Device &functions", nullptr, wxITEM_CHECK);
-  Item(tools, CommandToMenuId(ID_DB_BACKUP), "&Back up My Database...");
-  Item(tools, CommandToMenuId(ID_DB_RESTORE), "&Restore My Database...");
+  Item(tools, ID_MY_DATABASE, "My &Database...");
+  Item(tools, ID_DEVICE_FUNCTIONS_WINDOW, "Device &functions", wxITEM_CHECK);
+  Item(tools, ID_DB_BACKUP, "&Back up My Database...");
+  Item(tools, ID_DB_RESTORE, "&Restore My Database...");
   tools->AppendSeparator();
-  Item(tools, CommandToMenuId(ID_DEFAULT_MODEL), "Default remote &model...");
-  Item(tools, CommandToMenuId(ID_JUMP_WARNING), "&Warn before removing jump targets", nullptr, wxITEM_CHECK);
-  Item(tools, CommandToMenuId(ID_EXTENDER_DISCOVERY), "Find network e&xtenders");
-  Item(tools, CommandToMenuId(ID_FILE_SIMULATOR), "&Simulator");
+  Item(tools, ID_DEFAULT_MODEL, "Default remote &model...");
+  Item(tools, ID_JUMP_WARNING, "&Warn before removing jump targets", wxITEM_CHECK);
+  Item(tools, ID_EXTENDER_DISCOVERY, "Find network e&xtenders");
 
   auto* help = new wxMenu;
-  Item(help, CommandToMenuId(ID_HELP_CONTENTS), "&Help\tF1", "help");
-  Item(help, wxID_ABOUT, "&About Kelvora Plus");
+  Item(help, ID_HELP_CONTENTS, "&Help\tF1");
+  Item(help, ID_APP_ABOUT, "&About Kelvora Plus");
 
   auto* bar = new wxMenuBar;
   bar->Append(file, "&File");
   bar->Append(edit, "&Edit");
   bar->Append(view, "&View");
+  bar->Append(insert, "&Insert");
+  bar->Append(layout, "&Arrange");
   bar->Append(tools, "&Tools");
   bar->Append(help, "&Help");
   SetMenuBar(bar);
@@ -152,32 +389,101 @@ void CMainFrame::BuildMenus() {
   m_history->UseMenu(recent);
 }
 
-void CMainFrame::BuildBars() {
-  wxToolBar* bar = CreateToolBar(wxTB_FLAT | wxTB_HORIZONTAL);
-  struct Tool {
-    int id;
-    const char* icon;
-    const char* tip;
-  } tools[] = {{wxID_NEW, "new", "New"},
-               {wxID_OPEN, "open", "Open"},
-               {wxID_SAVE, "save", "Save"},
-               {CommandToMenuId(ID_FILE_MERGE), "merge", "Merge"},
-               {CommandToMenuId(ID_FILE_DOWNLOAD), "download", "Download"},
-               {wxID_UNDO, "undo", "Undo"},
-               {wxID_REDO, "redo", "Redo"},
-               {CommandToMenuId(ID_PROPERTIES_WINDOW), "properties", "Properties"},
-               {CommandToMenuId(ID_HELP_CONTENTS), "help", "Help"}};
-  for (const Tool& t : tools) {
-    wxBitmapBundle b = Icon(t.icon);
+wxAuiToolBar* CMainFrame::MakeBar(long id, const tagToolDef* tools, size_t count) {
+  auto* bar = new wxAuiToolBar(this, id, wxDefaultPosition, wxDefaultSize,
+                               wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_GRIPPER);
+  for (size_t i = 0; i < count; ++i) {
+    const tagToolDef& t = tools[i];
+    if (!t.command) {
+      bar->AddSeparator();
+      continue;
+    }
+    const char* icon = ImageOf(t.command);
+    wxBitmapBundle b = icon ? Icon(icon) : wxBitmapBundle();
     if (!b.IsOk()) b = wxBitmapBundle(wxBitmap(16, 16));
-    bar->AddTool(t.id, t.tip, b, t.tip);
+    const char* pending = GetPendingWindowText(t.command);
+    bar->AddTool(ToWxId(t.command), t.tip, b, pending ? pending : t.tip);
   }
-  if (!bar->Realize()) KP_LOG(4, "CMainFrame::OnCreate", "Failed to create toolbar");
-  bar->SetName(Text(ShellString(IDS_BAR_MAIN)));
+  // A floating bar is a window of its own: its clicks and state questions
+  // come here as a docked bar's do.
+  bar->Bind(wxEVT_MENU, [this](wxCommandEvent& e) { OnCommand(e); });
+  bar->Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { OnUpdateUI(e); });
+  bar->Realize();
+  return bar;
+}
 
-  wxStatusBar* status = CreateStatusBar(4);
-  const int widths[] = {-1, 120, 160, 100};
-  status->SetStatusWidths(4, widths);
+void CMainFrame::BuildBars() {
+  m_dock.SetManagedWindow(this);
+  m_mainBar = MakeBar(MAIN_TOOLBAR_ID, MAIN_TOOLS, std::size(MAIN_TOOLS));
+  m_objectBar = MakeBar(OBJECT_TOOLBOX_ID, OBJECT_TOOLS, std::size(OBJECT_TOOLS));
+  m_layoutBar = MakeBar(LAYOUT_TOOLBOX_ID, LAYOUT_TOOLS, std::size(LAYOUT_TOOLS));
+  if (!m_mainBar || !m_objectBar || !m_layoutBar)
+    KP_LOG(4, "CMainFrame::OnCreate", "Failed to create toolbar");
+  m_dock.AddPane(GetClientWindow(), wxAuiPaneInfo().Name("projects").CenterPane());
+  // The main bar on top, the layout toolbox right next to it on its row,
+  // the object toolbox hidden at the left until asked for.
+  auto bar = [](const char* name, int caption) {
+    return wxAuiPaneInfo().Name(name).Caption(Text(ShellString(caption))).ToolbarPane();
+  };
+  m_dock.AddPane(m_mainBar, bar("main", IDS_BAR_MAIN).Top().Row(0).Position(0));
+  m_dock.AddPane(m_layoutBar, bar("layout", IDS_BAR_LAYOUT).Top().Row(0).Position(1));
+  m_dock.AddPane(m_objectBar, bar("objects", IDS_BAR_OBJECTS).Left().Hide());
+  m_dock.Update();
+
+  wxStatusBar* status = CreateStatusBar(STATUS_PANES);
+  // Message, element kind, position (twice the room), size, then the lock
+  // keys.
+  const int widths[STATUS_PANES] = {-1, 120, 160, 100, 45, 45, 45};
+  status->SetStatusWidths(STATUS_PANES, widths);
+}
+
+void CMainFrame::UpdateLockIndicators() {
+  wxStatusBar* status = GetStatusBar();
+  if (!status) return;
+  const struct {
+    int pane;
+    wxKeyCode key;
+    const char* text;
+  } locks[] = {{4, WXK_CAPITAL, "CAP"}, {5, WXK_NUMLOCK, "NUM"}, {6, WXK_SCROLL, "SCRL"}};
+  for (const auto& l : locks) {
+    const wxString text = wxGetKeyState(l.key) ? l.text : "";
+    if (status->GetStatusText(l.pane) != text) status->SetStatusText(text, l.pane);
+  }
+}
+
+bool CMainFrame::IsBarShown(wxAuiToolBar* bar) {
+  return bar && m_dock.GetPane(bar).IsOk() && m_dock.GetPane(bar).IsShown();
+}
+
+void CMainFrame::ToggleBar(wxAuiToolBar* bar) {
+  wxAuiPaneInfo& pane = m_dock.GetPane(bar);
+  if (!pane.IsOk()) return;
+  pane.Show(!pane.IsShown());
+  m_dock.Update();
+}
+
+std::string CMainFrame::GetToolbarStateKey() {
+  return CEditorRegistry::GetSettingsKey() + "\\ToolbarState";
+}
+
+void CMainFrame::RestoreToolbarState() {
+  registry::CRegistry reg(CEditorRegistry::GetRegistryFile());
+  std::string layout;
+  if (reg.ReadText(GetToolbarStateKey(), TOOLBAR_STATE_VALUE, layout) != registry::RegResult::Ok ||
+      layout.empty())
+    return;
+  // A layout that does not name our three bars (damaged, or from another
+  // version) is left alone: the bars stay where they start.
+  for (const char* name : {"name=main;", "name=layout;", "name=objects;"})
+    if (layout.find(name) == std::string::npos) {
+      KP_LOG(2, "CMainFrame::RestoreToolbarState", "Tool-bar state ignored: bars missing");
+      return;
+    }
+  if (!m_dock.LoadPerspective(Text(layout), true))
+    KP_LOG(2, "CMainFrame::RestoreToolbarState", "Tool-bar state could not be read");
+  // The project area is always the centre, whatever the layout said.
+  m_dock.GetPane(GetClientWindow()).CenterPane().Show();
+  m_dock.Update();
 }
 
 // ------------------------------------------------------------------ status
@@ -265,93 +571,105 @@ void CMainFrame::ToggleSetting(const char* name) {
   CEditorRegistry::SetRegistryValue(name, CEditorRegistry::GetRegistryValue(name) == 0 ? 1 : 0);
 }
 
-namespace {
-// The editor's number of a main-menu edit command, 0 for other ids.
-int EditCommandOf(int id) {
-  switch (id) {
-    case wxID_CUT:
-      return ID_EDIT_CUT;
-    case wxID_COPY:
-      return ID_EDIT_COPY;
-    case wxID_PASTE:
-      return ID_EDIT_PASTE;
-    case wxID_DELETE:
-      return ID_EDIT_DELETE;
+wxWindow* CMainFrame::GetRoutedPane(int command) const {
+  const tagMainCommand* c = FindMainCommand(command);
+  CChildFrame* child = GetActiveChildFrame();
+  if (!c || !child) return nullptr;
+  switch (c->route) {
+    case eMainRoute::FOCUSED_PANE:
+      return child->GetFocusedPane();
+    case eMainRoute::CANVAS:
+      return child->GetCanvasPane();
     default:
-      return 0;
+      return nullptr;
   }
 }
-}  // namespace
 
-bool CMainFrame::RunPaneEditCommand(int id, bool ask) {
-  const int command = EditCommandOf(id);
-  CChildFrame* child = GetActiveChildFrame();
-  wxWindow* pane = child ? child->GetFocusedPane() : nullptr;
+bool CMainFrame::RunPaneCommand(int command, bool ask) {
+  wxWindow* pane = GetRoutedPane(command);
   const PaneCommandFunction& run = GetPaneCommandFunction();
-  if (!command || !pane || !run) return false;
+  if (!pane || !run) return false;
   return run(pane, command, ask);
+}
+
+bool CMainFrame::IsPaneCommandChecked(int command) {
+  wxWindow* pane = GetRoutedPane(command);
+  const PaneCheckFunction& check = GetPaneCheckFunction();
+  return pane && check && check(pane, command);
 }
 
 void CMainFrame::OnCommand(wxCommandEvent& event) {
   CEditorApp& app = wxGetApp();
   CEditorDoc* doc = GetActiveDocument();
-  switch (event.GetId()) {
-    case wxID_CUT:
-    case wxID_COPY:
-    case wxID_PASTE:
-    case wxID_DELETE:
-      RunPaneEditCommand(event.GetId(), false);
-      break;
-    case wxID_NEW:
+  const int command = FromWxId(event.GetId());
+  const tagMainCommand* entry = FindMainCommand(command);
+  if (!entry) {
+    event.Skip();
+    return;
+  }
+  // A key may reach a command its state disables: it does nothing.
+  if (!IsMainCommandEnabled(command, MakeUiState())) return;
+  if (entry->route != eMainRoute::FRAME) {
+    RunPaneCommand(command, false);
+    return;
+  }
+  switch (command) {
+    case ID_FILE_NEW:
       app.OnFileNew();
       break;
-    case CommandToMenuId(ID_FILE_NEW_DEFAULT):
+    case ID_FILE_NEW_DEFAULT:
       app.NewDocumentWithDCT(static_cast<int>(CEditorRegistry::GetRegistryValue("Default CF DCT")));
       break;
-    case wxID_OPEN:
+    case ID_FILE_OPEN:
       app.OnFileOpen();
       break;
-    case wxID_CLOSE:
+    case ID_FILE_CLOSE:
       if (CChildFrame* c = GetActiveChildFrame()) c->Close();
       break;
-    case wxID_SAVE:
+    case ID_FILE_SAVE:
       if (doc) doc->OnFileSave();
       break;
-    case wxID_SAVEAS:
+    case ID_FILE_SAVE_AS:
       if (doc) doc->OnFileSaveAs();
       break;
-    case CommandToMenuId(ID_FILE_MERGE):
+    case ID_FILE_MERGE:
       if (doc) doc->OnFileMergeconfiguration();
       break;
-    case CommandToMenuId(ID_FILE_IMPORT_LEGACY):
+    case ID_FILE_IMPORT_LEGACY:
       app.OnFileImport(true);
       break;
-    case CommandToMenuId(ID_FILE_IMPORT_MVF):
+    case ID_FILE_IMPORT_MVF:
       app.OnFileImport(false);
       break;
-    case CommandToMenuId(ID_FILE_DOWNLOAD):
+    case ID_FILE_DOWNLOAD:
       if (doc) doc->OnFileDownload();
       break;
-    case CommandToMenuId(ID_FILE_CARRYALL):
+    case ID_FILE_CARRYALL:
       if (doc) doc->OnFileCarryall();
       break;
-    case CommandToMenuId(ID_FILE_SIMULATOR):
+    case ID_FILE_SIMULATOR:
       if (doc) app.RunSimulator(doc, nullptr);
       break;
-    case wxID_UNDO:
+    case ID_EDIT_UNDO:
       if (doc) doc->OnEditUndo();
       break;
-    case wxID_REDO:
+    case ID_EDIT_REDO:
       if (doc) doc->OnEditRedo();
       break;
-    case wxID_EXIT:
+    case ID_APP_EXIT:
       Close();
       break;
-    case CommandToMenuId(ID_PROPERTIES_WINDOW):
+    case ID_PROPERTIES_WINDOW:
       app.ShowProperties(!CPropSheetMgr::GetInstance()->IsVisible());
       break;
-    case CommandToMenuId(ID_EXPAND_ALL):
-    case CommandToMenuId(ID_COLLAPSE_ALL):
+    case ID_OBJECT_TOOLBOX:
+      ToggleBar(m_objectBar);
+      break;
+    case ID_LAYOUT_TOOLBOX:
+      ToggleBar(m_layoutBar);
+      break;
+    case ID_EXPAND_ALL:
+    case ID_COLLAPSE_ALL:
       if (CChildFrame* c = GetActiveChildFrame()) {
         wxWindow* pane = c->GetDeviceTreePane();
         wxCommandEvent forwarded(wxEVT_MENU, event.GetId());
@@ -359,147 +677,139 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
         // The device tree view runs these itself; a plain tree is expanded here.
         if (pane && pane->GetEventHandler()->ProcessEvent(forwarded)) break;
         if (auto* tree = dynamic_cast<wxTreeCtrl*>(pane)) {
-          if (event.GetId() == CommandToMenuId(ID_EXPAND_ALL))
+          if (command == ID_EXPAND_ALL)
             tree->ExpandAll();
           else
             tree->CollapseAll();
         }
       }
       break;
-    case CommandToMenuId(ID_SHOW_GRID):
-    case CommandToMenuId(ID_SHOW_BORDER): {
-      ToggleSetting(event.GetId() == CommandToMenuId(ID_SHOW_GRID) ? "Show Grid" : "Show Border");
+    case ID_SHOW_GRID:
+    case ID_SHOW_BORDER: {
+      ToggleSetting(command == ID_SHOW_GRID ? "Show Grid" : "Show Border");
       // The settings window shows the switch too.
       CGridBorderSettingsDlg* grid = CGridBorderSettingsDlg::GetInstance();
       if (grid->IsCreated()) grid->LoadSettings();
       app.NotifyGridSettingsChanged();
       break;
     }
-    case CommandToMenuId(ID_GRID_SETTINGS):
+    case ID_GRID_SETTINGS:
       CGridBorderSettingsDlg::GetInstance()->ToggleVisible();
       break;
-    case CommandToMenuId(ID_ICON_SETTINGS):
+    case ID_ICON_SETTINGS:
       CActionIconSettingsDlg::GetInstance()->ToggleVisible();
       break;
-    case CommandToMenuId(ID_SNAP_TO_GRID):
+    case ID_SNAP_TO_GRID:
       ToggleSetting("Enable Snap To Grid");
       app.NotifyGridSettingsChanged();
       break;
-    case CommandToMenuId(ID_JUMP_WARNING):
+    case ID_JUMP_WARNING:
       ToggleSetting("Enable Alias Warning");
       break;
-    case CommandToMenuId(ID_DEFAULT_MODEL): {
+    case ID_DEFAULT_MODEL: {
       CDefaultConfigDlg dialog(this, 0, app.GetProductTable());
       dialog.ShowModal();
       break;
     }
-    case CommandToMenuId(ID_GALLERY_EXPORT):
+    case ID_GALLERY_EXPORT:
       ExportGallery();
       break;
-    case CommandToMenuId(ID_GALLERY_IMPORT):
+    case ID_GALLERY_IMPORT:
       ImportGallery();
       break;
-    case CommandToMenuId(ID_HELP_CONTENTS):
+    case ID_HELP_CONTENTS:
       OnHelp();
       break;
-    case wxID_ABOUT: {
+    case ID_APP_ABOUT: {
       CAboutDlg about(this);
       about.ShowModal();
       break;
     }
-    case CommandToMenuId(ID_EXTENDER_DISCOVERY):
+    case ID_EXTENDER_DISCOVERY:
       app.OnExtenderDiscovery();
       break;
     default:
-      event.Skip();
+      // Listed in the table, run by a window that is still to come.
       break;
   }
 }
 
-void CMainFrame::OnUpdateUI(wxUpdateUIEvent& event) {
+tagMainUiState CMainFrame::MakeUiState() {
+  tagMainUiState state;
   CEditorDoc* doc = GetActiveDocument();
+  state.hasDocument = doc != nullptr;
+  CCommandList* h = doc ? doc->GetCommandHistory() : nullptr;
+  state.canUndo = h && h->CanUndo();
+  state.canRedo = h && h->CanRedo();
+  state.databaseIdle = m_databaseIdle;
+  state.severalProducts = wxGetApp().HasSeveralProducts();
   gallery::CGalleryManager* g = wxGetApp().GetLoaders().IsGalleryLoaderRunning()
                                     ? nullptr
                                     : gallery::CGalleryManager::GetInstance(false, {});
-  const bool galleryAvailable = g && g->IsAvailable();
-  switch (event.GetId()) {
-    case wxID_CUT:
-    case wxID_COPY:
-    case wxID_PASTE:
-    case wxID_DELETE:
-      event.Enable(RunPaneEditCommand(event.GetId(), true));
-      break;
-    case wxID_CLOSE:
-    case wxID_SAVE:
-    case wxID_SAVEAS:
-    case CommandToMenuId(ID_FILE_MERGE):
-    case CommandToMenuId(ID_FILE_DOWNLOAD):
-    case CommandToMenuId(ID_FILE_CARRYALL):
-    case CommandToMenuId(ID_EXPAND_ALL):
-    case CommandToMenuId(ID_COLLAPSE_ALL):
-      event.Enable(doc != nullptr);
-      break;
-    case CommandToMenuId(ID_FILE_SIMULATOR):
-      // Only the TX1400 has a picture to simulate.
-      event.Enable(doc && doc->GetProductCode() == DCT_TX1400 && GetSimulatorFunction());
-      break;
-    case wxID_UNDO: {
+  state.galleryAvailable = g && g->IsAvailable();
+  // Only the TX1400 has a picture to simulate.
+  state.canSimulate = doc && doc->GetProductCode() == DCT_TX1400 && GetSimulatorFunction();
+  state.paneEnabled = [this](int command) { return RunPaneCommand(command, true); };
+  state.canvasEnabled = state.paneEnabled;
+  return state;
+}
+
+void CMainFrame::OnUpdateUI(wxUpdateUIEvent& event) {
+  const int command = FromWxId(event.GetId());
+  if (!FindMainCommand(command)) {
+    event.Skip();
+    return;
+  }
+  event.Enable(IsMainCommandEnabled(command, MakeUiState()));
+  const bool inMenu = dynamic_cast<wxMenu*>(event.GetEventObject()) != nullptr;
+  switch (command) {
+    case ID_EDIT_UNDO:
+    case ID_EDIT_REDO: {
+      CEditorDoc* doc = GetActiveDocument();
       CCommandList* h = doc ? doc->GetCommandHistory() : nullptr;
-      event.Enable(h && h->CanUndo());
-      if (h && event.GetEventObject() && dynamic_cast<wxMenu*>(event.GetEventObject()))
-        event.SetText(Text(h->GetUndoMenuText()));
+      if (h && inMenu)
+        event.SetText(Text(command == ID_EDIT_UNDO ? h->GetUndoMenuText() : h->GetRedoMenuText()));
       break;
     }
-    case wxID_REDO: {
-      CCommandList* h = doc ? doc->GetCommandHistory() : nullptr;
-      event.Enable(h && h->CanRedo());
-      if (h && event.GetEventObject() && dynamic_cast<wxMenu*>(event.GetEventObject()))
-        event.SetText(Text(h->GetRedoMenuText()));
-      break;
-    }
-    case CommandToMenuId(ID_PROPERTIES_WINDOW):
+    case ID_PROPERTIES_WINDOW:
       event.Check(CPropSheetMgr::GetInstance()->IsVisible());
       break;
-    case CommandToMenuId(ID_SHOW_GRID):
-      event.Check(CEditorRegistry::GetRegistryValue("Show Grid") != 0);
+    case ID_OBJECT_TOOLBOX:
+      event.Check(IsBarShown(m_objectBar));
       break;
-    case CommandToMenuId(ID_SHOW_BORDER):
-      event.Check(CEditorRegistry::GetRegistryValue("Show Border") != 0);
+    case ID_LAYOUT_TOOLBOX:
+      event.Check(IsBarShown(m_layoutBar));
       break;
-    case CommandToMenuId(ID_SNAP_TO_GRID):
-      // Snapping is switched in the grid and border settings window.
-      event.Enable(false);
+    case ID_SHOW_GRID:
+      if (inMenu) event.Check(CEditorRegistry::GetRegistryValue("Show Grid") != 0);
       break;
-    case CommandToMenuId(ID_GRID_SETTINGS):
+    case ID_SHOW_BORDER:
+      if (inMenu) event.Check(CEditorRegistry::GetRegistryValue("Show Border") != 0);
+      break;
+    case ID_GRID_SETTINGS:
       event.Check(CGridBorderSettingsDlg::IsInstanceVisible());
       break;
-    case CommandToMenuId(ID_ICON_SETTINGS):
+    case ID_ICON_SETTINGS:
       event.Check(CActionIconSettingsDlg::IsInstanceVisible());
       break;
-    case CommandToMenuId(ID_JUMP_WARNING):
+    case ID_JUMP_WARNING:
       event.Check(CEditorRegistry::GetRegistryValue("Enable Alias Warning") != 0);
       break;
-    case CommandToMenuId(ID_DEFAULT_MODEL):
-      event.Enable(wxGetApp().HasSeveralProducts());
-      break;
-    case CommandToMenuId(ID_GALLERY_EXPORT):
-    case CommandToMenuId(ID_GALLERY_IMPORT):
-      event.Enable(galleryAvailable);
-      break;
-    case CommandToMenuId(ID_GALLERY_WINDOW):
-      // The gallery window comes with the gallery's own windows.
-      event.Enable(false);
+    case ID_GALLERY_WINDOW: {
+      gallery::CGalleryManager* g = wxGetApp().GetLoaders().IsGalleryLoaderRunning()
+                                        ? nullptr
+                                        : gallery::CGalleryManager::GetInstance(false, {});
       event.Check(g && g->IsWindowOpen());
       break;
-    case CommandToMenuId(ID_MY_DATABASE):
-    case CommandToMenuId(ID_DEVICE_FUNCTIONS_WINDOW):
-    case CommandToMenuId(ID_DB_BACKUP):
-    case CommandToMenuId(ID_DB_RESTORE):
-      // The database windows come with the database's own windows.
-      event.Enable(false);
+    }
+    case ID_ZOOM_50:
+    case ID_ZOOM_100:
+    case ID_ZOOM_200:
+    case ID_ZOOM_300:
+    case ID_ZOOM_400:
+      event.Check(IsPaneCommandChecked(command));
       break;
     default:
-      event.Skip();
       break;
   }
 }
@@ -555,9 +865,9 @@ void CMainFrame::ImportGallery() {
   std::string path;
   IShellPrompt& prompt = wxGetApp().GetPrompt();
   if (!ChooseGalleryArchive(prompt, false, path)) return;
-  int answer = prompt.AskYesNoCancel(0,
-                                     "Merge the archive into the gallery (Yes) or replace the "
-                                     "gallery with it (No)?");
+  // The merge-or-replace question (its own dialog in the window prompt).
+  int answer = prompt.AskYesNoCancel(IDS_GALLERY_IMPORT_QUESTION,
+                                     ShellString(IDS_GALLERY_IMPORT_QUESTION));
   if (answer == IShellPrompt::ANSWER_CANCEL) return;
   SetStatusPaneText(ShellString(IDS_STATUS_GALLERY_IMPORT), 0, true);
   gallery::CGalleryManager* g = gallery::CGalleryManager::GetInstance(false);
@@ -648,8 +958,11 @@ void CMainFrame::CloseHelpWindow() {
 
 void CMainFrame::SaveToolbarState() {
   m_closeTrace.push_back("toolbars");
-  wxToolBar* bar = GetToolBar();
-  CEditorRegistry::SetRegistryValue("Main Toolbar Visible", bar && bar->IsShown() ? 1 : 0);
+  registry::CRegistry reg(CEditorRegistry::GetRegistryFile());
+  if (reg.WriteText(GetToolbarStateKey(), TOOLBAR_STATE_VALUE,
+                    m_dock.SavePerspective().utf8_string()) != registry::RegResult::Ok)
+    KP_LOG(4, "CMainFrame::OnClose", "Failed to save the tool-bar state");
+  CEditorRegistry::SetRegistryValue("Main Toolbar Visible", IsBarShown(m_mainBar) ? 1 : 0);
 }
 
 void CMainFrame::DestroyToolWindows() {

@@ -1,16 +1,19 @@
-// The editor's main window: menus with images, the tool bar, the status bar
-// with its lock, the painted background behind the project windows, the
+// The editor's main window: menus with images, the main tool bar and the
+// object and layout toolboxes (dockable, their places kept between runs),
+// the status bar with its lock, the painted background behind the project windows, the
 // commands that are not tied to a document, files from outside (a second
 // start, dropped files), the database's status messages, and the close
 // sequence.
 #pragma once
 
+#include <wx/aui/framemanager.h>
 #include <wx/docview.h>
 #include <wx/mdi.h>
 
 #include <string>
 #include <vector>
 
+#include "../core/MainCommands.h"
 #include "../core/ShellCore.h"
 #include "services/CommandIds.h"
 
@@ -18,6 +21,7 @@ class CChildFrame;
 class CEditorDoc;
 class wxFileHistory;
 class wxHtmlHelpController;
+class wxAuiToolBar;
 
 // Database status (second parameter of the database's state message).
 enum : long {
@@ -34,7 +38,8 @@ class CMainFrame : public wxMDIParentFrame, public ICloseSteps {
   ~CMainFrame() override;
 
   // Pane 0 with the lock (kept against menu prompts until unlocked), panes
-  // 1 to 3 plain.
+  // 1 to 3 plain (element kind, position, size), 4 to 6 the lock keys.
+  static constexpr int STATUS_PANES = 7;
   void SetStatusPaneText(const std::string& text, int pane, bool lock);
   std::string GetStatusPaneText(int pane) const;
   bool IsStatusLocked() const { return m_statusLocked; }
@@ -70,6 +75,20 @@ class CMainFrame : public wxMDIParentFrame, public ICloseSteps {
 
   void OnHelp();
 
+  // The three tool bars: the main one, the object toolbox and the layout
+  // toolbox, each a pane of the frame's dock manager.
+  wxAuiToolBar* GetMainToolBar() const { return m_mainBar; }
+  wxAuiToolBar* GetObjectToolbox() const { return m_objectBar; }
+  wxAuiToolBar* GetLayoutToolbox() const { return m_layoutBar; }
+  wxAuiManager& GetDockManager() { return m_dock; }
+  bool IsBarShown(wxAuiToolBar* bar);
+  // Where the bars were and whether they were shown, as the last close
+  // saved it (start-up, after the command line's project).
+  void RestoreToolbarState();
+  // The registry key and value of the saved tool-bar state.
+  static std::string GetToolbarStateKey();
+  static constexpr const char* TOOLBAR_STATE_VALUE = "Layout";
+
  protected:
   void DoGiveHelp(const wxString& text, bool show) override;
 
@@ -77,9 +96,16 @@ class CMainFrame : public wxMDIParentFrame, public ICloseSteps {
   void BuildMenus();
   void BuildBars();
   void OnClose(wxCloseEvent& event);
-  // Cut, copy, paste and delete of the focused pane (ask: only whether it
-  // would run them now).
-  bool RunPaneEditCommand(int id, bool ask);
+  wxAuiToolBar* MakeBar(long id, const struct tagToolDef* tools, size_t count);
+  // A command of a pane: the focused one or the active project's canvas as
+  // the command table routes it (ask: only whether it would run now).
+  wxWindow* GetRoutedPane(int command) const;
+  bool RunPaneCommand(int command, bool ask);
+  bool IsPaneCommandChecked(int command);
+  // The state the command table's rules read, now.
+  tagMainUiState MakeUiState();
+  void UpdateLockIndicators();
+  void ToggleBar(wxAuiToolBar* bar);
   void OnCommand(wxCommandEvent& event);
   void OnUpdateUI(wxUpdateUIEvent& event);
   void OnRecentFile(wxCommandEvent& event);
@@ -90,6 +116,10 @@ class CMainFrame : public wxMDIParentFrame, public ICloseSteps {
   void ExportGallery();
   void ImportGallery();
 
+  wxAuiManager m_dock;
+  wxAuiToolBar* m_mainBar = nullptr;
+  wxAuiToolBar* m_objectBar = nullptr;
+  wxAuiToolBar* m_layoutBar = nullptr;
   wxFileHistory* m_history = nullptr;
   wxHtmlHelpController* m_help = nullptr;
   wxBitmap m_picture;

@@ -29,10 +29,23 @@ SimulatorFunction& Simulator() {
   static SimulatorFunction run;
   return run;
 }
+PageShowFunction& PageShown() {
+  static PageShowFunction shown;
+  return shown;
+}
+PaneCheckFunction& PaneCheck() {
+  static PaneCheckFunction check;
+  return check;
+}
 }  // namespace
 
 void SetSimulatorFunction(SimulatorFunction run) { Simulator() = std::move(run); }
 const SimulatorFunction& GetSimulatorFunction() { return Simulator(); }
+
+void SetCanvasPageShownFunction(PageShowFunction shown) { PageShown() = std::move(shown); }
+const PageShowFunction& GetCanvasPageShownFunction() { return PageShown(); }
+void SetPaneCheckFunction(PaneCheckFunction check) { PaneCheck() = std::move(check); }
+const PaneCheckFunction& GetPaneCheckFunction() { return PaneCheck(); }
 
 void SetPaneCommandFunction(PaneCommandFunction run) { PaneCommand() = std::move(run); }
 const PaneCommandFunction& GetPaneCommandFunction() { return PaneCommand(); }

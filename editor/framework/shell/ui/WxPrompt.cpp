@@ -6,6 +6,10 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <memory>
+
+#include "dialogs/common/ImportDialogs.h"
+#include "dialogs/common/SmallDialogs.h"
 #include "framework/shell/core/ShellStrings.h"
 #include "misc/EditorRegistry.h"
 #include "model/strings/StringTable.h"
@@ -30,7 +34,14 @@ bool CWxPrompt::AskYesNo(int, const std::string& text, int icon) {
   return wxMessageBox(Text(text), "Kelvora Plus", style, m_parent()) == wxYES;
 }
 
-int CWxPrompt::AskYesNoCancel(int, const std::string& text) {
+int CWxPrompt::AskYesNoCancel(int id, const std::string& text) {
+  if (id == IDS_GALLERY_IMPORT_QUESTION) {
+    CImportGalleryMsgDlg question(m_parent());
+    const int answer = question.ShowModal();
+    return answer == RESULT_MERGE     ? ANSWER_YES
+           : answer == RESULT_REPLACE ? ANSWER_NO
+                                      : ANSWER_CANCEL;
+  }
   int r =
       wxMessageBox(Text(text), "Kelvora Plus", wxYES_NO | wxCANCEL | wxICON_WARNING, m_parent());
   return r == wxYES ? ANSWER_YES : r == wxNO ? ANSWER_NO : ANSWER_CANCEL;
@@ -38,14 +49,21 @@ int CWxPrompt::AskYesNoCancel(int, const std::string& text) {
 
 bool CWxPrompt::ChooseFile(bool save, const tagFileChoice& choice, std::string& path,
                            int& filterIndex) {
-  long style = save ? (wxFD_SAVE | wxFD_OVERWRITE_PROMPT) : (wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-  wxFileDialog dialog(
-      m_parent(), Text(choice.title.empty() ? (save ? "Save As" : "Open") : choice.title),
-      Text(choice.folder), Text(choice.fileName), Text(ToWildcard(choice.filter)), style);
-  dialog.SetFilterIndex(std::max(0, choice.filterIndex - 1));
-  if (dialog.ShowModal() != wxID_OK) return false;
-  path = dialog.GetPath().utf8_string();
-  filterIndex = dialog.GetFilterIndex() + 1;
+  const wxString filter = Text(ToWildcard(choice.filter));
+  std::unique_ptr<wxFileDialog> dialog;
+  if (!save && choice.import)
+    dialog = std::make_unique<CImportFileDlg>(Text(choice.defaultExtension), Text(choice.fileName),
+                                              filter, m_parent());
+  else
+    dialog = std::make_unique<CFileDialogExt>(
+        !save, Text(choice.defaultExtension), Text(choice.fileName),
+        save ? wxFD_OVERWRITE_PROMPT : wxFD_FILE_MUST_EXIST, filter, m_parent());
+  if (!choice.title.empty()) dialog->SetTitle(Text(choice.title));
+  dialog->SetDirectory(Text(choice.folder));
+  dialog->SetFilterIndex(std::max(0, choice.filterIndex - 1));
+  if (dialog->ShowModal() != wxID_OK) return false;
+  path = dialog->GetPath().utf8_string();
+  filterIndex = dialog->GetFilterIndex() + 1;
   return true;
 }
 

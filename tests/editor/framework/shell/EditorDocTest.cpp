@@ -22,8 +22,12 @@
 #include "framework/shell/core/ShellStrings.h"
 #include "linkwell/Conversions.h"
 #include "linkwell/VirtualRemote.h"
+#include "model/datamodel/ButtonElement.h"
 #include "model/datamodel/DeviceElement.h"
+#include "model/datamodel/ImageSource.h"
 #include "model/undoredo/DeviceCommands.h"
+#include "model/undoredo/ItemCommands.h"
+#include "model/datamodel/PageElement.h"
 #include "packrune/Packrune.h"
 
 namespace fs = std::filesystem;
@@ -984,3 +988,104 @@ TEST_F(EditorDocTest, ACloseAskedDuringASaveRunsWhenTheSaveEnds) {
 }
 
 }  // namespace
+
+TEST_F(EditorDocTest, TheDocumentKeepsTheHardKeyTableOfItsProduct) {
+  auto doc = NewDoc();
+  std::vector<const tagHardKeyInfo*> keys;
+  ASSERT_EQ(doc->GetHardKeyInfo(keys), 21u);
+  EXPECT_EQ(keys.front()->key, HK_VOLUMEUP);
+  EXPECT_EQ(keys.back()->key, HK_POWER);
+  // Every product code ends as the target remote: the table is built again,
+  // never appended to.
+  for (int code : {1400, 3, 6200, 99}) {
+    SCOPED_TRACE(code);
+    doc->SetDCT(code);
+    std::vector<const tagHardKeyInfo*> again;
+    EXPECT_EQ(doc->GetHardKeyInfo(again), 21u);
+    EXPECT_EQ(again.size(), 21u);
+    EXPECT_EQ(doc->GetHardKeyTable().GetCount(), 21u);
+  }
+  // The records are the document's own and outlive the caller's array.
+  std::vector<const tagHardKeyInfo*> first, second;
+  doc->GetHardKeyInfo(first);
+  doc->GetHardKeyInfo(second);
+  EXPECT_EQ(first, second);
+}
+
+TEST_F(EditorDocTest, ANewButtonWithoutAGalleryGetsTheDefaultPictures) {
+  // The program folder ships the two pictures.
+  fs::copy_file(fs::path(KP_SOURCE_DATA) / "DefaultButton.png",
+                host->programFolder / "DefaultButton.png", fs::copy_options::overwrite_existing);
+  fs::copy_file(fs::path(KP_SOURCE_DATA) / "DefaultButtonPressed.png",
+                host->programFolder / "DefaultButtonPressed.png",
+                fs::copy_options::overwrite_existing);
+  auto doc = NewDoc();
+  ASSERT_NE(doc->GetDefaultImage(0), nullptr);
+  ASSERT_NE(doc->GetDefaultImage(1), nullptr);
+  CButtonElement* button = doc->CreateDefaultButton();
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->GetLabel(), "New");
+  ASSERT_NE(button->GetImageSource(), nullptr);
+  ASSERT_NE(button->GetImagePressedSource(), nullptr);
+  EXPECT_EQ(button->GetImageSource()->GetWidth(), 100);
+  EXPECT_NE(button->GetImageSource(), doc->GetDefaultImage(0));  // a copy of its own
+  delete button;
+
+  // Without the files: a button with its label only, and no failure.
+  fs::remove(host->programFolder / "DefaultButton.png");
+  fs::remove(host->programFolder / "DefaultButtonPressed.png");
+  auto bare = NewDoc();
+  EXPECT_EQ(bare->GetDefaultImage(0), nullptr);
+  CButtonElement* plain = bare->CreateDefaultButton();
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(plain->GetImageSource(), nullptr);
+  EXPECT_EQ(plain->GetLabel(), "New");
+  delete plain;
+}
+
+namespace {
+// How many PNG pictures a compiled configuration carries.
+int PngCount(const fs::path& binary) {
+  const std::string bytes = filestest::ReadText(binary);
+  const std::string signature("\x89PNG\r\n\x1a\n", 8);
+  int n = 0;
+  for (std::size_t at = bytes.find(signature); at != std::string::npos;
+       at = bytes.find(signature, at + 1))
+    ++n;
+  return n;
+}
+}  // namespace
+
+TEST_F(EditorDocTest, ADefaultButtonCompilesWithItsTwoPictures) {
+  for (const char* name : {"DefaultButton.png", "DefaultButtonPressed.png"})
+    fs::copy_file(fs::path(KP_SOURCE_DATA) / name, host->programFolder / name,
+                  fs::copy_options::overwrite_existing);
+  linkwell::SetConversionLibraryPath(linkwell::enumConversionLibrary::BinForge, BINFORGE_LIB);
+  auto doc = NewDoc();
+  ASSERT_EQ(doc->OnFileDownload(), WORKER_DONE) << doc->GetErrorText();
+  const int before = PngCount(remote / "default.bin");
+
+  CButtonElement* button = doc->CreateDefaultButton();
+  ASSERT_NE(button, nullptr);
+  button->SetPosition(tagPosition(10, 10));
+  CPageElement* page = doc->GetDataManager()->GetHomeDevicePtr()->GetPage(0, false);
+  ASSERT_NE(page, nullptr);
+  ASSERT_TRUE(doc->GetCommandHistory()
+                  ->ExecuteCommand(std::make_unique<CButtonInsertCommand>(button, page), true)
+                  .executed);
+  // Saved: the project holds the button with both pictures.
+  host->prompt.files.push_back((root / "button.jvf").string());
+  ASSERT_EQ(doc->SaveFile(true), WORKER_DONE);
+  CEditorDoc reopened(*host);
+  ASSERT_TRUE(reopened.OnOpenDocument((root / "button.jvf").string()));
+  CPageElement* reread = reopened.GetDataManager()->GetHomeDevicePtr()->GetPage(0, false);
+  ASSERT_EQ(reread->GetItemCount(false), 1);
+  auto* saved = dynamic_cast<CButtonElement*>(reread->GetItem(0, false));
+  ASSERT_NE(saved, nullptr);
+  EXPECT_NE(saved->GetImageSource(), nullptr);
+  EXPECT_NE(saved->GetImagePressedSource(), nullptr);
+
+  // Compiled: the binary carries the two pictures more.
+  ASSERT_EQ(reopened.OnFileDownload(), WORKER_DONE) << reopened.GetErrorText();
+  EXPECT_EQ(PngCount(remote / "default.bin"), before + 2);
+}

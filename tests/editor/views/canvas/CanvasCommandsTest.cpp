@@ -25,6 +25,7 @@ struct FakeState : ICommandState {
   std::set<int> centred;   // alignment kinds already met
   std::set<int> pictures;  // 0 normal, 1 pressed
   int systemObject = 0, gid = 0;
+  int zoom = 2;
 
   bool HasPage() const override { return page; }
   int GetPageCount() const override { return pageCount; }
@@ -43,6 +44,7 @@ struct FakeState : ICommandState {
   int GetSelectedGid() const override { return gid; }
   int product = 0;
   int GetProductCode() const override { return product; }
+  int GetZoomIndex() const override { return zoom; }
 };
 
 using Arrange = std::function<void(FakeState&)>;
@@ -162,6 +164,12 @@ TEST(CanvasCommands, EnableRules) {
       {ID_HIDE_ACTION_ICONS, "no page", NoPage, true},
       {ID_SELECT_NEXT_WRAPPING, "no page", NoPage, true},
       {ID_ZOOM_400, "no page", NoPage, true},
+      // Zoom in and out stop at the ends of the five factors.
+      {ID_ZOOM_IN, "at 100%", Nothing, true},
+      {ID_ZOOM_IN, "at 400%", [](FakeState& s) { s.zoom = 5; }, false},
+      {ID_ZOOM_IN, "at 50%, no page", [](FakeState& s) { NoPage(s), s.zoom = 1; }, true},
+      {ID_ZOOM_OUT, "at 50%", [](FakeState& s) { s.zoom = 1; }, false},
+      {ID_ZOOM_OUT, "at 400%", [](FakeState& s) { s.zoom = 5; }, true},
       // Shown in the context menu, run by the project window.
       {ID_SIMULATOR, "a page", Nothing, false},
       // The simulator runs for the model that has a picture, from the page
@@ -240,4 +248,31 @@ TEST(CanvasCommands, ZoomCommandsSelectTheirIndexAndHaveTexts) {
   }
   EXPECT_STREQ(GetCanvasCommandText(ID_EDIT_CUT), "Cu&t");
   EXPECT_STREQ(GetCanvasCommandText(ID_INSERT_DEVICE), "");
+}
+
+TEST(CanvasCommands, ZoomStepsAndTheCheckedFactor) {
+  struct Row {
+    int index, step, after;
+  };
+  // In and out walk the five factors; an index outside them starts again
+  // unzoomed.
+  const Row rows[] = {{1, 1, 2}, {4, 1, 5}, {5, 1, 0}, {0, 1, 0}, {2, -1, 1},
+                      {5, -1, 4}, {1, -1, 0}, {0, -1, 0}, {7, -1, 0}};
+  for (const Row& r : rows)
+    EXPECT_EQ(GetSteppedZoomIndex(r.index, r.step), r.after) << r.index << " by " << r.step;
+
+  struct Check {
+    int zoom;
+    int checked;
+  };
+  const Check checks[] = {{1, ID_ZOOM_50},  {2, ID_ZOOM_100}, {3, ID_ZOOM_200},
+                          {4, ID_ZOOM_300}, {5, ID_ZOOM_400}, {0, ID_ZOOM_100}};
+  const int zooms[] = {ID_ZOOM_50, ID_ZOOM_100, ID_ZOOM_200, ID_ZOOM_300, ID_ZOOM_400};
+  for (const Check& c : checks) {
+    FakeState state;
+    state.zoom = c.zoom;
+    for (int id : zooms)
+      EXPECT_EQ(IsCanvasCommandChecked(id, state), id == c.checked) << id << " at " << c.zoom;
+    EXPECT_FALSE(IsCanvasCommandChecked(ID_ZOOM_IN, state));
+  }
 }

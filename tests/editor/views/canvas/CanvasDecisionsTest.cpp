@@ -210,3 +210,16 @@ TEST(CanvasKeys, EditKeysRunTheirCommands) {
         << r.key << " ctrl " << r.control << " shift " << r.shift << " alt " << r.alt;
   }
 }
+
+TEST(CanvasDecisions, TheRememberedPictureFolderIsTheSystemsOwnPath) {
+  struct Row {
+    const char* chosen;
+    const char* folder;
+  };
+  // No separator is turned into another: the next dialog must open there.
+  const Row rows[] = {{"/home/user/Pictures/button.png", "/home/user/Pictures"},
+                      {"/tmp/a b/c.bmp", "/tmp/a b"},
+                      {"/picture.png", "/"},
+                      {"picture.png", ""}};
+  for (const Row& r : rows) EXPECT_EQ(canvas::GetFolderToRemember(r.chosen), r.folder) << r.chosen;
+}

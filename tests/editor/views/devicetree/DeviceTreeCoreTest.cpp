@@ -1188,3 +1188,24 @@ TEST(DeviceDbRecord, OneFunctionPerNameFromKeysThenPagesThenItems) {
 #endif
 
 }  // namespace
+
+TEST_F(TreeFixture, ShowPageSaysAgainAndShowAllPagesEndsWhenTheCanvasShowsThemAll) {
+  // Nothing on the canvas: show the page, and show all of the device's.
+  Select(PageItem(project.tvPages[0]));
+  EXPECT_EQ(view->GetCommandUi(ID_SHOW_PAGE).textId, IDS_TREE_SHOW_PAGE);
+  services.onCanvas = {project.tvPages[0]};
+  EXPECT_EQ(view->GetCommandUi(ID_SHOW_PAGE).textId, IDS_TREE_SHOW_PAGE_AGAIN);
+  Select(PageItem(project.tvPages[1]));
+  EXPECT_EQ(view->GetCommandUi(ID_SHOW_PAGE).textId, IDS_TREE_SHOW_PAGE);
+
+  Select(Root(project.tv));
+  EXPECT_TRUE(view->GetCommandUi(ID_SHOW_ALL_PAGES).enabled);
+  // The command shows the pages the canvas lacks; then it has nothing to do.
+  ASSERT_TRUE(view->OnCommand(ID_SHOW_ALL_PAGES));
+  services.onCanvas.insert(services.onCanvas.end(), services.shownPages.begin(),
+                           services.shownPages.end());
+  EXPECT_EQ(std::count(services.shownPages.begin(), services.shownPages.end(),
+                       project.tvPages[0]),
+            0);
+  EXPECT_FALSE(view->GetCommandUi(ID_SHOW_ALL_PAGES).enabled);
+}

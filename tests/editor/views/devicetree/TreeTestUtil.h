@@ -92,7 +92,13 @@ class RecordingServices : public IEditorServices {
     return true;
   }
 
+  bool IsPageShown(IViewDocument*, CPageElement* page) override {
+    return std::find(onCanvas.begin(), onCanvas.end(), page) != onCanvas.end();
+  }
+
   CClipboard clipboard;
+  // What the page canvas shows.
+  std::vector<CPageElement*> onCanvas;
   ICommandPrompt* prompt = nullptr;
   void* activeView = nullptr;
   int activeKind = 0;

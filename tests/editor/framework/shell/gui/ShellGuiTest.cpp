@@ -16,12 +16,14 @@
 #include <wx/html/helpctrl.h>
 #include <wx/image.h>
 #include <wx/panel.h>
+#include <wx/uiaction.h>
 #include <wx/utils.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -44,7 +46,13 @@
 #include "packrune/Packrune.h"
 #include "registry/Registry.h"
 #ifdef KP_WITH_VIEWS
+#include <wx/aui/auibar.h>
+
+#include "framework/shell/core/MainCommands.h"
 #include "framework/shell/ui/EditorViews.h"
+#include "model/datamodel/ButtonElement.h"
+#include "model/datamodel/ItemElement.h"
+#include "model/undoredo/Command.h"
 #include "viewmodel/widgets/PageWidget.h"
 #include "views/canvas/PageView.h"
 #include "views/devicetree/DeviceTreeWindow.h"
@@ -98,6 +106,28 @@ bool PumpUntil(Done done, std::chrono::milliseconds limit = 30s) {
 
 void Pump() {
   PumpUntil([] { return false; }, 200ms);
+}
+
+}  // namespace
+
+// The screen's drawing surface keeps a copy of what it read last; it must be
+// told that the windows have drawn since, or every picture is the first.
+extern "C" {
+void* cairo_get_target(void* context);
+void cairo_surface_mark_dirty(void* surface);
+}
+
+namespace {
+
+// What the screen shows in a rectangle now.
+wxBitmap GrabScreen(const wxRect& rect) {
+  wxBitmap shot(rect.GetSize());
+  wxScreenDC screen;
+  if (void* context = screen.GetImpl()->GetCairoContext())
+    cairo_surface_mark_dirty(cairo_get_target(context));
+  wxMemoryDC memory(shot);
+  memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+  return shot;
 }
 
 void Command(int id) {
@@ -474,21 +504,55 @@ TEST(EditorShell, SettingsWindowsToggleFromTheViewMenuAndFollowTheGridSwitch) {
 }
 
 #ifdef KP_WITH_VIEWS
+namespace {
+
+// The program's views in the project windows for one test; later tests see
+// the shell's own panes again.
+struct ViewsRegistered {
+  ViewsRegistered() { RegisterEditorViews(); }
+  ~ViewsRegistered() {
+    SetDeviceTreePaneFactory({});
+    SetCanvasPaneFactory({});
+    SetCanvasPageShowFunction({});
+    SetCanvasPageShownFunction({});
+    SetCanvasActivateFunction({});
+    SetViewsExitFunction({});
+    SetPaneCommandFunction({});
+    SetPaneCheckFunction({});
+  }
+};
+
+// The screen as it shows the main window now, saved under the artifacts.
+void SaveMainWindowShot(const std::string& name) {
+  CMainFrame* frame = g_app->GetMainFrame();
+  frame->Raise();
+  frame->Refresh();
+  frame->Update();
+  Pump();
+  wxRect rect = frame->GetScreenRect();
+  wxBitmap shot = GrabScreen(rect);
+  fs::create_directories(g_root / "artifacts");
+  EXPECT_TRUE(shot.SaveFile((g_root / "artifacts" / name).string(), wxBITMAP_TYPE_PNG));
+}
+
+// The device tree takes the focus with a page of the device selected.
+void FocusTreeOnPage(CChildFrame& child, CDeviceTreeWindow& tree, CDeviceElement* device,
+                     CPageElement* page) {
+  CDeviceView& view = tree.GetView();
+  const auto item = view.FindPageItem(page, view.FindDeviceItem(device));
+  ASSERT_TRUE(item);
+  tree.SetFocus();
+  view.SelectItem(item);
+  Pump();
+  ASSERT_EQ(child.GetFocusedPane(), &tree);
+}
+
+}  // namespace
+
 TEST(EditorShell, TheProgramsViewsFillAProjectWindow) {
   // What the program's main does before the application starts.
-  RegisterEditorViews();
+  ViewsRegistered views;
   CEditorDoc* doc = g_app->NewDocumentWithDCT(1400);
-  // Later tests see the shell's own panes again.
-  struct Unregister {
-    ~Unregister() {
-      SetDeviceTreePaneFactory({});
-      SetCanvasPaneFactory({});
-      SetCanvasPageShowFunction({});
-      SetCanvasActivateFunction({});
-      SetViewsExitFunction({});
-      SetPaneCommandFunction({});
-    }
-  } unregister;
   ASSERT_NE(doc, nullptr);
   CChildFrame* child = g_app->GetMainFrame()->FindChildFrame(doc);
   ASSERT_NE(child, nullptr);
@@ -506,14 +570,8 @@ TEST(EditorShell, TheProgramsViewsFillAProjectWindow) {
   EXPECT_EQ(canvas->GetPageCount(), 1);
 
   // The main menu's copy and paste reach the pane with the focus.
-  CDeviceView& treeView = tree->GetView();
   CDeviceElement* home = doc->GetDataManager()->GetHomeDevicePtr();
-  const auto item = treeView.FindPageItem(page, treeView.FindDeviceItem(home));
-  ASSERT_TRUE(item);
-  tree->SetFocus();
-  treeView.SelectItem(item);
-  Pump();
-  ASSERT_EQ(child->GetFocusedPane(), tree);
+  FocusTreeOnPage(*child, *tree, home, page);
   const int pages = home->GetPageCount(false);
   auto menu = [](int id) {
     wxCommandEvent event(wxEVT_MENU, id);
@@ -562,26 +620,239 @@ TEST(EditorShell, TheProgramsViewsFillAProjectWindow) {
   menu(wxID_UNDO);
   EXPECT_EQ(page->GetItemCount(false), items);
 
-  CMainFrame* frame = g_app->GetMainFrame();
-  frame->Raise();
-  frame->Refresh();
-  frame->Update();
-  Pump();
-  wxRect rect = frame->GetScreenRect();
-  wxBitmap shot(rect.GetSize());
-  {
-    wxScreenDC screen;
-    wxMemoryDC memory(shot);
-    memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-  }
-  fs::create_directories(g_root / "artifacts");
-  EXPECT_TRUE(shot.SaveFile((g_root / "artifacts" / "main-window-views.png").string(),
-                            wxBITMAP_TYPE_PNG));
+  SaveMainWindowShot("main-window-views.png");
   // The paste and its undo changed the project: it is closed unsaved.
   if (doc->IsModified()) g_prompt.answers = {IShellPrompt::ANSWER_NO};
   child->Close();
   Pump();
   EXPECT_EQ(g_app->GetMainFrame()->FindChildFrame(doc), nullptr);
+}
+#endif
+
+#ifdef KP_WITH_VIEWS
+namespace {
+
+// A click on a tool of a bar with the pointer, as the user does.
+void ClickTool(wxAuiToolBar* bar, int command) {
+  const int id = CommandToMenuId(command) ? CommandToMenuId(command) : command;
+  const wxRect rect = bar->GetToolRect(id);
+  ASSERT_FALSE(rect.IsEmpty()) << "tool " << command << " is not on the bar";
+  wxUIActionSimulator sim;
+  sim.MouseMove(bar->ClientToScreen(rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2)));
+  Pump();
+  sim.MouseClick();
+  Pump();
+}
+
+// A key to the window that has the focus.
+void Key(int code, int modifiers = wxMOD_NONE) {
+  wxUIActionSimulator sim;
+  sim.Char(code, modifiers);
+  Pump();
+}
+
+std::vector<int> LeftEdges(CPageElement* page) {
+  std::vector<int> x;
+  for (int i = 0; i < page->GetItemCount(false); ++i)
+    x.push_back(page->GetItem(i, false)->GetItemPosition().x);
+  return x;
+}
+
+}  // namespace
+
+TEST(EditorShell, ToolboxesZoomAndKeysReachTheCanvasAndTheTree) {
+  ViewsRegistered views;
+  CMainFrame* frame = g_app->GetMainFrame();
+  CEditorDoc* doc = g_app->NewDocumentWithDCT(1400);
+  ASSERT_NE(doc, nullptr);
+  CChildFrame* child = frame->FindChildFrame(doc);
+  ASSERT_NE(child, nullptr);
+  Activate(child);
+  auto* tree = dynamic_cast<CDeviceTreeWindow*>(child->GetDeviceTreePane());
+  auto* canvas = dynamic_cast<CPageView*>(child->GetCanvasPane());
+  ASSERT_NE(tree, nullptr);
+  ASSERT_NE(canvas, nullptr);
+
+  // The object toolbox starts hidden; the View menu shows it, checked.
+  wxAuiToolBar* objects = frame->GetObjectToolbox();
+  wxAuiToolBar* layout = frame->GetLayoutToolbox();
+  ASSERT_NE(objects, nullptr);
+  ASSERT_NE(layout, nullptr);
+  EXPECT_FALSE(frame->IsBarShown(objects));
+  EXPECT_TRUE(frame->IsBarShown(layout));
+  Command(CommandToMenuId(ID_OBJECT_TOOLBOX));
+  Pump();
+  ASSERT_TRUE(frame->IsBarShown(objects));
+  wxMenuBar* menus = frame->GetMenuBar();
+  frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+  EXPECT_TRUE(menus->IsChecked(CommandToMenuId(ID_OBJECT_TOOLBOX)));
+  EXPECT_TRUE(menus->IsChecked(CommandToMenuId(ID_LAYOUT_TOOLBOX)));
+
+  // Windows still to come: disabled, with their status text.
+  for (int pending : {ID_PROPERTIES_WINDOW, ID_GALLERY_WINDOW, ID_DEVICE_FUNCTIONS_WINDOW}) {
+    SCOPED_TRACE(pending);
+    EXPECT_FALSE(menus->IsEnabled(CommandToMenuId(pending)));
+    EXPECT_EQ(menus->GetHelpString(CommandToMenuId(pending)).utf8_string(),
+              GetPendingWindowText(pending));
+    // The pointer on the item: the status bar says what it will do.
+    wxMenuEvent highlight(wxEVT_MENU_HIGHLIGHT, CommandToMenuId(pending));
+    highlight.SetEventObject(frame);
+    frame->ProcessWindowEvent(highlight);
+    EXPECT_EQ(frame->GetStatusPaneText(0), GetPendingWindowText(pending));
+  }
+  // Message, element kind, position, size and the three lock keys.
+  EXPECT_EQ(frame->GetStatusBar()->GetFieldsCount(), CMainFrame::STATUS_PANES);
+  EXPECT_EQ(CMainFrame::STATUS_PANES, 7);
+
+  // The system page of the project on the canvas: it takes every template.
+  CPageElement* page = doc->GetDataManager()->GetSystemDevicePtr()->GetSystemPage();
+  ASSERT_NE(page, nullptr);
+  GetEditorServices()->ShowPage(doc, page);
+  Pump();
+  ASSERT_EQ(canvas->GetPageCount(), 1);
+  canvas->SetFocus();
+  Pump();
+  SaveMainWindowShot("main-window-toolboxes.png");
+
+  CCommandList* history = doc->GetCommandHistory();
+  const int templates[] = {ID_TOOLBOX_ITEM_1,  ID_TOOLBOX_ITEM_2,  ID_TOOLBOX_ITEM_3,
+                           ID_TOOLBOX_ITEM_4,  ID_TOOLBOX_ITEM_5,  ID_TOOLBOX_ITEM_6,
+                           ID_TOOLBOX_ITEM_7,  ID_TOOLBOX_ITEM_8,  ID_TOOLBOX_ITEM_9,
+                           ID_TOOLBOX_ITEM_10, ID_TOOLBOX_ITEM_11, ID_TOOLBOX_ITEM_12,
+                           ID_TOOLBOX_ITEM_13, ID_TOOLBOX_ITEM_14};
+  for (int tool : templates) {
+    SCOPED_TRACE(tool);
+    const int items = page->GetItemCount(false);
+    const int done = history->GetDoneCount();
+    ClickTool(objects, tool);
+    ASSERT_EQ(page->GetItemCount(false), items + 1);
+    EXPECT_EQ(history->GetDoneCount(), done + 1);
+    Command(wxID_UNDO);
+    EXPECT_EQ(page->GetItemCount(false), items);
+  }
+
+  // A new button from the toolbox comes with a normal and a pressed picture.
+  {
+    const int items = page->GetItemCount(false);
+    std::set<CItemElement*> old;
+    for (int i = 0; i < items; ++i) old.insert(page->GetItem(i, false));
+    ClickTool(objects, ID_INSERT_BUTTON);
+    ASSERT_EQ(page->GetItemCount(false), items + 1);
+    CButtonElement* button = nullptr;
+    for (int i = 0; i <= items; ++i)
+      if (!old.count(page->GetItem(i, false)))
+        button = dynamic_cast<CButtonElement*>(page->GetItem(i, false));
+    ASSERT_NE(button, nullptr);
+    EXPECT_NE(button->GetImageSource(), nullptr);
+    EXPECT_NE(button->GetImagePressedSource(), nullptr);
+    Command(wxID_UNDO);
+    EXPECT_EQ(page->GetItemCount(false), items);
+  }
+
+  // The layout toolbox on a multiple selection: Ctrl+A selects every item,
+  // Align left edges lines them up, Undo puts them back.
+  canvas->SetFocus();
+  Pump();
+  Key('A', wxMOD_CONTROL);
+  ASSERT_TRUE(canvas->GetCurrentPageWidget()->IsMultiSelection());
+  const std::vector<int> before = LeftEdges(page);
+  ClickTool(layout, ID_ALIGN_LEFT);
+  const std::vector<int> aligned = LeftEdges(page);
+  ASSERT_FALSE(aligned.empty());
+  EXPECT_EQ(std::count(aligned.begin(), aligned.end(), aligned.front()),
+            static_cast<long>(aligned.size()));
+  EXPECT_NE(aligned, before);
+  // Spread from left to right leaves them evenly apart... from one place:
+  // nothing to spread, so only the undo is checked here.
+  Command(wxID_UNDO);
+  EXPECT_EQ(LeftEdges(page), before);
+  // Select none from the bar, then no layout tool is enabled.
+  ClickTool(layout, ID_SELECT_NONE);
+  EXPECT_EQ(canvas->GetCurrentPageWidget()->GetSelectedWidget(), nullptr);
+  frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+  EXPECT_FALSE(menus->IsEnabled(CommandToMenuId(ID_ALIGN_LEFT)));
+
+  // Zoom: the tools, the keys and the five fixed factors of the View menu.
+  Command(CommandToMenuId(ID_ZOOM_100));
+  EXPECT_EQ(canvas->GetZoomIndex(), 2);
+  ClickTool(frame->GetMainToolBar(), ID_ZOOM_IN);
+  EXPECT_EQ(canvas->GetZoomIndex(), 3);
+  canvas->SetFocus();
+  Pump();
+  Key('-', wxMOD_CONTROL);
+  EXPECT_EQ(canvas->GetZoomIndex(), 2);
+  ClickTool(frame->GetMainToolBar(), ID_ZOOM_OUT);
+  EXPECT_EQ(canvas->GetZoomIndex(), 1);
+  frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+  EXPECT_FALSE(menus->IsEnabled(CommandToMenuId(ID_ZOOM_OUT)));
+  EXPECT_TRUE(menus->IsChecked(CommandToMenuId(ID_ZOOM_50)));
+  const struct {
+    int command;
+    int index;
+  } zooms[] = {{ID_ZOOM_400, 5}, {ID_ZOOM_300, 4}, {ID_ZOOM_200, 3}, {ID_ZOOM_50, 1},
+               {ID_ZOOM_100, 2}};
+  for (const auto& z : zooms) {
+    const float factor = canvas->GetZoomFactor();
+    Command(CommandToMenuId(z.command));
+    EXPECT_EQ(canvas->GetZoomIndex(), z.index);
+    EXPECT_NE(canvas->GetZoomFactor(), factor);
+    frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    EXPECT_TRUE(menus->IsChecked(CommandToMenuId(z.command)));
+  }
+
+  // Keys on the canvas: select the next item, copy, paste, cut, delete.
+  canvas->SetFocus();
+  Pump();
+  ASSERT_EQ(child->GetFocusedPane(), canvas);
+  Key('.', wxMOD_CONTROL);
+  ASSERT_NE(canvas->GetCurrentPageWidget()->GetSelectedWidget(), nullptr);
+  const int items = page->GetItemCount(false);
+  Key('C', wxMOD_CONTROL);
+  Key('V', wxMOD_CONTROL);
+  EXPECT_EQ(page->GetItemCount(false), items + 1);
+  Key('X', wxMOD_CONTROL);
+  EXPECT_EQ(page->GetItemCount(false), items);
+  Key('.', wxMOD_CONTROL);
+  ASSERT_NE(canvas->GetCurrentPageWidget()->GetSelectedWidget(), nullptr);
+  Key(WXK_DELETE);
+  EXPECT_EQ(page->GetItemCount(false), items - 1);
+  Command(wxID_UNDO);
+  EXPECT_EQ(page->GetItemCount(false), items);
+
+  // Keys on the tree: copy and paste a page of the home device, delete it.
+  CDeviceView& treeView = tree->GetView();
+  CDeviceElement* home = doc->GetDataManager()->GetHomeDevicePtr();
+  FocusTreeOnPage(*child, *tree, home, home->GetPage(0, false));
+  const int pages = home->GetPageCount(false);
+  Key('C', wxMOD_CONTROL);
+  Key('V', wxMOD_CONTROL);
+  EXPECT_EQ(home->GetPageCount(false), pages + 1);
+  tree->SetFocus();
+  Pump();
+  Key(WXK_DELETE);
+  EXPECT_EQ(home->GetPageCount(false), pages);
+  // Select next (Ctrl+.) moves the tree's selection on: after the last
+  // device comes the first.
+  tree->SetFocus();
+  treeView.SelectItem(treeView.FindDeviceItem(home));
+  Pump();
+  Key('.', wxMOD_CONTROL);
+  EXPECT_EQ(treeView.GetSelectedElement(), doc->GetDataManager()->GetSystemDevicePtr());
+
+  // The toolboxes hidden and moved: the object toolbox floats, the layout
+  // toolbox is hidden from the View menu. The close saves that.
+  wxAuiPaneInfo& floating = frame->GetDockManager().GetPane(objects);
+  floating.Float().FloatingPosition(wxPoint(300, 260));
+  frame->GetDockManager().Update();
+  Command(CommandToMenuId(ID_LAYOUT_TOOLBOX));
+  Pump();
+  EXPECT_FALSE(frame->IsBarShown(layout));
+  SaveMainWindowShot("main-window-floating-toolbox.png");
+
+  if (doc->IsModified()) g_prompt.answers = {IShellPrompt::ANSWER_NO};
+  child->Close();
+  Pump();
+  EXPECT_EQ(frame->FindChildFrame(doc), nullptr);
 }
 #endif
 
@@ -599,12 +870,7 @@ TEST(EditorShell, ScreenshotOfTheMainWindowWithAProjectOpen) {
   wxRect rect = frame->GetScreenRect();
   ASSERT_GT(rect.width, 100);
   ASSERT_GT(rect.height, 100);
-  wxBitmap shot(rect.GetSize());
-  {
-    wxScreenDC screen;
-    wxMemoryDC memory(shot);
-    memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-  }
+  wxBitmap shot = GrabScreen(rect);
   fs::create_directories(g_root / "artifacts");
   const fs::path file = g_root / "artifacts" / "main-window.png";
   ASSERT_TRUE(shot.SaveFile(file.string(), wxBITMAP_TYPE_PNG));
@@ -709,6 +975,23 @@ TEST(EditorShell, CloseRunsTheSequenceInOrderAndEndsWithTheLogClosed) {
   // The pending session end goes on once the editor has closed.
   EXPECT_EQ(g_app->GetSessionState().Get(), -1);
   EXPECT_EQ(gallery::CGalleryManager::GetInstance(false, 0ms), nullptr);
+
+#ifdef KP_WITH_VIEWS
+  {
+    // The next start's main window: the toolboxes come back as they were
+    // left (the layout one hidden, the object one floating where it was).
+    auto* next = new CMainFrame();
+    next->RestoreToolbarState();
+    EXPECT_FALSE(next->IsBarShown(next->GetLayoutToolbox()));
+    EXPECT_TRUE(next->IsBarShown(next->GetObjectToolbox()));
+    const wxAuiPaneInfo& objects = next->GetDockManager().GetPane(next->GetObjectToolbox());
+    EXPECT_TRUE(objects.IsFloating());
+    EXPECT_EQ(objects.floating_pos, wxPoint(300, 260));
+    EXPECT_TRUE(next->IsBarShown(next->GetMainToolBar()));
+    next->Destroy();
+    Pump();
+  }
+#endif
 
   g_app->OnExit();
   EXPECT_FALSE(logbrook::CLogbrook::Instance().IsOpen());
