@@ -134,7 +134,13 @@ bool CPageCommands::RunAction(const tagCanvasCommand& command) {
       GetEditorServices()->SetActivePropertyPage(6);
       return true;
     case eCommandAction::SHOW_PROPERTIES:
-      GetEditorServices()->ShowProperties(true);
+      if (GetEditorServices()->IsPropertiesVisible()) {
+        GetEditorServices()->ShowProperties(false);
+      } else {
+        GetEditorServices()->ShowProperties(true);
+        GetEditorServices()->UpdatePropertySheet();
+        GetEditorServices()->FocusPropertySheet();
+      }
       return true;
     case eCommandAction::SELECT_NEXT:
     case eCommandAction::SELECT_PREVIOUS:

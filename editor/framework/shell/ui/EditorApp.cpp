@@ -468,7 +468,7 @@ void CEditorApp::SetStatusElementText(const std::string& text) {
   if (m_frame) m_frame->SetStatusPaneText(text, 1, false);
 }
 
-void CEditorApp::SetActivePropertyView(void* view, int kind) {
+void CEditorApp::SetActivePropertyView(IPropertySelectionView* view, int kind) {
   CPropSheetMgr::GetInstance()->SetActiveView(view, kind);
 }
 
@@ -479,6 +479,16 @@ void CEditorApp::SetActivePropertyPage(int pageKind) {
 }
 
 void CEditorApp::ShowProperties(bool show) { CPropSheetMgr::GetInstance()->Show(show); }
+
+bool CEditorApp::IsPropertiesVisible() {
+  return CPropSheetMgr::HasInstance() && CPropSheetMgr::GetInstance()->IsVisible();
+}
+
+void CEditorApp::FocusPropertySheet() { CPropSheetMgr::GetInstance()->SetFocusToSheet(); }
+
+void CEditorApp::CommitPropertyEdits() {
+  if (CPropSheetMgr::HasInstance()) CPropSheetMgr::GetInstance()->CommitActivePage();
+}
 
 void CEditorApp::OnPropertiesUpdate(void* sender, int hint, void* object) {
   if (CPropSheetMgr::HasInstance()) CPropSheetMgr::GetInstance()->OnUpdate(sender, hint, object);

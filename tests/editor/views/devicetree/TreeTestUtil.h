@@ -75,7 +75,7 @@ class RecordingServices : public IEditorServices {
  public:
   CClipboard* GetClipboard() override { return &clipboard; }
   ICommandPrompt* GetCommandPrompt() override { return prompt; }
-  void SetActivePropertyView(void* view, int kind) override {
+  void SetActivePropertyView(IPropertySelectionView* view, int kind) override {
     activeView = view;
     activeKind = kind;
   }
@@ -88,7 +88,7 @@ class RecordingServices : public IEditorServices {
 
   CClipboard clipboard;
   ICommandPrompt* prompt = nullptr;
-  void* activeView = nullptr;
+  IPropertySelectionView* activeView = nullptr;
   int activeKind = 0;
   int sheetUpdates = 0;
   int activePage = 0;
