@@ -25,6 +25,7 @@
 #include "model/clipboard/Clipboard.h"
 #include "model/datamanager/DataFactory.h"
 #include "propertypages/PropSheetMgr.h"
+#include "propertypages/ui/SheetWindow.h"
 #include "registry/Registry.h"
 
 namespace fs = std::filesystem;
@@ -143,6 +144,7 @@ bool CEditorApp::OnInit() {
   m_frame = new CMainFrame();
   SetTopWindow(m_frame);
   LoadRecentFiles();
+  RegisterPropertySheetWindows(m_frame);
   CPropSheetMgr::GetInstance()->CreateSheets();
 
   // 23: the splash.

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 
+#include "../PaneFactories.h"
 #include "ChildFrame.h"
 #include "EditorApp.h"
 #include "dialogs/app/AppDialogs.h"
@@ -23,6 +24,7 @@
 #include "misc/EditorRegistry.h"
 #include "model/undoredo/Command.h"
 #include "propertypages/PropSheetMgr.h"
+#include "propertypages/ui/SheetWindow.h"
 
 namespace fs = std::filesystem;
 
@@ -67,6 +69,8 @@ CMainFrame::CMainFrame()
   Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
   Bind(wxEVT_MENU, &CMainFrame::OnCommand, this);
   Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateUI, this);
+  // F7 in the properties window: the active view selects its next item.
+  Bind(EVT_PROPERTIES_NEXT, [this](wxCommandEvent&) { PassPropertiesNext(); });
   Bind(wxEVT_MENU, &CMainFrame::OnRecentFile, this, wxID_FILE1, wxID_FILE4);
 }
 
@@ -345,6 +349,7 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
       break;
     case CommandToMenuId(ID_PROPERTIES_WINDOW):
       app.ShowProperties(!CPropSheetMgr::GetInstance()->IsVisible());
+      if (app.IsPropertiesVisible()) app.FocusPropertySheet();
       break;
     case CommandToMenuId(ID_EXPAND_ALL):
     case CommandToMenuId(ID_COLLAPSE_ALL):
@@ -690,4 +695,19 @@ void CMainFrame::RunPendingSessionAction(int action) {
   // The session manager ends the session itself once the editor has gone;
   // the editor never logs the user off or shuts the machine down.
   if (action) KP_LOG(1, "CMainFrame::OnClose", "Session end continues after the close");
+}
+
+void CMainFrame::PassPropertiesNext() {
+  // Not while a modal dialog runs.
+  wxWindow* focus = wxWindow::FindFocus();
+  auto* dialog = dynamic_cast<wxDialog*>(focus ? wxGetTopLevelParent(focus) : nullptr);
+  if (dialog && dialog->IsModal()) return;
+  CChildFrame* child = GetActiveChildFrame();
+  if (!child) return;
+  const int kind = CPropSheetMgr::GetInstance()->GetActiveViewKind();
+  wxWindow* pane = kind == IPropertySelectionView::VIEWKIND_TREE ? child->GetDeviceTreePane()
+                                                                 : child->GetCanvasPane();
+  const PaneCommandFunction& run = GetPaneCommandFunction();
+  if (pane && run && run(pane, ID_SELECT_NEXT_WRAPPING, false))
+    CPropSheetMgr::GetInstance()->SetFocusToSheet();
 }
