@@ -108,18 +108,19 @@ class CLabelWindow : public CPageWindow<CLabelPropPage> {
     const int sample[5][2] = {{0, 25}, {1, 25}, {2, 33}, {3, 0}, {4, 0}};
     for (int s = 0; s < CLabelPropPage::CHARSET_COUNT; ++s) {
       auto* b = new wxButton(this, wxID_ANY, W(CLabelPropPage::GetCharacterText(sample[s][0], sample[s][1])),
-                             wxDefaultPosition, wxSize(32, -1), 0, wxDefaultValidator,
+                             wxDefaultPosition, wxSize(44, -1), 0, wxDefaultValidator,
                              pagectl::CHARSET + std::to_string(s));
       b->Bind(wxEVT_BUTTON, [this, s](wxCommandEvent&) {
+        // Only the grid changes: the label and its caret stay as they are.
         m_page.SetCharacterSet(s);
-        Reload();
+        LoadCharacters();
       });
       sets->Add(b, 0, wxRIGHT, 2);
     }
     sizer->Add(sets, 0, wxLEFT | wxRIGHT, 6);
     auto* grid = new wxGridSizer(4, 12, 2, 2);
     for (int i = 0; i < CLabelPropPage::CHARSET_SIZE; ++i) {
-      auto* b = new wxButton(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(28, 26),
+      auto* b = new wxButton(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(40, 32),
                              wxBU_EXACTFIT, wxDefaultValidator, pagectl::CHARACTER + std::to_string(i));
       b->SetFont(GetDeviceDialogFont(10));
       b->Bind(wxEVT_BUTTON, [this, i](wxCommandEvent&) { TypeCharacter(i); });
@@ -155,6 +156,9 @@ class CLabelWindow : public CPageWindow<CLabelPropPage> {
       m_align[static_cast<std::size_t>(3 + v)]->SetValue(a.vertical == v);
     }
     for (wxRadioButton* r : m_align) r->Enable(itemShown && m_page.IsEditingEnabled());
+    LoadCharacters();
+  }
+  void LoadCharacters() {
     for (int i = 0; i < CLabelPropPage::CHARSET_SIZE; ++i) {
       wxString text = W(CLabelPropPage::GetCharacterText(m_page.GetCharacterSet(), i));
       if (text == "&") text = "&&";

@@ -47,6 +47,7 @@ class Document : public IViewDocument, public ICommandSink, public IModelDocumen
     page->AddItem(button);
     panel = m.CreatePanel();
     panel->SetLabel("Panel");
+    panel->SetPosition(tagPosition{300, 300});
     panel->SetDimension(tagDimension{100, 50});
     page->AddItem(panel);
   }
@@ -54,10 +55,11 @@ class Document : public IViewDocument, public ICommandSink, public IModelDocumen
 
   CDataManager* GetDataManager() override { return &m; }
   CCommandList* GetCommandHistory() override { return history.get(); }
-  void AddDocumentView(IDocumentView*) override {}
-  void RemoveDocumentView(IDocumentView*) override {}
+  void AddDocumentView(IDocumentView* view) override { views.push_back(view); }
+  void RemoveDocumentView(IDocumentView* view) override { std::erase(views, view); }
   void UpdateAllViewsAndProperties(void* sender, int hint, void* object) override {
     hints.push_back(hint);
+    for (IDocumentView* v : std::vector<IDocumentView*>(views)) v->OnDocumentUpdate(sender, hint, object);
     if (CPropSheetMgr::HasInstance()) CPropSheetMgr::GetInstance()->OnUpdate(sender, hint, object);
   }
   void UpdateAllViewsAndProperties(void* sender, int hint, CCommand* command) override {
@@ -83,6 +85,7 @@ class Document : public IViewDocument, public ICommandSink, public IModelDocumen
   CButtonElement* button = nullptr;
   CPanelElement* panel = nullptr;
   std::vector<int> hints;
+  std::vector<IDocumentView*> views;
   bool modified = false;
 };
 
