@@ -10,9 +10,15 @@
 #include <wx/textctrl.h>
 #include <wx/wx.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "PropTestKit.h"
+#ifdef KP_WITH_BINFORGE
+#include "BinaryCheck.h"
+#include "binforge/BinForge.h"
+#include "markweave/Markweave.h"
+#endif
 #include "model/datamodel/ExtenderElement.h"
 #include "model/datamodel/ImageSource.h"
 #include "propertypages/ui/PageWindows.h"
@@ -354,3 +360,77 @@ TEST_F(PropSheetGuiTest, NothingSelectedShowsTheEmptySheet) {
 }
 
 }  // namespace
+
+#ifdef KP_WITH_BINFORGE
+// The edits made in the windows reach the remote: saved by our writer,
+// read back equal, compiled by the shared compiler.
+TEST_F(PropSheetGuiTest, EditsSurviveSaveReopenAndTheCompiler) {
+  ClickAt({30, 30});
+  Tab(PAGEKIND_LABEL);
+  auto* edit = Control<wxTextCtrl>(pagectl::LABEL_EDIT);
+  ASSERT_NE(edit, nullptr);
+  edit->SetInsertionPointEnd();
+  edit->WriteText(" Caf");
+  Press(std::string(pagectl::CHARSET) + "2");
+  Press(std::string(pagectl::CHARACTER) + "4");
+  Tab(PAGEKIND_DIMENSIONS);
+  auto* width = Control<wxTextCtrl>(std::string(pagectl::FIELD) + "width");
+  width->SetValue("120");
+  Leave(width);
+  wxImage picture(48, 24);
+  picture.SetRGB(wxRect(0, 0, 48, 24), 20, 120, 200);
+  const fs::path png = dir / "panel.png";
+  ASSERT_TRUE(picture.SaveFile(png.string(), wxBITMAP_TYPE_PNG));
+  ClickAt({310, 310});
+  Tab(PAGEKIND_APPEARANCE);
+  SetImageFileChooser([&](wxWindow*) { return png; });
+  Press(pagectl::IMPORT_RELEASED);
+  ASSERT_EQ(doc.history->GetCount(), 3);
+
+  const fs::path folder = dir / "project";
+  fs::create_directories(folder);
+  auto writer = CXmlParserFactory().CreateXmlParser(4, 1);
+  ASSERT_TRUE(doc.m.Save(folder.string(), "PanelCraft.xml", writer.get(), true, "Kelvora Plus 1.0.9.0"))
+      << doc.m.GetLastFileError();
+  CDataManager back;
+  auto reader = CXmlParserFactory().CreateXmlParser(4, 1);
+  ASSERT_TRUE(back.Load(reader.get(), folder.string(), "PanelCraft.xml")) << back.GetLastFileError();
+  std::string label;
+  int buttonWidth = 0, panelWidth = 0;
+  for (int d = 0; d < back.GetDeviceCountEx(false); ++d) {
+    CDeviceElement* device = back.GetDeviceAt(d, false);
+    for (int p = 0; device && p < device->GetPageCount(false); ++p) {
+      CPageElement* page = device->GetPage(p, false);
+      for (int i = 0; i < page->GetItemCount(false); ++i) {
+        CItemElement* item = page->GetItem(i, false);
+        if (auto* b = dynamic_cast<CButtonElement*>(item)) {
+          label = b->GetLabel();
+          buttonWidth = b->GetStoredDimension().width;
+        }
+        if (auto* pn = dynamic_cast<CPanelElement*>(item))
+          panelWidth = pn->GetImageSource() ? pn->GetImageSource()->GetWidth() : 0;
+      }
+    }
+  }
+  EXPECT_EQ(label, "Play Caf\xE9");
+  EXPECT_EQ(buttonWidth, 120);
+  EXPECT_EQ(panelWidth, 48);
+
+  const fs::path out = folder / "default.bin";
+  const bool compiled =
+      BinForge((folder / "PanelCraft.xml").c_str(), out.c_str(), "TX1400", 0);
+  char* error = BinForge_GetError();
+  EXPECT_TRUE(compiled) << (error ? error : "");
+  BinForge_FreeText(error);
+  const std::vector<uint8_t> image = bftest::ReadFile(out.string());
+  ASSERT_FALSE(image.empty());
+  const bftest::CheckReport report = bftest::CheckImage(image, nullptr);
+  EXPECT_TRUE(report.ok()) << report.text();
+  // The label as UTF-8: "é" through the font mapping (U+00E9) or, without
+  // one, the private-use form U+F0E9.
+  const std::string text(image.begin(), image.end());
+  const bool found = text.find("Play Caf\xC3\xA9") != std::string::npos ||
+                     text.find("Play Caf\xEF\x83\xA9") != std::string::npos;
+  EXPECT_TRUE(found);
+}
+#endif
