@@ -196,7 +196,11 @@ CPropSheetMgr::CPropSheetMgr() = default;
 CPropSheetMgr::~CPropSheetMgr() {
   // Windows still alive no longer reach their sheets.
   for (auto& s : m_sheets)
-    if (s) s->SetWindow(nullptr);
+    if (s && s->GetWindow()) {
+      ISheetWindow* window = s->GetWindow();
+      s->SetWindow(nullptr);
+      window->OnSheetGone();
+    }
   m_created = false;
 }
 

@@ -154,6 +154,22 @@ void BM_SelectionChanges1000(benchmark::State& state) {
 }
 BENCHMARK(BM_SelectionChanges1000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// 1,000 changes between buttons: the sheet stays, its page reloads.
+void BM_ButtonToButton1000(benchmark::State& state) {
+  tagFixture& f = *g_fixture;
+  double total = 0;
+  int changes = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 1000; ++i) f.Select(2, f.pages[0], f.pages[0]->GetItem(i % BUTTONS, false));
+    wxTheApp->ProcessPendingEvents();
+    total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    changes += 1000;
+  }
+  state.counters["mean_change_ms"] = changes ? total / changes : 0.0;
+}
+BENCHMARK(BM_ButtonToButton1000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // One keystroke in the label of a button on the first of 16 pages of 255
 // buttons: the preview on the canvas and the full repaint it asks for.
 void BM_LabelKeystrokePreview(benchmark::State& state) {

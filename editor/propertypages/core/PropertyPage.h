@@ -159,6 +159,9 @@ class ISheetWindow {
   // The sheet's active page changed (by kind request): bring its tab forward.
   virtual void SelectPageIndex(int index) = 0;
   virtual void FocusActivePage() = 0;
+  // The sheet goes before its window (the manager ends first): the window
+  // lets go of its pages at once and never reaches the sheet again.
+  virtual void OnSheetGone() = 0;
 };
 
 // One sheet: its pages in tab order and the active one.

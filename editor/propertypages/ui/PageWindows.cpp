@@ -81,6 +81,15 @@ class CLabelWindow : public CPageWindow<CLabelPropPage> {
     m_edit->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
       if (!m_loading) m_page.SetEditText(U(m_edit->GetValue()));
     });
+    // A freshly loaded label is selected whole when the user comes to it
+    // (selecting at every load would claim the X selection each time).
+    m_edit->Bind(wxEVT_SET_FOCUS, [this](wxFocusEvent& e) {
+      if (m_freshLoad) {
+        m_freshLoad = false;
+        CallAfter([this] { m_edit->SelectAll(); });
+      }
+      e.Skip();
+    });
     auto* row = new wxBoxSizer(wxHORIZONTAL);
     m_sizes = new wxChoice(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0,
                            wxDefaultValidator, pagectl::FONT_SIZE);
@@ -143,11 +152,12 @@ class CLabelWindow : public CPageWindow<CLabelPropPage> {
   void Load() override {
     m_edit->ChangeValue(W(m_page.GetEditText()));
     m_edit->SetEditable(m_page.IsEditingEnabled());
-    m_edit->SelectAll();
+    m_freshLoad = true;
     const bool item = m_page.IsItemTemplate();
     const bool itemShown = item && (m_page.GetElementType() == 3 || m_page.GetElementType() == 4);
-    m_sizes->Clear();
-    for (const auto& [text, size] : m_page.GetFontSizes()) m_sizes->Append(W(text));
+    wxArrayString sizes;
+    for (const auto& [text, size] : m_page.GetFontSizes()) sizes.Add(W(text));
+    if (sizes != m_sizes->GetStrings()) m_sizes->Set(sizes);
     m_sizes->SetSelection(m_page.GetFontSizeIndex());
     m_sizes->Enable(itemShown && m_page.IsEditingEnabled());
     const tagTextAlignment a = m_page.GetAlignment();
@@ -159,6 +169,10 @@ class CLabelWindow : public CPageWindow<CLabelPropPage> {
     LoadCharacters();
   }
   void LoadCharacters() {
+    // Relabelling 48 buttons lays the page out again: only when it shows.
+    if (m_shownSet == m_page.GetCharacterSet() && m_shownEnabled == m_page.IsEditingEnabled()) return;
+    m_shownSet = m_page.GetCharacterSet();
+    m_shownEnabled = m_page.IsEditingEnabled();
     for (int i = 0; i < CLabelPropPage::CHARSET_SIZE; ++i) {
       wxString text = W(CLabelPropPage::GetCharacterText(m_page.GetCharacterSet(), i));
       if (text == "&") text = "&&";
@@ -171,6 +185,9 @@ class CLabelWindow : public CPageWindow<CLabelPropPage> {
   wxChoice* m_sizes = nullptr;
   std::array<wxRadioButton*, 6> m_align{};
   std::array<wxButton*, CLabelPropPage::CHARSET_SIZE> m_chars{};
+  int m_shownSet = -1;
+  bool m_shownEnabled = false;
+  bool m_freshLoad = false;
 };
 
 // ----------------------------------------------------------- dimensions

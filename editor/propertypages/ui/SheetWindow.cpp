@@ -66,9 +66,15 @@ CPropertiesSheetDialog::CPropertiesSheetDialog(wxWindow* owner, CPropertiesPropS
 }
 
 CPropertiesSheetDialog::~CPropertiesSheetDialog() {
+  if (m_sheetGone) return;
   // The page windows go first; then the manager stops reaching this sheet.
   m_notebook->DeleteAllPages();
   if (CPropSheetMgr::HasInstance()) CPropSheetMgr::GetInstance()->ForgetSheet(&m_sheet);
+}
+
+void CPropertiesSheetDialog::OnSheetGone() {
+  m_notebook->DeleteAllPages();
+  m_sheetGone = true;
 }
 
 wxWindow* CPropertiesSheetDialog::FindPageWindow(int pageKind) const {
@@ -79,8 +85,9 @@ wxWindow* CPropertiesSheetDialog::FindPageWindow(int pageKind) const {
 }
 
 void CPropertiesSheetDialog::ShowAt(int x, int y, int width, int height) {
-  if (width > 0 && height > 0) SetSize(width, height);
-  Move(x, y);
+  // Each call to the window system costs a round trip: only what changes.
+  if (width > 0 && height > 0 && GetSize() != wxSize(width, height)) SetSize(width, height);
+  if (GetPosition() != wxPoint(x, y)) Move(x, y);
   if (!IsShown()) ShowWithoutActivating();
 }
 
@@ -106,12 +113,12 @@ void CPropertiesSheetDialog::FocusActivePage() {
 }
 
 void CPropertiesSheetDialog::OnPageChanged(wxBookCtrlEvent& event) {
-  if (!m_selecting && event.GetSelection() >= 0) m_sheet.SetActivePageIndex(event.GetSelection());
+  if (!m_sheetGone && !m_selecting && event.GetSelection() >= 0) m_sheet.SetActivePageIndex(event.GetSelection());
   event.Skip();
 }
 
 void CPropertiesSheetDialog::OnClose(wxCloseEvent& event) {
-  if (event.CanVeto()) {
+  if (event.CanVeto() && !m_sheetGone) {
     // The window is hidden, never destroyed, by its close box.
     event.Veto();
     m_sheet.CommitActivePage();
@@ -132,7 +139,7 @@ void CPropertiesSheetDialog::OnMove(wxMoveEvent& event) {
 void CPropertiesSheetDialog::OnActivate(wxActivateEvent& event) {
   // Losing the activation to a window of its own (a page's dialog) keeps
   // the pending edits; to any other window commits them.
-  if (!event.GetActive()) {
+  if (!event.GetActive() && !m_sheetGone) {
     wxWindow* focus = wxWindow::FindFocus();
     wxWindow* top = focus ? wxGetTopLevelParent(focus) : nullptr;
     bool ours = top == this || (top && top->GetParent() == this);
@@ -142,7 +149,7 @@ void CPropertiesSheetDialog::OnActivate(wxActivateEvent& event) {
 }
 
 void CPropertiesSheetDialog::OnCharHook(wxKeyEvent& event) {
-  if (event.GetKeyCode() == WXK_F7) {
+  if (event.GetKeyCode() == WXK_F7 && !m_sheetGone) {
     m_sheet.CommitActivePage();
     if (wxWindow* main = GetParent()) {
       wxCommandEvent next(EVT_PROPERTIES_NEXT);

@@ -47,6 +47,7 @@ class CPropertiesSheetDialog : public wxDialog, public ISheetWindow {
   void GetSheetRect(int& x, int& y, int& width, int& height) const override;
   void SelectPageIndex(int index) override;
   void FocusActivePage() override;
+  void OnSheetGone() override;
 
  private:
   void OnPageChanged(wxBookCtrlEvent& event);
@@ -58,4 +59,5 @@ class CPropertiesSheetDialog : public wxDialog, public ISheetWindow {
   CPropertiesPropSheet& m_sheet;
   wxNotebook* m_notebook = nullptr;
   bool m_selecting = false;
+  bool m_sheetGone = false;
 };

@@ -15,6 +15,12 @@ namespace {
 // A sheet window that records what the manager asks of it.
 class FakeWindow : public ISheetWindow {
  public:
+  explicit FakeWindow(CPropertiesPropSheet& sheet) : sheet(&sheet) {}
+  // Like the dialog: a window that ends first tells the manager.
+  ~FakeWindow() override {
+    if (!gone && CPropSheetMgr::HasInstance()) CPropSheetMgr::GetInstance()->ForgetSheet(sheet);
+  }
+  CPropertiesPropSheet* sheet;
   void ShowAt(int x, int y, int width, int height) override {
     shown = true;
     this->x = x;
@@ -31,6 +37,8 @@ class FakeWindow : public ISheetWindow {
   }
   void SelectPageIndex(int index) override { selected = index; }
   void FocusActivePage() override { ++focused; }
+  void OnSheetGone() override { gone = true; }
+  bool gone = false;
   bool shown = false;
   int x = 0, y = 0, w = 300, h = 200, selected = -1, focused = 0;
 };
@@ -39,9 +47,9 @@ struct WindowFactory {
   std::vector<std::unique_ptr<FakeWindow>> windows;
   bool fail = false;
   void Install() {
-    CPropSheetMgr::SetSheetWindowFactory([this](CPropertiesPropSheet&) -> ISheetWindow* {
+    CPropSheetMgr::SetSheetWindowFactory([this](CPropertiesPropSheet& sheet) -> ISheetWindow* {
       if (fail) return nullptr;
-      windows.push_back(std::make_unique<FakeWindow>());
+      windows.push_back(std::make_unique<FakeWindow>(sheet));
       return windows.back().get();
     });
   }
@@ -341,6 +349,16 @@ TEST_F(PropSheetMgrTest, ASheetWindowEndingStopsTheManager) {
   mgr->OnUpdate(nullptr, HINT_BUTTON_LABEL, nullptr);
   EXPECT_EQ(mgr->GetCurrentSheet(), nullptr);
   EXPECT_FALSE(mgr->IsVisible());
+}
+
+TEST_F(PropSheetMgrTest, TheManagerEndingFirstLetsGoOfItsWindows) {
+  WindowFactory windows;
+  windows.Install();
+  ASSERT_TRUE(mgr->CreateSheets());
+  CPropSheetMgr::DestroyInstance();
+  ASSERT_EQ(windows.windows.size(), 12u);
+  for (const auto& w : windows.windows) EXPECT_TRUE(w->gone);
+  mgr = CPropSheetMgr::GetInstance();
 }
 
 TEST_F(PropSheetMgrTest, AMergeReloadsTheShownPage) {
