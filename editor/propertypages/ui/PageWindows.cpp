@@ -472,30 +472,6 @@ void CScriptWindow<CPageAdvancedPropPage>::Load() {
   m_spin->Enable(m_page.IsRepeating());
 }
 
-class CPanelScriptWindow : public CPageWindow<CPanelAdvancedPropPage> {
- public:
-  CPanelScriptWindow(wxWindow* parent, CPanelAdvancedPropPage& page) : CPageWindow(parent, page) {
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(new wxStaticText(this, wxID_ANY, "Script &name:"), 0, wxLEFT | wxTOP, 6);
-    m_name = new CEditorEdit(this, wxID_ANY);
-    m_name->SetName(pagectl::SCRIPT_NAME);
-    m_name->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
-      if (!m_loading) m_page.SetScriptName(U(m_name->GetValue()));
-    });
-    m_name->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
-      m_page.OnEditLeft();
-      e.Skip();
-    });
-    sizer->Add(m_name, 0, wxEXPAND | wxALL, 6);
-    SetSizerAndFit(sizer);
-    Reload();
-  }
-
- private:
-  void Load() override { m_name->ChangeValue(W(m_page.GetScriptName())); }
-  wxTextCtrl* m_name = nullptr;
-};
-
 // ------------------------------------------------------------ extenders
 
 class CExtendersWindow : public CPageWindow<CExtendersPropPage> {
@@ -600,7 +576,8 @@ wxPanel* CreatePageWindow(wxWindow* parent, CPropertyPage& page) {
     return new CScriptWindow<CPageAdvancedPropPage>(parent, *p, true, true);
   if (auto* p = dynamic_cast<CDeviceAdvancedPropPage*>(&page))
     return new CScriptWindow<CDeviceAdvancedPropPage>(parent, *p, true, false);
-  if (auto* p = dynamic_cast<CPanelAdvancedPropPage*>(&page)) return new CPanelScriptWindow(parent, *p);
+  if (auto* p = dynamic_cast<CPanelAdvancedPropPage*>(&page))
+    return new CScriptWindow<CPanelAdvancedPropPage>(parent, *p, false, false);
   if (auto* p = dynamic_cast<CExtendersPropPage*>(&page)) return new CExtendersWindow(parent, *p);
   if (page.GetPageKind() == PAGEKIND_EMPTY)
     return new CTextPageWindow(parent, "Nothing that has properties is selected.");

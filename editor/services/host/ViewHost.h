@@ -113,6 +113,10 @@ class IEditorServices {
   virtual void ShowPage(IViewDocument* /*document*/, CPageElement* /*page*/) {}
 };
 
+// The properties-window command of the views (32832): hides the window when
+// it is shown, otherwise shows it for the selection and gives it the focus.
+void TogglePropertiesWindow();
+
 // The running editor's services; never null (a do-nothing instance until
 // the application sets its own).
 IEditorServices* GetEditorServices();

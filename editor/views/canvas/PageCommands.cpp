@@ -134,13 +134,7 @@ bool CPageCommands::RunAction(const tagCanvasCommand& command) {
       GetEditorServices()->SetActivePropertyPage(6);
       return true;
     case eCommandAction::SHOW_PROPERTIES:
-      if (GetEditorServices()->IsPropertiesVisible()) {
-        GetEditorServices()->ShowProperties(false);
-      } else {
-        GetEditorServices()->ShowProperties(true);
-        GetEditorServices()->UpdatePropertySheet();
-        GetEditorServices()->FocusPropertySheet();
-      }
+      TogglePropertiesWindow();
       return true;
     case eCommandAction::SELECT_NEXT:
     case eCommandAction::SELECT_PREVIOUS:

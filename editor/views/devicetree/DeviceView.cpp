@@ -1027,13 +1027,7 @@ bool CDeviceView::OnCommand(int id) {
       PlaceAndInsertDevice(nullptr, DEVICETYPE_WMCEPC);
       return true;
     case ID_PROPERTIES_WINDOW:
-      if (GetEditorServices()->IsPropertiesVisible()) {
-        GetEditorServices()->ShowProperties(false);
-      } else {
-        GetEditorServices()->ShowProperties(true);
-        GetEditorServices()->UpdatePropertySheet();
-        GetEditorServices()->FocusPropertySheet();
-      }
+      TogglePropertiesWindow();
       return true;
     default:
       break;
