@@ -3,6 +3,7 @@
 #include "logbrook/Logbrook.h"
 #include "misc/EditorRegistry.h"
 #include "model/datamanager/DataManager.h"
+#include "model/datamanager/IXml.h"
 #include "model/datamodel/ButtonElement.h"
 #include "model/datamodel/DeviceElement.h"
 #include "model/datamodel/Enumerations.h"
@@ -53,8 +54,10 @@ bool IsInsertion(int hint) {
   }
 }
 
+// Group, multi-selection, status-field, order and display notices: no page
+// shows what they change.
 bool IsIgnored(int hint) {
-  return hint == HINT_DEVICE_REORDERED || hint == 24 || (hint >= 34 && hint <= 45) ||
+  return hint == HINT_DEVICE_REORDERED || (hint >= HINT_GROUPED && hint <= HINT_MULSEL_MOVED) ||
          hint == HINT_PAGE_REORDERED || hint == HINT_PAGE_VISIBILITY ||
          (hint >= HINT_STATUS_FIELD_CUT && hint <= HINT_ITEM_REORDERED) ||
          hint == HINT_GRID_SETTINGS || hint == HINT_ACTION_ICON_SETTINGS;
@@ -98,9 +101,9 @@ tagSheetChoice ByDeviceType(CDeviceElement* device) {
       return {SHEET_ESCIENT, false};
     case DEVICETYPE_LUTRON:
       return {SHEET_LUTRON, false};
-    case 5:  // Imerge
+    case DEVICETYPE_IMERGE:
       return {SHEET_IMERGE, false};
-    case 6:  // WMCE
+    case DEVICETYPE_WMCEPC:
       return {SHEET_WMCE, false};
     default:
       return {SHEET_DEVICE, true};
@@ -257,8 +260,7 @@ void CPropSheetMgr::Present(CPropertiesPropSheet* sheet, bool keepSize) {
   CPropertiesPropSheet* previous = m_current;
   m_current = sheet;
   if (previous && previous != sheet && previous->GetWindow()) previous->GetWindow()->HideSheet();
-  if (sheet->GetWindow())
-    sheet->GetWindow()->ShowAt(m_x, m_y, keepSize ? w : 0, keepSize ? h : 0);
+  if (sheet->GetWindow()) sheet->GetWindow()->ShowAt(m_x, m_y, keepSize ? w : 0, keepSize ? h : 0);
 }
 
 void CPropSheetMgr::UpdatePropertySheet() {
@@ -353,7 +355,8 @@ void CPropSheetMgr::ForgetDocument(void* document) {
   // Only the document whose objects the window shows matters; null means
   // any (the sender could not say).
   if (document && document != static_cast<void*>(m_document)) {
-    bool viewOfIt = m_activeView && static_cast<void*>(m_activeView->GetPropertyDocument()) == document;
+    bool viewOfIt =
+        m_activeView && static_cast<void*>(m_activeView->GetPropertyDocument()) == document;
     if (!viewOfIt) return;
   }
   for (auto& s : m_sheets)

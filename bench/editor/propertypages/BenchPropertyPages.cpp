@@ -147,7 +147,8 @@ void BM_SelectionChanges1000(benchmark::State& state) {
       }
     }
     wxTheApp->ProcessPendingEvents();
-    total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    total +=
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     changes += 1000;
   }
   state.counters["mean_change_ms"] = changes ? total / changes : 0.0;
@@ -163,7 +164,8 @@ void BM_ButtonToButton1000(benchmark::State& state) {
     const auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < 1000; ++i) f.Select(2, f.pages[0], f.pages[0]->GetItem(i % BUTTONS, false));
     wxTheApp->ProcessPendingEvents();
-    total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    total +=
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     changes += 1000;
   }
   state.counters["mean_change_ms"] = changes ? total / changes : 0.0;

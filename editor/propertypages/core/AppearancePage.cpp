@@ -133,8 +133,7 @@ bool CAppearancePropPage::SubmitTransparency(const tagTransparency& transparency
   return done;
 }
 
-bool CAppearancePropPage::SubmitColor(const tagColor& color, bool text, bool pressed,
-                                      bool noFill) {
+bool CAppearancePropPage::SubmitColor(const tagColor& color, bool text, bool pressed, bool noFill) {
   const char* method = "CAppearancePropPage::SubmitColor";
   bool done = false;
   if (m_button)
@@ -154,8 +153,8 @@ bool CAppearancePropPage::SetImage(CImageSource* image, bool pressed) {
     done = Submit(std::make_unique<CButtonImageCommand>(m_button, m_page, image, pressed, false),
                   "CButtonImageCommand", method);
   else if (m_panel && !pressed)
-    done = Submit(std::make_unique<CPanelImageCommand>(m_panel, m_page, image), "CPanelImageCommand",
-                  method);
+    done = Submit(std::make_unique<CPanelImageCommand>(m_panel, m_page, image),
+                  "CPanelImageCommand", method);
   ShowTransparency();
   Refresh();
   return done;

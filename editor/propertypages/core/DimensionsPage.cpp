@@ -60,7 +60,8 @@ tagDimensionCheck CDimensionsPropPage::Validate(std::array<std::string, 4>& text
   tagDimensionCheck r = previous;
   std::int64_t v[4];
   bool readable = true;
-  for (int i = 0; i < 4; ++i) readable = ReadInt(texts[static_cast<std::size_t>(i)], v[i]) && readable;
+  for (int i = 0; i < 4; ++i)
+    readable = ReadInt(texts[static_cast<std::size_t>(i)], v[i]) && readable;
   r.readable = readable;
   if (readable) {
     r.x = v[DIM_X];

@@ -18,7 +18,7 @@ enum enumDimensionField : int { DIM_X = 0, DIM_Y = 1, DIM_WIDTH = 2, DIM_HEIGHT 
 
 // Result of checking the four fields before a submit.
 struct tagDimensionCheck {
-  bool readable = false;                     // every field held an integer
+  bool readable = false;                             // every field held an integer
   std::int64_t x = 0, y = 0, width = 0, height = 0;  // corrected values
 };
 
@@ -49,7 +49,9 @@ class CDimensionsPropPage : public CPropertyPage {
 
   // A field typed into: filters the text and marks it edited.
   void SetFieldText(int field, const std::string& text);
-  const std::string& GetFieldText(int field) const { return m_texts[static_cast<std::size_t>(field)]; }
+  const std::string& GetFieldText(int field) const {
+    return m_texts[static_cast<std::size_t>(field)];
+  }
   bool IsSizeReadOnly() const { return m_sizeReadOnly; }
   bool IsPositionEdited() const { return m_positionEdited; }
   bool IsSizeEdited() const { return m_sizeEdited; }

@@ -87,7 +87,8 @@ void CExtendersPropPage::ShowExtender(CExtenderElement* extender) {
   if (m_fixed) {
     const tagIpAddress ip = extender->GetNetworkAddress().address;
     for (int i = 0; i < 4; ++i)
-      m_address[static_cast<std::size_t>(i)] = std::to_string(ip.bytes[static_cast<std::size_t>(i)]);
+      m_address[static_cast<std::size_t>(i)] =
+          std::to_string(ip.bytes[static_cast<std::size_t>(i)]);
   }
 }
 

@@ -10,8 +10,7 @@ namespace {
 
 enum class Template { BUTTON, PANEL, DEVICE };
 
-std::unique_ptr<CPropertyPage> MakePage(IPageOwner& owner, int kind, int sheetKind,
-                                        Template tpl) {
+std::unique_ptr<CPropertyPage> MakePage(IPageOwner& owner, int kind, int sheetKind, Template tpl) {
   switch (kind) {
     case PAGEKIND_EMPTY:
       return std::make_unique<CNoPropsPropPage>(owner);
@@ -84,11 +83,15 @@ const tagSheetLayout& LayoutOf(int kind) {
       {"Panel Properties",
        Template::PANEL,
        {PAGEKIND_LABEL, PAGEKIND_APPEARANCE, PAGEKIND_DIMENSIONS}},
-      {"Device Properties", Template::DEVICE, {PAGEKIND_LABEL, PAGEKIND_ESCIENT, PAGEKIND_HARD_KEYS}},
+      {"Device Properties",
+       Template::DEVICE,
+       {PAGEKIND_LABEL, PAGEKIND_ESCIENT, PAGEKIND_HARD_KEYS}},
       {"Device Properties",
        Template::DEVICE,
        {PAGEKIND_LABEL, PAGEKIND_LUTRON, PAGEKIND_LUTRON_SCENES}},
-      {"Device Properties", Template::DEVICE, {PAGEKIND_LABEL, PAGEKIND_IMERGE, PAGEKIND_HARD_KEYS}},
+      {"Device Properties",
+       Template::DEVICE,
+       {PAGEKIND_LABEL, PAGEKIND_IMERGE, PAGEKIND_HARD_KEYS}},
       {"Device Properties", Template::DEVICE, {PAGEKIND_LABEL, PAGEKIND_WMCE, PAGEKIND_HARD_KEYS}},
   };
   return layouts[kind >= 0 && kind < SHEET_COUNT ? kind : 0];

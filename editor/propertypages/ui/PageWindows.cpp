@@ -96,7 +96,8 @@ class CLabelWindow : public CPageWindow<CLabelPropPage> {
     m_sizes->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
       if (!m_loading) m_page.ChooseFontSize(m_sizes->GetSelection());
     });
-    row->Add(new wxStaticText(this, wxID_ANY, "Font size:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+    row->Add(new wxStaticText(this, wxID_ANY, "Font size:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT,
+             4);
     row->Add(m_sizes, 0, wxRIGHT, 12);
     const char* names[2][3] = {{"Left", "Centre", "Right"}, {"Top", "Middle", "Bottom"}};
     for (int axis = 0; axis < 2; ++axis) {
@@ -116,7 +117,8 @@ class CLabelWindow : public CPageWindow<CLabelPropPage> {
     auto* sets = new wxBoxSizer(wxHORIZONTAL);
     const int sample[5][2] = {{0, 25}, {1, 25}, {2, 33}, {3, 0}, {4, 0}};
     for (int s = 0; s < CLabelPropPage::CHARSET_COUNT; ++s) {
-      auto* b = new wxButton(this, wxID_ANY, W(CLabelPropPage::GetCharacterText(sample[s][0], sample[s][1])),
+      auto* b = new wxButton(this, wxID_ANY,
+                             W(CLabelPropPage::GetCharacterText(sample[s][0], sample[s][1])),
                              wxDefaultPosition, wxSize(44, -1), 0, wxDefaultValidator,
                              pagectl::CHARSET + std::to_string(s));
       b->Bind(wxEVT_BUTTON, [this, s](wxCommandEvent&) {
@@ -129,8 +131,9 @@ class CLabelWindow : public CPageWindow<CLabelPropPage> {
     sizer->Add(sets, 0, wxLEFT | wxRIGHT, 6);
     auto* grid = new wxGridSizer(4, 12, 2, 2);
     for (int i = 0; i < CLabelPropPage::CHARSET_SIZE; ++i) {
-      auto* b = new wxButton(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(40, 32),
-                             wxBU_EXACTFIT, wxDefaultValidator, pagectl::CHARACTER + std::to_string(i));
+      auto* b =
+          new wxButton(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(40, 32),
+                       wxBU_EXACTFIT, wxDefaultValidator, pagectl::CHARACTER + std::to_string(i));
       b->SetFont(GetDeviceDialogFont(10));
       b->Bind(wxEVT_BUTTON, [this, i](wxCommandEvent&) { TypeCharacter(i); });
       m_chars[static_cast<std::size_t>(i)] = b;
@@ -170,7 +173,8 @@ class CLabelWindow : public CPageWindow<CLabelPropPage> {
   }
   void LoadCharacters() {
     // Relabelling 48 buttons lays the page out again: only when it shows.
-    if (m_shownSet == m_page.GetCharacterSet() && m_shownEnabled == m_page.IsEditingEnabled()) return;
+    if (m_shownSet == m_page.GetCharacterSet() && m_shownEnabled == m_page.IsEditingEnabled())
+      return;
     m_shownSet = m_page.GetCharacterSet();
     m_shownEnabled = m_page.IsEditingEnabled();
     for (int i = 0; i < CLabelPropPage::CHARSET_SIZE; ++i) {
@@ -199,7 +203,8 @@ class CDimensionsWindow : public CPageWindow<CDimensionsPropPage> {
     const char* labels[4] = {"&X:", "&Y:", "&Width:", "&Height:"};
     const char* names[4] = {"x", "y", "width", "height"};
     for (int f = 0; f < 4; ++f) {
-      auto* edit = new CEditorEdit(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(90, -1));
+      auto* edit =
+          new CEditorEdit(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(90, -1));
       edit->SetName(std::string(pagectl::FIELD) + names[f]);
       edit->Bind(wxEVT_TEXT, [this, f](wxCommandEvent&) { OnTyped(f); });
       edit->Bind(wxEVT_KILL_FOCUS, [this, f](wxFocusEvent& event) {
@@ -236,7 +241,8 @@ class CDimensionsWindow : public CPageWindow<CDimensionsPropPage> {
     }
   }
   void Load() override {
-    for (int f = 0; f < 4; ++f) m_edits[static_cast<std::size_t>(f)]->ChangeValue(W(m_page.GetFieldText(f)));
+    for (int f = 0; f < 4; ++f)
+      m_edits[static_cast<std::size_t>(f)]->ChangeValue(W(m_page.GetFieldText(f)));
     m_edits[DIM_WIDTH]->SetEditable(!m_page.IsSizeReadOnly());
     m_edits[DIM_HEIGHT]->SetEditable(!m_page.IsSizeReadOnly());
   }
@@ -255,12 +261,16 @@ class CAppearanceWindow : public CPageWindow<CAppearancePropPage> {
     auto* images = new wxBoxSizer(wxHORIZONTAL);
     for (int state = 0; state < (panels ? 1 : 2); ++state) {
       const bool pressed = state == 1;
-      auto* column = new wxStaticBoxSizer(wxVERTICAL, this, pressed ? "Pressed" : panels ? "Image" : "Released");
-      auto* preview = new CImageStatic(column->GetStaticBox(), wxID_ANY, wxDefaultPosition, wxSize(110, 80));
+      auto* column = new wxStaticBoxSizer(wxVERTICAL, this,
+                                          pressed  ? "Pressed"
+                                          : panels ? "Image"
+                                                   : "Released");
+      auto* preview =
+          new CImageStatic(column->GetStaticBox(), wxID_ANY, wxDefaultPosition, wxSize(110, 80));
       m_preview[static_cast<std::size_t>(state)] = preview;
       column->Add(preview, 0, wxALL, 4);
-      auto* sample = new wxStaticText(column->GetStaticBox(), wxID_ANY, wxEmptyString, wxDefaultPosition,
-                                      wxSize(110, -1), wxST_NO_AUTORESIZE);
+      auto* sample = new wxStaticText(column->GetStaticBox(), wxID_ANY, wxEmptyString,
+                                      wxDefaultPosition, wxSize(110, -1), wxST_NO_AUTORESIZE);
       sample->SetFont(GetDeviceDialogFont(10));
       m_sample[static_cast<std::size_t>(state)] = sample;
       column->Add(sample, 0, wxALL, 4);
@@ -270,110 +280,112 @@ class CAppearanceWindow : public CPageWindow<CAppearancePropPage> {
                                   pressed ? pagectl::IMPORT_PRESSED : pagectl::IMPORT_RELEASED);
       import->Bind(wxEVT_BUTTON, [this, pressed](wxCommandEvent&) {
         std::filesystem::path path = ChooseImageFile(this);
-        if (!path.empty()) m_page.ImportBitmapFromFile(path, pressed);
+      if (!path.empty()) m_page.ImportBitmapFromFile(path, pressed);
+    });
+    auto* remove =
+        new wxButton(column->GetStaticBox(), wxID_ANY, "&Remove", wxDefaultPosition, wxDefaultSize,
+                     0, wxDefaultValidator, pressed ? "remove_pressed" : pagectl::REMOVE_RELEASED);
+    remove->Bind(wxEVT_BUTTON, [this, pressed](wxCommandEvent&) { m_page.RemoveImage(pressed); });
+    auto* save = new wxButton(column->GetStaticBox(), wxID_ANY, "&Save...");
+    save->Bind(wxEVT_BUTTON, [this, pressed](wxCommandEvent&) { SaveImage(pressed); });
+    m_remove[static_cast<std::size_t>(state)] = remove;
+    m_save[static_cast<std::size_t>(state)] = save;
+    buttons->Add(import);
+    buttons->Add(remove);
+    buttons->Add(save);
+    column->Add(buttons, 0, wxALL, 2);
+    auto* colours = new wxFlexGridSizer(2, 4, 4);
+    for (int text = 0; text < 2; ++text) {
+      auto* picker = new wxColourPickerCtrl(column->GetStaticBox(), wxID_ANY);
+      picker->Bind(wxEVT_COLOURPICKER_CHANGED, [this, text, pressed](wxColourPickerEvent& e) {
+        if (m_loading) return;
+        const wxColour c = e.GetColour();
+        m_page.ChooseColor(tagColor(255, c.Red(), c.Green(), c.Blue()), text == 1, pressed);
       });
-      auto* remove = new wxButton(column->GetStaticBox(), wxID_ANY, "&Remove", wxDefaultPosition,
-                                  wxDefaultSize, 0, wxDefaultValidator,
-                                  pressed ? "remove_pressed" : pagectl::REMOVE_RELEASED);
-      remove->Bind(wxEVT_BUTTON, [this, pressed](wxCommandEvent&) { m_page.RemoveImage(pressed); });
-      auto* save = new wxButton(column->GetStaticBox(), wxID_ANY, "&Save...");
-      save->Bind(wxEVT_BUTTON, [this, pressed](wxCommandEvent&) { SaveImage(pressed); });
-      m_remove[static_cast<std::size_t>(state)] = remove;
-      m_save[static_cast<std::size_t>(state)] = save;
-      buttons->Add(import);
-      buttons->Add(remove);
-      buttons->Add(save);
-      column->Add(buttons, 0, wxALL, 2);
-      auto* colours = new wxFlexGridSizer(2, 4, 4);
-      for (int text = 0; text < 2; ++text) {
-        auto* picker = new wxColourPickerCtrl(column->GetStaticBox(), wxID_ANY);
-        picker->Bind(wxEVT_COLOURPICKER_CHANGED, [this, text, pressed](wxColourPickerEvent& e) {
-          if (m_loading) return;
-          const wxColour c = e.GetColour();
-          m_page.ChooseColor(tagColor(255, c.Red(), c.Green(), c.Blue()), text == 1, pressed);
-        });
-        m_pickers[static_cast<std::size_t>(state * 2 + text)] = picker;
-        colours->Add(new wxStaticText(column->GetStaticBox(), wxID_ANY, text ? "Text:" : "Background:"), 0,
-                     wxALIGN_CENTER_VERTICAL);
-        colours->Add(picker);
-      }
-      column->Add(colours, 0, wxALL, 4);
-      images->Add(column, 0, wxALL, 4);
+      m_pickers[static_cast<std::size_t>(state * 2 + text)] = picker;
+      colours->Add(
+          new wxStaticText(column->GetStaticBox(), wxID_ANY, text ? "Text:" : "Background:"), 0,
+          wxALIGN_CENTER_VERTICAL);
+      colours->Add(picker);
     }
-    sizer->Add(images);
-    auto* radios = new wxStaticBoxSizer(wxHORIZONTAL, this, "Transparency");
-    const char* names[3] = {"None", "From the image", "Upper-left pixel"};
-    for (int r = 0; r < 3; ++r) {
-      auto* radio = new wxRadioButton(radios->GetStaticBox(), wxID_ANY, names[r], wxDefaultPosition,
-                                      wxDefaultSize, r == 0 ? wxRB_GROUP : 0);
-      radio->Bind(wxEVT_RADIOBUTTON, [this, r](wxCommandEvent&) {
-        if (!m_loading) m_page.ChooseTransparency(r);
-      });
-      m_radios[static_cast<std::size_t>(r)] = radio;
-      radios->Add(radio, 0, wxALL, 4);
-    }
-    sizer->Add(radios, 0, wxEXPAND | wxALL, 4);
-    if (panels) {
-      m_noFill = new wxCheckBox(this, wxID_ANY, "&No fill");
-      m_noFill->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
-        if (!m_loading) m_page.ChooseNoFill(m_noFill->GetValue());
-      });
-      sizer->Add(m_noFill, 0, wxALL, 6);
-    }
-    SetSizerAndFit(sizer);
-    Reload();
+    column->Add(colours, 0, wxALL, 4);
+    images->Add(column, 0, wxALL, 4);
   }
+  sizer->Add(images);
+  auto* radios = new wxStaticBoxSizer(wxHORIZONTAL, this, "Transparency");
+  const char* names[3] = {"None", "From the image", "Upper-left pixel"};
+  for (int r = 0; r < 3; ++r) {
+    auto* radio = new wxRadioButton(radios->GetStaticBox(), wxID_ANY, names[r], wxDefaultPosition,
+                                    wxDefaultSize, r == 0 ? wxRB_GROUP : 0);
+    radio->Bind(wxEVT_RADIOBUTTON, [this, r](wxCommandEvent&) {
+      if (!m_loading) m_page.ChooseTransparency(r);
+    });
+    m_radios[static_cast<std::size_t>(r)] = radio;
+    radios->Add(radio, 0, wxALL, 4);
+  }
+  sizer->Add(radios, 0, wxEXPAND | wxALL, 4);
+  if (panels) {
+    m_noFill = new wxCheckBox(this, wxID_ANY, "&No fill");
+    m_noFill->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
+      if (!m_loading) m_page.ChooseNoFill(m_noFill->GetValue());
+    });
+    sizer->Add(m_noFill, 0, wxALL, 6);
+  }
+  SetSizerAndFit(sizer);
+  Reload();
+}
 
- private:
-  void SaveImage(bool pressed) {
+private : void
+          SaveImage(bool pressed) {
+  CImageSource* image = m_page.GetImage(pressed);
+  if (!image) return;
+  const bool png = image->GetImageType() == IMAGETYPE_PNG;
+  wxFileDialog dialog(this, "Save Image",
+                      W(CEditorRegistry::GetRegistryText("Last Image Insert Save Path")),
+                      wxEmptyString, png ? "PNG Files (*.png)|*.png" : "Bitmaps (*.bmp)|*.bmp",
+                      wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+  if (dialog.ShowModal() != wxID_OK) return;
+  std::filesystem::path path(U(dialog.GetPath()));
+  CEditorRegistry::SetRegistryText("Last Image Insert Save Path", path.parent_path().string());
+  const bool convert = image->GetImageType() != IMAGETYPE_BMP && !png;
+  if (!image->SaveToFile(path, convert))
+    wxMessageBox("The image could not be written.", "Properties", wxOK | wxICON_EXCLAMATION, this);
+}
+void Load() override {
+  const tagTransparency t = m_page.GetTransparency();
+  const std::size_t states = m_page.EditsPanels() ? 1 : 2;
+  for (std::size_t s = 0; s < states; ++s) {
+    const bool pressed = s == 1;
     CImageSource* image = m_page.GetImage(pressed);
-    if (!image) return;
-    const bool png = image->GetImageType() == IMAGETYPE_PNG;
-    wxFileDialog dialog(this, "Save Image", W(CEditorRegistry::GetRegistryText("Last Image Insert Save Path")),
-                        wxEmptyString, png ? "PNG Files (*.png)|*.png" : "Bitmaps (*.bmp)|*.bmp",
-                        wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
-    if (dialog.ShowModal() != wxID_OK) return;
-    std::filesystem::path path(U(dialog.GetPath()));
-    CEditorRegistry::SetRegistryText("Last Image Insert Save Path", path.parent_path().string());
-    const bool convert = image->GetImageType() != IMAGETYPE_BMP && !png;
-    if (!image->SaveToFile(path, convert))
-      wxMessageBox("The image could not be written.", "Properties", wxOK | wxICON_EXCLAMATION, this);
+    m_preview[s]->SetTransparency(t);
+    m_preview[s]->SetImage(image);
+    m_remove[s]->Enable(image != nullptr);
+    m_save[s]->Enable(image != nullptr);
+    const tagColor back = m_page.GetColor(false, pressed);
+    const tagColor text = m_page.GetColor(true, pressed);
+    m_sample[s]->SetLabel(W(m_page.GetSampleText()));
+    m_sample[s]->SetBackgroundColour(ToWx(back));
+    m_sample[s]->SetForegroundColour(ToWx(text));
+    m_pickers[s * 2]->SetColour(ToWx(back));
+    m_pickers[s * 2 + 1]->SetColour(ToWx(text));
+    m_sample[s]->Refresh();
   }
-  void Load() override {
-    const tagTransparency t = m_page.GetTransparency();
-    const std::size_t states = m_page.EditsPanels() ? 1 : 2;
-    for (std::size_t s = 0; s < states; ++s) {
-      const bool pressed = s == 1;
-      CImageSource* image = m_page.GetImage(pressed);
-      m_preview[s]->SetTransparency(t);
-      m_preview[s]->SetImage(image);
-      m_remove[s]->Enable(image != nullptr);
-      m_save[s]->Enable(image != nullptr);
-      const tagColor back = m_page.GetColor(false, pressed);
-      const tagColor text = m_page.GetColor(true, pressed);
-      m_sample[s]->SetLabel(W(m_page.GetSampleText()));
-      m_sample[s]->SetBackgroundColour(ToWx(back));
-      m_sample[s]->SetForegroundColour(ToWx(text));
-      m_pickers[s * 2]->SetColour(ToWx(back));
-      m_pickers[s * 2 + 1]->SetColour(ToWx(text));
-      m_sample[s]->Refresh();
-    }
-    const bool any = m_page.HasAnyImage();
-    for (int r = 0; r < 3; ++r) {
-      m_radios[static_cast<std::size_t>(r)]->SetValue(m_page.GetRadioValue() == r);
-      m_radios[static_cast<std::size_t>(r)]->Enable(any);
-    }
-    if (m_noFill) m_noFill->SetValue(m_page.IsNoFill());
+  const bool any = m_page.HasAnyImage();
+  for (int r = 0; r < 3; ++r) {
+    m_radios[static_cast<std::size_t>(r)]->SetValue(m_page.GetRadioValue() == r);
+    m_radios[static_cast<std::size_t>(r)]->Enable(any);
   }
+  if (m_noFill) m_noFill->SetValue(m_page.IsNoFill());
+}
 
-  std::array<CImageStatic*, 2> m_preview{};
-  std::array<wxStaticText*, 2> m_sample{};
-  std::array<wxButton*, 2> m_remove{};
-  std::array<wxButton*, 2> m_save{};
-  std::array<wxColourPickerCtrl*, 4> m_pickers{};
-  std::array<wxRadioButton*, 3> m_radios{};
-  wxCheckBox* m_noFill = nullptr;
-};
+std::array<CImageStatic*, 2> m_preview{};
+std::array<wxStaticText*, 2> m_sample{};
+std::array<wxButton*, 2> m_remove{};
+std::array<wxButton*, 2> m_save{};
+std::array<wxColourPickerCtrl*, 4> m_pickers{};
+std::array<wxRadioButton*, 3> m_radios{};
+wxCheckBox* m_noFill = nullptr;
+};  // namespace
 
 // ------------------------------------------------------------- scripts
 
@@ -430,7 +442,8 @@ void CScriptWindow<Page>::AddInterval(wxSizer*) {}
 template <>
 void CScriptWindow<CPageAdvancedPropPage>::AddInterval(wxSizer* sizer) {
   auto* row = new wxBoxSizer(wxHORIZONTAL);
-  m_noRepeat = new wxRadioButton(this, wxID_ANY, "&No repeat", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+  m_noRepeat =
+      new wxRadioButton(this, wxID_ANY, "&No repeat", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
   m_repeat = new wxRadioButton(this, wxID_ANY, "&Repeat every");
   m_seconds = new CFloatEdit(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(70, -1));
   m_seconds->SetName(pagectl::SECONDS);
@@ -478,8 +491,9 @@ class CExtendersWindow : public CPageWindow<CExtendersPropPage> {
  public:
   CExtendersWindow(wxWindow* parent, CExtendersPropPage& page) : CPageWindow(parent, page) {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
-    m_list = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxSize(310, 200),
-                            wxLC_REPORT | wxLC_SINGLE_SEL, wxDefaultValidator, pagectl::EXTENDER_LIST);
+    m_list =
+        new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxSize(310, 200),
+                       wxLC_REPORT | wxLC_SINGLE_SEL, wxDefaultValidator, pagectl::EXTENDER_LIST);
     m_list->EnableCheckBoxes();
     m_list->AppendColumn("Extender", wxLIST_FORMAT_CENTRE, 130);
     m_list->AppendColumn("Type", wxLIST_FORMAT_LEFT, 165);
@@ -496,7 +510,8 @@ class CExtendersWindow : public CPageWindow<CExtendersPropPage> {
     });
     sizer->Add(m_list, 1, wxEXPAND | wxALL, 6);
     auto* row = new wxBoxSizer(wxHORIZONTAL);
-    m_basic = new wxRadioButton(this, wxID_ANY, "&Basic", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
+    m_basic =
+        new wxRadioButton(this, wxID_ANY, "&Basic", wxDefaultPosition, wxDefaultSize, wxRB_GROUP);
     m_advanced = new wxRadioButton(this, wxID_ANY, "&Advanced");
     m_basic->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { m_page.ChooseType(false); });
     m_advanced->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) { m_page.ChooseType(true); });
@@ -512,8 +527,8 @@ class CExtendersWindow : public CPageWindow<CExtendersPropPage> {
     });
     address->Add(m_fixed, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
     for (int i = 0; i < 4; ++i) {
-      auto* octet = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(44, -1), 0,
-                                   wxDefaultValidator, pagectl::ADDRESS + std::to_string(i));
+      auto* octet = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(44, -1),
+                                   0, wxDefaultValidator, pagectl::ADDRESS + std::to_string(i));
       octet->SetMaxLength(3);
       octet->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
         ReadAddress();
@@ -532,7 +547,8 @@ class CExtendersWindow : public CPageWindow<CExtendersPropPage> {
  private:
   void ReadAddress() {
     std::array<std::string, 4> fields;
-    for (int i = 0; i < 4; ++i) fields[static_cast<std::size_t>(i)] = U(m_octets[static_cast<std::size_t>(i)]->GetValue());
+    for (int i = 0; i < 4; ++i)
+      fields[static_cast<std::size_t>(i)] = U(m_octets[static_cast<std::size_t>(i)]->GetValue());
     m_page.SetAddressFields(fields);
   }
   void Load() override {
@@ -554,7 +570,8 @@ class CExtendersWindow : public CPageWindow<CExtendersPropPage> {
     m_advanced->SetValue(m_page.IsAdvanced());
     m_fixed->SetValue(m_page.IsFixedAddress());
     for (int i = 0; i < 4; ++i) {
-      m_octets[static_cast<std::size_t>(i)]->ChangeValue(W(m_page.GetAddressFields()[static_cast<std::size_t>(i)]));
+      m_octets[static_cast<std::size_t>(i)]->ChangeValue(
+          W(m_page.GetAddressFields()[static_cast<std::size_t>(i)]));
       m_octets[static_cast<std::size_t>(i)]->Enable(enabled && m_page.IsFixedAddress());
     }
   }

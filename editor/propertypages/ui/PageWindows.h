@@ -15,8 +15,8 @@ wxPanel* CreatePageWindow(wxWindow* parent, CPropertyPage& page);
 namespace pagectl {
 inline constexpr const char* LABEL_EDIT = "label_edit";
 inline constexpr const char* FONT_SIZE = "font_size";
-inline constexpr const char* CHARSET = "charset_";   // + set number
-inline constexpr const char* CHARACTER = "char_";    // + entry number
+inline constexpr const char* CHARSET = "charset_";  // + set number
+inline constexpr const char* CHARACTER = "char_";   // + entry number
 inline constexpr const char* FIELD = "dimension_";  // + x, y, width, height
 inline constexpr const char* IMPORT_RELEASED = "import_released";
 inline constexpr const char* IMPORT_PRESSED = "import_pressed";

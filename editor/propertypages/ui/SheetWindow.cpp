@@ -113,7 +113,8 @@ void CPropertiesSheetDialog::FocusActivePage() {
 }
 
 void CPropertiesSheetDialog::OnPageChanged(wxBookCtrlEvent& event) {
-  if (!m_sheetGone && !m_selecting && event.GetSelection() >= 0) m_sheet.SetActivePageIndex(event.GetSelection());
+  if (!m_sheetGone && !m_selecting && event.GetSelection() >= 0)
+    m_sheet.SetActivePageIndex(event.GetSelection());
   event.Skip();
 }
 

@@ -5,8 +5,8 @@
 // the user does back to it.
 #pragma once
 
-#include <wx/dialog.h>
 #include <wx/bookctrl.h>
+#include <wx/dialog.h>
 #include <wx/event.h>
 
 #include <filesystem>

@@ -48,7 +48,7 @@ TEST(DimensionsRulesTest, TypedTextKeepsDigitsAndALeadingMinus) {
     const char* kept;
     int caret;
   } cases[] = {{"12a3", "123", 2}, {"-12", "-12", 9}, {"1-2", "12", 1}, {"--5", "-5", 1},
-               {"a", "", 0},       {"", "", 9},      {"4 5", "45", 1}};
+               {"a", "", 0},       {"", "", 9},       {"4 5", "45", 1}};
   for (const auto& c : cases) {
     int caret = 9;
     EXPECT_EQ(CDimensionsPropPage::FilterNumberText(c.typed, caret), c.kept) << c.typed;
@@ -122,8 +122,9 @@ TEST_F(PropPagesTest, DimensionsSubmitOneEntryPerFieldAndSizeBeforePosition) {
 
 TEST_F(PropPagesTest, AnImageMakesTheSizeReadOnly) {
   CImageSource image;
-  std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13, 'I',
-                                   'H', 'D', 'R', 0, 0, 0, 8, 0, 0, 0, 8, 8, 2, 0, 0, 0, 0, 0, 0, 0};
+  std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0,
+                                   13,   'I', 'H', 'D', 'R',  0,    0,    0,    8, 0, 0,
+                                   0,    8,   8,   2,   0,    0,    0,    0,    0, 0, 0};
   ASSERT_TRUE(image.LoadFromBytes(png));
   doc.panel->SetImage(&image);
   SelectOnCanvas(3, doc.page, doc.panel);
@@ -147,7 +148,7 @@ TEST(LabelRulesTest, TheCharacterGridHasEightEmptyEntriesInSetTwo) {
       }
   EXPECT_EQ(empty, 8);
   EXPECT_EQ(CLabelPropPage::GetCharacterText(0, 25), "a");
-  EXPECT_EQ(CLabelPropPage::GetCharacterText(2, 4), "\xC3\xA9");     // é
+  EXPECT_EQ(CLabelPropPage::GetCharacterText(2, 4), "\xC3\xA9");       // é
   EXPECT_EQ(CLabelPropPage::GetCharacterText(3, 25), "\xE2\x82\xAC");  // €
   EXPECT_EQ(CLabelPropPage::GetCharacterByte(2, 18), 0);
   EXPECT_EQ(CLabelPropPage::GetCharacterByte(5, 0), 0);
@@ -248,13 +249,12 @@ TEST_F(PropPagesTest, ATypedLabelIsPreviewedAndSubmittedOnceWhenThePageIsLeft) {
   EXPECT_EQ(doc.button->GetLabel().size(), 250u);  // the button's was submitted on leaving
 }
 
-
 TEST_F(PropPagesTest, ALabelTheRemoteCannotTakeIsRefusedWithAMessage) {
   SelectOnCanvas(2, doc.page, doc.button);
   auto* label = ActivePage<CLabelPropPage>(PAGEKIND_LABEL);
   label->SetEditText("\xCE\xA9mega");  // Ω
   EXPECT_FALSE(label->SubmitLabel());
-  label->SetEditText(std::string(30000, 'a') + std::string(20000, '\xC3') );
+  label->SetEditText(std::string(30000, 'a') + std::string(20000, '\xC3'));
   // Broken UTF-8 from the edit is no label either.
   EXPECT_FALSE(label->SubmitLabel());
   // 32768 "é" are 65536 UTF-8 bytes: over what the compiler takes.
@@ -502,13 +502,13 @@ TEST_F(PropPagesTest, ExtenderAddressesAreCheckedAndAnUnchangedOneSubmitsNothing
 
 std::filesystem::path WritePngHeader(const std::filesystem::path& path, std::uint32_t width,
                                      std::uint32_t height) {
-  std::vector<std::uint8_t> b = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13,
-                                 'I',  'H', 'D', 'R'};
+  std::vector<std::uint8_t> b = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A,
+                                 0,    0,   0,   13,  'I',  'H',  'D',  'R'};
   for (std::uint32_t v : {width, height})
     for (int shift = 24; shift >= 0; shift -= 8) b.push_back(static_cast<std::uint8_t>(v >> shift));
   for (int i = 0; i < 13; ++i) b.push_back(i == 0 ? 8 : i == 1 ? 2 : 0);
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()),
-                                             static_cast<std::streamsize>(b.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
   return path;
 }
 
@@ -516,8 +516,8 @@ TEST(AppearanceRulesTest, ImagesOverTheCompilersLimitsAreRefused) {
   const struct {
     int w, h;
     bool ok;
-  } cases[] = {{16384, 4096, true}, {16385, 1, false}, {1, 16385, false}, {8192, 8192, true},
-               {8192, 8193, false}, {1, 1, true}};
+  } cases[] = {{16384, 4096, true}, {16385, 1, false},   {1, 16385, false},
+               {8192, 8192, true},  {8192, 8193, false}, {1, 1, true}};
   for (const auto& c : cases)
     EXPECT_EQ(CAppearancePropPage::CheckImageSize(c.w, c.h).empty(), c.ok) << c.w << "x" << c.h;
   EXPECT_EQ(CAppearancePropPage::GetPreviewText("one\r\ntwo"), "one");

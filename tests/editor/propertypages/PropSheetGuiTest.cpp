@@ -77,7 +77,9 @@ class Services : public IEditorServices {
     CPropSheetMgr::GetInstance()->SetActiveView(view, kind);
   }
   void UpdatePropertySheet() override { CPropSheetMgr::GetInstance()->UpdatePropertySheet(); }
-  void SetActivePropertyPage(int kind) override { CPropSheetMgr::GetInstance()->SetActivePage(kind); }
+  void SetActivePropertyPage(int kind) override {
+    CPropSheetMgr::GetInstance()->SetActivePage(kind);
+  }
   void ShowProperties(bool show) override { CPropSheetMgr::GetInstance()->Show(show); }
   bool IsPropertiesVisible() override { return CPropSheetMgr::GetInstance()->IsVisible(); }
   void FocusPropertySheet() override { CPropSheetMgr::GetInstance()->SetFocusToSheet(); }
@@ -390,11 +392,13 @@ TEST_F(PropSheetGuiTest, EditsSurviveSaveReopenAndTheCompiler) {
   const fs::path folder = dir / "project";
   fs::create_directories(folder);
   auto writer = CXmlParserFactory().CreateXmlParser(4, 1);
-  ASSERT_TRUE(doc.m.Save(folder.string(), "PanelCraft.xml", writer.get(), true, "Kelvora Plus 1.0.9.0"))
+  ASSERT_TRUE(
+      doc.m.Save(folder.string(), "PanelCraft.xml", writer.get(), true, "Kelvora Plus 1.0.9.0"))
       << doc.m.GetLastFileError();
   CDataManager back;
   auto reader = CXmlParserFactory().CreateXmlParser(4, 1);
-  ASSERT_TRUE(back.Load(reader.get(), folder.string(), "PanelCraft.xml")) << back.GetLastFileError();
+  ASSERT_TRUE(back.Load(reader.get(), folder.string(), "PanelCraft.xml"))
+      << back.GetLastFileError();
   std::string label;
   int buttonWidth = 0, panelWidth = 0;
   for (int d = 0; d < back.GetDeviceCountEx(false); ++d) {
@@ -417,8 +421,7 @@ TEST_F(PropSheetGuiTest, EditsSurviveSaveReopenAndTheCompiler) {
   EXPECT_EQ(panelWidth, 48);
 
   const fs::path out = folder / "default.bin";
-  const bool compiled =
-      BinForge((folder / "PanelCraft.xml").c_str(), out.c_str(), "TX1400", 0);
+  const bool compiled = BinForge((folder / "PanelCraft.xml").c_str(), out.c_str(), "TX1400", 0);
   char* error = BinForge_GetError();
   EXPECT_TRUE(compiled) << (error ? error : "");
   BinForge_FreeText(error);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "PropTestKit.h"
+#include "model/datamanager/IXml.h"
 #include "model/undoredo/ButtonCommands.h"
 #include "model/undoredo/ItemCommands.h"
 #include "propertypages/core/LabelPage.h"
@@ -96,23 +97,25 @@ TEST_F(PropSheetMgrTest, PositionIsStoredAtDestructionAndRestoredWithTheSheets) 
 TEST_F(PropSheetMgrTest, SheetsHoldTheirPagesInTabOrder) {
   ASSERT_TRUE(mgr->CreateSheets());
   const std::vector<std::vector<int>> expected = {
-      {0}, {1, 6, 2, 4}, {6, 2, 4, 18}, {6, 17}, {19, 5, 8, 7, 13, 12}, {6, 3, 5, 15},
-      {6, 2, 4},   {6, 2, 4},   {6, 9, 5},    {6, 10, 11},        {6, 14, 5},     {6, 16, 5}};
+      {0},           {1, 6, 2, 4}, {6, 2, 4, 18}, {6, 17},   {19, 5, 8, 7, 13, 12},
+      {6, 3, 5, 15}, {6, 2, 4},    {6, 2, 4},     {6, 9, 5}, {6, 10, 11},
+      {6, 14, 5},    {6, 16, 5}};
   for (int kind = 0; kind < SHEET_COUNT; ++kind) {
     CPropertiesPropSheet* sheet = mgr->GetSheet(kind);
     ASSERT_NE(sheet, nullptr);
     std::vector<int> pages;
-    for (int i = 0; i < sheet->GetPageCount(); ++i) pages.push_back(sheet->GetPage(i)->GetPageKind());
+    for (int i = 0; i < sheet->GetPageCount(); ++i)
+      pages.push_back(sheet->GetPage(i)->GetPageKind());
     EXPECT_EQ(pages, expected[static_cast<std::size_t>(kind)]) << "sheet " << kind;
   }
 }
 
 TEST(SheetChoiceTest, EveryTreeKind) {
-  const tagSheetChoice table[] = {
-      {0, false}, {4, true},  {5, false}, {5, false}, {5, false}, {5, false}, {3, false},
-      {3, false}, {3, false}, {3, false}, {0, false}, {0, false}, {4, true},  {5, true},
-      {8, false}, {9, false}, {0, false}, {0, false}, {10, false}, {11, false}, {0, false},
-      {0, false}, {0, false}};
+  const tagSheetChoice table[] = {{0, false}, {4, true},  {5, false}, {5, false},  {5, false},
+                                  {5, false}, {3, false}, {3, false}, {3, false},  {3, false},
+                                  {0, false}, {0, false}, {4, true},  {5, true},   {8, false},
+                                  {9, false}, {0, false}, {0, false}, {10, false}, {11, false},
+                                  {0, false}, {0, false}, {0, false}};
   CDataManager m;
   CDeviceElement* normal = m.CreateDevice(false);
   m.AppendDevice(normal);
@@ -120,8 +123,9 @@ TEST(SheetChoiceTest, EveryTreeKind) {
     EXPECT_EQ(ChooseTreeSheet(kind, normal), table[kind]) << "tree kind " << kind;
   // A device item under another item goes by the device's type.
   const std::pair<int, tagSheetChoice> byType[] = {
-      {DEVICETYPE_SYSTEM, {4, true}}, {DEVICETYPE_ESCIENT, {8, false}}, {DEVICETYPE_LUTRON, {9, false}},
-      {5, {10, false}},               {6, {11, false}},                 {DEVICETYPE_HOME, {5, true}},
+      {DEVICETYPE_SYSTEM, {4, true}},   {DEVICETYPE_ESCIENT, {8, false}},
+      {DEVICETYPE_LUTRON, {9, false}},  {DEVICETYPE_IMERGE, {10, false}},
+      {DEVICETYPE_WMCEPC, {11, false}}, {DEVICETYPE_HOME, {5, true}},
       {DEVICETYPE_NORMAL, {5, true}}};
   for (const auto& [type, choice] : byType) {
     normal->SetDeviceType(type);
@@ -270,7 +274,8 @@ TEST_F(PropSheetMgrTest, ALabelTypedForAnUndoneInsertKeepsTheRedoStep) {
   Start(canvas);
   CButtonElement* fresh = doc.m.CreateButton();
   fresh->SetLabel("New");
-  ASSERT_TRUE(doc.history->ExecuteCommand(std::make_unique<CButtonInsertCommand>(fresh, doc.page), true));
+  ASSERT_TRUE(
+      doc.history->ExecuteCommand(std::make_unique<CButtonInsertCommand>(fresh, doc.page), true));
   canvas.Select(2, doc.device, doc.page, fresh);
   mgr->UpdatePropertySheet();
   auto* label = ActivePage<CLabelPropPage>(PAGEKIND_LABEL);

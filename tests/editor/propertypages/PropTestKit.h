@@ -59,7 +59,8 @@ class Document : public IViewDocument, public ICommandSink, public IModelDocumen
   void RemoveDocumentView(IDocumentView* view) override { std::erase(views, view); }
   void UpdateAllViewsAndProperties(void* sender, int hint, void* object) override {
     hints.push_back(hint);
-    for (IDocumentView* v : std::vector<IDocumentView*>(views)) v->OnDocumentUpdate(sender, hint, object);
+    for (IDocumentView* v : std::vector<IDocumentView*>(views))
+      v->OnDocumentUpdate(sender, hint, object);
     if (CPropSheetMgr::HasInstance()) CPropSheetMgr::GetInstance()->OnUpdate(sender, hint, object);
   }
   void UpdateAllViewsAndProperties(void* sender, int hint, CCommand* command) override {
@@ -95,8 +96,7 @@ class View : public IPropertySelectionView {
   View(int viewKind, IViewDocument* document) : viewKind(viewKind), document(document) {}
   int GetPropertyViewKind() const override { return viewKind; }
   int GetPropertySelectionKind() const override { return kind; }
-  void GetPropertySelection(CDeviceElement*& d, CPageElement*& p,
-                            CDataElement*& e) const override {
+  void GetPropertySelection(CDeviceElement*& d, CPageElement*& p, CDataElement*& e) const override {
     d = device;
     p = page;
     e = element;
@@ -136,7 +136,8 @@ class ManagerTest : public ::testing::Test {
   void SetUp() override {
     const char* home = std::getenv("KP_TEST_HOME");
     dir = std::filesystem::path(home ? home : "/tmp") /
-          ("propsheet_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+          ("propsheet_" +
+           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     CEditorRegistry::SetRegistryFile(dir / "registry.ini");
