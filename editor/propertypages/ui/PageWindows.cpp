@@ -27,6 +27,13 @@
 #include "propertypages/core/ExtendersPage.h"
 #include "propertypages/core/LabelPage.h"
 #include "viewmodel/painters/DeviceFont.h"
+#ifdef KP_WITH_GALLERY
+#include <wx/choicdlg.h>
+#include <wx/utils.h>
+
+#include "gallery/core/GalleryBitmapManager.h"
+#include "gallery/core/GalleryManager.h"
+#endif
 
 std::filesystem::path ChooseImageFile(wxWindow* parent);
 
