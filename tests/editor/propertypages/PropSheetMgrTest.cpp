@@ -409,3 +409,40 @@ TEST_F(PropSheetMgrTest, PreviewGoesToTheActiveView) {
 }
 
 }  // namespace
+
+namespace {
+
+// The application's side, routed to the manager as the editor routes it.
+class RoutingServices : public IEditorServices {
+ public:
+  void ShowProperties(bool show) override { CPropSheetMgr::GetInstance()->Show(show); }
+  bool IsPropertiesVisible() override { return CPropSheetMgr::GetInstance()->IsVisible(); }
+  void UpdatePropertySheet() override { CPropSheetMgr::GetInstance()->UpdatePropertySheet(); }
+  void FocusPropertySheet() override {
+    ++focused;
+    CPropSheetMgr::GetInstance()->SetFocusToSheet();
+  }
+  int focused = 0;
+};
+
+TEST_F(PropSheetMgrTest, TheViewsCommandShowsAndHidesTheWindow) {
+  RoutingServices services;
+  SetEditorServices(&services);
+  ASSERT_TRUE(mgr->CreateSheets());
+  View canvas(IPropertySelectionView::VIEWKIND_CANVAS, &doc);
+  mgr->SetActiveView(&canvas, 1);
+  canvas.Select(2, doc.device, doc.page, doc.button);
+  TogglePropertiesWindow();
+  EXPECT_TRUE(mgr->IsVisible());
+  EXPECT_EQ(services.focused, 1);
+  EXPECT_EQ(mgr->GetCurrentSheet()->GetKind(), SHEET_BUTTON);
+  auto* label = ActivePage<CLabelPropPage>(PAGEKIND_LABEL);
+  label->SetEditText("Typed");
+  TogglePropertiesWindow();  // hiding submits what is typed
+  EXPECT_FALSE(mgr->IsVisible());
+  EXPECT_EQ(doc.button->GetLabel(), "Typed");
+  EXPECT_EQ(services.focused, 1);
+  SetEditorServices(nullptr);
+}
+
+}  // namespace
