@@ -1,83 +1,110 @@
-// The properties window manager: a process-wide singleton that follows the
-// selection of one active view (1 the page canvas, 2 the device tree) and
-// shows one of twelve property sheets. The sheets themselves are not built
-// yet: the manager keeps its state and position and answers every call, so
-// the shell and the views can call it today.
+// The properties window manager: one process-wide instance that follows
+// the selection of the active view (the page canvas or the device tree),
+// owns the twelve sheets (one per sheet kind), shows the one that fits the
+// selection at the window's stored position, and hands every document
+// broadcast to the shown page so that it follows edits, Undo and Redo.
+//
+// The sheets are headless (core/PropertyPage.h). The window layer registers
+// a factory that gives each sheet its window (SetSheetWindowFactory);
+// without one the manager works the same with no windows (tests).
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 
-// One property sheet as the manager's callers see it.
-class CPropertiesPropSheet {
- public:
-  explicit CPropertiesPropSheet(int kind) : m_kind(kind) {}
-  virtual ~CPropertiesPropSheet() = default;
-  int GetSheetKind() const { return m_kind; }
-  // Kind of the active page; 0 when no page or the empty page is active.
-  virtual int GetActivePageKind() const { return m_activePage; }
-  void SetActivePageKind(int kind) { m_activePage = kind; }
-  // Reloads the active page from the manager's selection.
-  virtual void ReloadActivePage() { ++m_reloads; }
-  int GetReloadCount() const { return m_reloads; }
+#include "core/PropertyPage.h"
 
- private:
-  int m_kind;
-  int m_activePage = 0;
-  int m_reloads = 0;
+class IPropertySelectionView;
+class CDataManager;
+
+// The sheet that fits a selection; hardKeys: bring the hard-keys page
+// forward afterwards.
+struct tagSheetChoice {
+  int kind = SHEET_EMPTY;
+  bool hardKeys = false;
+  bool operator==(const tagSheetChoice&) const = default;
 };
 
-class CPropSheetMgr {
+// Sheet for a device-tree selection kind (device: the selected device, for
+// the kind of a device item placed under another item).
+tagSheetChoice ChooseTreeSheet(int treeKind, CDeviceElement* device);
+// Sheet for a canvas selection kind (1 page, 2 button, 3 panel, ...).
+tagSheetChoice ChooseCanvasSheet(int canvasKind, CPageElement* page, CDataElement* element);
+
+class CPropSheetMgr : public IPageOwner {
  public:
+  using SheetWindowFactory = std::function<ISheetWindow*(CPropertiesPropSheet& sheet)>;
+
   static CPropSheetMgr* GetInstance();
+  static bool HasInstance();
   // Writes "Property Position X" and "Property Position Y" and deletes the
   // manager.
   static void DestroyInstance();
-  static bool HasInstance();
+  // The window layer's factory; the windows it makes belong to the main
+  // window and call ForgetSheet when they end.
+  static void SetSheetWindowFactory(SheetWindowFactory factory);
 
-  // Builds the twelve sheets once; until then the calls below that show or
-  // pick a sheet have no effect.
-  void CreateSheets();
+  // Builds the twelve sheets once (false when already built or a window
+  // could not be made); until then nothing below acts.
+  bool CreateSheets();
   bool AreSheetsCreated() const { return m_created; }
 
   bool IsVisible() const { return m_visible; }
+  // Hiding submits what is typed first.
   void Show(bool show);
-  // kind: 1 the page canvas, 2 the device tree.
-  void SetActiveView(void* view, int kind);
-  void* GetActiveView() const { return m_activeView; }
+  void SetActiveView(IPropertySelectionView* view, int kind);
+  IPropertySelectionView* GetActiveView() const { return m_activeView; }
   int GetActiveViewKind() const { return m_activeKind; }
+  // Picks and shows the sheet for the active view's selection.
   void UpdatePropertySheet();
   void SetActivePage(int pageKind);
   void SetFocusToSheet();
   CPropertiesPropSheet* GetCurrentSheet() const { return m_current; }
-  // A document's broadcast after its views (a closing document: no sender,
-  // hint 0).
+  CPropertiesPropSheet* GetSheet(int kind) const;
+  // Submits pending typed edits of the shown page.
+  void CommitActivePage();
+  // A document's broadcast after its views. A closing document sends no
+  // sender and hint 0 (object: the document, or null for any).
   void OnUpdate(void* sender, int hint, void* object);
-  void PreviewLabelText(const std::string& text);
+  // A sheet's window ends (with the main window): the manager stops acting.
+  void ForgetSheet(CPropertiesPropSheet* sheet);
 
-  // Window position, restored at creation and stored at destruction.
   int GetPositionX() const { return m_x; }
   int GetPositionY() const { return m_y; }
   void SetPosition(int x, int y) {
     m_x = x;
     m_y = y;
   }
-  int GetUpdateCount() const { return m_updates; }
-  int GetLastHint() const { return m_lastHint; }
-  const std::string& GetPreviewText() const { return m_preview; }
+  void SetMessageSink(IPropertyMessages* sink) { m_messages = sink; }
+
+  // ---- IPageOwner ----
+  void GetSelection(CDeviceElement*& device, CPageElement*& page,
+                    CDataElement*& element) const override;
+  IViewDocument* GetSelectionDocument() const override { return m_document; }
+  void PreviewLabelText(const std::string& text) override;
+  void* GetBroadcastSender() override { return this; }
+  void ShowMessage(const std::string& text) override;
 
  private:
   CPropSheetMgr();
-  ~CPropSheetMgr();
+  ~CPropSheetMgr() override;
+  void ShowSheet(int kind, int pageKind);
+  void Present(CPropertiesPropSheet* sheet, bool keepSize);
+  void ForgetDocument(void* document);
+  CDataManager* CommandConfiguration(CCommand* command) const;
 
   bool m_created = false;
   bool m_visible = false;
-  void* m_activeView = nullptr;
+  IPropertySelectionView* m_activeView = nullptr;
   int m_activeKind = 0;
+  std::unique_ptr<CPropertiesPropSheet> m_sheets[SHEET_COUNT];
   CPropertiesPropSheet* m_current = nullptr;
-  CPropertiesPropSheet* m_sheets[12] = {};
+  CDeviceElement* m_device = nullptr;
+  CPageElement* m_page = nullptr;
+  CDataElement* m_element = nullptr;
+  IViewDocument* m_document = nullptr;
+  IPropertyMessages* m_messages = nullptr;
   int m_x = 0;
   int m_y = 0;
-  int m_updates = 0;
-  int m_lastHint = 0;
-  std::string m_preview;
 };

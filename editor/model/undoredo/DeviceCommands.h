@@ -264,6 +264,12 @@ class CExtenderInsertCommand : public CCommand {
     m_extender.PassOn(e, r, replaced, typeChanged);
   }
   bool OwnsElement() const { return m_extender.Owns(); }
+  CExtenderElement* GetExtender() const { return m_extender.Get(); }
+  CDataManager* GetConfiguration() const { return m_configuration; }
+  void Describe(tagCommandFacts& facts) const override {
+    CCommand::Describe(facts);
+    facts.element = m_extender.Get();
+  }
 
  private:
   CHeldElement<CExtenderElement> m_extender;
@@ -278,6 +284,12 @@ class CExtenderDeleteCommand : public CCommand {
   bool Execute() override;
   bool Undo() override;
   bool Redo() override { return Execute(); }
+  CExtenderElement* GetExtender() const { return m_extender; }
+  CDataManager* GetConfiguration() const { return m_configuration; }
+  void Describe(tagCommandFacts& facts) const override {
+    CCommand::Describe(facts);
+    facts.element = m_extender;
+  }
 
  private:
   CExtenderElement* m_extender;
@@ -297,6 +309,11 @@ class CExtenderPropertyCommand : public CCommand {
   bool Execute() override;
   bool Undo() override { return Execute(); }
   bool Redo() override { return Execute(); }
+  CExtenderElement* GetExtender() const { return m_extender; }
+  void Describe(tagCommandFacts& facts) const override {
+    CCommand::Describe(facts);
+    facts.element = m_extender;
+  }
 
  private:
   CExtenderElement* m_extender;

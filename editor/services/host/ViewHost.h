@@ -15,6 +15,27 @@ class CDataElement;
 class CButtonElement;
 class CPanelElement;
 class ICommandPrompt;
+class IViewDocument;
+
+// What the properties window reads of the active view (the device tree or
+// the page canvas) and how it previews a label being typed there.
+class IPropertySelectionView {
+ public:
+  enum : int { VIEWKIND_NONE = 0, VIEWKIND_CANVAS = 1, VIEWKIND_TREE = 2 };
+  virtual ~IPropertySelectionView() = default;
+  virtual int GetPropertyViewKind() const = 0;
+  // Tree: the selected item's kind (0 nothing, 1 system device ... 21 WMCE
+  // page). Canvas: 0 no page, 1 the page, 2 button, 3 panel, 4 status
+  // field, 5 group, 6 several items.
+  virtual int GetPropertySelectionKind() const = 0;
+  // The tree gives device and page (element null); the canvas all three.
+  virtual void GetPropertySelection(CDeviceElement*& device, CPageElement*& page,
+                                    CDataElement*& element) const = 0;
+  // Shows a label text on the element's item without changing the model
+  // (the tree shows it on its selected item).
+  virtual void PreviewPropertyLabel(CDataElement* element, const std::string& text) = 0;
+  virtual IViewDocument* GetPropertyDocument() const = 0;
+};
 
 // One view of a document. The document broadcasts every change to each of
 // its views; a view ignores broadcasts whose sender is itself (it applied
@@ -74,10 +95,16 @@ class IEditorServices {
   virtual void SetStatusElementKind(const std::string& /*text*/) {}
   virtual void SetStatusElementText(const std::string& /*text*/) {}
   // The properties window: the active view (1 page canvas, 2 device tree).
-  virtual void SetActivePropertyView(void* /*view*/, int /*kind*/) {}
+  virtual void SetActivePropertyView(IPropertySelectionView* /*view*/, int /*kind*/) {}
   virtual void UpdatePropertySheet() {}
   virtual void SetActivePropertyPage(int /*pageKind*/) {}
   virtual void ShowProperties(bool /*show*/) {}
+  virtual bool IsPropertiesVisible() { return false; }
+  // Gives the keyboard focus to the shown sheet's page.
+  virtual void FocusPropertySheet() {}
+  // Submits what is typed but not yet submitted on the shown page (before
+  // Undo, Redo and the save question of a close).
+  virtual void CommitPropertyEdits() {}
   virtual bool IsDatabaseReady() { return false; }
   // Every open document, for broadcasts made by settings windows
   // (HINT_GRID_SETTINGS, HINT_ACTION_ICON_SETTINGS).
@@ -92,6 +119,10 @@ class IEditorServices {
   // Whether the document's page canvas shows the page now.
   virtual bool IsPageShown(IViewDocument* /*document*/, CPageElement* /*page*/) { return false; }
 };
+
+// The properties-window command of the views (32832): hides the window when
+// it is shown, otherwise shows it for the selection and gives it the focus.
+void TogglePropertiesWindow();
 
 // The running editor's services; never null (a do-nothing instance until
 // the application sets its own).

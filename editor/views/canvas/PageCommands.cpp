@@ -151,7 +151,7 @@ bool CPageCommands::RunAction(const tagCanvasCommand& command) {
       GetEditorServices()->SetActivePropertyPage(6);
       return true;
     case eCommandAction::SHOW_PROPERTIES:
-      GetEditorServices()->ShowProperties(true);
+      TogglePropertiesWindow();
       return true;
     case eCommandAction::SELECT_NEXT:
     case eCommandAction::SELECT_PREVIOUS:

@@ -80,7 +80,9 @@ std::unique_ptr<wxMenu> CPageCommands::BuildContextMenu(tagCanvasPoint client) {
     }
     zoom();
     menu->AppendSeparator();
-    item(ID_PROPERTIES_WINDOW);
+    menu->AppendCheckItem(canvas::ToMenuId(ID_PROPERTIES_WINDOW),
+                          canvas::GetCanvasCommandText(ID_PROPERTIES_WINDOW));
+    menu->Check(canvas::ToMenuId(ID_PROPERTIES_WINDOW), GetEditorServices()->IsPropertiesVisible());
     return menu;
   }
   if (!hit->IsSelected() && page->SelectWidget(hit)) {
@@ -133,7 +135,9 @@ std::unique_ptr<wxMenu> CPageCommands::BuildContextMenu(tagCanvasPoint client) {
       item(ID_SAVE_PANEL_PICTURE);
     }
     menu->AppendSeparator();
-    item(ID_PROPERTIES_WINDOW);
+    menu->AppendCheckItem(canvas::ToMenuId(ID_PROPERTIES_WINDOW),
+                          canvas::GetCanvasCommandText(ID_PROPERTIES_WINDOW));
+    menu->Check(canvas::ToMenuId(ID_PROPERTIES_WINDOW), GetEditorServices()->IsPropertiesVisible());
   } else if (type == WIDGET_GROUP) {
     menu->AppendSeparator();
     item(ID_UNGROUP);

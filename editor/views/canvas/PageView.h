@@ -46,7 +46,8 @@ class CPageView : public wxScrolledCanvas,
                   public IWidgetView,
                   public IDocumentView,
                   public IEditorDragSource,
-                  public IEditorDropTarget {
+                  public IEditorDropTarget,
+                  public IPropertySelectionView {
  public:
   // Registers itself with the document and runs the initial update.
   CPageView(wxWindow* parent, IViewDocument* document);
@@ -107,6 +108,19 @@ class CPageView : public wxScrolledCanvas,
   }
   // The selection of the current page.
   int GetSelectedWidgetType() const { return m_pageSet.GetSelectedWidgetType(); }
+
+  // ------------------------------------------------------------ properties window
+  int GetPropertyViewKind() const override { return VIEWKIND_CANVAS; }
+  // The selected widget's type: 0 no page, 1 the page, 2 button ... 6 several.
+  int GetPropertySelectionKind() const override { return GetSelectedWidgetType(); }
+  void GetPropertySelection(CDeviceElement*& device, CPageElement*& page,
+                            CDataElement*& element) const override {
+    GetSelection(device, page, element);
+  }
+  void PreviewPropertyLabel(CDataElement* element, const std::string& text) override {
+    SetLabelText(element, text);
+  }
+  IViewDocument* GetPropertyDocument() const override { return m_document; }
   void GetSelection(CDeviceElement*& device, CPageElement*& page, CDataElement*& item) const {
     m_pageSet.GetSelection(device, page, item);
   }

@@ -585,6 +585,8 @@ void CDeviceView::RewriteDeviceTexts(TreeItem deviceItem) {
 void CDeviceView::OnDocumentUpdate(void* sender, int hint, void* object) {
   // The tree applied its own commands right after submitting them.
   if (sender == static_cast<void*>(this)) return;
+  // A closing document's notice carries no command.
+  if (hint == HINT_NONE) return;
   ApplyUpdate(hint, static_cast<CCommand*>(object));
 }
 
@@ -842,11 +844,14 @@ tagTreeCommandUi CDeviceView::GetCommandUi(int id) const {
     case ID_INSERT_LUTRON:
     case ID_INSERT_IMERGE:
     case ID_INSERT_WMCE:
-    case ID_PROPERTIES_WINDOW:
     case ID_SELECT_NEXT_WRAPPING:
     case ID_EXPAND_ALL:
     case ID_COLLAPSE_ALL:
       ui.enabled = true;
+      break;
+    case ID_PROPERTIES_WINDOW:
+      ui.enabled = true;
+      ui.checked = GetEditorServices()->IsPropertiesVisible();
       break;
     case ID_INSERT_PAGE:
       ui.enabled = (k >= 2 && k <= 4) || IsEditablePageKind(k);
@@ -1034,8 +1039,7 @@ bool CDeviceView::OnCommand(int id) {
       PlaceAndInsertDevice(nullptr, DEVICETYPE_WMCEPC);
       return true;
     case ID_PROPERTIES_WINDOW:
-      GetEditorServices()->ShowProperties(true);
-      GetEditorServices()->UpdatePropertySheet();
+      TogglePropertiesWindow();
       return true;
     default:
       break;

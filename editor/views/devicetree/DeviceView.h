@@ -137,7 +137,7 @@ struct tagTreeContextMenu {
 // Labels are cut to this many characters in the tree.
 constexpr std::size_t TREE_LABEL_LIMIT = 200;
 
-class CDeviceView : public IDocumentView {
+class CDeviceView : public IDocumentView, public IPropertySelectionView {
  public:
   CDeviceView(IDeviceTreeAdapter* tree, IDeviceTreeHooks* hooks = nullptr);
   ~CDeviceView() override;
@@ -189,6 +189,19 @@ class CDeviceView : public IDocumentView {
   void GetSelectedDeviceAndPage(CDeviceElement*& device, CPageElement*& page) const;
   void UpdateSelectedItemLabel(const std::string& text);
   void OnActivateView(bool active);
+
+  // ---- what the properties window reads ----
+  int GetPropertyViewKind() const override { return VIEWKIND_TREE; }
+  int GetPropertySelectionKind() const override { return m_selectedKind; }
+  void GetPropertySelection(CDeviceElement*& device, CPageElement*& page,
+                            CDataElement*& element) const override {
+    GetSelectedDeviceAndPage(device, page);
+    element = nullptr;
+  }
+  void PreviewPropertyLabel(CDataElement* /*element*/, const std::string& text) override {
+    UpdateSelectedItemLabel(text);
+  }
+  IViewDocument* GetPropertyDocument() const override { return m_document; }
   void ExpandAllItems();
   void CollapseAllItems();
   void SelectNext();

@@ -1,78 +1,448 @@
-// The properties window manager's calls before and after its sheets exist,
-// and its position kept in the settings.
+// The properties window manager: which sheet a selection gets, how the
+// shown sheet follows broadcasts, and what it drops or forgets when the
+// shown objects or their document go.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
+#include "PropTestKit.h"
+#include "model/datamanager/IXml.h"
+#include "model/undoredo/ButtonCommands.h"
+#include "model/undoredo/ItemCommands.h"
+#include "propertypages/core/LabelPage.h"
 
-#include "misc/EditorRegistry.h"
-#include "model/undoredo/UpdateHint.h"
-#include "propertypages/PropSheetMgr.h"
-#include "registry/Registry.h"
-
-namespace fs = std::filesystem;
+using namespace proptest;
 
 namespace {
 
-class PropSheetMgrTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const char* home = std::getenv("KP_TEST_HOME");
-    dir = fs::path(home ? home : "/tmp") / "propsheet";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    CEditorRegistry::SetRegistryFile(dir / "registry.ini");
-    CEditorRegistry::SetAppKey("Software\\Veltrin\\Veltrin Kelvora Plus\\");
-    CEditorRegistry::SetProductVersion("1.0.9.0");
-    registry::CRegistry(dir / "registry.ini").CreateKey(CEditorRegistry::GetSettingsKey());
+// A sheet window that records what the manager asks of it.
+class FakeWindow : public ISheetWindow {
+ public:
+  explicit FakeWindow(CPropertiesPropSheet& sheet) : sheet(&sheet) {}
+  // Like the dialog: a window that ends first tells the manager.
+  ~FakeWindow() override {
+    if (!gone && CPropSheetMgr::HasInstance()) CPropSheetMgr::GetInstance()->ForgetSheet(sheet);
   }
-  void TearDown() override { CPropSheetMgr::DestroyInstance(); }
-  fs::path dir;
+  CPropertiesPropSheet* sheet;
+  void ShowAt(int x, int y, int width, int height) override {
+    shown = true;
+    this->x = x;
+    this->y = y;
+    if (width > 0) w = width;
+    if (height > 0) h = height;
+  }
+  void HideSheet() override { shown = false; }
+  void GetSheetRect(int& rx, int& ry, int& rw, int& rh) const override {
+    rx = x;
+    ry = y;
+    rw = w;
+    rh = h;
+  }
+  void SelectPageIndex(int index) override { selected = index; }
+  void FocusActivePage() override { ++focused; }
+  void OnSheetGone() override { gone = true; }
+  bool gone = false;
+  bool shown = false;
+  int x = 0, y = 0, w = 300, h = 200, selected = -1, focused = 0;
+};
+
+struct WindowFactory {
+  std::vector<std::unique_ptr<FakeWindow>> windows;
+  bool fail = false;
+  void Install() {
+    CPropSheetMgr::SetSheetWindowFactory([this](CPropertiesPropSheet& sheet) -> ISheetWindow* {
+      if (fail) return nullptr;
+      windows.push_back(std::make_unique<FakeWindow>(sheet));
+      return windows.back().get();
+    });
+  }
+  ~WindowFactory() { CPropSheetMgr::SetSheetWindowFactory(nullptr); }
+};
+
+class PropSheetMgrTest : public ManagerTest {
+ protected:
+  // A view's submit: executed, recorded, broadcast with the view as sender.
+  void Submit(View& view, std::unique_ptr<CCommand> command) {
+    CCommand* raw = command.get();
+    ASSERT_TRUE(doc.history->ExecuteCommand(std::move(command), true));
+    doc.UpdateAllViewsAndProperties(&view, raw->GetHint(), static_cast<void*>(raw));
+  }
 };
 
 TEST_F(PropSheetMgrTest, NothingActsBeforeTheSheetsExist) {
-  CPropSheetMgr* m = CPropSheetMgr::GetInstance();
-  ASSERT_EQ(m, CPropSheetMgr::GetInstance());
-  int view = 0;
-  m->Show(true);
-  m->SetActiveView(&view, 2);
-  m->SetActivePage(3);
-  EXPECT_FALSE(m->IsVisible());
-  EXPECT_EQ(m->GetActiveView(), nullptr);
-  EXPECT_EQ(m->GetCurrentSheet(), nullptr);
+  ASSERT_EQ(mgr, CPropSheetMgr::GetInstance());
+  View view(IPropertySelectionView::VIEWKIND_TREE, &doc);
+  mgr->Show(true);
+  mgr->SetActiveView(&view, 2);
+  mgr->SetActivePage(3);
+  mgr->OnUpdate(nullptr, HINT_BUTTON_LABEL, nullptr);
+  EXPECT_FALSE(mgr->IsVisible());
+  EXPECT_EQ(mgr->GetActiveView(), nullptr);
+  EXPECT_EQ(mgr->GetCurrentSheet(), nullptr);
+  EXPECT_TRUE(mgr->CreateSheets());
+  EXPECT_FALSE(mgr->CreateSheets());  // once only
 }
 
-TEST_F(PropSheetMgrTest, ShowPicksASheetAndAClosingDocumentForgetsTheView) {
-  CPropSheetMgr* m = CPropSheetMgr::GetInstance();
-  m->CreateSheets();
-  int view = 0;
-  m->SetActiveView(&view, 1);
-  EXPECT_EQ(m->GetActiveViewKind(), 1);
-  EXPECT_EQ(m->GetCurrentSheet(), nullptr);  // hidden
-  m->Show(true);
-  ASSERT_NE(m->GetCurrentSheet(), nullptr);
-  m->SetActivePage(6);
-  EXPECT_EQ(m->GetCurrentSheet()->GetActivePageKind(), 6);
-  const int reloads = m->GetCurrentSheet()->GetReloadCount();
-  m->OnUpdate(&view, HINT_BUTTON_POSITION, nullptr);
-  EXPECT_EQ(m->GetCurrentSheet()->GetReloadCount(), reloads + 1);
-  m->OnUpdate(nullptr, HINT_NONE, nullptr);
-  EXPECT_EQ(m->GetActiveView(), nullptr);
-  m->Show(false);
-  EXPECT_FALSE(m->IsVisible());
-  EXPECT_EQ(m->GetCurrentSheet(), nullptr);
-}
-
-TEST_F(PropSheetMgrTest, PositionIsStoredAtDestructionAndRestored) {
-  CPropSheetMgr::GetInstance()->SetPosition(120, 45);
+TEST_F(PropSheetMgrTest, PositionIsStoredAtDestructionAndRestoredWithTheSheets) {
+  mgr->SetPosition(120, 45);
   CPropSheetMgr::DestroyInstance();
   EXPECT_FALSE(CPropSheetMgr::HasInstance());
   EXPECT_EQ(CEditorRegistry::GetRegistryValue("Property Position X"), 120u);
-  CPropSheetMgr* m = CPropSheetMgr::GetInstance();
-  EXPECT_EQ(m->GetPositionX(), 120);
-  EXPECT_EQ(m->GetPositionY(), 45);
+  mgr = CPropSheetMgr::GetInstance();
+  ASSERT_TRUE(mgr->CreateSheets());
+  EXPECT_EQ(mgr->GetPositionX(), 120);
+  EXPECT_EQ(mgr->GetPositionY(), 45);
   CPropSheetMgr::DestroyInstance();
   CPropSheetMgr::DestroyInstance();  // harmless
+}
+
+TEST_F(PropSheetMgrTest, SheetsHoldTheirPagesInTabOrder) {
+  ASSERT_TRUE(mgr->CreateSheets());
+  const std::vector<std::vector<int>> expected = {
+      {0},           {1, 6, 2, 4}, {6, 2, 4, 18}, {6, 17},   {19, 5, 8, 7, 13, 12},
+      {6, 3, 5, 15}, {6, 2, 4},    {6, 2, 4},     {6, 9, 5}, {6, 10, 11},
+      {6, 14, 5},    {6, 16, 5}};
+  for (int kind = 0; kind < SHEET_COUNT; ++kind) {
+    CPropertiesPropSheet* sheet = mgr->GetSheet(kind);
+    ASSERT_NE(sheet, nullptr);
+    std::vector<int> pages;
+    for (int i = 0; i < sheet->GetPageCount(); ++i)
+      pages.push_back(sheet->GetPage(i)->GetPageKind());
+    EXPECT_EQ(pages, expected[static_cast<std::size_t>(kind)]) << "sheet " << kind;
+  }
+}
+
+TEST(SheetChoiceTest, EveryTreeKind) {
+  const tagSheetChoice table[] = {{0, false}, {4, true},  {5, false}, {5, false},  {5, false},
+                                  {5, false}, {3, false}, {3, false}, {3, false},  {3, false},
+                                  {0, false}, {0, false}, {4, true},  {5, true},   {8, false},
+                                  {9, false}, {0, false}, {0, false}, {10, false}, {11, false},
+                                  {0, false}, {0, false}, {0, false}};
+  CDataManager m;
+  CDeviceElement* normal = m.CreateDevice(false);
+  m.AppendDevice(normal);
+  for (int kind = 0; kind < 23; ++kind)
+    EXPECT_EQ(ChooseTreeSheet(kind, normal), table[kind]) << "tree kind " << kind;
+  // A device item under another item goes by the device's type.
+  const std::pair<int, tagSheetChoice> byType[] = {
+      {DEVICETYPE_SYSTEM, {4, true}},   {DEVICETYPE_ESCIENT, {8, false}},
+      {DEVICETYPE_LUTRON, {9, false}},  {DEVICETYPE_IMERGE, {10, false}},
+      {DEVICETYPE_WMCEPC, {11, false}}, {DEVICETYPE_HOME, {5, true}},
+      {DEVICETYPE_NORMAL, {5, true}}};
+  for (const auto& [type, choice] : byType) {
+    normal->SetDeviceType(type);
+    EXPECT_EQ(ChooseTreeSheet(13, normal), choice) << "device type " << type;
+  }
+}
+
+TEST(SheetChoiceTest, EveryCanvasCase) {
+  CDataManager m;
+  CDeviceElement* device = m.CreateDevice(false);
+  m.AppendDevice(device);
+  CPageElement* page = m.CreatePage();
+  device->AddPage(page);
+  CButtonElement* button = m.CreateButton();
+  page->AddItem(button);
+  CPanelElement* panel = m.CreatePanel();
+  page->AddItem(panel);
+  struct Case {
+    int kind, pageType, systemObject;
+    CDataElement* element;
+    tagSheetChoice expected;
+  };
+  const Case cases[] = {
+      {0, PAGETYPE_NORMAL, 0, nullptr, {0, false}},
+      {1, PAGETYPE_NORMAL, 0, nullptr, {3, false}},
+      {1, PAGETYPE_HOME, 0, nullptr, {3, false}},
+      {1, PAGETYPE_SYSTEM, 0, nullptr, {4, true}},
+      {1, PAGETYPE_DOT, 0, nullptr, {0, false}},
+      {1, PAGETYPE_POT, 0, nullptr, {0, false}},
+      {1, PAGETYPE_ESCIENT, 0, nullptr, {0, false}},
+      {1, PAGETYPE_WMCEPC, 0, nullptr, {0, false}},
+      {2, PAGETYPE_NORMAL, 0, button, {1, false}},
+      {2, PAGETYPE_NORMAL, SYSTEM_OBJECT_FIRMKEY1, button, {1, false}},
+      {2, PAGETYPE_SYSTEM, 0, button, {1, false}},
+      {2, PAGETYPE_SYSTEM, SYSTEM_OBJECT_FIRMKEY1, button, {6, false}},
+      {2, PAGETYPE_SYSTEM, SYSTEM_OBJECT_FIRMKEY5, button, {6, false}},
+      {2, PAGETYPE_SYSTEM, SYSTEM_OBJECT_SETTINGS, button, {6, false}},
+      {2, PAGETYPE_SYSTEM, 10, button, {1, false}},
+      {3, PAGETYPE_NORMAL, 0, panel, {2, false}},
+      {3, PAGETYPE_SYSTEM, 0, panel, {2, false}},
+      {3, PAGETYPE_ESCIENT, 0, panel, {0, false}},
+      {3, PAGETYPE_LUTRON, 0, panel, {0, false}},
+      {3, PAGETYPE_IMERGE, 0, panel, {0, false}},
+      {3, PAGETYPE_WMCEPC, 0, panel, {0, false}},
+      {4, PAGETYPE_NORMAL, 0, nullptr, {0, false}},
+      {5, PAGETYPE_NORMAL, 0, nullptr, {0, false}},
+      {6, PAGETYPE_NORMAL, 0, nullptr, {0, false}},
+  };
+  for (const Case& c : cases) {
+    page->SetPageType(c.pageType);
+    button->SetSystemObject(c.systemObject);
+    EXPECT_EQ(ChooseCanvasSheet(c.kind, page, c.element), c.expected)
+        << "kind " << c.kind << " page type " << c.pageType << " object " << c.systemObject;
+  }
+}
+
+TEST_F(PropSheetMgrTest, TheShownSheetFollowsTheSelection) {
+  WindowFactory windows;
+  windows.Install();
+  View tree(IPropertySelectionView::VIEWKIND_TREE, &doc);
+  Start(tree);
+  ASSERT_EQ(windows.windows.size(), 12u);
+  // The system device: sheet 4 with the hard keys in front.
+  tree.Select(1, doc.system);
+  mgr->UpdatePropertySheet();
+  ASSERT_EQ(mgr->GetCurrentSheet()->GetKind(), SHEET_SYSTEM);
+  EXPECT_EQ(mgr->GetCurrentSheet()->GetActivePageKind(), PAGEKIND_HARD_KEYS);
+  EXPECT_TRUE(windows.windows[4]->shown);
+  // A normal device: sheet 5 on the page it showed last.
+  tree.Select(3, doc.device);
+  mgr->UpdatePropertySheet();
+  mgr->SetActivePage(PAGEKIND_DEVICE_ADVANCED);
+  tree.Select(6, doc.device, doc.page);
+  mgr->UpdatePropertySheet();
+  EXPECT_EQ(mgr->GetCurrentSheet()->GetKind(), SHEET_PAGE);
+  EXPECT_FALSE(windows.windows[5]->shown);
+  tree.Select(3, doc.device);
+  mgr->UpdatePropertySheet();
+  EXPECT_EQ(mgr->GetCurrentSheet()->GetActivePageKind(), PAGEKIND_DEVICE_ADVANCED);
+  // Nothing selected: the empty sheet at the size of the sheet before.
+  windows.windows[5]->w = 410;
+  windows.windows[5]->h = 333;
+  tree.Select(0, nullptr);
+  mgr->UpdatePropertySheet();
+  EXPECT_EQ(mgr->GetCurrentSheet()->GetKind(), SHEET_EMPTY);
+  EXPECT_EQ(windows.windows[0]->w, 410);
+  EXPECT_EQ(windows.windows[0]->h, 333);
+  EXPECT_FALSE(windows.windows[5]->shown);
+  // Hiding hides the shown sheet; the view's 32832 reads the state.
+  mgr->Show(false);
+  EXPECT_FALSE(windows.windows[0]->shown);
+  EXPECT_FALSE(mgr->IsVisible());
+}
+
+TEST_F(PropSheetMgrTest, ASheetWhoseWindowCannotBeMadeLeavesNothingBuilt) {
+  WindowFactory windows;
+  windows.fail = true;
+  windows.Install();
+  EXPECT_FALSE(mgr->CreateSheets());
+  EXPECT_FALSE(mgr->AreSheetsCreated());
+  mgr->Show(true);
+  EXPECT_EQ(mgr->GetCurrentSheet(), nullptr);
+}
+
+TEST_F(PropSheetMgrTest, DeletingTheShownButtonShowsTheEmptySheetAndItsUndoDoesNotSwitchBack) {
+  View canvas(IPropertySelectionView::VIEWKIND_CANVAS, &doc);
+  Start(canvas);
+  SelectButton(canvas);
+  ASSERT_EQ(mgr->GetCurrentSheet()->GetKind(), SHEET_BUTTON);
+  mgr->SetActivePage(PAGEKIND_DIMENSIONS);
+  Submit(canvas, std::make_unique<CButtonDeleteCommand>(doc.button, doc.page));
+  EXPECT_EQ(mgr->GetCurrentSheet()->GetKind(), SHEET_EMPTY);
+  doc.history->Undo();
+  EXPECT_EQ(mgr->GetCurrentSheet()->GetKind(), SHEET_EMPTY);
+  // The view's selection change brings the button sheet back.
+  mgr->UpdatePropertySheet();
+  EXPECT_EQ(mgr->GetCurrentSheet()->GetKind(), SHEET_BUTTON);
+}
+
+TEST_F(PropSheetMgrTest, DeletingAnotherButtonKeepsTheSheet) {
+  View canvas(IPropertySelectionView::VIEWKIND_CANVAS, &doc);
+  Start(canvas);
+  CButtonElement* other = doc.m.CreateButton();
+  doc.page->AddItem(other);
+  SelectButton(canvas);
+  Submit(canvas, std::make_unique<CButtonDeleteCommand>(other, doc.page));
+  EXPECT_EQ(mgr->GetCurrentSheet()->GetKind(), SHEET_BUTTON);
+}
+
+TEST_F(PropSheetMgrTest, ALabelTypedForADeletedButtonIsDroppedNotSubmitted) {
+  View canvas(IPropertySelectionView::VIEWKIND_CANVAS, &doc);
+  Start(canvas);
+  SelectButton(canvas);
+  auto* label = ActivePage<CLabelPropPage>(PAGEKIND_LABEL);
+  ASSERT_NE(label, nullptr);
+  label->SetEditText("Typed");
+  Submit(canvas, std::make_unique<CButtonDeleteCommand>(doc.button, doc.page));
+  EXPECT_EQ(mgr->GetCurrentSheet()->GetKind(), SHEET_EMPTY);
+  EXPECT_EQ(doc.history->GetCount(), 1);
+  doc.history->Undo();
+  EXPECT_EQ(doc.button->GetLabel(), "Play");
+}
+
+TEST_F(PropSheetMgrTest, ALabelTypedForAnUndoneInsertKeepsTheRedoStep) {
+  View canvas(IPropertySelectionView::VIEWKIND_CANVAS, &doc);
+  Start(canvas);
+  CButtonElement* fresh = doc.m.CreateButton();
+  fresh->SetLabel("New");
+  ASSERT_TRUE(
+      doc.history->ExecuteCommand(std::make_unique<CButtonInsertCommand>(fresh, doc.page), true));
+  canvas.Select(2, doc.device, doc.page, fresh);
+  mgr->UpdatePropertySheet();
+  auto* label = ActivePage<CLabelPropPage>(PAGEKIND_LABEL);
+  label->SetEditText("Typed");
+  // Undo takes the button out again; the insert command owns it now.
+  doc.history->Undo();
+  EXPECT_EQ(mgr->GetCurrentSheet()->GetKind(), SHEET_EMPTY);
+  // Nothing was submitted, so the redo step (and the button) survive.
+  EXPECT_EQ(doc.history->GetCount(), 1);
+  ASSERT_TRUE(doc.history->CanRedo());
+  doc.history->Redo();
+  EXPECT_EQ(fresh->GetLabel(), "New");
+  doc.history->Undo();
+}
+
+TEST_F(PropSheetMgrTest, PendingEditsAreCommittedBeforeHidingAndOnRequest) {
+  View canvas(IPropertySelectionView::VIEWKIND_CANVAS, &doc);
+  Start(canvas);
+  SelectButton(canvas);
+  auto* label = ActivePage<CLabelPropPage>(PAGEKIND_LABEL);
+  label->SetEditText("First");
+  mgr->CommitActivePage();  // before Undo, Redo and a close's question
+  EXPECT_EQ(doc.button->GetLabel(), "First");
+  label->SetEditText("Second");
+  mgr->Show(false);
+  EXPECT_EQ(doc.button->GetLabel(), "Second");
+  EXPECT_EQ(doc.history->GetCount(), 2);
+  mgr->CommitActivePage();  // nothing pending: no entry
+  EXPECT_EQ(doc.history->GetCount(), 2);
+}
+
+TEST_F(PropSheetMgrTest, AClosingDocumentIsForgottenAndItsPagesSubmitNothing) {
+  View canvas(IPropertySelectionView::VIEWKIND_CANVAS, &doc);
+  Start(canvas);
+  SelectButton(canvas);
+  auto* label = ActivePage<CLabelPropPage>(PAGEKIND_LABEL);
+  label->SetEditText("Typed");
+  // Another document's close changes nothing here.
+  Document other;
+  mgr->OnUpdate(nullptr, HINT_NONE, static_cast<void*>(static_cast<IViewDocument*>(&other)));
+  EXPECT_EQ(mgr->GetActiveView(), &canvas);
+  EXPECT_TRUE(label->IsEdited());
+  mgr->OnUpdate(nullptr, HINT_NONE, static_cast<void*>(static_cast<IViewDocument*>(&doc)));
+  EXPECT_EQ(mgr->GetActiveView(), nullptr);
+  EXPECT_EQ(mgr->GetCurrentSheet()->GetKind(), SHEET_EMPTY);
+  CDeviceElement* d = nullptr;
+  CPageElement* p = nullptr;
+  CDataElement* e = nullptr;
+  mgr->GetSelection(d, p, e);
+  EXPECT_EQ(d, nullptr);
+  EXPECT_EQ(e, nullptr);
+  EXPECT_FALSE(label->ShowsObject(doc.button));
+  label->SetEditText("Late");
+  label->OnKillActive();
+  EXPECT_EQ(doc.history->GetCount(), 0);
+  EXPECT_EQ(doc.button->GetLabel(), "Play");
+}
+
+TEST_F(PropSheetMgrTest, ASheetWindowEndingStopsTheManager) {
+  WindowFactory windows;
+  windows.Install();
+  View canvas(IPropertySelectionView::VIEWKIND_CANVAS, &doc);
+  Start(canvas);
+  SelectButton(canvas);
+  CPropertiesPropSheet* sheet = mgr->GetCurrentSheet();
+  mgr->ForgetSheet(sheet);
+  EXPECT_EQ(sheet->GetWindow(), nullptr);
+  EXPECT_FALSE(mgr->AreSheetsCreated());
+  EXPECT_EQ(mgr->GetCurrentSheet(), nullptr);
+  // Every later call does nothing.
+  mgr->Show(true);
+  mgr->UpdatePropertySheet();
+  mgr->SetActivePage(PAGEKIND_LABEL);
+  mgr->SetFocusToSheet();
+  mgr->CommitActivePage();
+  mgr->OnUpdate(nullptr, HINT_BUTTON_LABEL, nullptr);
+  EXPECT_EQ(mgr->GetCurrentSheet(), nullptr);
+  EXPECT_FALSE(mgr->IsVisible());
+}
+
+TEST_F(PropSheetMgrTest, TheManagerEndingFirstLetsGoOfItsWindows) {
+  WindowFactory windows;
+  windows.Install();
+  ASSERT_TRUE(mgr->CreateSheets());
+  CPropSheetMgr::DestroyInstance();
+  ASSERT_EQ(windows.windows.size(), 12u);
+  for (const auto& w : windows.windows) EXPECT_TRUE(w->gone);
+  mgr = CPropSheetMgr::GetInstance();
+}
+
+TEST_F(PropSheetMgrTest, AMergeReloadsTheShownPage) {
+  View canvas(IPropertySelectionView::VIEWKIND_CANVAS, &doc);
+  Start(canvas);
+  SelectButton(canvas);
+  auto* label = ActivePage<CLabelPropPage>(PAGEKIND_LABEL);
+  doc.button->SetLabel("Merged");
+  mgr->OnUpdate(nullptr, HINT_DOCUMENT_REBUILT, nullptr);
+  EXPECT_EQ(label->GetEditText(), "Merged");
+}
+
+TEST_F(PropSheetMgrTest, OtherPagesCommandsRefreshTheShownPage) {
+  View canvas(IPropertySelectionView::VIEWKIND_CANVAS, &doc);
+  Start(canvas);
+  SelectButton(canvas);
+  auto* label = ActivePage<CLabelPropPage>(PAGEKIND_LABEL);
+  // A label changed elsewhere (the canvas's in-place edit).
+  Submit(canvas, std::make_unique<CButtonLabelCommand>(doc.button, nullptr, std::string("Stop")));
+  EXPECT_EQ(label->GetEditText(), "Stop");
+  doc.history->Undo();
+  EXPECT_EQ(label->GetEditText(), "Play");
+}
+
+TEST_F(PropSheetMgrTest, PreviewGoesToTheActiveView) {
+  View canvas(IPropertySelectionView::VIEWKIND_CANVAS, &doc);
+  Start(canvas);
+  SelectButton(canvas);
+  mgr->PreviewLabelText("Abc");
+  EXPECT_EQ(canvas.previewElement, doc.button);
+  canvas.Select(1, doc.device, doc.page);
+  mgr->UpdatePropertySheet();
+  mgr->PreviewLabelText("Page");
+  EXPECT_EQ(canvas.previewElement, doc.page);
+  View tree(IPropertySelectionView::VIEWKIND_TREE, &doc);
+  mgr->SetActiveView(&tree, 2);
+  tree.Select(3, doc.device);
+  mgr->UpdatePropertySheet();
+  mgr->PreviewLabelText("Dev");
+  ASSERT_EQ(tree.previews.size(), 1u);
+  EXPECT_EQ(tree.previews[0], "Dev");
+  EXPECT_EQ(tree.previewElement, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The application's side, routed to the manager as the editor routes it.
+class RoutingServices : public IEditorServices {
+ public:
+  void ShowProperties(bool show) override { CPropSheetMgr::GetInstance()->Show(show); }
+  bool IsPropertiesVisible() override { return CPropSheetMgr::GetInstance()->IsVisible(); }
+  void UpdatePropertySheet() override { CPropSheetMgr::GetInstance()->UpdatePropertySheet(); }
+  void FocusPropertySheet() override {
+    ++focused;
+    CPropSheetMgr::GetInstance()->SetFocusToSheet();
+  }
+  int focused = 0;
+};
+
+TEST_F(PropSheetMgrTest, TheViewsCommandShowsAndHidesTheWindow) {
+  RoutingServices services;
+  SetEditorServices(&services);
+  ASSERT_TRUE(mgr->CreateSheets());
+  View canvas(IPropertySelectionView::VIEWKIND_CANVAS, &doc);
+  mgr->SetActiveView(&canvas, 1);
+  canvas.Select(2, doc.device, doc.page, doc.button);
+  TogglePropertiesWindow();
+  EXPECT_TRUE(mgr->IsVisible());
+  EXPECT_EQ(services.focused, 1);
+  EXPECT_EQ(mgr->GetCurrentSheet()->GetKind(), SHEET_BUTTON);
+  auto* label = ActivePage<CLabelPropPage>(PAGEKIND_LABEL);
+  label->SetEditText("Typed");
+  TogglePropertiesWindow();  // hiding submits what is typed
+  EXPECT_FALSE(mgr->IsVisible());
+  EXPECT_EQ(doc.button->GetLabel(), "Typed");
+  EXPECT_EQ(services.focused, 1);
+  SetEditorServices(nullptr);
 }
 
 }  // namespace

@@ -586,6 +586,8 @@ void CEditorDoc::OnFileSaveAs() {
 }
 
 bool CEditorDoc::SaveModified() {
+  // A label still being typed is part of what the question is about.
+  GetEditorServices()->CommitPropertyEdits();
   if (!m_modified) return true;
   int answer =
       m_host.GetPrompt().AskYesNoCancel(IDS_SAVE_CHANGES, ShellFormat(IDS_SAVE_CHANGES, m_title));
@@ -753,9 +755,13 @@ int CEditorDoc::OnFileCarryall() {
 }
 
 void CEditorDoc::OnEditUndo() {
+  // What is typed in the properties window becomes its own step first, so
+  // that Undo takes back the newest edit.
+  GetEditorServices()->CommitPropertyEdits();
   if (m_history && m_history->CanUndo()) m_history->Undo();
 }
 
 void CEditorDoc::OnEditRedo() {
+  GetEditorServices()->CommitPropertyEdits();
   if (m_history && m_history->CanRedo()) m_history->Redo();
 }

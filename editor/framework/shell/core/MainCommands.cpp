@@ -119,8 +119,6 @@ struct tagPendingWindow {
 
 // Windows still to come. Removing a row enables its command.
 constexpr tagPendingWindow PENDING[] = {
-    {ID_PROPERTIES_WINDOW,
-     "Properties window: edits the selected device, page or item (not available yet)"},
     {ID_GALLERY_WINDOW,
      "Gallery window: browses the gallery's pictures and buttons (not available yet)"},
     {ID_DEVICE_FUNCTIONS_WINDOW,

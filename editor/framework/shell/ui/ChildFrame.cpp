@@ -111,7 +111,8 @@ void CChildFrame::UpdateTitle() {
 
 void CChildFrame::CloseNow() {
   if (m_document)
-    m_document->UpdateAllViewsAndProperties(nullptr, HINT_NONE, static_cast<void*>(nullptr));
+    m_document->UpdateAllViewsAndProperties(
+        nullptr, HINT_NONE, static_cast<void*>(static_cast<IViewDocument*>(m_document.get())));
   m_main->OnChildClosing(this);
   Destroy();
 }

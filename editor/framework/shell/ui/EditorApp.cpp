@@ -25,6 +25,7 @@
 #include "model/clipboard/Clipboard.h"
 #include "model/datamanager/DataFactory.h"
 #include "propertypages/PropSheetMgr.h"
+#include "propertypages/ui/SheetWindow.h"
 #include "registry/Registry.h"
 
 namespace fs = std::filesystem;
@@ -143,6 +144,7 @@ bool CEditorApp::OnInit() {
   m_frame = new CMainFrame();
   SetTopWindow(m_frame);
   LoadRecentFiles();
+  RegisterPropertySheetWindows(m_frame);
   CPropSheetMgr::GetInstance()->CreateSheets();
 
   // 23: the splash.
@@ -471,7 +473,7 @@ void CEditorApp::SetStatusElementText(const std::string& text) {
   if (m_frame) m_frame->SetStatusPaneText(text, 1, false);
 }
 
-void CEditorApp::SetActivePropertyView(void* view, int kind) {
+void CEditorApp::SetActivePropertyView(IPropertySelectionView* view, int kind) {
   CPropSheetMgr::GetInstance()->SetActiveView(view, kind);
 }
 
@@ -482,6 +484,16 @@ void CEditorApp::SetActivePropertyPage(int pageKind) {
 }
 
 void CEditorApp::ShowProperties(bool show) { CPropSheetMgr::GetInstance()->Show(show); }
+
+bool CEditorApp::IsPropertiesVisible() {
+  return CPropSheetMgr::HasInstance() && CPropSheetMgr::GetInstance()->IsVisible();
+}
+
+void CEditorApp::FocusPropertySheet() { CPropSheetMgr::GetInstance()->SetFocusToSheet(); }
+
+void CEditorApp::CommitPropertyEdits() {
+  if (CPropSheetMgr::HasInstance()) CPropSheetMgr::GetInstance()->CommitActivePage();
+}
 
 void CEditorApp::OnPropertiesUpdate(void* sender, int hint, void* object) {
   if (CPropSheetMgr::HasInstance()) CPropSheetMgr::GetInstance()->OnUpdate(sender, hint, object);

@@ -73,10 +73,13 @@ class CEditorApp : public wxApp,
   void SetStatusElementText(const std::string& text) override;
   void ClearStatusPosition();
   void ClearStatusSize();
-  void SetActivePropertyView(void* view, int kind) override;
+  void SetActivePropertyView(IPropertySelectionView* view, int kind) override;
   void UpdatePropertySheet() override;
   void SetActivePropertyPage(int pageKind) override;
   void ShowProperties(bool show) override;
+  bool IsPropertiesVisible() override;
+  void FocusPropertySheet() override;
+  void CommitPropertyEdits() override;
   bool IsDatabaseReady() override { return m_databaseReady; }
   void NotifyGridSettingsChanged() override;
   void NotifyActionIconSettingsChanged() override;

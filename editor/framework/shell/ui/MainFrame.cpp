@@ -13,6 +13,7 @@
 #include <iterator>
 #include <utility>
 
+#include "../PaneFactories.h"
 #include "ChildFrame.h"
 #include "EditorApp.h"
 #include "dialogs/app/AppDialogs.h"
@@ -27,6 +28,7 @@
 #include "model/undoredo/Command.h"
 #include "propertypages/PropSheetMgr.h"
 #include "registry/Registry.h"
+#include "propertypages/ui/SheetWindow.h"
 
 namespace fs = std::filesystem;
 
@@ -253,6 +255,8 @@ CMainFrame::CMainFrame()
   Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
   Bind(wxEVT_MENU, &CMainFrame::OnCommand, this);
   Bind(wxEVT_UPDATE_UI, &CMainFrame::OnUpdateUI, this);
+  // F7 in the properties window: the active view selects its next item.
+  Bind(EVT_PROPERTIES_NEXT, [this](wxCommandEvent&) { PassPropertiesNext(); });
   Bind(wxEVT_MENU, &CMainFrame::OnRecentFile, this, wxID_FILE1, wxID_FILE4);
   Bind(wxEVT_IDLE, [this](wxIdleEvent& event) {
     event.Skip();
@@ -661,6 +665,7 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
       break;
     case ID_PROPERTIES_WINDOW:
       app.ShowProperties(!CPropSheetMgr::GetInstance()->IsVisible());
+      if (app.IsPropertiesVisible()) app.FocusPropertySheet();
       break;
     case ID_OBJECT_TOOLBOX:
       ToggleBar(m_objectBar);
@@ -1011,4 +1016,19 @@ void CMainFrame::RunPendingSessionAction(int action) {
   // The session manager ends the session itself once the editor has gone;
   // the editor never logs the user off or shuts the machine down.
   if (action) KP_LOG(1, "CMainFrame::OnClose", "Session end continues after the close");
+}
+
+void CMainFrame::PassPropertiesNext() {
+  // Not while a modal dialog runs.
+  wxWindow* focus = wxWindow::FindFocus();
+  auto* dialog = dynamic_cast<wxDialog*>(focus ? wxGetTopLevelParent(focus) : nullptr);
+  if (dialog && dialog->IsModal()) return;
+  CChildFrame* child = GetActiveChildFrame();
+  if (!child) return;
+  const int kind = CPropSheetMgr::GetInstance()->GetActiveViewKind();
+  wxWindow* pane = kind == IPropertySelectionView::VIEWKIND_TREE ? child->GetDeviceTreePane()
+                                                                 : child->GetCanvasPane();
+  const PaneCommandFunction& run = GetPaneCommandFunction();
+  if (pane && run && run(pane, ID_SELECT_NEXT_WRAPPING, false))
+    CPropSheetMgr::GetInstance()->SetFocusToSheet();
 }

@@ -114,6 +114,7 @@ class CMainFrame : public wxMDIParentFrame, public ICloseSteps {
   void OnBackgroundSize(wxSizeEvent& event);
   void ToggleSetting(const char* name);
   void ExportGallery();
+  void PassPropertiesNext();
   void ImportGallery();
 
   wxAuiManager m_dock;

@@ -118,8 +118,8 @@ TEST(MainCommands, EnableRulesBySituation) {
       {ID_DEFAULT_MODEL, {}},
       {ID_GALLERY_EXPORT, all},
       {ID_HELP_CONTENTS, all},
+      {ID_PROPERTIES_WINDOW, all},
       // Windows still to come stay disabled everywhere.
-      {ID_PROPERTIES_WINDOW, {}},
       {ID_GALLERY_WINDOW, {}},
       {ID_DEVICE_FUNCTIONS_WINDOW, {}},
       {ID_MY_DATABASE, {}},
@@ -146,7 +146,7 @@ TEST(MainCommands, EveryCommandHasARouteAndPendingOnesSayWhatTheyWillDo) {
       EXPECT_NE(canvas::FindCanvasCommand(c.id), nullptr) << c.id;
     }
   }
-  for (int id : {ID_PROPERTIES_WINDOW, ID_GALLERY_WINDOW, ID_DEVICE_FUNCTIONS_WINDOW,
+  for (int id : {ID_GALLERY_WINDOW, ID_DEVICE_FUNCTIONS_WINDOW,
                  ID_MY_DATABASE, ID_DB_BACKUP,
                  ID_DB_RESTORE}) {
     const char* text = GetPendingWindowText(id);

@@ -77,7 +77,7 @@ class RecordingServices : public IEditorServices {
  public:
   CClipboard* GetClipboard() override { return &clipboard; }
   ICommandPrompt* GetCommandPrompt() override { return prompt; }
-  void SetActivePropertyView(void* view, int kind) override {
+  void SetActivePropertyView(IPropertySelectionView* view, int kind) override {
     activeView = view;
     activeKind = kind;
   }
@@ -100,7 +100,7 @@ class RecordingServices : public IEditorServices {
   // What the page canvas shows.
   std::vector<CPageElement*> onCanvas;
   ICommandPrompt* prompt = nullptr;
-  void* activeView = nullptr;
+  IPropertySelectionView* activeView = nullptr;
   int activeKind = 0;
   int sheetUpdates = 0;
   int activePage = 0;

@@ -1,0 +1,161 @@
+#include "SheetWindow.h"
+
+#include <wx/msgdlg.h>
+#include <wx/notebook.h>
+#include <wx/sizer.h>
+
+#include "PageWindows.h"
+#include "dialogs/common/ImportDialogs.h"
+
+wxDEFINE_EVENT(EVT_PROPERTIES_NEXT, wxCommandEvent);
+
+namespace {
+
+ImageFileChooser& Chooser() {
+  static ImageFileChooser chooser;
+  return chooser;
+}
+
+class CBoxMessages : public IPropertyMessages {
+ public:
+  void ShowPropertyMessage(const std::string& text) override {
+    wxMessageBox(wxString::FromUTF8(text), "Properties", wxOK | wxICON_STOP);
+  }
+};
+
+}  // namespace
+
+void SetImageFileChooser(ImageFileChooser chooser) { Chooser() = std::move(chooser); }
+
+std::filesystem::path ChooseImageFile(wxWindow* parent) {
+  if (Chooser()) return Chooser()(parent);
+  CImportBitmapDlg dialog(parent, wxEmptyString, wxFD_OPEN | wxFD_FILE_MUST_EXIST,
+                          "All Image Files (*.bmp;*.png;*.jpg)|*.bmp;*.png;*.jpg|BMP Files "
+                          "(*.bmp)|*.bmp|PNG Files (*.png)|*.png|JPEG Files (*.jpg)|*.jpg");
+  if (dialog.DoModal() != 1 || dialog.GetFileCount() < 1) return {};
+  return std::filesystem::path(dialog.GetFileName(0));
+}
+
+void RegisterPropertySheetWindows(wxWindow* owner) {
+  static CBoxMessages messages;
+  CPropSheetMgr::GetInstance()->SetMessageSink(&messages);
+  CPropSheetMgr::SetSheetWindowFactory([owner](CPropertiesPropSheet& sheet) -> ISheetWindow* {
+    return new CPropertiesSheetDialog(owner, sheet);
+  });
+}
+
+CPropertiesSheetDialog::CPropertiesSheetDialog(wxWindow* owner, CPropertiesPropSheet& sheet)
+    : wxDialog(owner, wxID_ANY, wxString::FromUTF8(sheet.GetTitle()), wxDefaultPosition,
+               wxDefaultSize, wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER,
+               "properties_sheet_" + std::to_string(sheet.GetKind())),
+      m_sheet(sheet) {
+  m_notebook = new wxNotebook(this, wxID_ANY);
+  for (int i = 0; i < sheet.GetPageCount(); ++i) {
+    CPropertyPage* page = sheet.GetPage(i);
+    m_notebook->AddPage(CreatePageWindow(m_notebook, *page), wxString::FromUTF8(page->GetTitle()));
+  }
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(m_notebook, 1, wxEXPAND | wxALL, 4);
+  SetSizerAndFit(sizer);
+  m_sheet.SetWindow(this);
+  m_notebook->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, &CPropertiesSheetDialog::OnPageChanged, this);
+  Bind(wxEVT_CLOSE_WINDOW, &CPropertiesSheetDialog::OnClose, this);
+  Bind(wxEVT_MOVE, &CPropertiesSheetDialog::OnMove, this);
+  Bind(wxEVT_ACTIVATE, &CPropertiesSheetDialog::OnActivate, this);
+  Bind(wxEVT_CHAR_HOOK, &CPropertiesSheetDialog::OnCharHook, this);
+}
+
+CPropertiesSheetDialog::~CPropertiesSheetDialog() {
+  if (m_sheetGone) return;
+  // The page windows go first; then the manager stops reaching this sheet.
+  m_notebook->DeleteAllPages();
+  if (CPropSheetMgr::HasInstance()) CPropSheetMgr::GetInstance()->ForgetSheet(&m_sheet);
+}
+
+void CPropertiesSheetDialog::OnSheetGone() {
+  m_notebook->DeleteAllPages();
+  m_sheetGone = true;
+}
+
+wxWindow* CPropertiesSheetDialog::FindPageWindow(int pageKind) const {
+  for (int i = 0; i < m_sheet.GetPageCount(); ++i)
+    if (m_sheet.GetPage(i)->GetPageKind() == pageKind)
+      return m_notebook->GetPage(static_cast<std::size_t>(i));
+  return nullptr;
+}
+
+void CPropertiesSheetDialog::ShowAt(int x, int y, int width, int height) {
+  // Each call to the window system costs a round trip: only what changes.
+  if (width > 0 && height > 0 && GetSize() != wxSize(width, height)) SetSize(width, height);
+  if (GetPosition() != wxPoint(x, y)) Move(x, y);
+  if (!IsShown()) ShowWithoutActivating();
+}
+
+void CPropertiesSheetDialog::HideSheet() { Hide(); }
+
+void CPropertiesSheetDialog::GetSheetRect(int& x, int& y, int& width, int& height) const {
+  wxRect r = GetRect();
+  x = r.x;
+  y = r.y;
+  width = r.width;
+  height = r.height;
+}
+
+void CPropertiesSheetDialog::SelectPageIndex(int index) {
+  if (index < 0 || static_cast<std::size_t>(index) >= m_notebook->GetPageCount()) return;
+  m_selecting = true;
+  m_notebook->ChangeSelection(static_cast<std::size_t>(index));
+  m_selecting = false;
+}
+
+void CPropertiesSheetDialog::FocusActivePage() {
+  if (wxWindow* page = m_notebook->GetCurrentPage()) page->SetFocus();
+}
+
+void CPropertiesSheetDialog::OnPageChanged(wxBookCtrlEvent& event) {
+  if (!m_sheetGone && !m_selecting && event.GetSelection() >= 0)
+    m_sheet.SetActivePageIndex(event.GetSelection());
+  event.Skip();
+}
+
+void CPropertiesSheetDialog::OnClose(wxCloseEvent& event) {
+  if (event.CanVeto() && !m_sheetGone) {
+    // The window is hidden, never destroyed, by its close box.
+    event.Veto();
+    m_sheet.CommitActivePage();
+    CPropSheetMgr::GetInstance()->Show(false);
+    return;
+  }
+  event.Skip();
+}
+
+void CPropertiesSheetDialog::OnMove(wxMoveEvent& event) {
+  if (IsShown() && CPropSheetMgr::HasInstance()) {
+    wxPoint p = GetPosition();
+    CPropSheetMgr::GetInstance()->SetPosition(p.x, p.y);
+  }
+  event.Skip();
+}
+
+void CPropertiesSheetDialog::OnActivate(wxActivateEvent& event) {
+  // Losing the activation to a window of its own (a page's dialog) keeps
+  // the pending edits; to any other window commits them.
+  if (!event.GetActive() && !m_sheetGone) {
+    wxWindow* focus = wxWindow::FindFocus();
+    wxWindow* top = focus ? wxGetTopLevelParent(focus) : nullptr;
+    bool ours = top == this || (top && top->GetParent() == this);
+    if (!ours) m_sheet.CommitActivePage();
+  }
+  event.Skip();
+}
+
+void CPropertiesSheetDialog::OnCharHook(wxKeyEvent& event) {
+  if (event.GetKeyCode() == WXK_F7 && !m_sheetGone) {
+    m_sheet.CommitActivePage();
+    if (wxWindow* main = GetParent()) {
+      wxCommandEvent next(EVT_PROPERTIES_NEXT);
+      wxPostEvent(main, next);
+    }
+  }
+  event.Skip();
+}

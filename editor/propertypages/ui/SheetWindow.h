@@ -1,0 +1,63 @@
+// The properties window's sheets as windows: each sheet a modeless dialog
+// owned by the main window with a notebook of its pages, shown without
+// taking the activation. The windows are thin: every page window writes
+// its controls from its page's logic (propertypages/core) and hands what
+// the user does back to it.
+#pragma once
+
+#include <wx/bookctrl.h>
+#include <wx/dialog.h>
+#include <wx/event.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "propertypages/PropSheetMgr.h"
+
+class wxNotebook;
+
+// Posted to the main window when F7 is pressed in the properties window:
+// the main window passes it on to the active view.
+wxDECLARE_EVENT(EVT_PROPERTIES_NEXT, wxCommandEvent);
+
+// Makes the manager build its sheets' windows as children of `owner`, and
+// show the pages' messages in boxes.
+void RegisterPropertySheetWindows(wxWindow* owner);
+
+// The file chosen for an image import; empty when cancelled. The default
+// opens the image import dialog; tests hand in a path (the toolkit's file
+// chooser cannot be driven).
+using ImageFileChooser = std::function<std::filesystem::path(wxWindow* parent)>;
+void SetImageFileChooser(ImageFileChooser chooser);
+
+class CPropertiesSheetDialog : public wxDialog, public ISheetWindow {
+ public:
+  CPropertiesSheetDialog(wxWindow* owner, CPropertiesPropSheet& sheet);
+  ~CPropertiesSheetDialog() override;
+
+  CPropertiesPropSheet& GetSheet() const { return m_sheet; }
+  wxNotebook* GetNotebook() const { return m_notebook; }
+  // The page window of a page kind, or null.
+  wxWindow* FindPageWindow(int pageKind) const;
+
+  // ---- ISheetWindow ----
+  void ShowAt(int x, int y, int width, int height) override;
+  void HideSheet() override;
+  void GetSheetRect(int& x, int& y, int& width, int& height) const override;
+  void SelectPageIndex(int index) override;
+  void FocusActivePage() override;
+  void OnSheetGone() override;
+
+ private:
+  void OnPageChanged(wxBookCtrlEvent& event);
+  void OnClose(wxCloseEvent& event);
+  void OnMove(wxMoveEvent& event);
+  void OnActivate(wxActivateEvent& event);
+  void OnCharHook(wxKeyEvent& event);
+
+  CPropertiesPropSheet& m_sheet;
+  wxNotebook* m_notebook = nullptr;
+  bool m_selecting = false;
+  bool m_sheetGone = false;
+};
