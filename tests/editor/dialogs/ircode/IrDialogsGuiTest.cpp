@@ -1,0 +1,363 @@
+// The IR action dialog in real windows, driven by control events: a code
+// learnt from the virtual remote goes into a button's new IR action and
+// through the compiler into the binary; a cancelled learn frees the editor
+// at once; a failing learn shows the library's text; a test press and
+// release send and stop on the remote; typed codes are filtered.
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+#include <wx/radiobut.h>
+#include <wx/textctrl.h>
+
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../../../platform/linkwell/RemoteTestUtil.h"
+#include "../common/DialogTestUtil.h"
+#include "dialogs/ircode/IrCodeDialogs.h"
+#include "dialogs/ircode/core/IrCodeTexts.h"
+#include "editor/services/dnd/WxTestEnv.h"
+#include "linkwell/Conversions.h"
+#include "linkwell/VirtualRemote.h"
+#include "markweave/Markweave.h"
+#include "model/datamanager/DataManager.h"
+#include "model/datamodel/ActionList.h"
+#include "model/datamodel/ButtonElement.h"
+#include "model/datamodel/DeviceElement.h"
+#include "model/datamodel/Enumerations.h"
+#include "model/datamodel/IrAction.h"
+#include "model/datamodel/PageElement.h"
+#include "model/undoredo/ButtonCommands.h"
+#include "raycode/RayCode.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace ircode;
+namespace fs = std::filesystem;
+
+constexpr const char* kLearnt = "0000 0073 0000 0001 0020 0abc";
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+void Click(wxWindow* dialog, int id) {
+  wxWindow* button = dialog->FindWindow(id);
+  ASSERT_NE(button, nullptr) << id;
+  wxCommandEvent event(wxEVT_BUTTON, id);
+  event.SetEventObject(button);
+  button->GetEventHandler()->ProcessEvent(event);
+}
+
+void ChooseRadio(wxWindow* dialog, int id) {
+  auto* radio = dynamic_cast<wxRadioButton*>(dialog->FindWindow(id));
+  ASSERT_NE(radio, nullptr) << id;
+  radio->SetValue(true);
+  wxCommandEvent event(wxEVT_RADIOBUTTON, id);
+  event.SetEventObject(radio);
+  event.SetInt(1);
+  radio->GetEventHandler()->ProcessEvent(event);
+}
+
+// Mouse down and up on the test button, as the pointer gives them.
+void Mouse(wxWindow* dialog, wxEventType type) {
+  wxWindow* button = dialog->FindWindow(IDC_IR_TEST);
+  ASSERT_NE(button, nullptr);
+  wxMouseEvent event(type);
+  event.SetEventObject(button);
+  button->GetEventHandler()->ProcessEvent(event);
+}
+
+wxString Text(wxWindow* dialog, int id) {
+  auto* edit = dynamic_cast<wxTextCtrl*>(dialog->FindWindow(id));
+  return edit ? edit->GetValue() : wxString("<none>");
+}
+
+// Runs the action inside the IR dialog once it shows; the waiting box is
+// left to run (or given its own action); message boxes are noted.
+class CModalDriver : public wxModalDialogHook {
+ public:
+  CModalDriver() { Register(); }
+  std::function<void(wxDialog*)> action;
+  std::function<void(wxDialog*)> boxAction;
+  std::vector<wxString> messages;
+  int boxes = 0;
+
+ protected:
+  int Enter(wxDialog* dialog) override {
+    if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) {
+      messages.push_back(box->GetMessage());
+      return wxID_OK;
+    }
+    if (dynamic_cast<CIRTransmissionDlg*>(dialog)) {
+      ++boxes;
+      if (boxAction) {
+        auto run = boxAction;
+        dialog->CallAfter([run, dialog] { run(dialog); });
+      }
+      return wxID_NONE;
+    }
+    if (action) {
+      auto run = action;
+      dialog->CallAfter([run, dialog] { run(dialog); });
+    }
+    return wxID_NONE;
+  }
+  void Exit(wxDialog*) override {}
+};
+
+std::vector<uint8_t> EcfOf(const std::string& text) {
+  std::vector<uint8_t> inBuf(RAYCODE_OUTPUT_ROOM), outBuf(RAYCODE_OUTPUT_ROOM);
+  IrData in{0, 0, inBuf.data()}, out{0, 0, outBuf.data()};
+  if (ConvertFromString(text.c_str(), &in) != RAYCODE_OK) return {};
+  if (ConvertToECF(&in, &out) != RAYCODE_OK) return {};
+  return std::vector<uint8_t>(outBuf.begin(), outBuf.begin() + out.len);
+}
+
+void SaveScreenshot(wxWindow* window, const std::string& name) {
+  window->Update();
+  kptest::Pump(100);
+  wxClientDC dc(window);
+  const wxSize size = window->GetClientSize();
+  wxBitmap bitmap(size);
+  wxMemoryDC memory(bitmap);
+  memory.Blit(0, 0, size.x, size.y, &dc, 0, 0);
+  memory.SelectObject(wxNullBitmap);
+  const fs::path dir = dlgtest::Home() / "artifacts";
+  fs::create_directories(dir);
+  EXPECT_TRUE(bitmap.ConvertToImage().SaveFile((dir / name).string(), wxBITMAP_TYPE_PNG));
+}
+
+class IrDialogs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dlgtest::FreshRegistry();
+    CEditorRegistry::SetRegistryValue("Last Selected IR Type", 1);
+    folder = lwtest::FreshFolder("irdlg");
+    linkwell::tagRemoteTimings t;
+    t.learnTimeLimit = 60s;
+    t.learnPoll = 5ms;
+    CDeviceCommunicator::SetDevice(std::make_shared<linkwell::CVirtualRemote>(folder, t));
+  }
+  void TearDown() override {
+    CDeviceCommunicator::SetDevice(nullptr);
+    kptest::Pump();
+  }
+  void Queue(const std::string& line) {
+    lwtest::WriteFile(folder / linkwell::LW_LEARN_QUEUE_FILE, line + "\n");
+  }
+  std::string Log() { return lwtest::ReadFile(folder / linkwell::LW_IR_LOG_FILE); }
+  fs::path folder;
+  CModalDriver driver;
+};
+
+TEST_F(IrDialogs, LearntCodeReachesTheButtonAndTheBinary) {
+  CDataManager model;
+  CDeviceElement* device = model.CreateDevice(true);
+  model.AppendDevice(device);
+  CPageElement* page = model.CreatePage();
+  device->AddPage(page);
+  CButtonElement* button = model.CreateButton();
+  page->AddItem(button);
+
+  CAddIRCodeDBDlg dialog;
+  wxString shownCode, shownName, status;
+  driver.action = [&](wxDialog* d) {
+    Queue(kLearnt);
+    Click(d, IDC_IR_LEARN);
+    shownCode = Text(d, IDC_IR_CODE);
+    shownName = Text(d, IDC_IR_NAME);
+    status = Text(d, IDC_IR_STATUS);
+    SaveScreenshot(d, "ir-dialog-own-code.png");
+    ASSERT_TRUE(d->FindWindow(wxID_OK)->IsEnabled());
+    Click(d, wxID_OK);
+  };
+  ASSERT_EQ(dialog.ShowModal(), wxID_OK);
+  EXPECT_EQ(driver.boxes, 1);
+  CBasicIrCode expected;
+  ASSERT_TRUE(expected.FromString(kLearnt));
+  EXPECT_EQ(shownCode.utf8_string(), Upper(expected.ToString()));
+  EXPECT_TRUE(dialog.GetCode().IsValid());
+  EXPECT_EQ(shownName, TXT_LEARNT_NAME);
+  EXPECT_EQ(status, TXT_LEARNT);
+  EXPECT_FALSE(dialog.IsLearning());
+
+  // As the actions page does: a new IR action, then the list command.
+  CIrAction* action = model.CreateIrAction();
+  dialog.StoreToAction(action);
+  EXPECT_EQ(action->GetIrType(), IRCODE_IR);
+  EXPECT_EQ(action->GetIrCode(), expected);
+  EXPECT_EQ(action->GetName(), TXT_LEARNT_NAME);
+  CButtonActionListCommand command(button, nullptr, {action}, false, "");
+  ASSERT_TRUE(command.Execute());
+
+#ifndef BINFORGE_LIB
+  std::printf("skipped: libbinforge.so is not built\n");
+#else
+  const fs::path project = folder / "project";
+  fs::create_directories(project);
+  auto parser = CXmlParserFactory().CreateXmlParser(4, 1);
+  ASSERT_TRUE(model.Save(project.string(), "PanelCraft.xml", parser.get(), true, "Kelvora Plus"))
+      << model.GetLastFileError();
+  linkwell::SetConversionLibraryPath(linkwell::enumConversionLibrary::BinForge, BINFORGE_LIB);
+  CDeviceCommunicator comm;
+  std::string error;
+  const fs::path binary = project / "default.bin";
+  ASSERT_TRUE(comm.ConvertXmlToBin((project / "PanelCraft.xml").string(), binary.string(),
+                                   "TX1400", error))
+      << error;
+  const std::string image = lwtest::ReadFile(binary);
+  const std::vector<uint8_t> ecf = EcfOf(kLearnt);
+  ASSERT_FALSE(ecf.empty());
+  EXPECT_NE(image.find(std::string(ecf.begin(), ecf.end())), std::string::npos);
+#endif
+}
+
+TEST_F(IrDialogs, CancelledLearnFreesTheDialogAtOnce) {
+  CAddIRCodeDBDlg dialog;
+  std::chrono::steady_clock::duration took{};
+  bool learningAfter = true;
+  wxString status;
+  driver.boxAction = [&](wxDialog* box) {
+    kptest::Pump(50);
+    Click(box, wxID_CANCEL);
+  };
+  driver.action = [&](wxDialog* d) {
+    const auto before = std::chrono::steady_clock::now();
+    Click(d, IDC_IR_LEARN);  // nothing queued: the learn waits until cancelled
+    took = std::chrono::steady_clock::now() - before;
+    learningAfter = dialog.IsLearning();
+    status = Text(d, IDC_IR_STATUS);
+    Click(d, wxID_CANCEL);
+  };
+  dialog.ShowModal();
+  EXPECT_EQ(driver.boxes, 1);
+  EXPECT_LT(took, 1s);
+  EXPECT_FALSE(learningAfter);
+  EXPECT_EQ(status, TXT_LEARN_CANCELLED);
+  EXPECT_EQ(Text(&dialog, IDC_IR_CODE), "");
+}
+
+TEST_F(IrDialogs, LearnFailureShowsTheLibrarysText) {
+  lwtest::WriteFile(folder / linkwell::LW_FAULT_FILE, "Learn=-44,1,The remote's memory is full\n");
+  CAddIRCodeDBDlg dialog;
+  wxString status;
+  driver.action = [&](wxDialog* d) {
+    Click(d, IDC_IR_LEARN);
+    status = Text(d, IDC_IR_STATUS);
+    EXPECT_FALSE(d->FindWindow(wxID_OK)->IsEnabled());
+    Click(d, wxID_CANCEL);
+  };
+  dialog.ShowModal();
+  EXPECT_EQ(status, "The remote's memory is full");
+}
+
+TEST_F(IrDialogs, TestPressAndReleaseSendAndStop) {
+  CDataManager model;
+  struct Case {
+    const char* name;
+    bool isProtected;
+    const char* want;
+  };
+  CBasicIrCode code;
+  ASSERT_TRUE(code.FromString(kLearnt));
+  for (const Case& c : {Case{"own code", false, nullptr}, Case{"protected", true, nullptr}}) {
+    SCOPED_TRACE(c.name);
+    lwtest::WriteFile(folder / linkwell::LW_IR_LOG_FILE, "");
+    std::unique_ptr<CIrAction> action(model.CreateIrAction());
+    action->SetIrType(IRCODE_IR);
+    action->SetProtected(c.isProtected);
+    if (c.isProtected)
+      action->SetProtectedCode("PROTECTED-9F");
+    else
+      action->SetIrCode(code);
+    CAddIRCodeDBDlg dialog;
+    dialog.LoadFromAction(action.get());
+    wxString shown;
+    driver.action = [&](wxDialog* d) {
+      shown = Text(d, IDC_IR_CODE);
+      Mouse(d, wxEVT_LEFT_DOWN);
+      kptest::Pump(400);  // past the 250 ms minimum
+      Mouse(d, wxEVT_LEFT_UP);
+      kptest::Pump(100);
+      Click(d, wxID_CANCEL);
+    };
+    dialog.ShowModal();
+    if (c.isProtected) {
+      EXPECT_EQ(shown, TXT_DATABASE_CODE);
+      EXPECT_EQ(Log(), "SENDPROTECTED PROTECTED-9F\nSTOP\n");
+    } else {
+      EXPECT_EQ(shown.utf8_string(), Upper(code.ToString()));
+      EXPECT_EQ(Log(), "SEND " + code.ToString() + "\nSTOP\n");
+    }
+  }
+}
+
+// A quick click with a 2.5 s duration: the send box shows until the time is
+// over, and the code is stopped then.
+TEST_F(IrDialogs, EarlyReleaseShowsTheSendBoxUntilTheDurationEnds) {
+  CDataManager model;
+  CBasicIrCode code;
+  ASSERT_TRUE(code.FromString(kLearnt));
+  std::unique_ptr<CIrAction> action(model.CreateIrAction());
+  action->SetIrType(IRCODE_IR);
+  action->SetIrCode(code);
+  action->SetDuration(tagIrDuration{IRDURATION_DURATION, 600});
+  CAddIRCodeDBDlg dialog;
+  dialog.LoadFromAction(action.get());
+  std::string logWhileBox;
+  driver.boxAction = [&](wxDialog*) { logWhileBox = Log(); };
+  std::chrono::steady_clock::duration held{};
+  driver.action = [&](wxDialog* d) {
+    const auto before = std::chrono::steady_clock::now();
+    Mouse(d, wxEVT_LEFT_DOWN);
+    kptest::Pump(50);
+    Mouse(d, wxEVT_LEFT_UP);  // the box runs modally until the timer ends it
+    kptest::Pump(100);
+    held = std::chrono::steady_clock::now() - before;
+    Click(d, wxID_CANCEL);
+  };
+  dialog.ShowModal();
+  EXPECT_EQ(driver.boxes, 1);
+  EXPECT_EQ(logWhileBox, "SEND " + code.ToString() + "\n");
+  EXPECT_EQ(Log(), "SEND " + code.ToString() + "\nSTOP\n");
+  EXPECT_GE(held, 550ms);
+}
+
+TEST_F(IrDialogs, TypedCodeIsFilteredAndGrouped) {
+  CAddIRCodeDBDlg dialog;
+  std::vector<std::pair<wxString, long>> seen;
+  driver.action = [&](wxDialog* d) {
+    SaveScreenshot(d, "ir-dialog-database.png");
+    ChooseRadio(d, IDC_IR_MODE_OWN);
+    auto* edit = dynamic_cast<wxTextCtrl*>(d->FindWindow(IDC_IR_CODE));
+    ASSERT_NE(edit, nullptr);
+    edit->SetFocus();
+    for (const char* key : {"0", "0", "0", "0", "0", "a", "7"}) {
+      edit->WriteText(key);  // as typed: inserted at the caret, change event follows
+      kptest::Pump(20);
+      seen.emplace_back(edit->GetValue(), edit->GetInsertionPoint());
+    }
+    EXPECT_TRUE(d->FindWindow(wxID_OK)->IsEnabled());
+    Click(d, wxID_CANCEL);
+  };
+  dialog.ShowModal();
+  ASSERT_EQ(seen.size(), 7u);
+  EXPECT_EQ(seen[4].first, "0000 0");
+  EXPECT_EQ(seen[4].second, 6);
+  EXPECT_EQ(seen[5].first, "0000 0");  // a small letter is refused
+  EXPECT_EQ(seen[5].second, 6);
+  EXPECT_EQ(seen[6].first, "0000 07");
+  EXPECT_EQ(seen[6].second, 7);
+}
+
+}  // namespace
