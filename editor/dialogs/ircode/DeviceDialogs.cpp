@@ -268,6 +268,20 @@ CSetDeviceModelDlg::CSetDeviceModelDlg(const std::string& brand, const std::stri
   m_modelEdit->Bind(wxEVT_TEXT, &CSetDeviceModelDlg::OnModelText, this);
   Bind(wxEVT_BUTTON, &CSetDeviceModelDlg::OnNewItem, this, IDC_NEW_BRAND);
   Bind(wxEVT_BUTTON, &CSetDeviceModelDlg::OnNewItem, this, IDC_NEW_DEVICE_TYPE);
+  Bind(
+      wxEVT_BUTTON,
+      [this](wxCommandEvent&) {
+        // A character the code page cannot hold is refused, not stored as '?'.
+        const codepage::Encoded typed = codepage::FromWx(m_modelEdit->GetValue());
+        if (!typed.ok()) {
+          wxMessageBox(codepage::UnrepresentableMessage(typed), "Device Model",
+                       wxOK | wxICON_EXCLAMATION, this);
+          m_modelEdit->SetFocus();
+          return;
+        }
+        EndModal(wxID_OK);
+      },
+      wxID_OK);
 
   FillBrands();
   ChooseOrAdd(m_brandCombo, m_brand, true);

@@ -888,8 +888,7 @@ tagTreeCommandUi CDeviceView::GetCommandUi(int id) const {
       ui.enabled = device && (k >= 2 && k <= 4) && GetEditorServices()->IsDatabaseReady();
       break;
     case ID_SHOW_DEVICE_FUNCTIONS:
-      // The device-function browser is not part of this build.
-      ui.enabled = false;
+      ui.enabled = device && (k >= 2 && k <= 4) && GetEditorServices()->IsDatabaseReady();
       break;
     case ID_SIMULATOR:
       // No simulator in this build.
@@ -1073,6 +1072,11 @@ bool CDeviceView::OnCommand(int id) {
       return true;
     case ID_SAVE_TO_MYDB:
       OnContextSaveDeviceToMyDB();
+      return true;
+    case ID_SHOW_DEVICE_FUNCTIONS:
+      if (CDeviceElement* device = AsDevice(m_selectedElement))
+        m_hooks->ShowDeviceFunctions(device->GetDatabaseBrand(), device->GetDatabaseDeviceType(),
+                                     device->GetDatabaseModel());
       return true;
     default:
       return false;

@@ -15,6 +15,7 @@
 #include "EditorApp.h"
 #include "dialogs/app/AppDialogs.h"
 #include "dialogs/common/SettingsWindows.h"
+#include "dialogs/ircode/DeviceDialogs.h"
 #include "framework/shell/core/DocWorker.h"
 #include "framework/shell/core/GalleryImportJob.h"
 #include "framework/shell/core/ShellStrings.h"
@@ -206,6 +207,8 @@ void CMainFrame::OnDatabaseStatus(long state) {
     case DBSTATE_IDLE:
       SetStatusPaneText(ShellString(IDS_IDLE), 0, false);
       m_databaseIdle = true;
+      // The database is (re)loaded: an open functions window shows it.
+      if (CDeviceFunctionsDlg::HasInstance()) CDeviceFunctionsDlg::GetInstance()->RestoreSelection();
       break;
     case DBSTATE_LOADING:
       SetStatusPaneText(ShellString(IDS_STATUS_DB_LOADING), 0, true);
@@ -324,6 +327,9 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
       break;
     case CommandToMenuId(ID_FILE_IMPORT_LEGACY):
       app.OnFileImport(true);
+      break;
+    case CommandToMenuId(ID_DEVICE_FUNCTIONS_WINDOW):
+      CDeviceFunctionsDlg::GetInstance()->ToggleVisible();
       break;
     case CommandToMenuId(ID_FILE_IMPORT_MVF):
       app.OnFileImport(false);
@@ -483,8 +489,11 @@ void CMainFrame::OnUpdateUI(wxUpdateUIEvent& event) {
       event.Enable(false);
       event.Check(g && g->IsWindowOpen());
       break;
-    case CommandToMenuId(ID_MY_DATABASE):
     case CommandToMenuId(ID_DEVICE_FUNCTIONS_WINDOW):
+      event.Enable(m_databaseIdle);
+      event.Check(CDeviceFunctionsDlg::HasInstance() && CDeviceFunctionsDlg::GetInstance()->IsVisible());
+      break;
+    case CommandToMenuId(ID_MY_DATABASE):
     case CommandToMenuId(ID_DB_BACKUP):
     case CommandToMenuId(ID_DB_RESTORE):
       // The database windows come with the database's own windows.
@@ -648,6 +657,7 @@ void CMainFrame::DestroyToolWindows() {
   m_closeTrace.push_back("tools");
   CGridBorderSettingsDlg::DestroyInstance();
   CActionIconSettingsDlg::DestroyInstance();
+  CDeviceFunctionsDlg::DestroyInstance();
 }
 
 void CMainFrame::ShowClosingStatus() {
