@@ -1,5 +1,7 @@
 #include "IrCodeDialogs.h"
 
+#include "ProtocolSheet.h"
+
 #include <wx/button.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
@@ -402,6 +404,26 @@ void CAddIRCodeDlg::LearnCode() {
   if (m_okButton) m_okButton->Enable(out.enableOk);
 }
 
+void CAddIRCodeDlg::OpenProtocolSheet() {
+  m_session.SetStatus("");
+  CRcCodePropSheet sheet(this);
+  if (sheet.ShowModal() != wxID_OK) return;
+  CBasicIrCode code;
+  std::string name;
+  if (!sheet.GetIRCode(name, code)) return;
+  m_codeType = IRCODE_IR;
+  m_name = name;
+  m_code = code;
+  m_codeText = ShownCode(code.ToString());
+  m_valid = code.IsValid();
+  m_format = code.GetType();
+  m_protected = false;
+  ReadControls();
+  m_name = name;
+  PushControls();
+  if (m_okButton) m_okButton->Enable();
+}
+
 void CAddIRCodeDlg::LoadFromAction(IXmlIrCodeAction* action) {
   m_codeType = action->GetIrType();
   m_duration = action->GetDuration();
@@ -506,6 +528,14 @@ void CAddIRCodeDBDlg::Build() {
   SetSizerAndFit(top);
 
   Bind(wxEVT_BUTTON, &CAddIRCodeDBDlg::OnLearn, this, IDC_IR_LEARN);
+  Bind(
+      wxEVT_BUTTON,
+      [this](wxCommandEvent&) {
+        m_radioOwn->SetValue(true);
+        ShowControls();
+        OpenProtocolSheet();
+      },
+      IDC_IR_PROTOCOL);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) { OnOkButton(e); }, wxID_OK);
   Bind(wxEVT_BUTTON, &CAddIRCodeDBDlg::OnInfo, this, IDC_IR_INFO);
   Bind(wxEVT_BUTTON, &CAddIRCodeDBDlg::OnInfo, this, IDC_IR_INFO_DB);

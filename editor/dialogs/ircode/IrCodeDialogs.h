@@ -100,6 +100,7 @@ class CAddIRCodeDlg : public wxDialog, public ITestIRButtonOwner, protected irco
   virtual void StoreToAction(IXmlIrCodeAction* action);
 
   void LearnCode();
+  void OpenProtocolSheet();
   bool SendTestCode();
   void OnCodeChange();
 

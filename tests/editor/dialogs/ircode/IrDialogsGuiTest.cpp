@@ -22,6 +22,7 @@
 #include "../../../platform/linkwell/RemoteTestUtil.h"
 #include "../common/DialogTestUtil.h"
 #include "dialogs/ircode/IrCodeDialogs.h"
+#include "dialogs/ircode/ProtocolSheet.h"
 #include "dialogs/ircode/core/IrCodeTexts.h"
 #include "editor/services/dnd/WxTestEnv.h"
 #include "linkwell/Conversions.h"
@@ -89,6 +90,7 @@ class CModalDriver : public wxModalDialogHook {
   CModalDriver() { Register(); }
   std::function<void(wxDialog*)> action;
   std::function<void(wxDialog*)> boxAction;
+  std::function<void(wxDialog*)> sheetAction;
   std::vector<wxString> messages;
   int boxes = 0;
 
@@ -102,6 +104,13 @@ class CModalDriver : public wxModalDialogHook {
       ++boxes;
       if (boxAction) {
         auto run = boxAction;
+        dialog->CallAfter([run, dialog] { run(dialog); });
+      }
+      return wxID_NONE;
+    }
+    if (dynamic_cast<CRcCodePropSheet*>(dialog)) {
+      if (sheetAction) {
+        auto run = sheetAction;
         dialog->CallAfter([run, dialog] { run(dialog); });
       }
       return wxID_NONE;
@@ -358,6 +367,39 @@ TEST_F(IrDialogs, TypedCodeIsFilteredAndGrouped) {
   EXPECT_EQ(seen[5].second, 6);
   EXPECT_EQ(seen[6].first, "0000 07");
   EXPECT_EQ(seen[6].second, 7);
+}
+
+// Protocol values: out-of-range values are listed in one warning and the
+// sheet stays; good values give the code and its name.
+TEST_F(IrDialogs, ProtocolValuesBuildTheCode) {
+  CAddIRCodeDBDlg dialog;
+  wxString code, name;
+  driver.sheetAction = [&](wxDialog* sheet) {
+    auto* system = dynamic_cast<wxTextCtrl*>(sheet->FindWindow(IDC_RC_SYSTEM));
+    auto* command = dynamic_cast<wxTextCtrl*>(sheet->FindWindow(IDC_RC_COMMAND));
+    ASSERT_TRUE(system && command);
+    system->ChangeValue("40");
+    command->ChangeValue("300");
+    Click(sheet, wxID_OK);
+    ASSERT_EQ(driver.messages.size(), 1u);
+    EXPECT_TRUE(driver.messages[0].Contains("0 and 31")) << driver.messages[0];
+    EXPECT_TRUE(driver.messages[0].Contains("0 and 127")) << driver.messages[0];
+    EXPECT_TRUE(sheet->IsModal());
+    system->ChangeValue("5");
+    command->ChangeValue("12");
+    Click(sheet, wxID_OK);
+  };
+  driver.action = [&](wxDialog* d) {
+    Click(d, IDC_IR_PROTOCOL);
+    code = Text(d, IDC_IR_CODE);
+    name = Text(d, IDC_IR_NAME);
+    EXPECT_TRUE(d->FindWindow(wxID_OK)->IsEnabled());
+    Click(d, wxID_OK);
+  };
+  ASSERT_EQ(dialog.ShowModal(), wxID_OK);
+  EXPECT_EQ(code, "5000 0000 0000 0001 0005 000C");
+  EXPECT_EQ(name, "RC5 5 12");
+  EXPECT_EQ(dialog.GetMode(), 1);
 }
 
 }  // namespace
