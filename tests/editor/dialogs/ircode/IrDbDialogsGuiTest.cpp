@@ -20,6 +20,7 @@
 #include "../../../platform/linkwell/RemoteTestUtil.h"
 #include "../common/DialogTestUtil.h"
 #include "database/ui/DbAddNewItemDlg.h"
+#include "dialogs/ircode/ChannelMacroDlg.h"
 #include "dialogs/ircode/DeviceDialogs.h"
 #include "dialogs/ircode/IrCodeDialogs.h"
 #include "dialogs/ircode/core/IrCodeTexts.h"
@@ -346,6 +347,52 @@ TEST_F(IrDbDialogs, DatabaseSideTestsAndStoresTheChosenFunction) {
   driver.actions.push_back([](wxDialog* d) { Click(d, wxID_CANCEL); });
   changed.ShowModal();
   EXPECT_EQ(changed.GetMode(), 1);
+}
+
+// The channel macro: digits typed with a letter among them, a device of My
+// Database, its generic delay and an end function; OK makes the actions.
+TEST_F(IrDbDialogs, ChannelMacroComposesTheActions) {
+  dbtest::Exec(file,
+               "INSERT INTO F_CodeLink (SetOfCodesID, CodeID, UniversalNameID, FunctionName, "
+               "Duration, Ratings) VALUES (4, 1, NULL, 'Digit 1', 0, ''), (4, 2, NULL, '2', 300, '');");
+  ASSERT_EQ(db->AddToMyDB("4", "O'Neil", "Cable Box", "Box 1"), 1);
+  CDataManager model;
+  CAddChannelMacroDlg dialog(&model);
+  dialog.SetDigits("");
+  std::string typed;
+  driver.actions.push_back([&](wxDialog* d) {
+    EXPECT_FALSE(d->FindWindow(wxID_OK)->IsEnabled());
+    auto* digits = dynamic_cast<wxTextCtrl*>(d->FindWindow(IDC_MACRO_DIGITS));
+    ASSERT_NE(digits, nullptr);
+    digits->SetFocus();
+    for (const char* key : {"1", "a", "2"}) {
+      digits->WriteText(key);
+      kptest::Pump(20);
+    }
+    typed = digits->GetValue().utf8_string();
+    Select(d, IDC_IR_BRAND, "O'Neil");
+    Select(d, IDC_IR_DEVICE, "Cable Box");
+    Select(d, IDC_MACRO_MODEL, "Box 1");
+    EXPECT_EQ(dynamic_cast<wxTextCtrl*>(d->FindWindow(IDC_MACRO_DELAY))->GetValue(), "0.10");
+    Select(d, IDC_MACRO_END, "Guide");
+    EXPECT_TRUE(d->FindWindow(wxID_OK)->IsEnabled());
+    Click(d, wxID_OK);
+  });
+  ASSERT_EQ(dialog.ShowModal(), wxID_OK);
+  EXPECT_EQ(typed, "12");
+  std::vector<CActionProperty*> actions;
+  dialog.GetActions(actions);
+  std::string described;
+  for (CActionProperty* a : actions) {
+    if (auto* ir = dynamic_cast<CIrAction*>(a))
+      described += "IR:" + ir->GetFunction() + (ir->GetIrCode().IsValid() ? "*" : "") + ",";
+    else if (auto* delay = dynamic_cast<CDelayAction*>(a))
+      described += "D" + std::to_string(delay->GetDelay()) + ",";
+    delete a;
+  }
+  EXPECT_EQ(described, "IR:Digit 1*,D100,IR:2*,D100,IR:Guide*,");
+  EXPECT_EQ(CEditorRegistry::GetRegistryText("Last Selected End Action"), "Guide");
+  EXPECT_EQ(CEditorRegistry::GetRegistryText("Last Selected Delay"), "0.10");
 }
 
 }  // namespace
