@@ -21,6 +21,7 @@
 
 #include "../../../platform/linkwell/RemoteTestUtil.h"
 #include "../common/DialogTestUtil.h"
+#include "dialogs/ircode/AliasDlg.h"
 #include "dialogs/ircode/IrCodeDialogs.h"
 #include "dialogs/ircode/ProtocolSheet.h"
 #include "dialogs/ircode/core/IrCodeTexts.h"
@@ -30,6 +31,7 @@
 #include "markweave/Markweave.h"
 #include "model/datamanager/DataManager.h"
 #include "model/datamodel/ActionList.h"
+#include "model/datamodel/AliasAction.h"
 #include "model/datamodel/ButtonElement.h"
 #include "model/datamodel/DeviceElement.h"
 #include "model/datamodel/Enumerations.h"
@@ -400,6 +402,98 @@ TEST_F(IrDialogs, ProtocolValuesBuildTheCode) {
   EXPECT_EQ(code, "5000 0000 0000 0001 0005 000C");
   EXPECT_EQ(name, "RC5 5 12");
   EXPECT_EQ(dialog.GetMode(), 1);
+}
+
+// The tree item whose text starts with the given text.
+wxTreeItemId FindItem(wxTreeCtrl* tree, const wxTreeItemId& from, const wxString& text) {
+  wxTreeItemIdValue cookie;
+  for (wxTreeItemId c = tree->GetFirstChild(from, cookie); c.IsOk();
+       c = tree->GetNextChild(from, cookie)) {
+    if (tree->GetItemText(c).StartsWith(text)) return c;
+    if (wxTreeItemId found = FindItem(tree, c, text); found.IsOk()) return found;
+  }
+  return {};
+}
+
+void ChooseItem(wxDialog* d, const wxString& text, bool doubleClick) {
+  auto* tree = dynamic_cast<wxTreeCtrl*>(d->FindWindow(IDC_ALIAS_TREE));
+  ASSERT_NE(tree, nullptr);
+  const wxTreeItemId item = FindItem(tree, tree->GetRootItem(), text);
+  ASSERT_TRUE(item.IsOk()) << text;
+  tree->SelectItem(item);
+  if (doubleClick) {
+    wxTreeEvent activated(wxEVT_TREE_ITEM_ACTIVATED, tree, item);
+    tree->GetEventHandler()->ProcessEvent(activated);
+  } else {
+    Click(d, wxID_OK);
+  }
+}
+
+// Jump and alias targets chosen in the tree: a DOT page and the button
+// being edited are refused with a message, a page or another button is
+// taken, and the next dialog opens on the target chosen last.
+TEST_F(IrDialogs, JumpAndAliasTargetsFromTheTree) {
+  CDataManager model;
+  CDeviceElement* tv = model.CreateDevice(true);
+  tv->SetLabel("TV");
+  model.AppendDevice(tv);
+  auto page = [&](const char* label, int type) {
+    CPageElement* p = model.CreatePage();
+    p->SetLabel(label);
+    tv->AddPage(p);
+    p->SetPageType(type);
+    return p;
+  };
+  CPageElement* main = page("Main", PAGETYPE_NORMAL);
+  page("Dot", PAGETYPE_DOT);
+  CButtonElement* edited = model.CreateButton();
+  edited->SetLabel("Edited");
+  main->AddItem(edited);
+  CButtonElement* other = model.CreateButton();
+  other->SetLabel("Other\nline");
+  main->AddItem(other);
+
+  CCreateAliasDlg jump(ALIASMODE_JUMP, &model, edited);
+  driver.action = [&](wxDialog* d) {
+    ChooseItem(d, "Dot", false);
+    ASSERT_EQ(driver.messages.size(), 1u);
+    EXPECT_EQ(driver.messages[0], TXT_JUMP_NEEDS_PAGE);
+    ChooseItem(d, "Main", true);
+  };
+  ASSERT_EQ(jump.ShowModal(), wxID_OK);
+  std::unique_ptr<CAliasAction> action(model.CreateAliasAction());
+  jump.StoreToAction(action.get());
+  EXPECT_EQ(action->GetAliasType(), ALIAS_JUMP);
+  EXPECT_EQ(action->GetTargetPage(), main);
+
+  driver.messages.clear();
+  CCreateAliasDlg alias(ALIASMODE_ALIAS, &model, edited);
+  wxString shownOther;
+  driver.action = [&](wxDialog* d) {
+    ChooseItem(d, "Edited", false);
+    ASSERT_EQ(driver.messages.size(), 1u);
+    EXPECT_EQ(driver.messages[0], TXT_ALIAS_NEEDS_TARGET);
+    auto* tree = dynamic_cast<wxTreeCtrl*>(d->FindWindow(IDC_ALIAS_TREE));
+    shownOther = tree->GetItemText(FindItem(tree, tree->GetRootItem(), "Other"));
+    ChooseItem(d, "Other", false);
+  };
+  ASSERT_EQ(alias.ShowModal(), wxID_OK);
+  EXPECT_EQ(shownOther, "Other line");
+  std::unique_ptr<CAliasAction> aliasAction(model.CreateAliasAction());
+  alias.StoreToAction(aliasAction.get());
+  EXPECT_EQ(aliasAction->GetAliasType(), ALIAS_BUTTON);
+  EXPECT_EQ(aliasAction->GetButton(), other);
+
+  // A new alias opens on the button chosen last.
+  CCreateAliasDlg next(ALIASMODE_ALIAS, &model, edited);
+  wxString selected;
+  driver.action = [&](wxDialog* d) {
+    auto* tree = dynamic_cast<wxTreeCtrl*>(d->FindWindow(IDC_ALIAS_TREE));
+    selected = tree->GetItemText(tree->GetSelection());
+    Click(d, wxID_CANCEL);
+  };
+  next.ShowModal();
+  EXPECT_EQ(selected, "Other line");
 }
 
 }  // namespace
