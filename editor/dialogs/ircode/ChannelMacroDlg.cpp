@@ -151,19 +151,19 @@ void CAddChannelMacroDlg::OnModel(wxCommandEvent&) {
 
 void CAddChannelMacroDlg::OnDigits(wxCommandEvent&) {
   if (m_writing) return;
-  const std::string typed = Bytes(m_digitsEdit->GetValue());
-  const tagEditResult r = FilterDigits(typed, m_digitsEdit->GetInsertionPoint());
-  m_digits = r.shown;
-  if (r.rewrite) {
-    // Written back after GTK has finished the insertion.
-    CallAfter([this, r] {
+  // Filtered after GTK has finished the insertion (the caret has moved then).
+  CallAfter([this] {
+    const tagEditResult r =
+        FilterDigits(Bytes(m_digitsEdit->GetValue()), m_digitsEdit->GetInsertionPoint());
+    m_digits = r.shown;
+    if (r.rewrite) {
       m_writing = true;
       m_digitsEdit->ChangeValue(Wx(r.shown));
       m_digitsEdit->SetInsertionPoint(r.selStart);
       m_writing = false;
-    });
-  }
-  CheckOk();
+    }
+    CheckOk();
+  });
 }
 
 void CAddChannelMacroDlg::OnDelayText(wxCommandEvent&) {

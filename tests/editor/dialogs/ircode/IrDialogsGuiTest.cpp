@@ -23,6 +23,7 @@
 #include "../common/DialogTestUtil.h"
 #include "dialogs/ircode/AliasDlg.h"
 #include "dialogs/ircode/IrCodeDialogs.h"
+#include "dialogs/ircode/Rs232Dlg.h"
 #include "dialogs/ircode/ProtocolSheet.h"
 #include "dialogs/ircode/core/IrCodeTexts.h"
 #include "editor/services/dnd/WxTestEnv.h"
@@ -494,6 +495,47 @@ TEST_F(IrDialogs, JumpAndAliasTargetsFromTheTree) {
   };
   next.ShowModal();
   EXPECT_EQ(selected, "Other line");
+}
+
+// RS-232 for a new user (no stored serial settings): 9600 baud and 8 data
+// bits are shown and stored, not codes 1 and 1; a hexadecimal command typed
+// in small letters shows in capitals, grouped in pairs; with no advanced
+// extender only "Select One" is offered.
+TEST_F(IrDialogs, Rs232ForANewUserStoresRealSettings) {
+  CDataManager model;
+  CAddRs232Dlg dialog(&model);
+  std::vector<std::string> extenders;
+  wxString baud, bits, hex;
+  driver.action = [&](wxDialog* d) {
+    auto* combo = dynamic_cast<wxChoice*>(d->FindWindow(IDC_RS232_EXTENDER));
+    for (unsigned i = 0; i < combo->GetCount(); ++i) extenders.push_back(combo->GetString(i).utf8_string());
+    baud = dynamic_cast<wxChoice*>(d->FindWindow(IDC_RS232_BAUD))->GetStringSelection();
+    bits = dynamic_cast<wxChoice*>(d->FindWindow(IDC_RS232_DATABITS))->GetStringSelection();
+    EXPECT_FALSE(d->FindWindow(wxID_OK)->IsEnabled());
+    ChooseRadio(d, IDC_RS232_HEX_MODE);
+    auto* edit = dynamic_cast<wxTextCtrl*>(d->FindWindow(IDC_RS232_HEX));
+    edit->SetFocus();
+    for (const char* key : {"0", "d", "0", "a", "g"}) {
+      edit->WriteText(key);
+      kptest::Pump(20);
+    }
+    hex = edit->GetValue();
+    EXPECT_TRUE(d->FindWindow(wxID_OK)->IsEnabled());
+    Click(d, wxID_OK);
+  };
+  ASSERT_EQ(dialog.ShowModal(), wxID_OK);
+  EXPECT_EQ(extenders, std::vector<std::string>{std::string(TXT_SELECT_ONE)});
+  EXPECT_EQ(baud, "9600");
+  EXPECT_EQ(bits, "8");
+  EXPECT_EQ(hex, "0D 0A");
+  std::unique_ptr<CRs232Action> action(model.CreateRs232Action());
+  dialog.StoreToAction(action.get());
+  EXPECT_EQ(action->GetBaudRate(), 4);
+  EXPECT_EQ(action->GetDataBits(), 3);
+  EXPECT_EQ(action->GetStopBits(), 0);
+  EXPECT_EQ(action->GetCommandType(), 1);
+  EXPECT_EQ(action->GetCommand(), "0D 0A");
+  EXPECT_EQ(CEditorRegistry::GetRegistryValue("RS232 Baud Rate"), 4u);
 }
 
 }  // namespace
