@@ -5,7 +5,7 @@
 #include <wx/stattext.h>
 
 #include "IrCodeDialogs.h"
-#include "codepage/include/codepage/WxCodePage.h"
+#include "WxTexts.h"
 #include "core/CodeEdit.h"
 #include "core/IrCodeTexts.h"
 #include "database/core/EditorDB.h"
@@ -13,19 +13,6 @@
 #include "model/datamodel/ActionProperty.h"
 
 using namespace ircode;
-
-namespace {
-
-wxString Wx(const std::string& bytes) { return codepage::ToWx(bytes); }
-std::string Bytes(const wxString& text) { return codepage::FromWx(text).bytes; }
-
-void FillChoice(wxChoice* choice, const tagPickerList& list) {
-  choice->Clear();
-  for (const auto& e : list.entries) choice->Append(Wx(e));
-  choice->SetSelection(list.selection);
-}
-
-}  // namespace
 
 CAddChannelMacroDlg::CAddChannelMacroDlg(CDataManager* manager, wxWindow* parent)
     : wxDialog(parent, wxID_ANY, "Channel Macro"), m_manager(manager) {

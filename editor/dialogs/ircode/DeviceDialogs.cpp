@@ -6,6 +6,7 @@
 #include <wx/stattext.h>
 
 #include "IrCodeDialogs.h"
+#include "WxTexts.h"
 #include "codepage/include/codepage/WxCodePage.h"
 #include "core/IrCodeTexts.h"
 #include "database/core/EditorDB.h"
@@ -15,19 +16,6 @@
 using namespace ircode;
 
 namespace {
-
-wxString Wx(const std::string& bytes) { return codepage::ToWx(bytes); }
-std::string Bytes(const wxString& text) { return codepage::FromWx(text).bytes; }
-
-void FillChoice(wxChoice* choice, const tagPickerList& list) {
-  choice->Freeze();
-  choice->Clear();
-  wxArrayString items;
-  for (const auto& e : list.entries) items.Add(Wx(e));
-  choice->Append(items);
-  choice->SetSelection(list.selection);
-  choice->Thaw();
-}
 
 CDeviceFunctionsDlg* g_instance = nullptr;
 // The window's last position, kept across hiding and stored at the end.

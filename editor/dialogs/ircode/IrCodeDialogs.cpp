@@ -8,7 +8,7 @@
 #include <wx/settings.h>
 #include <wx/statbox.h>
 
-#include "codepage/include/codepage/WxCodePage.h"
+#include "WxTexts.h"
 #include "core/CodeEdit.h"
 #include "core/IrCodeTexts.h"
 #include "database/core/EditorDB.h"
@@ -20,31 +20,17 @@ using namespace ircode;
 
 namespace {
 
-wxString Wx(const std::string& bytes) { return codepage::ToWx(bytes); }
-
 // A code's text as the edit shows it: capitals, the only letters it accepts.
 std::string ShownCode(std::string text) {
   for (char& c : text)
     if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
   return text;
 }
-std::string Bytes(const wxString& text) { return codepage::FromWx(text).bytes; }
 
 std::string TrimText(const std::string& s) {
   const auto b = s.find_first_not_of(" \t\r\n");
   if (b == std::string::npos) return {};
   return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
-}
-
-void FillChoice(wxChoice* choice, const tagPickerList& list) {
-  choice->Freeze();
-  choice->Clear();
-  wxArrayString items;
-  items.reserve(list.entries.size());
-  for (const auto& e : list.entries) items.Add(Wx(e));
-  choice->Append(items);
-  choice->SetSelection(list.selection);
-  choice->Thaw();
 }
 
 }  // namespace

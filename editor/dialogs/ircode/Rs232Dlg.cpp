@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "codepage/include/codepage/WxCodePage.h"
+#include "WxTexts.h"
 #include "core/CodeEdit.h"
 #include "core/IrCodeTexts.h"
 #include "misc/EditorRegistry.h"
@@ -19,9 +19,6 @@
 using namespace ircode;
 
 namespace {
-
-wxString Wx(const std::string& bytes) { return codepage::ToWx(bytes); }
-std::string Bytes(const wxString& text) { return codepage::FromWx(text).bytes; }
 
 wxChoice* MakeChoice(wxWindow* parent, int id, const std::vector<std::string>& entries) {
   auto* c = new wxChoice(parent, id);
