@@ -22,6 +22,7 @@
 #include "../../../platform/linkwell/RemoteTestUtil.h"
 #include "../common/DialogTestUtil.h"
 #include "dialogs/ircode/AliasDlg.h"
+#include "dialogs/ircode/ExtenderDlgs.h"
 #include "dialogs/ircode/IrCodeDialogs.h"
 #include "dialogs/ircode/Rs232Dlg.h"
 #include "dialogs/ircode/ProtocolSheet.h"
@@ -36,6 +37,7 @@
 #include "model/datamodel/ButtonElement.h"
 #include "model/datamodel/DeviceElement.h"
 #include "model/datamodel/Enumerations.h"
+#include "model/datamodel/ExtenderElement.h"
 #include "model/datamodel/IrAction.h"
 #include "model/datamodel/PageElement.h"
 #include "model/undoredo/ButtonCommands.h"
@@ -60,6 +62,18 @@ void Click(wxWindow* dialog, int id) {
   wxCommandEvent event(wxEVT_BUTTON, id);
   event.SetEventObject(button);
   button->GetEventHandler()->ProcessEvent(event);
+}
+
+void Select(wxWindow* window, int id, const wxString& entry) {
+  auto* choice = dynamic_cast<wxChoice*>(window->FindWindow(id));
+  ASSERT_NE(choice, nullptr) << id;
+  const int at = choice->FindString(entry);
+  ASSERT_NE(at, wxNOT_FOUND) << entry;
+  choice->SetSelection(at);
+  wxCommandEvent event(wxEVT_CHOICE, id);
+  event.SetEventObject(choice);
+  event.SetInt(at);
+  choice->GetEventHandler()->ProcessEvent(event);
 }
 
 void ChooseRadio(wxWindow* dialog, int id) {
@@ -536,6 +550,56 @@ TEST_F(IrDialogs, Rs232ForANewUserStoresRealSettings) {
   EXPECT_EQ(action->GetCommandType(), 1);
   EXPECT_EQ(action->GetCommand(), "0D 0A");
   EXPECT_EQ(CEditorRegistry::GetRegistryValue("RS232 Baud Rate"), 4u);
+}
+
+// Relay: advanced extenders listed by number; checking a second one
+// unchecks the first, unchecking the only checked one disables OK; the
+// chosen extender, port and state are stored.
+TEST_F(IrDialogs, RelayKeepsOneExtenderChecked) {
+  CDataManager model;
+  auto extender = [&](int number, int type, const char* name) {
+    CExtenderElement* e = model.CreateExtender(false);
+    e->SetIdentifier(number);
+    e->SetExtenderType(type);
+    e->SetName(name);
+    for (int p = 1; p <= 2; ++p) e->AddPort(tagExtenderPort{EXTENDERPORT_RELAY, p});
+    model.AppendExtender(e);
+    return e;
+  };
+  CExtenderElement* second = extender(7, EXTENDER_ADVANCED, "Rack");
+  extender(3, EXTENDER_BASIC, "Basic");
+  CExtenderElement* first = extender(2, EXTENDER_ADVANCED, "Cabinet");
+  CAddRelayDlg dialog(&model);
+  std::vector<std::string> rows;
+  std::vector<bool> afterSecond;
+  bool okAfterUncheck = true;
+  driver.action = [&](wxDialog* d) {
+    auto* list = dynamic_cast<wxListCtrl*>(d->FindWindow(IDC_RELAY_LIST));
+    ASSERT_NE(list, nullptr);
+    for (int r = 0; r < list->GetItemCount(); ++r) rows.push_back(list->GetItemText(r).utf8_string());
+    EXPECT_FALSE(d->FindWindow(wxID_OK)->IsEnabled());
+    dialog.CheckRow(0, true);
+    EXPECT_TRUE(d->FindWindow(wxID_OK)->IsEnabled());
+    dialog.CheckRow(1, true);
+    for (int r = 0; r < list->GetItemCount(); ++r) afterSecond.push_back(list->IsItemChecked(r));
+    dialog.CheckRow(1, false);
+    okAfterUncheck = d->FindWindow(wxID_OK)->IsEnabled();
+    dialog.CheckRow(0, true);
+    Select(d, IDC_RELAY_PORT, "Relay Port 2");
+    ChooseRadio(d, IDC_RELAY_TOGGLE);
+    Click(d, wxID_OK);
+  };
+  ASSERT_EQ(dialog.ShowModal(), wxID_OK);
+  EXPECT_EQ(rows, (std::vector<std::string>{"Cabinet", "Rack"}));
+  EXPECT_EQ(afterSecond, (std::vector<bool>{false, true}));
+  EXPECT_FALSE(okAfterUncheck);
+  std::unique_ptr<CRelayAction> action(model.CreateRelayAction());
+  dialog.StoreToAction(action.get());
+  EXPECT_EQ(action->GetExtender(), first);
+  EXPECT_NE(action->GetExtender(), second);
+  EXPECT_EQ(action->GetPort().number, 2);
+  EXPECT_EQ(action->GetRelayState().state, 2);
+  action->SetExtender(nullptr);
 }
 
 }  // namespace
