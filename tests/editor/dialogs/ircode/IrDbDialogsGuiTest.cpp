@@ -395,4 +395,25 @@ TEST_F(IrDbDialogs, ChannelMacroComposesTheActions) {
   EXPECT_EQ(CEditorRegistry::GetRegistryText("Last Selected Delay"), "0.10");
 }
 
+// While the database is still loading the picker shows a loading entry and
+// the dialog opens at once; the lists fill when the database is there.
+TEST_F(IrDbDialogs, DialogOpensWhileTheDatabaseLoads) {
+  CEditorRegistry::SetRegistryValue("Last Selected IR Type", 0);
+  CEditorRegistry::SetRegistryText("Last Selected Brand", "Beta");
+  dbtest::ResetDatabaseState();  // no database object yet
+  CAddIRCodeDBDlg dialog;
+  std::vector<std::string> whileLoading, afterwards;
+  driver.actions.push_back([&](wxDialog* d) {
+    whileLoading = Entries(d, IDC_IR_BRAND);
+    db = Open(false);  // the loader is done
+    kptest::Pump(500);
+    afterwards = Entries(d, IDC_IR_BRAND);
+    EXPECT_EQ(Entries(d, IDC_IR_DEVICE), (std::vector<std::string>{TXT_SELECT_DEVICE, "TV"}));
+    Click(d, wxID_CANCEL);
+  });
+  dialog.ShowModal();
+  EXPECT_EQ(whileLoading, std::vector<std::string>{std::string(TXT_LOADING)});
+  EXPECT_EQ(afterwards, (std::vector<std::string>{TXT_SELECT_BRAND, "Alpha", "Beta"}));
+}
+
 }  // namespace
