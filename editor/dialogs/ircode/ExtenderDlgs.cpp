@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "WxTexts.h"
+#include "core/ExtenderChoice.h"
 #include "model/datamanager/DataManager.h"
 #include "model/datamodel/ActionProperty.h"
 #include "model/datamodel/DeviceElement.h"
@@ -16,15 +17,6 @@
 using namespace ircode;
 
 namespace {
-
-// The ports of one kind of an extender, in its port order.
-std::vector<tagExtenderPort> PortsOfKind(CExtenderElement* extender, int kind) {
-  std::vector<tagExtenderPort> out;
-  if (!extender) return out;
-  for (int i = 0; i < extender->GetPortCount(); ++i)
-    if (extender->GetPort(i).kind == kind) out.push_back(extender->GetPort(i));
-  return out;
-}
 
 void FillPortChoice(wxChoice* choice, const std::vector<tagExtenderPort>& ports, int number) {
   choice->Clear();
@@ -130,16 +122,7 @@ void CAddRelayDlg::StoreToAction(CRelayAction* action) {
 
 int CAddRelayDlg::ShowModal() {
   m_ready = false;
-  m_extenders.clear();
-  if (m_manager)
-    for (int i = 0; i < m_manager->GetExtenderCountEx(false); ++i)
-      if (CExtenderElement* e = m_manager->GetExtenderAt(i);
-          e && e->GetExtenderType() == EXTENDER_ADVANCED)
-        m_extenders.push_back(e);
-  std::stable_sort(m_extenders.begin(), m_extenders.end(),
-                   [](CExtenderElement* a, CExtenderElement* b) {
-                     return a->GetIdentifier() < b->GetIdentifier();
-                   });
+  m_extenders = AdvancedExtenders(m_manager);
   m_list->DeleteAllItems();
   int chosenRow = -1;
   for (std::size_t i = 0; i < m_extenders.size(); ++i) {

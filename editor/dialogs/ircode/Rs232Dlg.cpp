@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "WxTexts.h"
+#include "core/ExtenderChoice.h"
 #include "core/CodeEdit.h"
 #include "core/IrCodeTexts.h"
 #include "misc/EditorRegistry.h"
@@ -153,16 +154,7 @@ int CAddRs232Dlg::ShowModal() {
 }
 
 void CAddRs232Dlg::FillExtenders() {
-  m_extenders.clear();
-  if (m_manager)
-    for (int i = 0; i < m_manager->GetExtenderCountEx(false); ++i)
-      if (CExtenderElement* e = m_manager->GetExtenderAt(i);
-          e && e->GetExtenderType() == EXTENDER_ADVANCED)
-        m_extenders.push_back(e);
-  std::stable_sort(m_extenders.begin(), m_extenders.end(),
-                   [](CExtenderElement* a, CExtenderElement* b) {
-                     return a->GetIdentifier() < b->GetIdentifier();
-                   });
+  m_extenders = AdvancedExtenders(m_manager);
   m_extenderCombo->Clear();
   m_extenderCombo->Append(TXT_SELECT_ONE);
   for (CExtenderElement* e : m_extenders) m_extenderCombo->Append(Wx(e->GetName()));

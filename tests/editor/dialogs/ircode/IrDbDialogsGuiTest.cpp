@@ -19,6 +19,7 @@
 #include "../../viewmodel/widgets/WidgetTestUtil.h"
 #include "../../../platform/linkwell/RemoteTestUtil.h"
 #include "../common/DialogTestUtil.h"
+#include "IrGuiTestUtil.h"
 #include "database/ui/DbAddNewItemDlg.h"
 #include "dialogs/ircode/ChannelMacroDlg.h"
 #include "dialogs/ircode/DeviceDialogs.h"
@@ -32,47 +33,11 @@
 
 namespace {
 
+using namespace irguitest;
 using namespace ircode;
 using namespace std::chrono_literals;
 
 constexpr const char* kPowerCode = "5000 0000 0000 0001 0001 000c";
-
-void Select(wxWindow* window, int id, const wxString& entry) {
-  auto* choice = dynamic_cast<wxChoice*>(window->FindWindow(id));
-  ASSERT_NE(choice, nullptr) << id;
-  const int at = choice->FindString(entry);
-  ASSERT_NE(at, wxNOT_FOUND) << entry;
-  choice->SetSelection(at);
-  wxCommandEvent event(wxEVT_CHOICE, id);
-  event.SetEventObject(choice);
-  event.SetInt(at);
-  choice->GetEventHandler()->ProcessEvent(event);
-}
-
-std::vector<std::string> Entries(wxWindow* window, int id) {
-  std::vector<std::string> out;
-  if (auto* choice = dynamic_cast<wxChoice*>(window->FindWindow(id)))
-    for (unsigned i = 0; i < choice->GetCount(); ++i) out.push_back(choice->GetString(i).utf8_string());
-  if (auto* list = dynamic_cast<wxListBox*>(window->FindWindow(id)))
-    for (unsigned i = 0; i < list->GetCount(); ++i) out.push_back(list->GetString(i).utf8_string());
-  return out;
-}
-
-void Click(wxWindow* dialog, int id) {
-  wxWindow* button = dialog->FindWindow(id);
-  ASSERT_NE(button, nullptr) << id;
-  wxCommandEvent event(wxEVT_BUTTON, id);
-  event.SetEventObject(button);
-  button->GetEventHandler()->ProcessEvent(event);
-}
-
-void Mouse(wxWindow* dialog, wxEventType type) {
-  wxWindow* button = dialog->FindWindow(IDC_IR_TEST);
-  ASSERT_NE(button, nullptr);
-  wxMouseEvent event(type);
-  event.SetEventObject(button);
-  button->GetEventHandler()->ProcessEvent(event);
-}
 
 // Runs actions inside modal dialogs, in the order they open.
 class CModalDriver : public wxModalDialogHook {

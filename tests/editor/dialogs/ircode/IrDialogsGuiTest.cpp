@@ -21,6 +21,7 @@
 
 #include "../../../platform/linkwell/RemoteTestUtil.h"
 #include "../common/DialogTestUtil.h"
+#include "IrGuiTestUtil.h"
 #include "dialogs/ircode/AliasDlg.h"
 #include "dialogs/ircode/ExtenderDlgs.h"
 #include "dialogs/ircode/IrCodeDialogs.h"
@@ -45,6 +46,7 @@
 
 namespace {
 
+using namespace irguitest;
 using namespace std::chrono_literals;
 using namespace ircode;
 namespace fs = std::filesystem;
@@ -54,45 +56,6 @@ constexpr const char* kLearnt = "0000 0073 0000 0001 0020 0abc";
 std::string Upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
-}
-
-void Click(wxWindow* dialog, int id) {
-  wxWindow* button = dialog->FindWindow(id);
-  ASSERT_NE(button, nullptr) << id;
-  wxCommandEvent event(wxEVT_BUTTON, id);
-  event.SetEventObject(button);
-  button->GetEventHandler()->ProcessEvent(event);
-}
-
-void Select(wxWindow* window, int id, const wxString& entry) {
-  auto* choice = dynamic_cast<wxChoice*>(window->FindWindow(id));
-  ASSERT_NE(choice, nullptr) << id;
-  const int at = choice->FindString(entry);
-  ASSERT_NE(at, wxNOT_FOUND) << entry;
-  choice->SetSelection(at);
-  wxCommandEvent event(wxEVT_CHOICE, id);
-  event.SetEventObject(choice);
-  event.SetInt(at);
-  choice->GetEventHandler()->ProcessEvent(event);
-}
-
-void ChooseRadio(wxWindow* dialog, int id) {
-  auto* radio = dynamic_cast<wxRadioButton*>(dialog->FindWindow(id));
-  ASSERT_NE(radio, nullptr) << id;
-  radio->SetValue(true);
-  wxCommandEvent event(wxEVT_RADIOBUTTON, id);
-  event.SetEventObject(radio);
-  event.SetInt(1);
-  radio->GetEventHandler()->ProcessEvent(event);
-}
-
-// Mouse down and up on the test button, as the pointer gives them.
-void Mouse(wxWindow* dialog, wxEventType type) {
-  wxWindow* button = dialog->FindWindow(IDC_IR_TEST);
-  ASSERT_NE(button, nullptr);
-  wxMouseEvent event(type);
-  event.SetEventObject(button);
-  button->GetEventHandler()->ProcessEvent(event);
 }
 
 wxString Text(wxWindow* dialog, int id) {
