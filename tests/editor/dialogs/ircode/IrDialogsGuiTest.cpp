@@ -565,4 +565,43 @@ TEST_F(IrDialogs, RelayKeepsOneExtenderChecked) {
   action->SetExtender(nullptr);
 }
 
+// Power sense: the device's extender is named, its power-sense ports are
+// offered, and the chosen port and condition are stored.
+TEST_F(IrDialogs, PowerSenseTakesThePortAndCondition) {
+  CDataManager model;
+  CExtenderElement* extender = model.CreateExtender(false);
+  extender->SetName("Cabinet");
+  for (int p = 1; p <= 4; ++p) extender->AddPort(tagExtenderPort{EXTENDERPORT_POWERSENSE, p});
+  extender->AddPort(tagExtenderPort{EXTENDERPORT_RELAY, 1});
+  model.AppendExtender(extender);
+  CDeviceElement* device = model.CreateDevice(true);
+  model.AppendDevice(device);
+  device->SetExtender(extender);
+  std::unique_ptr<CPowerSenseAction> action(model.CreatePowerSenseAction());
+  action->SetPort(tagExtenderPort{EXTENDERPORT_POWERSENSE, 2});
+  action->SetCondition(1);
+  CAddPowerSenseDlg dialog(device);
+  dialog.LoadFromAction(action.get());
+  wxString name, shownPort;
+  std::vector<std::string> ports;
+  driver.action = [&](wxDialog* d) {
+    name = Text(d, IDC_SENSE_EXTENDER);
+    ports = Entries(d, IDC_SENSE_PORT);
+    shownPort = dynamic_cast<wxChoice*>(d->FindWindow(IDC_SENSE_PORT))->GetStringSelection();
+    EXPECT_TRUE(dynamic_cast<wxRadioButton*>(d->FindWindow(IDC_SENSE_OFF))->GetValue());
+    Select(d, IDC_SENSE_PORT, "Power Sense Port 4");
+    ChooseRadio(d, IDC_SENSE_ON);
+    Click(d, wxID_OK);
+  };
+  ASSERT_EQ(dialog.ShowModal(), wxID_OK);
+  EXPECT_EQ(name, "Cabinet");
+  EXPECT_EQ(ports.size(), 4u);
+  EXPECT_EQ(shownPort, "Power Sense Port 2");
+  dialog.StoreToAction(action.get());
+  EXPECT_EQ(action->GetPort().number, 4);
+  EXPECT_EQ(action->GetPort().kind, EXTENDERPORT_POWERSENSE);
+  EXPECT_EQ(action->GetCondition(), 0);
+  device->SetExtender(nullptr);
+}
+
 }  // namespace
