@@ -22,6 +22,8 @@ class CBasicIrCode {
   bool IsValid() const { return m_valid; }
   // Format code of the translator (ECF 1, HEX 2, SIF 3, protected 4), 0 when empty.
   int GetFormat() const { return m_format; }
+  // The same, under the name the dialogs use (enumIRFormat).
+  int GetType() const { return m_format; }
 
   bool operator==(const CBasicIrCode& other) const {
     return m_valid == other.m_valid && m_text == other.m_text;

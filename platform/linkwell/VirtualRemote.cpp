@@ -312,8 +312,10 @@ int CVirtualRemote::WaitForCode(std::string& codeText, std::string& error, bool 
   const auto deadline = std::chrono::steady_clock::now() + m_timings.learnTimeLimit;
   std::unique_lock<std::mutex> lock(m_mutex);
   const unsigned generation = m_stopGeneration;
+  const unsigned sendStops = m_sendStopGeneration;
   for (;;) {
-    if (m_stopGeneration != generation || (fast && !m_fastLearning)) {
+    if (m_stopGeneration != generation || (fast && !m_fastLearning) ||
+        (!fast && m_sendStopGeneration != sendStops)) {
       error = DefaultText(LW_ERR_NOT_LEARNING);
       return LW_ERR_NOT_LEARNING;
     }
@@ -402,6 +404,13 @@ int CVirtualRemote::Send(const std::string& model, const std::string& codeText, 
 
 int CVirtualRemote::StopSend(const std::string& model, std::string& error) {
   error.clear();
+  {
+    // A dialog cancels its learning with a stop: the waiting learn must end
+    // even when the stop itself then fails. Fast learning has its own stop.
+    std::lock_guard<std::mutex> lock(m_mutex);
+    ++m_sendStopGeneration;
+  }
+  m_wake.notify_all();
   if (int rc = CheckAttached(model, error)) return rc;
   if (int rc = Fail("StopSend", error)) return rc;
   return AppendLog("STOP", error);

@@ -95,6 +95,7 @@ class CVirtualRemote : public ILinkwellDevice {
   std::string m_sessionModel;
   bool m_fastLearning = false;
   unsigned m_stopGeneration = 0;  // grows with every stop; wakes waiting learns
+  unsigned m_sendStopGeneration = 0;  // grows with every send stop; ends a plain learn
   std::atomic<int> m_progress{0};
   std::string m_progressText;
 };

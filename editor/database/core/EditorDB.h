@@ -46,6 +46,9 @@ class CEditorDB {
   using ResultSet = std::vector<CStringArray>;
 
   static CEditorDB* GetInstance(bool create);
+  // The instance when it exists, without waiting for the loader: windows
+  // ask this on the UI thread and show a loading entry meanwhile.
+  static CEditorDB* PeekInstance() { return s_instance.load(); }
   static void DestroyInstance();
   // Process-wide switches and values.
   static void SetCacheSwitch(bool on) { s_cacheOn = on; }

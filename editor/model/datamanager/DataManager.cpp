@@ -1,6 +1,7 @@
 #include "DataManager.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "../datamodel/ControlPanelSettings.h"
 #include "../datamodel/ExtDataProperty.h"
@@ -20,9 +21,63 @@
 #include "model/datamodel/PageElement.h"
 #include "model/datamodel/PanelElement.h"
 
-CDataManager::CDataManager() { m_settings = std::make_unique<CControlPanelSettings>(this); }
+namespace {
 
-CDataManager::~CDataManager() { Clear(); }
+// Managers alive now: an element may outlive the manager it was made in (a
+// replica on the clipboard), and then it must not reach back into it.
+std::mutex g_liveManagersMutex;
+std::unordered_set<const CDataManager*>& LiveManagers() {
+  static std::unordered_set<const CDataManager*> live;
+  return live;
+}
+
+}  // namespace
+
+CDataManager::CDataManager() {
+  m_settings = std::make_unique<CControlPanelSettings>(this);
+  std::lock_guard<std::mutex> lock(g_liveManagersMutex);
+  LiveManagers().insert(this);
+}
+
+CDataManager::~CDataManager() {
+  Clear();
+  std::lock_guard<std::mutex> lock(g_liveManagersMutex);
+  LiveManagers().erase(this);
+}
+
+// ---------------------------------------------------------------- remembered targets
+
+void CDataManager::SetLastJumpTarget(CDeviceElement* device, CPageElement* page) {
+  m_jumpDevice = device;
+  m_jumpPage = page;
+  m_targetElements[0] = device;
+  m_targetElements[1] = page;
+}
+
+void CDataManager::SetLastAliasTarget(CDeviceElement* d, CPageElement* p, CKeyElement* k,
+                                      CButtonElement* b) {
+  m_aliasDevice = d, m_aliasPage = p, m_aliasKey = k, m_aliasButton = b;
+  m_targetElements[2] = d;
+  m_targetElements[3] = p;
+  m_targetElements[4] = k;
+  m_targetElements[5] = b;
+}
+
+void CDataManager::ClearTargets() {
+  SetLastJumpTarget(nullptr, nullptr);
+  SetLastAliasTarget(nullptr, nullptr, nullptr, nullptr);
+}
+
+void CDataManager::ForgetFreedElement(CDataManager* manager, const CDataElement* element) {
+  if (!manager || !element) return;
+  std::lock_guard<std::mutex> lock(g_liveManagersMutex);
+  if (!LiveManagers().count(manager)) return;
+  const auto* t = manager->m_targetElements;
+  // A jump or an alias target is a whole: losing any part drops it.
+  if (t[0] == element || t[1] == element) manager->SetLastJumpTarget(nullptr, nullptr);
+  if (t[2] == element || t[3] == element || t[4] == element || t[5] == element)
+    manager->SetLastAliasTarget(nullptr, nullptr, nullptr, nullptr);
+}
 
 // ---------------------------------------------------------------- add by id
 
@@ -923,12 +978,7 @@ void CDataManager::Clear() {
   m_actionListCounter = m_actionCounter = m_extDataCounter = m_imageCounter = 0;
   m_firstDeviceXmlId = 0;
   m_secondXmlId = 0;
-  m_jumpDevice = nullptr;
-  m_jumpPage = nullptr;
-  m_aliasDevice = nullptr;
-  m_aliasPage = nullptr;
-  m_aliasKey = nullptr;
-  m_aliasButton = nullptr;
+  ClearTargets();
   m_cancel = false;
   ClearTables();
 }

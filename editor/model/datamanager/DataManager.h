@@ -222,21 +222,22 @@ class CDataManager : public IXmlDataManager {
   std::string GetLoadedFolder() const { return m_loadedFolder; }
   void SetLoadedFolder(const std::string& folder) { m_loadedFolder = folder; }
 
-  void SetLastJumpTarget(CDeviceElement* device, CPageElement* page) {
-    m_jumpDevice = device;
-    m_jumpPage = page;
-  }
+  // The targets chosen last in the jump and alias dialogs. An element that
+  // is freed (compaction, a dropped command) is forgotten, so that a later
+  // dialog never opens on a freed element.
+  void SetLastJumpTarget(CDeviceElement* device, CPageElement* page);
   void GetLastJumpTarget(CDeviceElement*& device, CPageElement*& page) const {
     device = m_jumpDevice;
     page = m_jumpPage;
   }
-  void SetLastAliasTarget(CDeviceElement* d, CPageElement* p, CKeyElement* k, CButtonElement* b) {
-    m_aliasDevice = d, m_aliasPage = p, m_aliasKey = k, m_aliasButton = b;
-  }
+  void SetLastAliasTarget(CDeviceElement* d, CPageElement* p, CKeyElement* k, CButtonElement* b);
   void GetLastAliasTarget(CDeviceElement*& d, CPageElement*& p, CKeyElement*& k,
                           CButtonElement*& b) const {
     d = m_aliasDevice, p = m_aliasPage, k = m_aliasKey, b = m_aliasButton;
   }
+  // Called by every element as it is freed, with the manager it was made in;
+  // a manager that no longer exists is left alone.
+  static void ForgetFreedElement(CDataManager* manager, const CDataElement* element);
 
   int GetFirstDeviceXmlId() const { return m_firstDeviceXmlId; }
   int GetSecondXmlId() const { return m_secondXmlId; }
@@ -338,6 +339,10 @@ class CDataManager : public IXmlDataManager {
   CPageElement* m_aliasPage = nullptr;
   CKeyElement* m_aliasKey = nullptr;
   CButtonElement* m_aliasButton = nullptr;
+  // The same six targets as elements, for comparing with an element being
+  // freed (whose own type is gone by then).
+  const CDataElement* m_targetElements[6] = {};
+  void ClearTargets();
   IModelDocument* m_document = nullptr;
   IModelObserver* m_clipboard = nullptr;
   IModelObserver* m_history = nullptr;

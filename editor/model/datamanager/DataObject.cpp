@@ -1,5 +1,7 @@
 #include "DataObject.h"
 
+#include "DataManager.h"
+
 #include <cstdarg>
 #include <cstdio>
 
@@ -37,3 +39,5 @@ std::string CDataElement::Dump() {
   s += StrFormat("Reference Count\t\t: %d\r\n", m_refCount);
   return s;
 }
+
+CDataElement::~CDataElement() { CDataManager::ForgetFreedElement(m_manager, this); }

@@ -220,6 +220,7 @@ class CDataObject {
 class CDataElement : public CDataObject {
  public:
   explicit CDataElement(CDataManager* manager) : CDataObject(manager) {}
+  ~CDataElement() override;
 
   virtual void AddRef() {}
   virtual void Release() {}

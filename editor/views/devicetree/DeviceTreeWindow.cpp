@@ -15,6 +15,10 @@
 #include "DeviceDbRecord.h"
 #endif
 #include "codepage/include/codepage/WxCodePage.h"
+#ifdef KP_TREE_HAS_IRCODE_DIALOGS
+#include "database/core/EditorDB.h"
+#include "dialogs/ircode/DeviceDialogs.h"
+#endif
 #include "model/datamanager/DataManager.h"
 #include "model/datamodel/DeviceElement.h"
 
@@ -432,8 +436,30 @@ bool CDeviceTreeWindow::DoDrop(COleDragObject* data, tagDropPoint point) {
 
 // ---------------------------------------------------------------- hooks
 
+void CDeviceTreeWindow::ShowDeviceFunctions(const std::string& brand,
+                                            const std::string& deviceType,
+                                            const std::string& model) {
+#ifdef KP_TREE_HAS_IRCODE_DIALOGS
+  CDeviceFunctionsDlg* window = CDeviceFunctionsDlg::GetInstance();
+  if (!window->IsVisible()) window->ToggleVisible();
+  window->SelectModel(brand, deviceType, model);
+#else
+  (void)brand, (void)deviceType, (void)model;
+#endif
+}
+
 bool CDeviceTreeWindow::ChooseDeviceModel(std::string& brand, std::string& deviceType,
                                           std::string& model) {
+#ifdef KP_TREE_HAS_IRCODE_DIALOGS
+  // With My Database at hand the model is picked from it; without one
+  // (still loading, or not installed) the three texts are typed.
+  if (irdb::CEditorDB::PeekInstance()) {
+    CSetDeviceModelDlg picker(brand, deviceType, model, this);
+    if (picker.ShowModal() != wxID_OK) return false;
+    picker.GetBrandDeviceModel(brand, deviceType, model);
+    return true;
+  }
+#endif
   wxDialog dialog(this, wxID_ANY, "Device Model");
   auto* grid = new wxFlexGridSizer(2, 5, 5);
   wxTextCtrl* fields[3] = {};

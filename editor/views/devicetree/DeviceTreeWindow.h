@@ -87,6 +87,8 @@ class CDeviceTreeWindow : public wxTreeCtrl,
   void SetWaitCursor(bool wait) override;
   void ActivateTreeWindow() override;
   int SaveDeviceRecord(CDeviceElement* device) override;
+  void ShowDeviceFunctions(const std::string& brand, const std::string& deviceType,
+                           const std::string& model) override;
 
   // IEditorDragSource / IEditorDropTarget
   void DoBeginDrag() override {}

@@ -905,8 +905,7 @@ tagTreeCommandUi CDeviceView::GetCommandUi(int id) const {
       ui.enabled = device && (k >= 2 && k <= 4) && GetEditorServices()->IsDatabaseReady();
       break;
     case ID_SHOW_DEVICE_FUNCTIONS:
-      // The device-function browser is not part of this build.
-      ui.enabled = false;
+      ui.enabled = device && (k >= 2 && k <= 4) && GetEditorServices()->IsDatabaseReady();
       break;
     case ID_SIMULATOR:
       // Only the TX1400 has a picture to simulate.
@@ -1104,6 +1103,11 @@ bool CDeviceView::OnCommand(int id) {
       GetEditorServices()->RunSimulator(m_document, start);
       return true;
     }
+    case ID_SHOW_DEVICE_FUNCTIONS:
+      if (CDeviceElement* device = AsDevice(m_selectedElement))
+        m_hooks->ShowDeviceFunctions(device->GetDatabaseBrand(), device->GetDatabaseDeviceType(),
+                                     device->GetDatabaseModel());
+      return true;
     default:
       return false;
   }

@@ -82,6 +82,10 @@ class IDeviceTreeHooks {
   virtual void ActivateTreeWindow() {}
   // Saves a device record to the user's database: 0 or more on success.
   virtual int SaveDeviceRecord(CDeviceElement* /*device*/) { return -1; }
+  // Shows the device functions window (when hidden) on the device's
+  // brand, device type and model.
+  virtual void ShowDeviceFunctions(const std::string& /*brand*/, const std::string& /*deviceType*/,
+                                   const std::string& /*model*/) {}
 };
 
 // Selection kinds the properties window reads.

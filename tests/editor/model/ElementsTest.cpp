@@ -763,3 +763,40 @@ TEST(ExtDataAndSettings, DefaultsAndCopies) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- remembered targets
+
+// The jump and alias dialogs open on the targets chosen last. When a part of
+// a target is freed (page compaction here), the whole target is forgotten;
+// a target whose elements live on stays.
+TEST_F(PageFixture, FreedElementsLeaveNoRememberedTarget) {
+  struct Case {
+    const char* name;
+    bool freeButton;  // else a second page is freed
+  };
+  for (const Case& c : {Case{"button freed", true}, Case{"other page freed", false}}) {
+    SCOPED_TRACE(c.name);
+    CButtonElement* button = AddButton();
+    CPageElement* other = m.CreatePage();
+    device->AddPage(other);
+    m.SetLastJumpTarget(device, other);
+    m.SetLastAliasTarget(device, page, nullptr, button);
+    if (c.freeButton) {
+      button->SetDeleted(true, false);
+      page->Compact();
+    } else {
+      other->SetDeleted(true, false);
+      device->Compact();
+    }
+    CDeviceElement* d = nullptr;
+    CPageElement* p = nullptr;
+    CKeyElement* k = nullptr;
+    CButtonElement* b = nullptr;
+    m.GetLastJumpTarget(d, p);
+    EXPECT_EQ(p, c.freeButton ? other : nullptr);
+    EXPECT_EQ(d, c.freeButton ? device : nullptr);
+    m.GetLastAliasTarget(d, p, k, b);
+    EXPECT_EQ(b, c.freeButton ? nullptr : button);
+    EXPECT_EQ(p, c.freeButton ? nullptr : page);
+  }
+}

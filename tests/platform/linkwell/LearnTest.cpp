@@ -107,4 +107,34 @@ TEST_F(LearnTest, FastLearningRetriesAndEndsOnStop) {
   EXPECT_EQ(lastCode, LW_ERR_NOT_LEARNING);
 }
 
+// A dialog cancels its learning with StopIr: the blocked call ends at once,
+// also when the stop itself is made to fail, and the next learn works again.
+TEST_F(LearnTest, StopIrEndsAWaitingLearn) {
+  tagRemoteTimings slow;
+  slow.learnTimeLimit = 60s;
+  CDeviceCommunicator::SetDevice(std::make_shared<CVirtualRemote>(folder, slow));
+  for (const char* faults : {"", "StopSend=-45,1,Stop refused\n"}) {
+    SCOPED_TRACE(faults);
+    lwtest::WriteFile(folder / LW_FAULT_FILE, faults);
+    auto worker = std::async(std::launch::async, [this] {
+      CBasicIrCode c;
+      std::string e;
+      const bool ok = comm.LearnIr("TX1400", c, e, false);
+      return std::make_pair(ok, comm.GetLastErrorCode());
+    });
+    std::this_thread::sleep_for(50ms);
+    std::string error;
+    comm.StopIr("TX1400", error);
+    ASSERT_EQ(worker.wait_for(2s), std::future_status::ready);
+    const auto [ok, lastCode] = worker.get();
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(lastCode, LW_ERR_NOT_LEARNING);
+  }
+  Queue(std::string(kCode) + "\n");
+  CBasicIrCode code;
+  std::string error;
+  EXPECT_TRUE(comm.LearnIr("TX1400", code, error, false)) << error;
+  EXPECT_EQ(code.GetType(), 2);
+}
+
 }  // namespace

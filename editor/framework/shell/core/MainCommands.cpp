@@ -121,8 +121,6 @@ struct tagPendingWindow {
 constexpr tagPendingWindow PENDING[] = {
     {ID_GALLERY_WINDOW,
      "Gallery window: browses the gallery's pictures and buttons (not available yet)"},
-    {ID_DEVICE_FUNCTIONS_WINDOW,
-     "Device functions: lists the IR functions of the database's devices (not available yet)"},
     {ID_MY_DATABASE, "My Database: edits your own IR code devices (not available yet)"},
     {ID_DB_BACKUP, "Backs up My Database to a file (not available yet)"},
     {ID_DB_RESTORE, "Restores My Database from a backup file (not available yet)"},

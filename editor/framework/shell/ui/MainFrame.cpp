@@ -18,6 +18,7 @@
 #include "EditorApp.h"
 #include "dialogs/app/AppDialogs.h"
 #include "dialogs/common/SettingsWindows.h"
+#include "dialogs/ircode/DeviceDialogs.h"
 #include "framework/shell/core/DocWorker.h"
 #include "framework/shell/core/GalleryImportJob.h"
 #include "framework/shell/core/MainCommands.h"
@@ -517,6 +518,8 @@ void CMainFrame::OnDatabaseStatus(long state) {
     case DBSTATE_IDLE:
       SetStatusPaneText(ShellString(IDS_IDLE), 0, false);
       m_databaseIdle = true;
+      // The database is (re)loaded: an open functions window shows it.
+      if (CDeviceFunctionsDlg::HasInstance()) CDeviceFunctionsDlg::GetInstance()->RestoreSelection();
       break;
     case DBSTATE_LOADING:
       SetStatusPaneText(ShellString(IDS_STATUS_DB_LOADING), 0, true);
@@ -641,6 +644,9 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
       break;
     case ID_FILE_IMPORT_LEGACY:
       app.OnFileImport(true);
+      break;
+    case ID_DEVICE_FUNCTIONS_WINDOW:
+      CDeviceFunctionsDlg::GetInstance()->ToggleVisible();
       break;
     case ID_FILE_IMPORT_MVF:
       app.OnFileImport(false);
@@ -807,6 +813,9 @@ void CMainFrame::OnUpdateUI(wxUpdateUIEvent& event) {
       event.Check(g && g->IsWindowOpen());
       break;
     }
+    case ID_DEVICE_FUNCTIONS_WINDOW:
+      event.Check(CDeviceFunctionsDlg::HasInstance() && CDeviceFunctionsDlg::GetInstance()->IsVisible());
+      break;
     case ID_ZOOM_50:
     case ID_ZOOM_100:
     case ID_ZOOM_200:
@@ -974,6 +983,7 @@ void CMainFrame::DestroyToolWindows() {
   m_closeTrace.push_back("tools");
   CGridBorderSettingsDlg::DestroyInstance();
   CActionIconSettingsDlg::DestroyInstance();
+  CDeviceFunctionsDlg::DestroyInstance();
 }
 
 void CMainFrame::ShowClosingStatus() {

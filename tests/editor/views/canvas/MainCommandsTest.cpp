@@ -119,9 +119,9 @@ TEST(MainCommands, EnableRulesBySituation) {
       {ID_GALLERY_EXPORT, all},
       {ID_HELP_CONTENTS, all},
       {ID_PROPERTIES_WINDOW, all},
+      {ID_DEVICE_FUNCTIONS_WINDOW, {NO_PROJECT, NOTHING_SELECTED, BUTTON_SELECTED, SEVERAL_SELECTED}},
       // Windows still to come stay disabled everywhere.
       {ID_GALLERY_WINDOW, {}},
-      {ID_DEVICE_FUNCTIONS_WINDOW, {}},
       {ID_MY_DATABASE, {}},
       {ID_DB_BACKUP, {}},
   };
@@ -146,7 +146,7 @@ TEST(MainCommands, EveryCommandHasARouteAndPendingOnesSayWhatTheyWillDo) {
       EXPECT_NE(canvas::FindCanvasCommand(c.id), nullptr) << c.id;
     }
   }
-  for (int id : {ID_GALLERY_WINDOW, ID_DEVICE_FUNCTIONS_WINDOW,
+  for (int id : {ID_GALLERY_WINDOW,
                  ID_MY_DATABASE, ID_DB_BACKUP,
                  ID_DB_RESTORE}) {
     const char* text = GetPendingWindowText(id);

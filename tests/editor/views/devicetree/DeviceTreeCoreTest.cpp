@@ -44,6 +44,11 @@ struct FakeHooks : IDeviceTreeHooks {
     saved.push_back(d);
     return saveResult;
   }
+  std::vector<std::string> functionsShown;
+  void ShowDeviceFunctions(const std::string& b, const std::string& t,
+                           const std::string& m) override {
+    functionsShown = {b, t, m};
+  }
 };
 
 class TreeFixture : public ::testing::Test {
@@ -808,6 +813,23 @@ TEST_F(TreeFixture, SimulatorStartsAtTheSelectedPageOrTheDevicesFirstVisiblePage
     EXPECT_TRUE(view->OnCommand(ID_SIMULATOR));
     EXPECT_EQ(services.simulatorStarts, std::vector<CPageElement*>{c.start});
   }
+}
+
+// Device functions points the functions window at the device's database
+// brand, type and model; it waits for the database like saving does.
+TEST_F(TreeFixture, DeviceFunctionsShowTheDevicesModel) {
+  project.tv->SetDatabaseBrand("Veltrin");
+  project.tv->SetDatabaseDeviceType("TV");
+  project.tv->SetDatabaseModel("X1");
+  Select(Root(project.tv));
+  services.databaseReady = false;
+  EXPECT_FALSE(view->GetCommandUi(ID_SHOW_DEVICE_FUNCTIONS).enabled);
+  services.databaseReady = true;
+  EXPECT_TRUE(view->GetCommandUi(ID_SHOW_DEVICE_FUNCTIONS).enabled);
+  ASSERT_TRUE(view->OnCommand(ID_SHOW_DEVICE_FUNCTIONS));
+  EXPECT_EQ(hooks.functionsShown, (std::vector<std::string>{"Veltrin", "TV", "X1"}));
+  Select(PageItem(project.tvPages[0]));
+  EXPECT_FALSE(view->GetCommandUi(ID_SHOW_DEVICE_FUNCTIONS).enabled);
 }
 
 TEST_F(TreeFixture, ContextMenusFollowTheKind) {

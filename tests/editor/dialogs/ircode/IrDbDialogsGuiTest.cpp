@@ -1,0 +1,384 @@
+// The windows that read My Database, over a database file of the test's own:
+// the device functions window (lists, pointing at a device, a function
+// dragged onto a button, its position across a restart), the device model
+// dialog (adding a brand it does not know, the new-brand dialog) and the IR
+// action dialog's database side (test press, choosing a function).
+#include <gtest/gtest.h>
+#include <wx/choice.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+#include <wx/textctrl.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../../database/DbTestUtil.h"
+#include "../../viewmodel/widgets/WidgetTestUtil.h"
+#include "../../../platform/linkwell/RemoteTestUtil.h"
+#include "../common/DialogTestUtil.h"
+#include "IrGuiTestUtil.h"
+#include "database/ui/DbAddNewItemDlg.h"
+#include "dialogs/ircode/ChannelMacroDlg.h"
+#include "dialogs/ircode/DeviceDialogs.h"
+#include "dialogs/ircode/IrCodeDialogs.h"
+#include "dialogs/ircode/core/IrCodeTexts.h"
+#include "editor/services/dnd/WxTestEnv.h"
+#include "linkwell/VirtualRemote.h"
+#include "model/datamodel/ActionList.h"
+#include "model/datamodel/Enumerations.h"
+#include "model/datamodel/IrAction.h"
+
+namespace {
+
+using namespace irguitest;
+using namespace ircode;
+using namespace std::chrono_literals;
+
+constexpr const char* kPowerCode = "5000 0000 0000 0001 0001 000c";
+
+// Runs actions inside modal dialogs, in the order they open.
+class CModalDriver : public wxModalDialogHook {
+ public:
+  CModalDriver() { Register(); }
+  std::vector<std::function<void(wxDialog*)>> actions;
+  std::vector<wxString> messages;
+
+ protected:
+  int Enter(wxDialog* dialog) override {
+    if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) {
+      messages.push_back(box->GetMessage());
+      return wxID_OK;
+    }
+    if (dynamic_cast<CIRTransmissionDlg*>(dialog) || actions.empty()) return wxID_NONE;
+    auto run = actions.front();
+    actions.erase(actions.begin());
+    dialog->CallAfter([run, dialog] { run(dialog); });
+    return wxID_NONE;
+  }
+  void Exit(wxDialog*) override {}
+};
+
+// The widget fixture's canvas without its own test body.
+struct CCanvas : widgettest::CWidgetFixture {
+  void TestBody() override {}
+  void Up() { SetUp(); }
+  void Down() { TearDown(); }
+  using CWidgetFixture::AddButton;
+  using CWidgetFixture::At;
+  using CWidgetFixture::page;
+  using CWidgetFixture::Show;
+};
+
+class IrDbDialogs : public dbtest::CDbFixture {
+ protected:
+  void SetUp() override {
+    dbtest::CDbFixture::SetUp();
+    dlgtest::FreshRegistry();
+    db = Open(false);
+    ASSERT_EQ(db->AddToMyDB("1", "Alpha", "TV", "K1"), 1);
+    ASSERT_EQ(db->AddToMyDB("5", "Alpha", "TV", "Empty"), 1);
+    ASSERT_EQ(db->AddToMyDB("2", "Alpha", "DVD", "X-TV2"), 1);
+    ASSERT_EQ(db->AddToMyDB("3", "Beta", "TV", "B7"), 1);
+    remote = lwtest::FreshFolder("irdb");
+    CDeviceCommunicator::SetDevice(std::make_shared<linkwell::CVirtualRemote>(remote));
+  }
+  void TearDown() override {
+    CDeviceFunctionsDlg::DestroyInstance();
+    CDeviceCommunicator::SetDevice(nullptr);
+    kptest::Pump();
+    dbtest::CDbFixture::TearDown();
+  }
+  std::string Log() { return lwtest::ReadFile(remote / linkwell::LW_IR_LOG_FILE); }
+  irdb::CEditorDB* db = nullptr;
+  std::filesystem::path remote;
+  CModalDriver driver;
+};
+
+TEST_F(IrDbDialogs, FunctionsWindowFollowsTheDeviceAndRefillsOnlyWhatChanged) {
+  CDeviceFunctionsDlg* window = CDeviceFunctionsDlg::GetInstance();
+  EXPECT_EQ(CDeviceFunctionsDlg::GetInstance(), window);
+  EXPECT_FALSE(window->IsVisible());
+  window->SelectModel("alpha", "tv", "K1");  // kept until the window exists
+  ASSERT_TRUE(window->ToggleVisible());
+  kptest::Pump();
+  ASSERT_TRUE(window->IsVisible());
+  EXPECT_EQ(Entries(window, IDC_IR_BRAND), (std::vector<std::string>{TXT_SELECT_BRAND, "Alpha", "Beta"}));
+  EXPECT_EQ(Entries(window, IDC_IR_DEVICE), (std::vector<std::string>{TXT_SELECT_DEVICE, "DVD", "TV"}));
+  EXPECT_EQ(window->GetBrand(), "Alpha");
+  EXPECT_EQ(Entries(window, IDC_IR_FUNCTIONS),
+            (std::vector<std::string>{"Mute", "Power", "Volume Up"}));
+
+  // Same brand and type, another model: the functions follow.
+  window->SelectModel("Alpha", "TV", "Empty");
+  EXPECT_TRUE(Entries(window, IDC_IR_FUNCTIONS).empty());
+  EXPECT_EQ(window->GetModel(), "Empty");
+  // A brand change by the user resets type and model.
+  Select(window, IDC_IR_BRAND, "Beta");
+  EXPECT_EQ(window->GetDevice(), "");
+  EXPECT_EQ(Entries(window, IDC_IR_DEVICE), (std::vector<std::string>{TXT_SELECT_DEVICE, "TV"}));
+  Select(window, IDC_IR_DEVICE, "TV");
+  Select(window, IDC_IR_MODEL, "B7");
+  EXPECT_EQ(Entries(window, IDC_IR_FUNCTIONS), std::vector<std::string>{"Power"});
+
+  // Hiding and showing again keeps the selection.
+  window->ToggleVisible();
+  EXPECT_FALSE(window->IsVisible());
+  window->ToggleVisible();
+  EXPECT_EQ(window->GetModel(), "B7");
+
+  // A stored brand that is gone leaves "Select Brand" and empty lists.
+  window->SelectModel("Gone", "TV", "B7");
+  EXPECT_EQ(window->GetBrand(), "");
+  EXPECT_EQ(Entries(window, IDC_IR_DEVICE), std::vector<std::string>{TXT_SELECT_DEVICE});
+
+  // Screenshot of the window with a device chosen.
+  window->SelectModel("Alpha", "TV", "K1");
+  window->Update();
+  kptest::Pump(100);
+  wxClientDC dc(window);
+  wxBitmap bitmap(window->GetClientSize());
+  wxMemoryDC memory(bitmap);
+  memory.Blit(0, 0, bitmap.GetWidth(), bitmap.GetHeight(), &dc, 0, 0);
+  memory.SelectObject(wxNullBitmap);
+  const auto dir = dlgtest::Home() / "artifacts";
+  std::filesystem::create_directories(dir);
+  EXPECT_TRUE(bitmap.ConvertToImage().SaveFile((dir / "device-functions.png").string(), wxBITMAP_TYPE_PNG));
+}
+
+TEST_F(IrDbDialogs, FunctionDraggedOntoAButtonGivesItThatCode) {
+  CCanvas canvas;
+  canvas.Up();
+  CButtonElement* button = canvas.AddButton(canvas.page, 40, 30, 60, 40, "Old");
+  CPageWidget* widget = canvas.Show(canvas.page);
+
+  CDeviceFunctionsDlg* window = CDeviceFunctionsDlg::GetInstance();
+  window->ToggleVisible();
+  window->SelectModel("Alpha", "TV", "K1");
+  CFunctionsListBox* list = window->GetFunctionList();
+  const int power = list->FindString("Power");
+  ASSERT_NE(power, wxNOT_FOUND);
+  for (bool shift : {false, true}) {
+    SCOPED_TRACE(shift);
+    CDeviceFunctionOleDragObject payload = list->MakeDragObject(power, shift);
+    bool record = true;
+    const tagPosition at = CCanvas::At(widget, 50, 40);
+    auto command = widget->OnDrop(&payload, at, record, canvas.page);
+    ASSERT_NE(command, nullptr);
+    ASSERT_TRUE(command->Execute());
+    CActionListProperty* actions = button->GetActionList();
+    ASSERT_NE(actions, nullptr);
+    ASSERT_EQ(actions->GetActionCount(), 1);
+    auto* ir = dynamic_cast<CIrAction*>(actions->GetAction(0));
+    ASSERT_NE(ir, nullptr);
+    CBasicIrCode expected;
+    ASSERT_TRUE(expected.FromString(kPowerCode));
+    EXPECT_EQ(ir->GetIrType(), IRCODE_DB);
+    EXPECT_FALSE(ir->IsProtected());
+    EXPECT_EQ(ir->GetIrCode(), expected);
+    EXPECT_EQ(ir->GetBrand(), "Alpha");
+    EXPECT_EQ(ir->GetModel(), "K1");
+    EXPECT_EQ(ir->GetFunction(), "Power");
+    EXPECT_EQ(button->GetLabel(), shift ? "Power" : "Old");
+  }
+  CDeviceFunctionsDlg::DestroyInstance();
+  canvas.Down();
+}
+
+TEST_F(IrDbDialogs, FunctionsWindowPositionSurvivesARestart) {
+  // A run that never opens the window keeps the stored position.
+  CEditorRegistry::SetRegistryValue("DevFuncDlg Position X", 77);
+  CEditorRegistry::SetRegistryValue("DevFuncDlg Position Y", 88);
+  CDeviceFunctionsDlg::GetInstance();
+  CDeviceFunctionsDlg::DestroyInstance();
+  EXPECT_EQ(CEditorRegistry::GetRegistryValue("DevFuncDlg Position X"), 77u);
+  EXPECT_EQ(CEditorRegistry::GetRegistryValue("DevFuncDlg Position Y"), 88u);
+
+  CDeviceFunctionsDlg* window = CDeviceFunctionsDlg::GetInstance();
+  window->ToggleVisible();
+  kptest::Pump();
+  window->Move(130, 150);
+  kptest::Pump(100);
+  const wxPoint moved = window->GetPosition();
+  CDeviceFunctionsDlg::DestroyInstance();
+  kptest::Pump();
+  EXPECT_EQ(static_cast<int>(CEditorRegistry::GetRegistryValue("DevFuncDlg Position X")), moved.x);
+  EXPECT_EQ(static_cast<int>(CEditorRegistry::GetRegistryValue("DevFuncDlg Position Y")), moved.y);
+
+  window = CDeviceFunctionsDlg::GetInstance();
+  window->ToggleVisible();
+  kptest::Pump(100);
+  EXPECT_EQ(window->GetPosition(), moved);
+}
+
+TEST_F(IrDbDialogs, ModelDialogAddsUnknownBrandsAndNewOnes) {
+  // The device's brand is not in My Database: opening adds it, even when
+  // the dialog is then cancelled.
+  {
+    driver.actions.push_back([](wxDialog* d) {
+      EXPECT_FALSE(d->FindWindow(wxID_OK)->IsEnabled());  // no model yet
+      Click(d, wxID_CANCEL);
+    });
+    CSetDeviceModelDlg dialog("Gamma", "tv", "", nullptr);
+    EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL);
+    EXPECT_EQ(dbtest::Scalar(file, "SELECT COUNT(*) FROM M_Brands WHERE BrandName = 'Gamma'"), "1");
+    EXPECT_EQ(dbtest::Scalar(file, "SELECT COUNT(*) FROM M_DeviceTypes WHERE TypeName = 'tv'"), "0");
+  }
+  // A new brand through its dialog; the model typed; OK hands all three out.
+  driver.actions.push_back([](wxDialog* d) { Click(d, IDC_NEW_BRAND); });
+  driver.actions.push_back([](wxDialog* add) {
+    auto* edit = dynamic_cast<wxTextCtrl*>(add->FindWindow(IDC_DB_NEW_ITEM_NAME));
+    ASSERT_NE(edit, nullptr);
+    Click(add, wxID_OK);  // empty: stays open
+    EXPECT_TRUE(add->IsModal());
+    edit->ChangeValue("Delta");
+    Click(add, wxID_OK);
+  });
+  CSetDeviceModelDlg dialog("", "", "", nullptr);
+  dialog.CallAfter([&dialog] {
+    kptest::Pump(50);
+    auto* model = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(IDC_MODEL_EDIT));
+    ASSERT_NE(model, nullptr);
+    model->SetValue("M-1");
+    Select(&dialog, IDC_IR_DEVICE, "DVD");
+    EXPECT_TRUE(dialog.FindWindow(wxID_OK)->IsEnabled());
+    dialog.EndModal(wxID_OK);
+  });
+  EXPECT_EQ(dialog.ShowModal(), wxID_OK);
+  std::string brand, device, model;
+  dialog.GetBrandDeviceModel(brand, device, model);
+  EXPECT_EQ(brand, "Delta");
+  EXPECT_EQ(device, "DVD");
+  EXPECT_EQ(model, "M-1");
+  EXPECT_EQ(dbtest::Scalar(file, "SELECT COUNT(*) FROM M_Brands WHERE BrandName = 'Delta'"), "1");
+  EXPECT_EQ(irdb::CEditorDB::TakeCachedData("DBADDNEWITEM").size(), 0u);
+}
+
+TEST_F(IrDbDialogs, DatabaseSideTestsAndStoresTheChosenFunction) {
+  CEditorRegistry::SetRegistryValue("Last Selected IR Type", 0);
+  CEditorRegistry::SetRegistryText("Last Selected Brand", "ALPHA");  // other letter case
+  CEditorRegistry::SetRegistryText("Last Selected Device", "TV");
+  CEditorRegistry::SetRegistryText("Last Selected Model", "Gone");
+  CAddIRCodeDBDlg dialog;
+  std::string statusWithout;
+  driver.actions.push_back([&](wxDialog* d) {
+    EXPECT_EQ(Entries(d, IDC_IR_MODEL),
+              (std::vector<std::string>{TXT_SELECT_MODEL, "Empty", "K1"}));
+    EXPECT_TRUE(Entries(d, IDC_IR_FUNCTIONS).empty());
+    // No function chosen: nothing is sent.
+    Mouse(d, wxEVT_LEFT_DOWN);
+    Mouse(d, wxEVT_LEFT_UP);
+    kptest::Pump(50);
+    statusWithout = dynamic_cast<wxTextCtrl*>(d->FindWindow(IDC_IR_STATUS))->GetValue().utf8_string();
+    Select(d, IDC_IR_MODEL, "K1");
+    EXPECT_EQ(Entries(d, IDC_IR_FUNCTIONS), (std::vector<std::string>{"Mute", "Power", "Volume Up"}));
+    auto* list = dynamic_cast<wxListBox*>(d->FindWindow(IDC_IR_FUNCTIONS));
+    list->SetSelection(list->FindString("Power"));
+    wxCommandEvent pick(wxEVT_LISTBOX, IDC_IR_FUNCTIONS);
+    pick.SetEventObject(list);
+    list->GetEventHandler()->ProcessEvent(pick);
+    Mouse(d, wxEVT_LEFT_DOWN);
+    kptest::Pump(400);
+    Mouse(d, wxEVT_LEFT_UP);
+    kptest::Pump(50);
+    Click(d, wxID_OK);
+  });
+  ASSERT_EQ(dialog.ShowModal(), wxID_OK);
+  EXPECT_EQ(statusWithout, TXT_INVALID_CODE);
+  CBasicIrCode power;
+  ASSERT_TRUE(power.FromString(kPowerCode));
+  EXPECT_EQ(Log(), "SEND " + power.ToString() + "\nSTOP\n");
+  CDataManager model;
+  std::unique_ptr<CIrAction> action(model.CreateIrAction());
+  dialog.StoreToAction(action.get());
+  EXPECT_EQ(action->GetIrType(), IRCODE_DB);
+  EXPECT_EQ(action->GetBrand(), "Alpha");
+  EXPECT_EQ(action->GetFunction(), "Power");
+  EXPECT_EQ(action->GetIrCode(), power);
+  EXPECT_EQ(CEditorRegistry::GetRegistryText("Last Selected Model"), "K1");
+
+  // Opened again on that action it shows the database selection; an action
+  // whose function no longer matches opens as an own code.
+  CAddIRCodeDBDlg again;
+  again.LoadFromAction(action.get());
+  driver.actions.push_back([](wxDialog* d) { Click(d, wxID_CANCEL); });
+  again.ShowModal();
+  EXPECT_EQ(again.GetMode(), 0);
+  action->SetFunction("Mute");
+  CAddIRCodeDBDlg changed;
+  changed.LoadFromAction(action.get());
+  driver.actions.push_back([](wxDialog* d) { Click(d, wxID_CANCEL); });
+  changed.ShowModal();
+  EXPECT_EQ(changed.GetMode(), 1);
+}
+
+// The channel macro: digits typed with a letter among them, a device of My
+// Database, its generic delay and an end function; OK makes the actions.
+TEST_F(IrDbDialogs, ChannelMacroComposesTheActions) {
+  dbtest::Exec(file,
+               "INSERT INTO F_CodeLink (SetOfCodesID, CodeID, UniversalNameID, FunctionName, "
+               "Duration, Ratings) VALUES (4, 1, NULL, 'Digit 1', 0, ''), (4, 2, NULL, '2', 300, '');");
+  ASSERT_EQ(db->AddToMyDB("4", "O'Neil", "Cable Box", "Box 1"), 1);
+  CDataManager model;
+  CAddChannelMacroDlg dialog(&model);
+  dialog.SetDigits("");
+  std::string typed;
+  driver.actions.push_back([&](wxDialog* d) {
+    EXPECT_FALSE(d->FindWindow(wxID_OK)->IsEnabled());
+    auto* digits = dynamic_cast<wxTextCtrl*>(d->FindWindow(IDC_MACRO_DIGITS));
+    ASSERT_NE(digits, nullptr);
+    digits->SetFocus();
+    for (const char* key : {"1", "a", "2"}) {
+      digits->WriteText(key);
+      kptest::Pump(20);
+    }
+    typed = digits->GetValue().utf8_string();
+    Select(d, IDC_IR_BRAND, "O'Neil");
+    Select(d, IDC_IR_DEVICE, "Cable Box");
+    Select(d, IDC_MACRO_MODEL, "Box 1");
+    EXPECT_EQ(dynamic_cast<wxTextCtrl*>(d->FindWindow(IDC_MACRO_DELAY))->GetValue(), "0.10");
+    Select(d, IDC_MACRO_END, "Guide");
+    EXPECT_TRUE(d->FindWindow(wxID_OK)->IsEnabled());
+    Click(d, wxID_OK);
+  });
+  ASSERT_EQ(dialog.ShowModal(), wxID_OK);
+  EXPECT_EQ(typed, "12");
+  std::vector<CActionProperty*> actions;
+  dialog.GetActions(actions);
+  std::string described;
+  for (CActionProperty* a : actions) {
+    if (auto* ir = dynamic_cast<CIrAction*>(a))
+      described += "IR:" + ir->GetFunction() + (ir->GetIrCode().IsValid() ? "*" : "") + ",";
+    else if (auto* delay = dynamic_cast<CDelayAction*>(a))
+      described += "D" + std::to_string(delay->GetDelay()) + ",";
+    delete a;
+  }
+  EXPECT_EQ(described, "IR:Digit 1*,D100,IR:2*,D100,IR:Guide*,");
+  EXPECT_EQ(CEditorRegistry::GetRegistryText("Last Selected End Action"), "Guide");
+  EXPECT_EQ(CEditorRegistry::GetRegistryText("Last Selected Delay"), "0.10");
+}
+
+// While the database is still loading the picker shows a loading entry and
+// the dialog opens at once; the lists fill when the database is there.
+TEST_F(IrDbDialogs, DialogOpensWhileTheDatabaseLoads) {
+  CEditorRegistry::SetRegistryValue("Last Selected IR Type", 0);
+  CEditorRegistry::SetRegistryText("Last Selected Brand", "Beta");
+  dbtest::ResetDatabaseState();  // no database object yet
+  CAddIRCodeDBDlg dialog;
+  std::vector<std::string> whileLoading, afterwards;
+  driver.actions.push_back([&](wxDialog* d) {
+    whileLoading = Entries(d, IDC_IR_BRAND);
+    db = Open(false);  // the loader is done
+    kptest::Pump(500);
+    afterwards = Entries(d, IDC_IR_BRAND);
+    EXPECT_EQ(Entries(d, IDC_IR_DEVICE), (std::vector<std::string>{TXT_SELECT_DEVICE, "TV"}));
+    Click(d, wxID_CANCEL);
+  });
+  dialog.ShowModal();
+  EXPECT_EQ(whileLoading, std::vector<std::string>{std::string(TXT_LOADING)});
+  EXPECT_EQ(afterwards, (std::vector<std::string>{TXT_SELECT_BRAND, "Alpha", "Beta"}));
+}
+
+}  // namespace
