@@ -281,6 +281,7 @@ bool CCategoriesTreeCtrl::DoDrop(COleDragObject* data, tagDropPoint point) {
     // The target category shows, with the new item last and selected.
     SelectItem(item);
     m_page->OnCategoryChanged();
+    m_page->ShowLastItem();
   }
   return ok;
 }

@@ -68,7 +68,8 @@ void CGalPropPage::OnNewCategory(wxCommandEvent&) {
   IGalleryDialogs* d = GetGalleryDialogs();
   std::string name;
   if (!GetManager() || !d || !d->AskText(this, "New category", name)) return;
-  name = TrimBoth(name);
+  // Letters, digits and blanks, as a rename keeps.
+  name = TrimBoth(FilterCategoryName(name));
   if (name.empty()) return;
   if (CategoryExists(name)) {
     KP_LOG(IsBitmapPage() ? 1 : 2,
@@ -163,6 +164,12 @@ void CGalBitmapPropPage::OnCategoryChanged() {
       items.push_back({b->GetId(), b->GetFileName()});
   }
   m_list->SetItems(std::move(items));
+}
+
+void CGalBitmapPropPage::ShowLastItem() {
+  m_list->SetFocus();
+  m_list->SelectLast();
+  ShowListSelection();
 }
 
 void CGalBitmapPropPage::ShowListSelection() {
@@ -311,6 +318,11 @@ void CGalButtonPropPage::OnCategoryChanged() {
   RefreshButtonListBox();
 }
 
+void CGalButtonPropPage::ShowLastItem() {
+  m_list->SetFocus();
+  m_list->SelectLast();
+}
+
 void CGalButtonPropPage::RefreshButtonListBox() {
   CGalleryManager* m = GetManager();
   std::vector<CGalleryListBox::tagItem> items;
@@ -428,8 +440,7 @@ void CGalButtonPropPage::OnImport(wxCommandEvent&) {
   if (!d || category == CATEGORY_ALL) return;
   CButtonElement* chosen = d->ChooseButton(this);
   if (!chosen || !AddDraggedButton(category, *chosen)) return;
-  m_list->SetFocus();
-  m_list->SelectLast();
+  ShowLastItem();
 }
 
 void CGalButtonPropPage::OnSetDefault(wxCommandEvent&) {

@@ -185,6 +185,8 @@ class CGalPropPage : public wxPanel {
   virtual bool IsButtonPage() const { return false; }
   // The tree's selection changed (also after a drop selected the target).
   virtual void OnCategoryChanged() {}
+  // Focuses the list and selects its last item (after an add).
+  virtual void ShowLastItem() {}
   virtual void SaveSelection();
   // Lets go of every image of the manager (lists and previews).
   virtual void Detach() {}
@@ -208,6 +210,7 @@ class CGalBitmapPropPage : public CGalPropPage {
   bool AddDraggedBitmap(long category, CGalleryBitmap& image) override;
   bool DeleteBitmap(long id, bool ask);
   void OnCategoryChanged() override;
+  void ShowLastItem() override;
   void Detach() override;
   // Shows the list's selected image in the preview and remembers its name.
   void ShowListSelection();
@@ -241,6 +244,7 @@ class CGalButtonPropPage : public CGalPropPage {
   void DrawDefaultButtonPreview();
   void ClearDefaultButtonPreview();
   void OnCategoryChanged() override;
+  void ShowLastItem() override;
   void Detach() override;
   CODButtonsListBox* GetList() const { return m_list; }
   CImageStatic* GetDefaultPreview() const { return m_default; }

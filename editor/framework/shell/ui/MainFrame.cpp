@@ -389,6 +389,9 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
       dialog.ShowModal();
       break;
     }
+    case CommandToMenuId(ID_GALLERY_WINDOW):
+      if (gallery::CGalleryManager* g = gallery::CGalleryManager::GetInstance(false)) g->Show(false);
+      break;
     case CommandToMenuId(ID_GALLERY_EXPORT):
       ExportGallery();
       break;
@@ -479,8 +482,7 @@ void CMainFrame::OnUpdateUI(wxUpdateUIEvent& event) {
       event.Enable(galleryAvailable);
       break;
     case CommandToMenuId(ID_GALLERY_WINDOW):
-      // The gallery window comes with the gallery's own windows.
-      event.Enable(false);
+      event.Enable(galleryAvailable);
       event.Check(g && g->IsWindowOpen());
       break;
     case CommandToMenuId(ID_MY_DATABASE):

@@ -1,0 +1,505 @@
+// The gallery window as a user runs it in the editor, on a virtual display:
+// Tools > Gallery opens the browser on the stored page and category, a new
+// category, an import of image files, drags between categories, both pages
+// as screenshots, and the editor closed with the browser open.
+//
+// One application object lives for the whole program; the tests run in
+// their order and build on each other.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <wx/bookctrl.h>
+#include <wx/button.h>
+#include <wx/evtloop.h>
+#include <wx/menu.h>
+#include <wx/toplevel.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "ScreenGrab.h"
+#include "editor/framework/shell/ShellTestHost.h"
+#include "framework/shell/ui/ChildFrame.h"
+#include "framework/shell/ui/EditorApp.h"
+#include "framework/shell/ui/MainFrame.h"
+#include "gallery/core/GalleryManager.h"
+#include "gallery/tools/ImageGen.h"
+#include "gallery/tools/OdbcSandbox.h"
+#include "gallery/ui/GalleryDialogs.h"
+#include "gallery/ui/GalleryWindow.h"
+#include "misc/EditorRegistry.h"
+#include "misc/controls/ImageStatic.h"
+#include "services/CommandIds.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using namespace gallery;
+
+namespace {
+
+fs::path g_root, g_program, g_work, g_config;
+CEditorApp* g_app = nullptr;
+shelltest::CScriptedPrompt g_prompt;
+
+std::string ReadAll(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+template <class Done>
+bool PumpUntil(Done done, std::chrono::milliseconds limit = 30s) {
+  auto until = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    wxTheApp->ProcessPendingEvents();
+    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) loop->YieldFor(wxEVT_CATEGORY_ALL);
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
+
+void Pump() {
+  PumpUntil([] { return false; }, 200ms);
+}
+
+// The Tools menu's Gallery item as the menu bar shows it.
+wxMenuItem* GalleryMenuItem() {
+  return g_app->GetMainFrame()->GetMenuBar()->FindItem(CommandToMenuId(ID_GALLERY_WINDOW));
+}
+
+// Chooses the menu item the way the menu does: only when it is enabled.
+bool ChooseGalleryMenu() {
+  CMainFrame* frame = g_app->GetMainFrame();
+  frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+  wxMenuItem* item = GalleryMenuItem();
+  if (!item || !item->IsEnabled()) return false;
+  wxCommandEvent event(wxEVT_MENU, CommandToMenuId(ID_GALLERY_WINDOW));
+  event.SetEventObject(frame);
+  frame->GetEventHandler()->ProcessEvent(event);
+  Pump();
+  frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+  return true;
+}
+
+bool GalleryMenuChecked() {
+  g_app->GetMainFrame()->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+  return GalleryMenuItem()->IsChecked();
+}
+
+void Click(wxWindow* button) {
+  wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+  event.SetEventObject(button);
+  button->GetEventHandler()->ProcessEvent(event);
+  Pump();
+}
+
+// The dialogs of the window, answered by the test (the file chooser and
+// the input box are the toolkit's own).
+class CScriptedGalleryDialogs : public IGalleryDialogs {
+ public:
+  bool AskText(wxWindow*, const std::string&, std::string& text) override {
+    if (names.empty()) return false;
+    text = names.front();
+    names.pop_front();
+    return true;
+  }
+  bool ChooseImageFiles(wxWindow*, std::vector<std::string>& paths) override {
+    paths = files;
+    return !files.empty();
+  }
+  CButtonElement* ChooseButton(wxWindow*) override { return nullptr; }
+  bool AskYes(wxWindow*, const std::string& text) override {
+    shown.push_back(text);
+    return yes;
+  }
+  void ShowMessage(wxWindow*, const std::string& text, bool error) override {
+    shown.push_back((error ? "error: " : "info: ") + text);
+  }
+  std::deque<std::string> names;
+  std::vector<std::string> files;
+  std::vector<std::string> shown;
+  bool yes = true;
+};
+std::shared_ptr<CScriptedGalleryDialogs> g_dialogs;
+
+// A drop target whose data come straight from the drag source: the test
+// has no pointer to move through the toolkit's drag loop.
+class CDirectDropTarget : public CEditorOleDropTarget {
+ public:
+  CDirectDropTarget(IEditorDropTarget* target, wxDataObject* source)
+      : CEditorOleDropTarget(target), m_source(source) {}
+
+ protected:
+  bool FetchData() override {
+    auto* mine = dynamic_cast<wxCustomDataObject*>(GetDataObject());
+    auto* theirs = dynamic_cast<wxCustomDataObject*>(m_source);
+    if (!mine || !theirs) return false;
+    mine->SetData(theirs->GetSize(), theirs->GetData());
+    return true;
+  }
+
+ private:
+  wxDataObject* m_source;
+};
+
+// For its lifetime, every drag moves over a window to a point and drops.
+class CScriptedDrag {
+ public:
+  CScriptedDrag(IEditorDropTarget* target, wxPoint at) {
+    SetEditorDragLoop([this, target, at](wxDropSource& source, int) -> wxDragResult {
+      CDirectDropTarget drop(target, source.GetDataObject());
+      ++runs;
+      wxDragResult over = drop.OnEnter(at.x, at.y, wxDragMove);
+      over = drop.OnDragOver(at.x, at.y, wxDragMove);
+      acceptedOver = over != wxDragNone;
+      if (!drop.OnDrop(at.x, at.y)) return wxDragNone;
+      return drop.OnData(at.x, at.y, wxDragMove);
+    });
+  }
+  ~CScriptedDrag() { SetEditorDragLoop(nullptr); }
+  int runs = 0;
+  bool acceptedOver = false;
+};
+
+// Presses on a list item with the modifier keys and moves past the drag
+// threshold, as the mouse does.
+void DragListItem(CGalleryListBox* list, int item, bool shift, bool alt = false) {
+  list->ScrollToRow(static_cast<size_t>(item));
+  Pump();
+  wxRect rect = list->GetItemRect(static_cast<size_t>(item));
+  ASSERT_FALSE(rect.IsEmpty());
+  wxPoint start = rect.GetPosition() + wxPoint(20, rect.height / 2);
+  wxMouseEvent down(wxEVT_LEFT_DOWN);
+  down.SetPosition(start);
+  down.m_leftDown = true;
+  down.SetShiftDown(shift);
+  down.SetAltDown(alt);
+  down.SetEventObject(list);
+  list->GetEventHandler()->ProcessEvent(down);
+  wxMouseEvent move(wxEVT_MOTION);
+  move.SetPosition(start + wxPoint(40, 30));
+  move.m_leftDown = true;
+  move.SetEventObject(list);
+  list->GetEventHandler()->ProcessEvent(move);
+  Pump();
+}
+
+wxPoint ItemPoint(wxTreeCtrl* tree, const wxTreeItemId& item) {
+  wxRect r;
+  EXPECT_TRUE(tree->GetBoundingRect(item, r, true));
+  return r.GetPosition() + wxPoint(r.width / 2, r.height / 2);
+}
+
+void Screenshot(wxWindow* window, const std::string& name) {
+  window->Raise();
+  // The display shows the window once the toolkit has drawn all of it.
+  for (int i = 0; i < 5; ++i) {
+    window->Refresh();
+    window->Update();
+    Pump();
+  }
+  const wxRect rect = window->GetScreenRect();
+  ASSERT_GT(rect.width, 100);
+  // What the display shows, read from the X server.
+  std::vector<std::uint8_t> rgb;
+  ASSERT_TRUE(GrabScreen(rect.x, rect.y, rect.width, rect.height, rgb));
+  wxImage shot(rect.width, rect.height);
+  std::copy(rgb.begin(), rgb.end(), shot.GetData());
+  fs::create_directories(g_root / "artifacts");
+  const fs::path file = g_root / "artifacts" / name;
+  ASSERT_TRUE(shot.SaveFile(file.string(), wxBITMAP_TYPE_PNG));
+  wxImage image(file.string(), wxBITMAP_TYPE_PNG);
+  ASSERT_TRUE(image.IsOk());
+  bool varied = false;
+  for (int y = 0; y < image.GetHeight() && !varied; y += 5)
+    for (int x = 0; x < image.GetWidth() && !varied; x += 5)
+      varied = image.GetRed(x, y) != image.GetRed(0, 0) || image.GetBlue(x, y) != image.GetBlue(0, 0);
+  EXPECT_TRUE(varied);
+}
+
+CGalleryManager* Manager() { return CGalleryManager::GetInstance(false, 1s); }
+
+// ------------------------------------------------------------------ tests
+
+TEST(GalleryWindow, ToolsGalleryOpensTheBrowserOnTheStoredPageAndCategory) {
+  ASSERT_TRUE(PumpUntil([] { return !g_app->GetLoaders().IsGalleryLoaderRunning(); }));
+  ASSERT_EQ(g_app->GetFolders().workingFolder, g_work);
+  CGalleryManager* m = Manager();
+  ASSERT_NE(m, nullptr);
+  ASSERT_TRUE(m->IsInitialized());
+  const auto& buttonCats = m->GetButtonManager()->GetCategories();
+  ASSERT_FALSE(buttonCats.empty());
+  const std::string stored = buttonCats.back()->GetName();
+  // Stored in other letter case: the match ignores it.
+  std::string upper = stored;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  CEditorRegistry::SetRegistryValue("Gallery last selected tab", 1);
+  CEditorRegistry::SetRegistryText("Gallery last selected category", upper);
+
+  EXPECT_FALSE(GalleryMenuChecked());
+  ASSERT_TRUE(ChooseGalleryMenu());
+  CGalleryPropSheet* sheet = GetGalleryBrowser();
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_TRUE(sheet->IsShown());
+  EXPECT_TRUE(m->IsWindowOpen());
+  EXPECT_TRUE(GalleryMenuChecked());
+  EXPECT_EQ(sheet->GetBookCtrl()->GetPageCount(), 2u);
+  EXPECT_EQ(sheet->GetBookCtrl()->GetCurrentPage(), sheet->GetButtonPage());
+  EXPECT_EQ(sheet->GetButtonPage()->GetTree()->GetSelectedText(), stored);
+  EXPECT_EQ(sheet->GetButtonPage()->GetList()->GetItemCount(),
+            m->GetButtonManager()->GetButtonsOfCategory(buttonCats.back()->GetId()).size());
+  Screenshot(sheet, "gallery-buttons-page.png");
+
+  // The menu closes it; position and page are kept.
+  ASSERT_TRUE(ChooseGalleryMenu());
+  EXPECT_EQ(GetGalleryBrowser(), nullptr);
+  EXPECT_FALSE(GalleryMenuChecked());
+  EXPECT_EQ(CEditorRegistry::GetRegistryValue("Gallery last selected tab"), 1u);
+  EXPECT_EQ(CEditorRegistry::GetRegistryText("Gallery last selected category"), stored);
+}
+
+TEST(GalleryWindow, ANewCategoryAndAnImportOfImageFiles) {
+  CEditorRegistry::SetRegistryValue("Gallery last selected tab", 0);
+  CEditorRegistry::SetRegistryText("Gallery last selected category", "no such category");
+  ASSERT_TRUE(ChooseGalleryMenu());
+  CGalleryPropSheet* sheet = GetGalleryBrowser();
+  ASSERT_NE(sheet, nullptr);
+  CGalBitmapPropPage* page = sheet->GetBitmapPage();
+  ASSERT_EQ(sheet->GetBookCtrl()->GetCurrentPage(), page);
+  // A category that is gone: " All", with every image listed.
+  EXPECT_EQ(page->GetTree()->GetSelectedText(), ALL_CATEGORIES);
+  const std::size_t all = Manager()->GetBitmapManager()->GetBitmaps().GetSize();
+  EXPECT_EQ(page->GetList()->GetItemCount(), all);
+
+  g_dialogs->names = {"  Holiday pictures! "};
+  Click(page->FindWindow(IDC_GALLERY_NEW_CATEGORY));
+  EXPECT_EQ(page->GetTree()->GetSelectedText(), "Holiday pictures");
+  EXPECT_TRUE(Manager()->GetBitmapManager()->CategoryExists("Holiday pictures"));
+  EXPECT_EQ(page->GetList()->GetItemCount(), 0u);
+  // The same name again selects the existing one with a message.
+  g_dialogs->names = {"holiday pictures"};
+  const std::size_t items = page->GetTree()->GetTopItems().size();
+  Click(page->FindWindow(IDC_GALLERY_NEW_CATEGORY));
+  EXPECT_EQ(page->GetTree()->GetTopItems().size(), items);
+  ASSERT_FALSE(g_dialogs->shown.empty());
+  EXPECT_EQ(g_dialogs->shown.back().rfind("error: ", 0), 0u);
+
+  // Two images and a GIF: the GIF is not copied and is named, the others
+  // join the category.
+  const fs::path pictures = g_root / "pictures";
+  fs::create_directories(pictures);
+  auto png = galgen::MakePng(30, 20, [](int x, int y) {
+    return galgen::Rgba{static_cast<std::uint8_t>(x * 8), static_cast<std::uint8_t>(y * 12), 60, 255};
+  });
+  auto bmp = galgen::MakeBmp(16, 12, [](int x, int y) {
+    return galgen::Rgba{20, static_cast<std::uint8_t>(x * 10), static_cast<std::uint8_t>(y * 20), 255};
+  });
+  auto write = [](const fs::path& p, const std::vector<std::uint8_t>& b) {
+    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()),
+                                             static_cast<std::streamsize>(b.size()));
+  };
+  write(pictures / "Sun.PNG", png);
+  write(pictures / "beach.bmp", bmp);
+  write(pictures / "wave.gif", {'G', 'I', 'F', '8', '9', 'a'});
+  g_dialogs->files = {(pictures / "Sun.PNG").string(), (pictures / "wave.gif").string(),
+                      (pictures / "beach.bmp").string()};
+  g_dialogs->shown.clear();
+  const std::string logBefore = ReadAll(g_work / "Message.log");
+  Click(page->FindWindow(IDC_GALLERY_IMPORT));
+  ASSERT_EQ(page->GetList()->GetItemCount(), 2u);
+  const auto& listed = page->GetList()->GetItems();
+  EXPECT_EQ(listed[0].text.substr(listed[0].text.size() - 4), ".png");
+  EXPECT_EQ(listed[1].text.substr(listed[1].text.size() - 4), ".bmp");
+  for (const auto& i : listed) EXPECT_TRUE(fs::exists(g_work / "Gallery" / "Bitmaps" / i.text));
+  // The last one is selected and shown.
+  EXPECT_EQ(page->GetList()->GetSelection(), 1);
+  ASSERT_NE(page->GetPreview()->GetImage(), nullptr);
+  const std::string log = ReadAll(g_work / "Message.log").substr(logBefore.size());
+  std::size_t copies = 0;
+  for (std::size_t at = log.find("Copy file failed on import."); at != std::string::npos;
+       at = log.find("Copy file failed on import.", at + 1))
+    ++copies;
+  EXPECT_EQ(copies, 1u);
+  ASSERT_EQ(g_dialogs->shown.size(), 1u);
+  EXPECT_EQ(g_dialogs->shown[0].rfind("info: ", 0), 0u);
+  EXPECT_NE(g_dialogs->shown[0].find("wave.gif"), std::string::npos);
+  Screenshot(sheet, "gallery-bitmaps-page.png");
+}
+
+TEST(GalleryWindow, AShiftDragMovesAnImageToAnotherCategoryAndARefusedOneKeepsIt) {
+  CGalleryPropSheet* sheet = GetGalleryBrowser();
+  ASSERT_NE(sheet, nullptr);
+  CGalBitmapPropPage* page = sheet->GetBitmapPage();
+  CCategoriesTreeCtrl* tree = page->GetTree();
+  ASSERT_EQ(tree->GetSelectedText(), "Holiday pictures");
+  const long source = tree->GetSelectedCategory();
+  ASSERT_EQ(page->GetList()->GetItemCount(), 2u);
+  const long movedId = page->GetList()->GetItems()[0].id;
+  const std::string movedFile = page->GetList()->GetItems()[0].text;
+  const std::vector<std::uint8_t> bytes =
+      Manager()->GetBitmapManager()->GetBitmap(movedId)->GetBytes();
+  // Another category of the tree.
+  wxTreeItemId target;
+  for (const wxTreeItemId& i : tree->GetTopItems())
+    if (tree->GetItemCategory(i) != CATEGORY_ALL && tree->GetItemCategory(i) != source) target = i;
+  ASSERT_TRUE(target.IsOk());
+  const long targetId = tree->GetItemCategory(target);
+  const std::size_t targetCount =
+      Manager()->GetBitmapManager()->GetBitmapsOfCategory(targetId).size();
+
+  // Onto its own category: refused, nothing moves.
+  {
+    CScriptedDrag drag(tree, ItemPoint(tree, tree->GetSelection()));
+    DragListItem(page->GetList(), 0, true);
+    EXPECT_EQ(drag.runs, 1);
+  }
+  EXPECT_EQ(page->GetList()->GetItemCount(), 2u);
+  EXPECT_NE(Manager()->GetBitmapManager()->GetBitmap(movedId), nullptr);
+  EXPECT_TRUE(fs::exists(g_work / "Gallery" / "Bitmaps" / movedFile));
+
+  // Onto another category with Shift: a move.
+  {
+    CScriptedDrag drag(tree, ItemPoint(tree, target));
+    DragListItem(page->GetList(), 0, true);
+    EXPECT_EQ(drag.runs, 1);
+    EXPECT_TRUE(drag.acceptedOver);
+  }
+  Pump();
+  EXPECT_EQ(Manager()->GetBitmapManager()->GetBitmap(movedId), nullptr);
+  EXPECT_FALSE(fs::exists(g_work / "Gallery" / "Bitmaps" / movedFile));
+  const auto& inTarget = Manager()->GetBitmapManager()->GetBitmapsOfCategory(targetId);
+  ASSERT_EQ(inTarget.size(), targetCount + 1);
+  EXPECT_EQ(inTarget.back()->GetBytes(), bytes);
+  // The target category shows, with the moved image last and selected.
+  EXPECT_EQ(tree->GetSelectedCategory(), targetId);
+  EXPECT_EQ(page->GetList()->GetItemCount(), targetCount + 1);
+  EXPECT_EQ(page->GetList()->GetSelection(), static_cast<int>(targetCount));
+  EXPECT_EQ(tree->GetHighlightedCount(), 0);
+  EXPECT_EQ(Manager()->GetBitmapManager()->GetBitmapsOfCategory(source).size(), 1u);
+}
+
+TEST(GalleryWindow, ThePickerClosesTheBrowserAndGivesTheChosenImage) {
+  ASSERT_NE(GetGalleryBrowser(), nullptr);
+  CGalleryManager* m = Manager();
+  const std::string name = m->GetBitmapManager()->GetBitmaps().GetAt(0)->GetFileName();
+  bool seen = false;
+  // The modal picker runs its own loop: the test acts from inside it.
+  wxTheApp->CallAfter([&] {
+    seen = true;
+    CGalleryPropSheet* sheet = nullptr;
+    for (wxWindow* w : wxTopLevelWindows)
+      if (auto* s = dynamic_cast<CGalleryPropSheet*>(w); s && s->IsModal()) sheet = s;
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_TRUE(sheet->IsPicker());
+    EXPECT_EQ(sheet->GetBookCtrl()->GetPageCount(), 1u);
+    CGalBitmapPropPage* page = sheet->GetBitmapPage();
+    page->GetTree()->SelectItem(page->GetTree()->GetTopItems()[0]);
+    const int row = page->GetList()->FindId(m->GetBitmapManager()->GetBitmaps().GetAt(0)->GetId());
+    page->GetList()->SetSelection(row);
+    page->ShowListSelection();
+    wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+    sheet->GetEventHandler()->ProcessEvent(ok);
+  });
+  EXPECT_EQ(m->Show(true), 1);
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(GetGalleryBrowser(), nullptr);
+  EXPECT_FALSE(m->IsWindowOpen());
+  ASSERT_NE(m->GetSelectedBitmap(), nullptr);
+  EXPECT_EQ(m->GetSelectedBitmap()->GetFileName(), name);
+  Pump();
+}
+
+TEST(GalleryWindow, TheEditorClosesWithTheBrowserOpen) {
+  ASSERT_TRUE(ChooseGalleryMenu());
+  ASSERT_NE(GetGalleryBrowser(), nullptr);
+  CMainFrame* frame = g_app->GetMainFrame();
+  g_prompt.answers.clear();
+  for (CChildFrame* c : frame->GetChildFrames())
+    if (c->GetDocument()->IsModified()) g_prompt.answers.push_back(IShellPrompt::ANSWER_NO);
+  frame->Close();
+  ASSERT_TRUE(PumpUntil([] { return g_app->GetMainFrame() == nullptr; }));
+  EXPECT_EQ(GetGalleryBrowser(), nullptr);
+  EXPECT_EQ(CGalleryManager::GetInstance(false, 0ms), nullptr);
+  Pump();
+  for (wxWindow* w : wxTopLevelWindows) EXPECT_EQ(dynamic_cast<CGalleryPropSheet*>(w), nullptr);
+}
+
+// ------------------------------------------------------------------ set-up
+
+void PrepareFolders() {
+  const char* home = std::getenv("KP_TEST_HOME");
+  g_root = fs::path(home ? home : "/tmp/kp-gallery-gui");
+  for (const char* sub : {"program", "data", "config", "odbc", "artifacts", "pictures"})
+    fs::remove_all(g_root / sub);
+  g_program = g_root / "program";
+  g_config = g_root / "config";
+  g_work = g_root / "data" / "Veltrin" / "Veltrin Kelvora Plus";
+  ::setenv("XDG_CONFIG_HOME", g_config.c_str(), 1);
+  ::setenv("XDG_DATA_HOME", (g_root / "data").c_str(), 1);
+  ::setenv("HOME", g_root.c_str(), 1);
+  ::unsetenv("KP_WORKING_FOLDER");
+  fs::copy(KP_STAGED_PROGRAM_FOLDER, g_program, fs::copy_options::recursive);
+  // Installed read-only: the user's data go to the working folder.
+  ::chmod(g_program.c_str(), 0555);
+  ::setenv("KP_PROGRAM_FOLDER", g_program.c_str(), 1);
+  galgen::SetUpPrivateOdbc(g_root / "odbc", g_work);
+  fs::copy_file(g_program / "SystemPage.cfg", g_root / "start.jvf",
+                fs::copy_options::overwrite_existing);
+}
+
+void FailOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
+                  const wxString& msg) {
+  ADD_FAILURE() << file << ":" << line << " " << func << ": " << cond << " " << msg;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  wxSetAssertHandler(&FailOnAssert);
+  PrepareFolders();
+  std::string start = (g_root / "start.jvf").string();
+  char name[] = "kelvora-plus";
+  char splash[] = "--no-splash";
+  std::vector<char> file(start.begin(), start.end());
+  file.push_back('\0');
+  char* args[] = {name, splash, file.data(), nullptr};
+  int count = 3;
+
+  g_app = new CEditorApp();
+  g_app->SetPrompt(&g_prompt);
+  wxApp::SetInstance(g_app);
+  if (!wxEntryStart(count, args)) {
+    std::fprintf(stderr, "cannot start the windowing toolkit\n");
+    return 1;
+  }
+  wxGUIEventLoop loop;
+  wxEventLoopBase::SetActive(&loop);
+  int result = 1;
+  if (!g_app->CallOnInit()) {
+    std::fprintf(stderr, "the editor did not start: %s\n", g_app->GetStartError().c_str());
+  } else {
+    // The editor's own dialogs are the toolkit's choosers: the test
+    // answers in their place.
+    g_dialogs = std::make_shared<CScriptedGalleryDialogs>();
+    SetGalleryDialogs(g_dialogs);
+    result = RUN_ALL_TESTS();
+  }
+  if (g_app->GetMainFrame()) {
+    g_app->GetMainFrame()->Destroy();
+    g_app->OnExit();
+  } else {
+    g_app->OnExit();
+  }
+  wxTheApp->ProcessPendingEvents();
+  wxEventLoopBase::SetActive(nullptr);
+  SetGalleryDialogs(nullptr);
+  ::chmod(g_program.c_str(), 0755);
+  wxEntryCleanup();
+  return result;
+}
