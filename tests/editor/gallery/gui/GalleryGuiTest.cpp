@@ -33,6 +33,14 @@
 #include "misc/EditorRegistry.h"
 #include "misc/controls/ImageStatic.h"
 #include "services/CommandIds.h"
+#ifdef KP_WITH_VIEWS
+#include "framework/shell/ui/EditorViews.h"
+#include "model/datamodel/ButtonElement.h"
+#include "model/datamodel/DeviceElement.h"
+#include "model/datamodel/PageElement.h"
+#include "viewmodel/widgets/PageWidget.h"
+#include "views/canvas/PageView.h"
+#endif
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -382,6 +390,162 @@ TEST(GalleryWindow, AShiftDragMovesAnImageToAnotherCategoryAndARefusedOneKeepsIt
   EXPECT_EQ(tree->GetHighlightedCount(), 0);
   EXPECT_EQ(Manager()->GetBitmapManager()->GetBitmapsOfCategory(source).size(), 1u);
 }
+
+#ifdef KP_WITH_VIEWS
+// A project window with the program's views, its home page on the canvas.
+struct tagCanvasProject {
+  CEditorDoc* doc = nullptr;
+  CPageView* canvas = nullptr;
+  CPageElement* page = nullptr;
+};
+tagCanvasProject g_project;
+
+wxPoint CanvasPoint(tagPosition pagePixel) {
+  CPageView* view = g_project.canvas;
+  const tagCanvasRect inner = view->GetPageWidget(0)->GetFrameRect();
+  const float f = view->GetZoomFactor();
+  const canvas::tagCanvasPoint c = view->LogicalToClient(
+      {inner.x + static_cast<int>(pagePixel.x * f), inner.y + static_cast<int>(pagePixel.y * f)});
+  return {c.x, c.y};
+}
+
+void CanvasMouse(wxEventType type, wxPoint at, bool down, bool control = false) {
+  wxMouseEvent e(type);
+  e.m_x = at.x;
+  e.m_y = at.y;
+  e.m_leftDown = down;
+  e.m_controlDown = control;
+  e.SetEventObject(g_project.canvas);
+  g_project.canvas->GetEventHandler()->ProcessEvent(e);
+}
+
+std::vector<std::uint8_t> BytesOf(CImageSource* image) {
+  return image ? image->GetBytes() : std::vector<std::uint8_t>();
+}
+
+void MainMenu(int id) {
+  wxCommandEvent event(wxEVT_MENU, id);
+  g_app->GetMainFrame()->ProcessWindowEvent(event);
+  Pump();
+}
+
+TEST(GalleryWindow, AGalleryButtonDroppedOnThePageBecomesAButtonWithItsLook) {
+  RegisterEditorViews();
+  g_project.doc = g_app->NewDocumentWithDCT(1400);
+  ASSERT_NE(g_project.doc, nullptr);
+  CChildFrame* child = g_app->GetMainFrame()->FindChildFrame(g_project.doc);
+  ASSERT_NE(child, nullptr);
+  child->Activate();
+  Pump();
+  g_project.canvas = dynamic_cast<CPageView*>(child->GetCanvasPane());
+  ASSERT_NE(g_project.canvas, nullptr);
+  g_project.page = g_project.doc->GetDataManager()->GetHomeDevicePtr()->GetPage(0, false);
+  ASSERT_NE(g_project.page, nullptr);
+  GetEditorServices()->ShowPage(g_project.doc, g_project.page);
+  Pump();
+  ASSERT_EQ(g_project.canvas->GetPageCount(), 1);
+
+  CGalleryPropSheet* sheet = GetGalleryBrowser();
+  ASSERT_NE(sheet, nullptr);
+  sheet->GetBookCtrl()->SetSelection(1);
+  CGalButtonPropPage* buttons = sheet->GetButtonPage();
+  buttons->GetTree()->SelectItem(buttons->GetTree()->GetTopItems()[0]);
+  Pump();
+  ASSERT_GE(buttons->GetList()->GetItemCount(), 2u);
+  CGalleryButton* source =
+      Manager()->GetButtonManager()->FindButton(buttons->GetList()->GetItems()[0].id);
+  ASSERT_NE(source, nullptr);
+
+  const int before = g_project.page->GetItemCount(false);
+  {
+    CScriptedDrag drag(g_project.canvas, CanvasPoint({30, 30}));
+    DragListItem(buttons->GetList(), 0, false);
+    EXPECT_EQ(drag.runs, 1);
+  }
+  Pump();
+  ASSERT_EQ(g_project.page->GetItemCount(false), before + 1);
+  auto* made = dynamic_cast<CButtonElement*>(g_project.page->GetItem(before, false));
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->GetLabel(), source->GetLabel());
+  EXPECT_EQ(BytesOf(made->GetImageSource()), BytesOf(source->GetImageSource()));
+  EXPECT_EQ(BytesOf(made->GetImagePressedSource()), BytesOf(source->GetImagePressedSource()));
+  // The gallery keeps its button: a copy went to the page.
+  EXPECT_EQ(Manager()->GetButtonManager()->FindButton(buttons->GetList()->GetItems()[0].id), source);
+  // The browser moves aside so that the page shows.
+  sheet->Move(1280 - sheet->GetSize().x, 1024 - sheet->GetSize().y);
+  Screenshot(g_app->GetMainFrame(), "gallery-button-on-the-page.png");
+}
+
+TEST(GalleryWindow, AShiftDragOntoAPageButtonGivesItTheLookAndUndoRestoresIt) {
+  ASSERT_NE(g_project.page, nullptr);
+  CGalButtonPropPage* buttons = GetGalleryBrowser()->GetButtonPage();
+  const int last = g_project.page->GetItemCount(false) - 1;
+  auto* target = dynamic_cast<CButtonElement*>(g_project.page->GetItem(last, false));
+  ASSERT_NE(target, nullptr);
+  const std::string oldLabel = target->GetLabel();
+  const auto oldImage = BytesOf(target->GetImageSource());
+  CGalleryButton* look =
+      Manager()->GetButtonManager()->FindButton(buttons->GetList()->GetItems()[1].id);
+  ASSERT_NE(look, nullptr);
+  ASSERT_NE(BytesOf(look->GetImageSource()), oldImage);
+  const tagPosition at = target->GetPosition();
+  {
+    CScriptedDrag drag(g_project.canvas, CanvasPoint({at.x + 5, at.y + 5}));
+    DragListItem(buttons->GetList(), 1, true);
+    EXPECT_EQ(drag.runs, 1);
+  }
+  Pump();
+  // The look, not the text: the label stays.
+  EXPECT_EQ(g_project.page->GetItemCount(false), last + 1);
+  EXPECT_EQ(target->GetLabel(), oldLabel);
+  EXPECT_EQ(BytesOf(target->GetImageSource()), BytesOf(look->GetImageSource()));
+  EXPECT_EQ(BytesOf(target->GetImagePressedSource()), BytesOf(look->GetImagePressedSource()));
+  g_project.canvas->SetFocus();
+  Pump();
+  MainMenu(wxID_UNDO);
+  EXPECT_EQ(target->GetLabel(), oldLabel);
+  EXPECT_EQ(BytesOf(target->GetImageSource()), oldImage);
+}
+
+TEST(GalleryWindow, ACtrlDragOfAPageButtonOntoAButtonCategoryAddsIt) {
+  ASSERT_NE(g_project.page, nullptr);
+  CGalButtonPropPage* buttons = GetGalleryBrowser()->GetButtonPage();
+  CCategoriesTreeCtrl* tree = buttons->GetTree();
+  const std::vector<wxTreeItemId> items = tree->GetTopItems();
+  ASSERT_GE(items.size(), 2u);
+  const wxTreeItemId category = items[1];
+  const long categoryId = tree->GetItemCategory(category);
+  const std::size_t count = Manager()->GetButtonManager()->GetButtonsOfCategory(categoryId).size();
+  const int last = g_project.page->GetItemCount(false) - 1;
+  auto* dragged = dynamic_cast<CButtonElement*>(g_project.page->GetItem(last, false));
+  ASSERT_NE(dragged, nullptr);
+  dragged->SetLabel("From the page");
+  const tagPosition at = dragged->GetPosition();
+  const wxPoint press = CanvasPoint({at.x + 6, at.y + 6});
+  // Select it with a plain click, then press with Ctrl and pull it away.
+  CanvasMouse(wxEVT_LEFT_DOWN, press, true);
+  CanvasMouse(wxEVT_LEFT_UP, press, false);
+  Pump();
+  {
+    CScriptedDrag drag(tree, ItemPoint(tree, category));
+    CanvasMouse(wxEVT_LEFT_DOWN, press, true, true);
+    CanvasMouse(wxEVT_MOTION, press + wxPoint(25, 25), true, true);
+    Pump();
+    EXPECT_EQ(drag.runs, 1);
+    EXPECT_TRUE(drag.acceptedOver);
+  }
+  CanvasMouse(wxEVT_LEFT_UP, press + wxPoint(25, 25), false);
+  Pump();
+  const auto& now = Manager()->GetButtonManager()->GetButtonsOfCategory(categoryId);
+  ASSERT_EQ(now.size(), count + 1);
+  EXPECT_EQ(now.back()->GetLabel(), "From the page");
+  // The category shows with the new button last and selected.
+  EXPECT_EQ(tree->GetSelectedCategory(), categoryId);
+  EXPECT_EQ(buttons->GetList()->GetSelection(), static_cast<int>(count));
+  // The page keeps its button.
+  EXPECT_EQ(g_project.page->GetItemCount(false), last + 1);
+}
+#endif
 
 TEST(GalleryWindow, ThePickerClosesTheBrowserAndGivesTheChosenImage) {
   ASSERT_NE(GetGalleryBrowser(), nullptr);
