@@ -547,6 +547,110 @@ TEST(GalleryWindow, ACtrlDragOfAPageButtonOntoAButtonCategoryAddsIt) {
 }
 #endif
 
+// Delete pressed in a window, as the keyboard sends it.
+void PressDelete(wxWindow* window) {
+  for (wxEventType type : {wxEVT_KEY_DOWN, wxEVT_CHAR}) {
+    wxKeyEvent key(type);
+    key.m_keyCode = WXK_DELETE;
+    key.SetEventObject(window);
+    window->GetEventHandler()->ProcessEvent(key);
+    // The tree acts on the key-down already.
+    if (dynamic_cast<CGalleryListBox*>(window)) break;
+  }
+  Pump();
+}
+
+TEST(GalleryWindow, DeletingTheLastImageOrTheLastCategoryLeavesNothingStaleShown) {
+  CGalleryPropSheet* sheet = GetGalleryBrowser();
+  ASSERT_NE(sheet, nullptr);
+  sheet->GetBookCtrl()->SetSelection(0);
+  CGalBitmapPropPage* page = sheet->GetBitmapPage();
+  CCategoriesTreeCtrl* tree = page->GetTree();
+  // The last category of the tree: it has no next sibling.
+  g_dialogs->names = {"Zz last"};
+  Click(page->FindWindow(IDC_GALLERY_NEW_CATEGORY));
+  ASSERT_EQ(tree->GetSelectedText(), "Zz last");
+  ASSERT_EQ(tree->GetTopItems().back(), tree->GetSelection());
+  g_dialogs->files = {(g_root / "pictures" / "beach.bmp").string()};
+  Click(page->FindWindow(IDC_GALLERY_IMPORT));
+  ASSERT_EQ(page->GetList()->GetItemCount(), 1u);
+  ASSERT_NE(page->GetPreview()->GetImage(), nullptr);
+  const std::string file = page->GetList()->GetItems()[0].text;
+
+  // The only image goes: the list empties and the preview lets go of it.
+  g_dialogs->yes = true;
+  PressDelete(page->GetList());
+  EXPECT_EQ(page->GetList()->GetItemCount(), 0u);
+  EXPECT_EQ(page->GetPreview()->GetImage(), nullptr);
+  EXPECT_FALSE(fs::exists(g_work / "Gallery" / "Bitmaps" / file));
+  page->GetPreview()->Refresh();
+  page->GetPreview()->Update();
+  Pump();
+
+  // Again an image shown, then its category deleted from the tree.
+  Click(page->FindWindow(IDC_GALLERY_IMPORT));
+  ASSERT_EQ(page->GetList()->GetItemCount(), 1u);
+  ASSERT_NE(page->GetPreview()->GetImage(), nullptr);
+  const long doomed = tree->GetSelectedCategory();
+  tree->SetFocus();
+  PressDelete(tree);
+  EXPECT_FALSE(tree->FindCategoryId(doomed).IsOk());
+  EXPECT_FALSE(Manager()->GetBitmapManager()->CategoryExists("Zz last"));
+  // The category before it shows, with its own images only.
+  const long shown = tree->GetSelectedCategory();
+  ASSERT_NE(shown, doomed);
+  EXPECT_EQ(page->GetList()->GetItemCount(),
+            shown == CATEGORY_ALL ? Manager()->GetBitmapManager()->GetBitmaps().GetSize()
+                                  : Manager()->GetBitmapManager()->GetBitmapsOfCategory(shown).size());
+  for (const auto& item : page->GetList()->GetItems())
+    EXPECT_NE(Manager()->GetBitmapManager()->GetBitmap(item.id), nullptr);
+  EXPECT_EQ(page->GetPreview()->GetImage(), nullptr);
+  page->GetList()->Refresh();
+  page->GetList()->Update();
+  Pump();
+  // A declined question deletes nothing.
+  g_dialogs->yes = false;
+  const std::size_t categories = tree->GetTopItems().size();
+  PressDelete(tree);
+  EXPECT_EQ(tree->GetTopItems().size(), categories);
+  g_dialogs->yes = true;
+}
+
+TEST(GalleryWindow, AnAltDragMovesTheDefaultButtonAndItStaysTheDefault) {
+  CGalleryPropSheet* sheet = GetGalleryBrowser();
+  ASSERT_NE(sheet, nullptr);
+  sheet->GetBookCtrl()->SetSelection(1);
+  CGalButtonPropPage* page = sheet->GetButtonPage();
+  CCategoriesTreeCtrl* tree = page->GetTree();
+  CGalleryButtonManager* buttons = Manager()->GetButtonManager();
+  const std::vector<wxTreeItemId> items = tree->GetTopItems();
+  ASSERT_GE(items.size(), 3u);
+  // The first button of a category becomes the default.
+  tree->SelectItem(items[1]);
+  Pump();
+  ASSERT_GE(page->GetList()->GetItemCount(), 1u);
+  page->GetList()->SetSelection(0);
+  Click(page->GetSetDefaultButton());
+  const long oldId = page->GetList()->GetItems()[0].id;
+  ASSERT_EQ(buttons->GetDefaultButtonId(), oldId);
+  const std::string label = buttons->FindButton(oldId)->GetLabel();
+  const long targetId = tree->GetItemCategory(items[2]);
+  {
+    CScriptedDrag drag(tree, ItemPoint(tree, items[2]));
+    DragListItem(page->GetList(), 0, false, true);
+    EXPECT_EQ(drag.runs, 1);
+  }
+  Pump();
+  EXPECT_EQ(buttons->FindButton(oldId), nullptr);
+  const long newDefault = buttons->GetDefaultButtonId();
+  ASSERT_NE(newDefault, oldId);
+  ASSERT_NE(buttons->FindButton(newDefault), nullptr);
+  EXPECT_EQ(buttons->FindButton(newDefault)->GetCategoryId(), targetId);
+  EXPECT_EQ(buttons->FindButton(newDefault)->GetLabel(), label);
+  EXPECT_NE(page->GetDefaultPreview()->GetImage(), nullptr);
+  EXPECT_EQ(page->GetDefaultPreview()->GetCaption(), label);
+}
+
 TEST(GalleryWindow, ThePickerClosesTheBrowserAndGivesTheChosenImage) {
   ASSERT_NE(GetGalleryBrowser(), nullptr);
   CGalleryManager* m = Manager();
@@ -579,8 +683,14 @@ TEST(GalleryWindow, ThePickerClosesTheBrowserAndGivesTheChosenImage) {
 }
 
 TEST(GalleryWindow, TheEditorClosesWithTheBrowserOpen) {
+  // A place stored on a display that is gone: the window comes back onto
+  // the screen.
+  CEditorRegistry::SetRegistryValue("Gallery last left position", 5000);
+  CEditorRegistry::SetRegistryValue("Gallery last top position", static_cast<std::uint32_t>(-3000));
   ASSERT_TRUE(ChooseGalleryMenu());
   ASSERT_NE(GetGalleryBrowser(), nullptr);
+  const wxRect screen(0, 0, 1280, 1024);
+  EXPECT_TRUE(screen.Contains(GetGalleryBrowser()->GetScreenRect().GetTopLeft()));
   CMainFrame* frame = g_app->GetMainFrame();
   g_prompt.answers.clear();
   for (CChildFrame* c : frame->GetChildFrames())
