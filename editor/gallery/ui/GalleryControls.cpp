@@ -418,11 +418,9 @@ void CODBitmapsListBox::OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const
   DrawCentred(dc, SizeText(image->GetWidth(), image->GetHeight()), layout.sizeText);
 }
 
-void CODBitmapsListBox::OnItemPressed(int item) {
-  if (auto* page = dynamic_cast<CGalBitmapPropPage*>(m_page)) {
-    (void)item;
-    page->ShowListSelection();
-  }
+void CODBitmapsListBox::OnItemPressed(int) {
+  // The pressed image shows in the preview and becomes the chosen one.
+  if (auto* page = dynamic_cast<CGalBitmapPropPage*>(m_page)) page->ShowListSelection();
 }
 
 void CODBitmapsListBox::StartDrag(int item, const tagDragModifiers& keys) {
