@@ -32,7 +32,10 @@
 #include "gallery/ui/GalleryWindow.h"
 #include "misc/EditorRegistry.h"
 #include "misc/controls/ImageStatic.h"
+#include "linkwell/Conversions.h"
+#include "packrune/Packrune.h"
 #include "services/CommandIds.h"
+#include "editor/model/files/FilesTestUtil.h"
 #ifdef KP_WITH_VIEWS
 #include "framework/shell/ui/EditorViews.h"
 #include "model/datamodel/ButtonElement.h"
@@ -399,6 +402,9 @@ struct tagCanvasProject {
   CPageElement* page = nullptr;
 };
 tagCanvasProject g_project;
+// The gallery button dropped onto the page and the page item it became.
+long g_droppedButtonId = -1;
+int g_droppedIndex = -1;
 
 wxPoint CanvasPoint(tagPosition pagePixel) {
   CPageView* view = g_project.canvas;
@@ -466,6 +472,8 @@ TEST(GalleryWindow, AGalleryButtonDroppedOnThePageBecomesAButtonWithItsLook) {
   ASSERT_EQ(g_project.page->GetItemCount(false), before + 1);
   auto* made = dynamic_cast<CButtonElement*>(g_project.page->GetItem(before, false));
   ASSERT_NE(made, nullptr);
+  g_droppedButtonId = buttons->GetList()->GetItems()[0].id;
+  g_droppedIndex = before;
   EXPECT_EQ(made->GetLabel(), source->GetLabel());
   EXPECT_EQ(BytesOf(made->GetImageSource()), BytesOf(source->GetImageSource()));
   EXPECT_EQ(BytesOf(made->GetImagePressedSource()), BytesOf(source->GetImagePressedSource()));
@@ -545,6 +553,62 @@ TEST(GalleryWindow, ACtrlDragOfAPageButtonOntoAButtonCategoryAddsIt) {
   // The page keeps its button.
   EXPECT_EQ(g_project.page->GetItemCount(false), last + 1);
 }
+
+#ifdef BINFORGE_LIB
+// The configuration of a saved project compiled by the binary compiler.
+std::string CompileProject(const fs::path& project, const std::string& name) {
+  const fs::path folder = g_root / ("compile-" + name);
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  ZOvZip zip;
+  std::string comment;
+  EXPECT_TRUE(zip.Unzip(project, folder, comment));
+  std::string error;
+  EXPECT_TRUE(linkwell::ConvertXmlToBinary((folder / "PanelCraft.xml").string(),
+                                           (folder / "default.bin").string(), "TX1400", error))
+      << error;
+  return ReadAll(folder / "default.bin");
+}
+
+TEST(GalleryWindow, TheDroppedButtonSavesReopensAndCompilesLikeOneMadeByTheModel) {
+  ASSERT_NE(g_project.doc, nullptr);
+  ASSERT_GE(g_droppedIndex, 0);
+  CGalleryButton* source = Manager()->GetButtonManager()->FindButton(g_droppedButtonId);
+  ASSERT_NE(source, nullptr);
+  g_app->GetMainFrame()->FindChildFrame(g_project.doc)->Activate();
+  Pump();
+  g_prompt.files = {(g_root / "dropped").string()};
+  MainMenu(wxID_SAVEAS);
+  const fs::path saved = g_root / "dropped.jvf";
+  ASSERT_TRUE(fs::exists(saved));
+  CEditorDoc reopened(*g_app);
+  ASSERT_TRUE(reopened.OnOpenDocument(saved.string()));
+  EXPECT_EQ(filestest::Dump(*reopened.GetDataManager()),
+            filestest::Dump(*g_project.doc->GetDataManager()));
+
+  // The same project, its button given the gallery button's look by the
+  // model itself (place and text stay the button's).
+  CEditorDoc byModel(*g_app);
+  ASSERT_TRUE(byModel.OnOpenDocument(saved.string()));
+  CPageElement* page = byModel.GetDataManager()->GetHomeDevicePtr()->GetPage(0, false);
+  auto* button = dynamic_cast<CButtonElement*>(page->GetItem(g_droppedIndex, false));
+  ASSERT_NE(button, nullptr);
+  const tagPosition at = button->GetPosition();
+  const std::string label = button->GetLabel();
+  button->CopyFrom(*source);
+  button->SetPosition(at);
+  button->SetLabel(label);
+  g_prompt.files = {(g_root / "by-model").string()};
+  byModel.SetModifiedFlag(true);
+  ASSERT_EQ(byModel.SaveFile(true), 0);
+  ASSERT_TRUE(fs::exists(g_root / "by-model.jvf"));
+
+  const std::string dropped = CompileProject(saved, "dropped");
+  const std::string model = CompileProject(g_root / "by-model.jvf", "by-model");
+  ASSERT_FALSE(dropped.empty());
+  EXPECT_TRUE(dropped == model) << "the compiled configurations differ";
+}
+#endif
 #endif
 
 // Delete pressed in a window, as the keyboard sends it.
@@ -722,6 +786,9 @@ void PrepareFolders() {
   ::chmod(g_program.c_str(), 0555);
   ::setenv("KP_PROGRAM_FOLDER", g_program.c_str(), 1);
   galgen::SetUpPrivateOdbc(g_root / "odbc", g_work);
+#ifdef BINFORGE_LIB
+  linkwell::SetConversionLibraryPath(linkwell::enumConversionLibrary::BinForge, BINFORGE_LIB);
+#endif
   fs::copy_file(g_program / "SystemPage.cfg", g_root / "start.jvf",
                 fs::copy_options::overwrite_existing);
 }
