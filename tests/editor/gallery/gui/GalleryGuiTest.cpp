@@ -36,6 +36,7 @@
 #include "packrune/Packrune.h"
 #include "services/CommandIds.h"
 #include "editor/model/files/FilesTestUtil.h"
+#include "editor/services/dnd/DirectDropTarget.h"
 #ifdef KP_WITH_VIEWS
 #include "framework/shell/ui/EditorViews.h"
 #include "model/datamodel/ButtonElement.h"
@@ -138,25 +139,7 @@ class CScriptedGalleryDialogs : public IGalleryDialogs {
 };
 std::shared_ptr<CScriptedGalleryDialogs> g_dialogs;
 
-// A drop target whose data come straight from the drag source: the test
-// has no pointer to move through the toolkit's drag loop.
-class CDirectDropTarget : public CEditorOleDropTarget {
- public:
-  CDirectDropTarget(IEditorDropTarget* target, wxDataObject* source)
-      : CEditorOleDropTarget(target), m_source(source) {}
-
- protected:
-  bool FetchData() override {
-    auto* mine = dynamic_cast<wxCustomDataObject*>(GetDataObject());
-    auto* theirs = dynamic_cast<wxCustomDataObject*>(m_source);
-    if (!mine || !theirs) return false;
-    mine->SetData(theirs->GetSize(), theirs->GetData());
-    return true;
-  }
-
- private:
-  wxDataObject* m_source;
-};
+using dndtest::CDirectDropTarget;
 
 // For its lifetime, every drag moves over a window to a point and drops.
 class CScriptedDrag {
