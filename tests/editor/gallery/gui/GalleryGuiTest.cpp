@@ -35,6 +35,7 @@
 #include "linkwell/Conversions.h"
 #include "packrune/Packrune.h"
 #include "services/CommandIds.h"
+#include "codepage/include/codepage/WxCodePage.h"
 #include "editor/model/files/FilesTestUtil.h"
 #include "editor/services/dnd/DirectDropTarget.h"
 #ifdef KP_WITH_VIEWS
@@ -710,9 +711,40 @@ TEST(GalleryWindow, ThePickerClosesTheBrowserAndGivesTheChosenImage) {
     for (wxWindow* w : wxTopLevelWindows)
       if (auto* s = dynamic_cast<CGalleryPropSheet*>(w); s && s->IsModal()) sheet = s;
     ASSERT_NE(sheet, nullptr);
+    // A failed check must not leave the picker waiting for a user.
+    struct tagEndPicker {
+      CGalleryPropSheet* sheet;
+      ~tagEndPicker() {
+        if (sheet->IsModal()) sheet->EndModal(wxID_CANCEL);
+      }
+    } endPicker{sheet};
     EXPECT_TRUE(sheet->IsPicker());
     EXPECT_EQ(sheet->GetBookCtrl()->GetPageCount(), 1u);
     CGalBitmapPropPage* page = sheet->GetBitmapPage();
+    // A category renamed in place: Enter ends the rename, not the picker.
+    CCategoriesTreeCtrl* tree = page->GetTree();
+    const wxTreeItemId renamed = tree->GetTopItems()[1];
+    const long renamedId = tree->GetItemCategory(renamed);
+    tree->SelectItem(renamed);
+    tree->EditLabel(renamed);
+    wxTextCtrl* edit = tree->GetEditControl();
+    ASSERT_NE(edit, nullptr);
+    edit->SetValue("Road signs!");
+    wxKeyEvent enter(wxEVT_CHAR_HOOK);
+    enter.m_keyCode = WXK_RETURN;
+    enter.SetEventObject(edit);
+    edit->GetEventHandler()->ProcessEvent(enter);
+    Pump();
+    EXPECT_TRUE(sheet->IsModal());
+    EXPECT_EQ(tree->GetEditControl(), nullptr);
+    EXPECT_EQ(codepage::FromWx(tree->GetItemText(renamed)).bytes, "Road signs");
+    bool stored = false;
+    for (const auto& c : m->GetBitmapManager()->GetCategories())
+      stored = stored || (c->GetId() == renamedId && c->GetName() == "Road signs");
+    EXPECT_TRUE(stored);
+    // " All" is never renamed.
+    tree->EditLabel(tree->GetTopItems()[0]);
+    EXPECT_EQ(tree->GetEditControl(), nullptr);
     page->GetTree()->SelectItem(page->GetTree()->GetTopItems()[0]);
     const int row = page->GetList()->FindId(m->GetBitmapManager()->GetBitmaps().GetAt(0)->GetId());
     page->GetList()->SetSelection(row);
