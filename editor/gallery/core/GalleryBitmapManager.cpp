@@ -8,6 +8,14 @@ namespace gallery {
 
 std::string CaseFold(const std::string& text) { return LowerAscii(text); }
 
+std::unique_ptr<CGalBitmapOleDragObject> CGalleryBitmap::GetDragObject(
+    const tagDragModifiers& keys) {
+  auto payload = std::make_unique<CGalBitmapOleDragObject>();
+  payload->m_operation = GalleryBitmapDragKind(keys);
+  payload->m_bitmap = this;
+  return payload;
+}
+
 bool CGalleryBitmap::Load() {
   if (!IsPlainFileName(m_fileName)) return false;
   return LoadFromFile(GalleryBitmapsFolder() / m_fileName);

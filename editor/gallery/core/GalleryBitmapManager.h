@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "GalleryDrag.h"
 #include "GalleryRecordsets.h"
 #include "model/datamodel/ImageSource.h"
+#include "services/dnd/DragObject.h"
 
 namespace gallery {
 
@@ -37,6 +39,8 @@ class CGalleryBitmap : public CImageSource {
   // Loads the file of that name from the bitmaps folder; a name that is not
   // a plain file name never loads.
   bool Load();
+  // The payload of a drag of this image (kind by the modifier keys).
+  std::unique_ptr<CGalBitmapOleDragObject> GetDragObject(const tagDragModifiers& keys);
 
  private:
   int m_id;

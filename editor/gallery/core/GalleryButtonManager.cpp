@@ -33,6 +33,14 @@ CGalleryButton::CGalleryButton(int id, int categoryId, CButtonElement& source)
   SetPosition(tagPosition{0, 0});
 }
 
+std::unique_ptr<CGalButtonOleDragObject> CGalleryButton::GetDragObject(
+    const tagDragModifiers& keys) {
+  auto payload = std::make_unique<CGalButtonOleDragObject>();
+  payload->m_operation = GalleryButtonDragKind(keys);
+  payload->m_button = this;
+  return payload;
+}
+
 void CGalleryButton::CopyFrom(CButtonElement& other) {
   CButtonElement::CopyFrom(other);
   if (PeekActionList()) DeleteActionList();

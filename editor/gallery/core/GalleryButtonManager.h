@@ -20,6 +20,8 @@ class CGalleryButton : public CButtonElement {
   int GetCategoryId() const { return m_categoryId; }
   // A gallery button carries appearance only: the copy drops the actions.
   void CopyFrom(CButtonElement& other) override;
+  // The payload of a drag of this button (kind by the modifier keys).
+  std::unique_ptr<CGalButtonOleDragObject> GetDragObject(const tagDragModifiers& keys);
 
  private:
   int m_buttonId;

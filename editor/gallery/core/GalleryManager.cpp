@@ -6,6 +6,7 @@
 #include "GalleryHost.h"
 #include "GalleryImportCheck.h"
 #include "GalleryImportManager.h"
+#include "GalleryWindowHost.h"
 #include "logbrook/Logbrook.h"
 #include "packrune/Packrune.h"
 #include "safefile/SafeFile.h"
@@ -39,13 +40,32 @@ CGalleryManager* CGalleryManager::GetInstance(bool create, std::chrono::millisec
   return m;
 }
 
+namespace {
+std::shared_ptr<IGalleryWindowHost>& WindowHostSlot() {
+  static std::shared_ptr<IGalleryWindowHost> host;
+  return host;
+}
+}  // namespace
+
+void SetGalleryWindowHost(std::shared_ptr<IGalleryWindowHost> host) {
+  WindowHostSlot() = std::move(host);
+}
+
+IGalleryWindowHost* GetGalleryWindowHost() { return WindowHostSlot().get(); }
+
 void CGalleryManager::DestroyInstance() {
+  // The window's lists and previews show the managers' images: it goes
+  // first.
+  if (CGalleryManager* open = s_instance.load()) open->CloseWindow();
   CGalleryManager* m = s_instance.exchange(nullptr);
   delete m;
 }
 
 CGalleryManager::CGalleryManager() {
-  if (CGalleryManager* old = s_instance.exchange(nullptr)) delete old;
+  if (CGalleryManager* old = s_instance.exchange(nullptr)) {
+    old->CloseWindow();
+    delete old;
+  }
   std::error_code ec;
   m_available = fs::is_regular_file(GalleryDatabaseFile(), ec);
 }
@@ -87,6 +107,43 @@ bool CGalleryManager::Initialize() {
     m_initialized = false;
     return false;
   }
+}
+
+int CGalleryManager::Show(bool modal) {
+  GalleryHost().WaitForGalleryThread();
+  IGalleryWindowHost* host = GetGalleryWindowHost();
+  if (!m_initialized) {
+    if (host) host->BeginWait();
+    const bool loaded = Initialize();
+    if (host) host->EndWait();
+    if (!loaded) {
+      KP_LOG(4, "CGalleryManager::Show", "Could not initialize gallery manager");
+      return -1;
+    }
+  }
+  if (!host) {
+    KP_LOG(4, "CGalleryManager::Show", "No gallery window in this program");
+    return -1;
+  }
+  if (modal) {
+    if (m_windowOpen) CloseWindow();
+    m_selectedName.clear();
+    const int result = host->RunPicker(*this);
+    m_windowOpen = false;
+    return result;
+  }
+  if (m_windowOpen) {
+    CloseWindow();
+    return 1;
+  }
+  m_windowOpen = host->OpenBrowser(*this);
+  return m_windowOpen ? 1 : 0;
+}
+
+void CGalleryManager::CloseWindow() {
+  if (!m_windowOpen) return;
+  if (IGalleryWindowHost* host = GetGalleryWindowHost()) host->CloseBrowser(*this);
+  m_windowOpen = false;
 }
 
 CGalleryBitmap* CGalleryManager::GetSelectedBitmap() const {
@@ -213,10 +270,14 @@ void CGalleryManager::EndImportOperation(std::unique_ptr<CCeDatabase> connection
 }
 
 void CGalleryManager::ReloadInstance() {
+  CGalleryManager* old = s_instance.load();
+  const bool reopen = old && old->IsWindowOpen();
   DestroyInstance();
   CGalleryManager* fresh = GetInstance(true);
   if (!fresh->Initialize())
     KP_LOG(4, "CGalleryManager::ReloadInstance", "Failed to initialize gallery manager after import");
+  // The browser comes back with the new content.
+  if (reopen) fresh->Show(false);
 }
 
 bool CGalleryManager::Import(const std::string& path, bool replace) {

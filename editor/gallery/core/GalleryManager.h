@@ -27,6 +27,7 @@ class CGalleryManager {
   // maxWait without one it gives up and returns null instead of hanging.
   static CGalleryManager* GetInstance(bool create,
                                       std::chrono::milliseconds maxWait = std::chrono::seconds(60));
+  // Closes the window, then deletes the manager.
   static void DestroyInstance();
 
   CGalleryManager();
@@ -42,6 +43,15 @@ class CGalleryManager {
   CGalleryButtonManager* GetButtonManager() const { return m_buttons.get(); }
   CCeDatabase* GetConnection() const { return m_connection.get(); }
 
+  // Opens the image picker (modal true) or toggles the modeless browser
+  // through the installed window host: -1 when the gallery cannot be
+  // loaded (or there is no window host), else the picker's result (1 OK,
+  // 2 Cancel), 1 when the browser was opened or an open one was closed, 0
+  // when it could not be opened.
+  int Show(bool modal);
+  // Closes an open browser (position and selection are saved).
+  void CloseWindow();
+  // The browser tells the manager that it is gone.
   void ClearWindow() { m_windowOpen = false; }
   void SetSelectedBitmapName(const std::string& name) { m_selectedName = name; }
   CGalleryBitmap* GetSelectedBitmap() const;
@@ -76,7 +86,9 @@ class CGalleryManager {
   // that owns the manager when the result asks for it.
   tagImportResult ImportArchive(const std::string& path, bool replace,
                                 tagGalleryImportControl* control = nullptr);
-  // Replaces the one manager by a new one built from the database.
+  // Replaces the one manager by a new one built from the database; an open
+  // browser is closed before the old managers go and opened again on the
+  // new ones.
   static void ReloadInstance();
 
   // The archive path with ".gef" appended unless its extension is "gef".

@@ -3,8 +3,11 @@
 #include <dlfcn.h>
 #include <wx/app.h>
 #include <wx/image.h>
+#include <wx/settings.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <utility>
@@ -316,6 +319,12 @@ wxDragResult CEditorOleDropTarget::OnData(wxCoord x, wxCoord y, wxDragResult def
 // ------------------------------------------------------------------ drag
 
 void SetEditorDragLoop(EditorDragLoop loop) { DragLoop() = std::move(loop); }
+
+bool IsPastDragThreshold(const wxWindow* window, const wxPoint& moved) {
+  const int dx = std::max(1, wxSystemSettings::GetMetric(wxSYS_DRAG_X, window));
+  const int dy = std::max(1, wxSystemSettings::GetMetric(wxSYS_DRAG_Y, window));
+  return std::abs(moved.x) >= dx || std::abs(moved.y) >= dy;
+}
 
 wxDragResult EditorDoDragDrop(wxWindow* sourceWindow, COleDragObject& payload,
                               IEditorDragSource* dragSource) {

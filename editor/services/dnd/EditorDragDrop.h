@@ -76,6 +76,10 @@ class CEditorOleDropTarget : public wxDropTarget {
 wxDragResult EditorDoDragDrop(wxWindow* sourceWindow, COleDragObject& payload,
                               IEditorDragSource* dragSource);
 
+// Whether the pointer, moved this far since the press, has left the
+// system's drag rectangle of the window (a drag starts only then).
+bool IsPastDragThreshold(const wxWindow* window, const wxPoint& moved);
+
 // The drop source of the drag that this process runs now, or null.
 const CEditorOleDropSource* GetActiveEditorDropSource();
 

@@ -56,10 +56,7 @@ void CFunctionsListBox::OnMotion(wxMouseEvent& event) {
   event.Skip();
   if (!event.LeftIsDown() || m_pressedItem == wxNOT_FOUND) return;
   // The drag begins once the pointer leaves the system's drag rectangle.
-  const wxPoint moved = event.GetPosition() - m_pressedAt;
-  const int dx = std::max(1, wxSystemSettings::GetMetric(wxSYS_DRAG_X, this));
-  const int dy = std::max(1, wxSystemSettings::GetMetric(wxSYS_DRAG_Y, this));
-  if (std::abs(moved.x) < dx && std::abs(moved.y) < dy) return;
+  if (!IsPastDragThreshold(this, event.GetPosition() - m_pressedAt)) return;
   const int item = m_pressedItem;
   m_pressedItem = wxNOT_FOUND;
   CDeviceFunctionOleDragObject payload = MakeDragObject(item, m_shiftAtPress);

@@ -119,8 +119,6 @@ struct tagPendingWindow {
 
 // Windows still to come. Removing a row enables its command.
 constexpr tagPendingWindow PENDING[] = {
-    {ID_GALLERY_WINDOW,
-     "Gallery window: browses the gallery's pictures and buttons (not available yet)"},
     {ID_MY_DATABASE, "My Database: edits your own IR code devices (not available yet)"},
     {ID_DB_BACKUP, "Backs up My Database to a file (not available yet)"},
     {ID_DB_RESTORE, "Restores My Database from a backup file (not available yet)"},

@@ -36,6 +36,7 @@ std::string ShellString(int id) {
        "being downloaded exists.\nDo you want to open it?"},
       {IDS_RECENT_FILE_MISSING, "The file no longer exists. It is removed from the list."},
       {IDS_TRANSFER_DONE, "Transfer complete"},
+      {IDS_STATUS_GALLERY_OPEN, "Opening the gallery..."},
       {IDS_STATUS_IMPORTING, "Importing the configuration..."},
       {IDS_SAVE_CHANGES, "Save the changes to %s?"},
       {IDS_READ_ONLY, "The project file is read-only. Please save it under another name."},

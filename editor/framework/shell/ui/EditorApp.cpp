@@ -18,6 +18,7 @@
 #include "framework/shell/core/ShellStrings.h"
 #include "gallery/core/EditorGalleryHost.h"
 #include "gallery/core/GalleryManager.h"
+#include "GalleryWindowSetup.h"
 #include "logbrook/Logbrook.h"
 #include "misc/EditorRegistry.h"
 #include "misc/VersionInfoReader.h"
@@ -132,6 +133,7 @@ bool CEditorApp::OnInit() {
   SeedWorkingGallery(m_folders.programFolder, m_folders.workingFolder);
   gallery::SetGalleryHost(std::make_shared<gallery::CEditorGalleryHost>(
       [this] { return m_folders.workingFolder; }, [this] { m_loaders.WaitForGallery(); }));
+  InstallEditorGalleryWindow();
 
   wxInitAllImageHandlers();
   // 13-15: clipboard, products and filters.

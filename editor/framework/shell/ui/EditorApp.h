@@ -37,6 +37,9 @@ class CEditorApp : public wxApp,
   // Tests answer every question and file dialog through their own prompt.
   void SetPrompt(IShellPrompt* prompt) { m_prompt = prompt; }
   CMainFrame* GetMainFrame() const { return m_frame; }
+  // The button chooser over the open projects (the gallery's button
+  // import); null when cancelled or no project is open.
+  CButtonElement* SelectGalleryButton(wxWindow* parent);
   CEditorDoc* GetSystemDocument() const { return m_systemDocument.get(); }
   const tagAppFolders& GetFolders() const { return m_folders; }
   CStartupLoaders& GetLoaders() { return m_loaders; }

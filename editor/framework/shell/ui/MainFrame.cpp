@@ -722,6 +722,11 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
       dialog.ShowModal();
       break;
     }
+    case ID_GALLERY_WINDOW:
+      SetStatusPaneText(ShellString(IDS_STATUS_GALLERY_OPEN), 0, false);
+      if (gallery::CGalleryManager* g = gallery::CGalleryManager::GetInstance(false)) g->Show(false);
+      SetStatusPaneText(ShellString(IDS_IDLE), 0, false);
+      break;
     case ID_GALLERY_EXPORT:
       ExportGallery();
       break;

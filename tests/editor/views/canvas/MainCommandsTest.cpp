@@ -121,7 +121,7 @@ TEST(MainCommands, EnableRulesBySituation) {
       {ID_PROPERTIES_WINDOW, all},
       {ID_DEVICE_FUNCTIONS_WINDOW, {NO_PROJECT, NOTHING_SELECTED, BUTTON_SELECTED, SEVERAL_SELECTED}},
       // Windows still to come stay disabled everywhere.
-      {ID_GALLERY_WINDOW, {}},
+      {ID_GALLERY_WINDOW, all},
       {ID_MY_DATABASE, {}},
       {ID_DB_BACKUP, {}},
   };
@@ -146,8 +146,7 @@ TEST(MainCommands, EveryCommandHasARouteAndPendingOnesSayWhatTheyWillDo) {
       EXPECT_NE(canvas::FindCanvasCommand(c.id), nullptr) << c.id;
     }
   }
-  for (int id : {ID_GALLERY_WINDOW,
-                 ID_MY_DATABASE, ID_DB_BACKUP,
+  for (int id : {ID_MY_DATABASE, ID_DB_BACKUP,
                  ID_DB_RESTORE}) {
     const char* text = GetPendingWindowText(id);
     ASSERT_NE(text, nullptr) << id;

@@ -15,6 +15,7 @@
 #include <functional>
 
 #include "FakeViewDocument.h"
+#include "editor/services/dnd/DirectDropTarget.h"
 #include "gallery/core/GalleryBitmapManager.h"
 #include "misc/EditorRegistry.h"
 #include "model/clipboard/Clipboard.h"
@@ -66,25 +67,7 @@ inline void Flush() {
   }
 }
 
-// A drop target of the editor's transport whose data come straight from the
-// drag source (the test has no pointer to move through the toolkit's loop).
-class CDirectDropTarget : public CEditorOleDropTarget {
- public:
-  CDirectDropTarget(IEditorDropTarget* target, wxDataObject* source)
-      : CEditorOleDropTarget(target), m_source(source) {}
-
- protected:
-  bool FetchData() override {
-    auto* mine = dynamic_cast<wxCustomDataObject*>(GetDataObject());
-    auto* theirs = dynamic_cast<wxCustomDataObject*>(m_source);
-    if (!mine || !theirs) return false;
-    mine->SetData(theirs->GetSize(), theirs->GetData());
-    return true;
-  }
-
- private:
-  wxDataObject* m_source;
-};
+using dndtest::CDirectDropTarget;
 
 // Replaces the modal drag loop with moves over and a drop at given client
 // points of a view for the test's lifetime.

@@ -689,7 +689,7 @@ TEST(EditorShell, ToolboxesZoomAndKeysReachTheCanvasAndTheTree) {
   EXPECT_TRUE(menus->IsChecked(CommandToMenuId(ID_LAYOUT_TOOLBOX)));
 
   // Windows still to come: disabled, with their status text.
-  for (int pending : {ID_GALLERY_WINDOW}) {
+  for (int pending : {ID_MY_DATABASE}) {
     SCOPED_TRACE(pending);
     EXPECT_FALSE(menus->IsEnabled(CommandToMenuId(pending)));
     EXPECT_EQ(menus->GetHelpString(CommandToMenuId(pending)).utf8_string(),
