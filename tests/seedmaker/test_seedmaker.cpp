@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -254,7 +255,10 @@ TEST(Program, KilledBuildLeavesNoDatabaseAndTheNextRunSucceeds) {
           return true;
       return false;
     };
-    for (int i = 0; i < 5000 && !written(); ++i) usleep(2000);
+    // A deadline rather than a count of polls: on a loaded machine each
+    // look into the database takes a while.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!written() && std::chrono::steady_clock::now() < deadline) usleep(5000);
     ASSERT_TRUE(written());
     kill(child, SIGKILL);
     int status = 0;
