@@ -187,7 +187,7 @@ TEST_F(RoundTrip, WifiKeyFormatPicksTheElementTheCompilerReads) {
     std::string xml = ReadText(f / "PanelCraft.xml");
     EXPECT_NE(xml.find(c.element), std::string::npos);
     // Without the exact values the element name alone decides.
-    const std::size_t from = xml.find("<EditorData><Values>");
+    const std::size_t from = xml.find("<EditorData>", xml.find("</WiFi-Settings>"));
     ASSERT_NE(from, std::string::npos);
     const std::size_t to = xml.find("</EditorData>", from);
     xml.erase(from, to + 13 - from);
