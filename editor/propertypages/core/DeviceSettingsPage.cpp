@@ -41,11 +41,11 @@ CExtenderRoutingPage::enumRowDecision CExtenderRoutingPage::DecideRowCheck(
   return newChecked ? enumRowDecision::MOVE_TO_ROW : enumRowDecision::IGNORE;
 }
 
-std::vector<tagPortRow> CExtenderRoutingPage::PortRows(int extenderKind, int portKind, int marked) {
-  std::vector<tagPortRow> rows;
+std::vector<tagPictureRow> CExtenderRoutingPage::PortRows(int extenderKind, int portKind, int marked) {
+  std::vector<tagPictureRow> rows;
   auto add = [&](int kind, int count) {
     const bool own = kind == portKind;
-    rows.push_back(tagPortRow{kind, count, own ? marked : 0, own});
+    rows.push_back(tagPictureRow{kind, count, own ? marked : 0, own});
   };
   if (extenderKind == EXTENDER_BASIC) {
     // A basic extender has IR ports only.
@@ -202,7 +202,7 @@ bool CExtenderRoutingPage::OnRowCheckChanged(int row, bool checked) {
 bool CExtenderRoutingPage::ChoosePort(int index) {
   if (index < 0 || index >= static_cast<int>(m_portNumbers.size())) return false;
   m_portSelection = index;
-  for (tagPortRow& r : m_picture)
+  for (tagPictureRow& r : m_picture)
     if (r.kind == m_portKind) r.marked = m_portNumbers[static_cast<std::size_t>(index)];
   return SubmitDeviceExtenderPortCommand(index);
 }

@@ -17,12 +17,12 @@ class IDbPickerSource;
 }
 
 // One row of the port picture.
-struct tagPortRow {
+struct tagPictureRow {
   int kind = 0;
   int count = 0;
   int marked = 0;
   bool enabled = false;
-  bool operator==(const tagPortRow&) const = default;
+  bool operator==(const tagPictureRow&) const = default;
 };
 
 class CExtenderRoutingPage : public CDevicePageBase {
@@ -41,7 +41,7 @@ class CExtenderRoutingPage : public CDevicePageBase {
                                         bool rowIsDevicesExtender);
   // The port picture of an extender kind with port `marked` of the page's
   // port kind marked.
-  static std::vector<tagPortRow> PortRows(int extenderKind, int portKind, int marked);
+  static std::vector<tagPictureRow> PortRows(int extenderKind, int portKind, int marked);
 
   void UpdateFromSelection() override;
   bool UpdateFromCommand(CCommand* command) override;
@@ -58,7 +58,7 @@ class CExtenderRoutingPage : public CDevicePageBase {
   bool ArePortsShown() const { return m_portsShown; }
   const std::vector<std::string>& GetPortEntries() const { return m_portEntries; }
   int GetPortSelection() const { return m_portSelection; }
-  const std::vector<tagPortRow>& GetPortPicture() const { return m_picture; }
+  const std::vector<tagPictureRow>& GetPortPicture() const { return m_picture; }
   bool IsReady() const { return m_ready; }
   int GetPortKind() const { return m_portKind; }
 
@@ -89,7 +89,7 @@ class CExtenderRoutingPage : public CDevicePageBase {
   std::vector<std::string> m_portEntries;
   std::vector<int> m_portNumbers;
   int m_portSelection = -1;
-  std::vector<tagPortRow> m_picture;
+  std::vector<tagPictureRow> m_picture;
   bool m_ready = true;
 };
 

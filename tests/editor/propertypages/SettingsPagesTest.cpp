@@ -482,7 +482,7 @@ TEST(RoutingRules, OrderRowDecisionsAndPortRows) {
     EXPECT_EQ(CExtenderRoutingPage::DecideRowCheck(r.ready, r.oldChecked, r.newChecked, r.own),
               r.decision);
 
-  using R = tagPortRow;
+  using R = tagPictureRow;
   EXPECT_EQ(CExtenderRoutingPage::PortRows(EXTENDER_BASIC, EXTENDERPORT_IR, 2),
             (std::vector<R>{{EXTENDERPORT_IR, 4, 2, true}}));
   EXPECT_EQ(CExtenderRoutingPage::PortRows(EXTENDER_ADVANCED, EXTENDERPORT_IR, 1),
