@@ -14,7 +14,9 @@
 #include "../services/dnd/WxTestEnv.h"
 #include "PropTestKit.h"
 #include "dialogs/ircode/core/DbPicker.h"
+#include "model/datamodel/ActionList.h"
 #include "model/datamodel/ControlPanelSettings.h"
+#include "model/datamodel/IrAction.h"
 #include "model/datamodel/ExtenderElement.h"
 #include "propertypages/core/DeviceSettingsPage.h"
 #include "propertypages/core/NetworkPages.h"
@@ -286,3 +288,136 @@ TEST_F(SettingsGuiTest, LutronScenesAreStoredWhenTabbedAway) {
 }
 
 }  // namespace
+
+#ifdef KP_WITH_BINFORGE
+namespace {
+
+struct tagDownloaded {
+  std::vector<uint8_t> image;
+  uint32_t settings = 0;
+  std::vector<uint32_t> irCodes;
+};
+
+// Saves the configuration, opens it again, compiles it through the compiler
+// library and downloads it into a virtual remote.
+tagDownloaded SaveCompileAndDownload(CDataManager& m, const fs::path& dir, const char* name) {
+  tagDownloaded d;
+  const fs::path folder = dir / name;
+  fs::create_directories(folder);
+  auto writer = CXmlParserFactory().CreateXmlParser(4, 1);
+  EXPECT_TRUE(m.Save(folder.string(), "PanelCraft.xml", writer.get(), true, "Kelvora Plus 1.0.9.0"))
+      << m.GetLastFileError();
+  CDataManager back;
+  auto reader = CXmlParserFactory().CreateXmlParser(4, 1);
+  EXPECT_TRUE(back.Load(reader.get(), folder.string(), "PanelCraft.xml"))
+      << back.GetLastFileError();
+  const fs::path again = folder / "reopened";
+  fs::create_directories(again);
+  auto writer2 = CXmlParserFactory().CreateXmlParser(4, 1);
+  EXPECT_TRUE(back.Save(again.string(), "PanelCraft.xml", writer2.get(), true,
+                        "Kelvora Plus 1.0.9.0"));
+
+  linkwell::SetConversionLibraryPath(linkwell::enumConversionLibrary::BinForge, BINFORGE_LIB);
+  const fs::path remote = folder / "remote";
+  fs::create_directories(remote);
+  CDeviceCommunicator::SetDevice(std::make_shared<linkwell::CVirtualRemote>(remote));
+  CDeviceCommunicator comm;
+  std::string error;
+  const std::string bin = (folder / "out.bin").string();
+  EXPECT_TRUE(comm.ConvertXmlToBin((again / "PanelCraft.xml").string(), bin, "TX1400", error))
+      << error;
+  EXPECT_TRUE(comm.OpenDownloadSession("TX1400", error)) << error;
+  EXPECT_TRUE(comm.Download("TX1400", bin, error)) << error;
+  comm.ExitDownloadSession("TX1400");
+  CDeviceCommunicator::SetDevice(nullptr);
+  d.image = bftest::ReadFile((remote / linkwell::LW_REMOTE_BINARY).string());
+  if (d.image.size() < 64) return d;
+  const bftest::CheckReport report = bftest::CheckImage(d.image, nullptr);
+  EXPECT_TRUE(report.ok()) << report.text();
+  d.settings = bftest::Get32(d.image, 44);
+  for (const auto& [offset, type] : report.records)
+    if (type == binforge::TYPE_IRCODE) d.irCodes.push_back(offset);
+  return d;
+}
+
+std::string CText(const std::vector<uint8_t>& image, uint32_t at) {
+  return std::string(reinterpret_cast<const char*>(&image[at]));
+}
+
+}  // namespace
+
+TEST_F(SettingsGuiTest, WhatTheWindowsSetReachesTheRemoteAndUndoTakesItBack) {
+  using P = CControlPanelSettingsPropPage;
+  // A Lutron device and an IR code on the ordinary device's button.
+  CDeviceElement* lights = doc.m.CreateDevice(false);
+  lights->SetLabel("Lights");
+  doc.m.AppendDevice(lights);
+  CPageElement* lightsPage = doc.m.CreatePage();
+  lightsPage->SetLabel("Scenes");
+  lights->AddPage(lightsPage);
+  lights->SetDeviceType(DEVICETYPE_LUTRON);
+  CActionListProperty* list = doc.m.CreateActionList();
+  CIrAction* ir = doc.m.CreateIrAction();
+  ir->SetIrType(IRCODE_IR);
+  ir->SetName("Power");
+  list->AddAction(ir);
+  doc.button->UseActionList(list);
+  AddExtender(2, EXTENDER_BASIC, "Hall");
+
+  Select(doc.system);
+  Tab(PAGEKIND_CONTROL_PANEL);
+  TypeAndTab(Control<wxTextCtrl>(s::DISPLAY_TIMEOUT), "30");
+  Choose(Control<wxChoice>(s::COMBO + std::to_string(P::COMBO_TIME_ZONE)), 40);
+  Tab(PAGEKIND_WIFI);
+  auto* managed = Control<wxRadioButton>(std::string(s::WIFI_MODE) + "1");
+  managed->SetValue(true);
+  wxCommandEvent click(wxEVT_RADIOBUTTON, managed->GetId());
+  click.SetEventObject(managed);
+  managed->GetEventHandler()->ProcessEvent(click);
+  Flush();
+  Choose(Control<wxChoice>(s::WIFI_ENCRYPTION), 3);
+  TypeAndTab(Control<wxTextCtrl>(s::WIFI_PHRASE), "correct horse");
+  Tab(PAGEKIND_LAYOUT);
+  TypeAndTab(Control<wxTextCtrl>(s::LAYOUT + std::to_string(CLayoutPropPage::TOP_LEFT_Y)), "70");
+  Select(doc.device);
+  Tab(PAGEKIND_DEVICE_SETTINGS);
+  auto* routes = Control<wxListCtrl>(s::ROUTING_LIST);
+  ASSERT_NE(routes, nullptr);
+  routes->CheckItem(0, true);
+  Flush();
+  Choose(Control<wxChoice>(s::PORT_LIST), 2);
+  Select(lights);
+  Tab(PAGEKIND_LUTRON_SCENES);
+  TypeAndTab(Control<wxTextCtrl>(std::string(s::SCENE) + "10"), "Party");
+  const int edits = doc.history->GetCount();
+  EXPECT_EQ(edits, 9);
+  EXPECT_EQ(Settings().GetWifiSettings().keyFormat, 1);
+
+  const tagDownloaded now = SaveCompileAndDownload(doc.m, dir, "edited");
+  ASSERT_GT(now.settings, 0u);
+  const auto& img = now.image;
+  EXPECT_EQ(img[now.settings + 6], 30) << "display time-out";
+  EXPECT_EQ(img[now.settings + 13], 40) << "time zone";
+  EXPECT_EQ(bftest::Get16(img, now.settings + 20), 70) << "user area top y";
+  EXPECT_EQ(img[now.settings + 69], 2) << "key kind: pass phrase";
+  EXPECT_EQ(CText(img, now.settings + 136), "correct horse");
+  ASSERT_FALSE(now.irCodes.empty());
+  const uint32_t code = now.irCodes.front();
+  EXPECT_NE(bftest::Get32(img, code + 8), 0u) << "extender";
+  EXPECT_EQ(img[code + 12], 3) << "port";
+  const std::string text(img.begin(), img.end());
+  EXPECT_NE(text.find("Party"), std::string::npos);
+
+  for (int i = 0; i < edits; ++i) doc.history->Undo();
+  Flush();
+  const tagDownloaded old = SaveCompileAndDownload(doc.m, dir, "undone");
+  ASSERT_GT(old.settings, 0u);
+  EXPECT_EQ(old.image[old.settings + 6], 20);
+  EXPECT_EQ(old.image[old.settings + 69], 0);
+  EXPECT_EQ(bftest::Get16(old.image, old.settings + 20), 59);
+  const std::string oldText(old.image.begin(), old.image.end());
+  EXPECT_EQ(oldText.find("Party"), std::string::npos);
+  ASSERT_FALSE(old.irCodes.empty());
+  EXPECT_EQ(bftest::Get32(old.image, old.irCodes.front() + 8), 0u) << "no extender";
+}
+#endif
