@@ -1,6 +1,7 @@
 #include "DeviceSettingsPage.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "database/core/EditorDB.h"
 #include "dialogs/ircode/core/DbPicker.h"
@@ -478,6 +479,15 @@ tagRefreshResult CDeviceSettingsPropPage::RefreshDatabaseIrCodes() {
   const std::string brand = m_device->GetDatabaseBrand();
   const std::string type = m_device->GetDatabaseDeviceType();
   const std::string model = m_device->GetDatabaseModel();
+  // One look-up per function: the device's actions share its model, and a
+  // device repeats its functions on many buttons.
+  struct tagFound {
+    int result = 0;
+    std::string code;
+    bool isProtected = false;
+    int duration = 0;
+  };
+  std::unordered_map<std::string, tagFound> found;
   for (IXmlActionList* list : ActionListsOf(m_device)) {
     bool changed = false;
     for (int a = 0; a < list->GetActionCount(); ++a) {
@@ -485,16 +495,23 @@ tagRefreshResult CDeviceSettingsPropPage::RefreshDatabaseIrCodes() {
       if (!action || action->GetType() != ACTION_IRCODE) continue;
       auto* ir = dynamic_cast<IXmlIrCodeAction*>(action);
       if (!ir || ir->GetIrType() != IRCODE_DB) continue;
-      std::string code;
-      bool isProtected = false;
       const std::string function = ir->GetFunction();
-      const int found = m_lookup.GetIRCode(brand, type, model, function, code, isProtected);
+      auto at = found.find(function);
+      if (at == found.end()) {
+        tagFound f;
+        f.result = m_lookup.GetIRCode(brand, type, model, function, f.code, f.isProtected);
+        if (f.result == 1 || f.result == -2)
+          f.duration = m_lookup.GetDuration(brand, type, model, function);
+        at = found.emplace(function, std::move(f)).first;
+      }
       // A function My Database does not know keeps the code it has.
-      if (found != 1 && found != -2) {
+      if (at->second.result != 1 && at->second.result != -2) {
         ++result.kept;
         continue;
       }
-      const int duration = m_lookup.GetDuration(brand, type, model, function);
+      const std::string& code = at->second.code;
+      const bool isProtected = at->second.isProtected;
+      const int duration = at->second.duration;
       ir->SetBrand(brand);
       ir->SetDevice(type);
       ir->SetModel(model);

@@ -637,13 +637,16 @@ TEST_F(SettingsPagesTest, RefreshVisitsKeysThenButtonsAndKeepsUnknownFunctions) 
   CIrAction* unknown = addIr(buttonList, "Unknown", IRCODE_DB);
   CIrAction* secret = addIr(buttonList, "Secret", IRCODE_DB);
   CIrAction* blank = addIr(buttonList, "Blank", IRCODE_DB);
+  CIrAction* powerAgain = addIr(buttonList, "Power", IRCODE_DB);
   Select(doc.device);
   auto* page = ActivePage<CDeviceSettingsPropPage>(PAGEKIND_DEVICE_SETTINGS);
   doc.modified = false;
   const tagRefreshResult r = page->RefreshDatabaseIrCodes();
-  EXPECT_EQ(r.refreshed, 3);
+  EXPECT_EQ(r.refreshed, 4);
   EXPECT_EQ(r.kept, 1);
+  // Each function is looked up once, in the order the actions are visited.
   EXPECT_EQ(db.looked, (std::vector<std::string>{"Power", "Unknown", "Secret", "Blank"}));
+  EXPECT_EQ(powerAgain->GetDuration(), (tagIrDuration{IRDURATION_DURATION, 300}));
   EXPECT_EQ(power->GetDuration(), (tagIrDuration{IRDURATION_DURATION, 300}));
   EXPECT_EQ(power->GetBrand(), "Acme");
   EXPECT_EQ(unknown->GetProtectedCode(), "old");
