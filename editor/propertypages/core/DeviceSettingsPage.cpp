@@ -486,10 +486,10 @@ tagRefreshResult CDeviceSettingsPropPage::RefreshDatabaseIrCodes() {
     std::string code;
     bool isProtected = false;
     int duration = 0;
+    CBasicIrCode parsed;
   };
   std::unordered_map<std::string, tagFound> found;
   for (IXmlActionList* list : ActionListsOf(m_device)) {
-    bool changed = false;
     for (int a = 0; a < list->GetActionCount(); ++a) {
       IXmlAction* action = list->GetAction(a, nullptr);
       if (!action || action->GetType() != ACTION_IRCODE) continue;
@@ -500,8 +500,10 @@ tagRefreshResult CDeviceSettingsPropPage::RefreshDatabaseIrCodes() {
       if (at == found.end()) {
         tagFound f;
         f.result = m_lookup.GetIRCode(brand, type, model, function, f.code, f.isProtected);
-        if (f.result == 1 || f.result == -2)
+        if (f.result == 1 || f.result == -2) {
           f.duration = m_lookup.GetDuration(brand, type, model, function);
+          if (!f.isProtected) f.parsed.FromString(f.code);
+        }
         at = found.emplace(function, std::move(f)).first;
       }
       // A function My Database does not know keeps the code it has.
@@ -519,17 +521,14 @@ tagRefreshResult CDeviceSettingsPropPage::RefreshDatabaseIrCodes() {
       if (isProtected) {
         ir->SetProtectedCode(code);
       } else {
-        CBasicIrCode parsed;
-        parsed.FromString(code);
-        ir->SetIrCode(parsed);
+        ir->SetIrCode(at->second.parsed);
       }
       ir->SetDuration(duration != 0 ? tagIrDuration{IRDURATION_DURATION, duration}
                                     : tagIrDuration{IRDURATION_WHILEPRESSED, 0});
-      changed = true;
       ++result.refreshed;
     }
-    if (changed) m_configuration->SetModified(true);
   }
+  if (result.refreshed > 0) m_configuration->SetModified(true);
   if (result.refreshed > 0 && m_document)
     // The views redraw the action icons; no command stands for this.
     m_document->UpdateAllViewsAndProperties(m_owner.GetBroadcastSender(), HINT_ACTION_ICON_SETTINGS,

@@ -161,4 +161,12 @@ BENCHMARK(BM_RefreshDatabaseIrCodes)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  // The database object and its connection go before the process ends.
+  CEditorDB::DestroyInstance();
+  CDbConn::DropConnection();
+  return 0;
+}
