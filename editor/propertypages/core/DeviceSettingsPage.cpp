@@ -6,8 +6,8 @@
 #include "database/core/EditorDB.h"
 #include "dialogs/ircode/core/DbPicker.h"
 #include "dialogs/ircode/core/IrCodeTexts.h"
-#include "model/datamanager/DataManager.h"
 #include "linkwell/BasicIrCode.h"
+#include "model/datamanager/DataManager.h"
 #include "model/datamodel/ActionList.h"
 #include "model/datamodel/ButtonElement.h"
 #include "model/datamodel/DeviceElement.h"
@@ -42,7 +42,8 @@ CExtenderRoutingPage::enumRowDecision CExtenderRoutingPage::DecideRowCheck(
   return newChecked ? enumRowDecision::MOVE_TO_ROW : enumRowDecision::IGNORE;
 }
 
-std::vector<tagPictureRow> CExtenderRoutingPage::PortRows(int extenderKind, int portKind, int marked) {
+std::vector<tagPictureRow> CExtenderRoutingPage::PortRows(int extenderKind, int portKind,
+                                                          int marked) {
   std::vector<tagPictureRow> rows;
   auto add = [&](int kind, int count) {
     const bool own = kind == portKind;
@@ -217,8 +218,7 @@ bool CExtenderRoutingPage::OnPortPicked(int number) {
 bool CExtenderRoutingPage::SubmitDeviceExtenderCommand(CExtenderElement* extender) {
   if (!HoldsDevice()) return false;
   if (!Submit(std::make_unique<CDeviceExtenderCommand>(m_device, extender),
-              "CDeviceExtenderCommand",
-              "CDeviceSettingsPropPage::SubmitDeviceExtenderCommand")) {
+              "CDeviceExtenderCommand", "CDeviceSettingsPropPage::SubmitDeviceExtenderCommand")) {
     FillExtenderList();
     return false;
   }
@@ -231,8 +231,7 @@ bool CExtenderRoutingPage::SubmitDeviceExtenderPortCommand(int index) {
   const tagExtenderPort port{m_portKind, m_portNumbers[static_cast<std::size_t>(index)]};
   // The history's failure log names the extender command for both.
   if (!Submit(std::make_unique<CDeviceExtenderPortCommand>(m_device, port),
-              "CDeviceExtenderCommand",
-              "CDeviceSettingsPropPage::SubmitDeviceExtenderPortCommand"))
+              "CDeviceExtenderCommand", "CDeviceSettingsPropPage::SubmitDeviceExtenderPortCommand"))
     return false;
   ShowPort();
   Refresh();
@@ -259,8 +258,7 @@ bool CExtenderRoutingPage::UpdateFromCommand(CCommand* command) {
 }
 
 CLutronDeviceSettingsPropPage::CLutronDeviceSettingsPropPage(IPageOwner& owner)
-    : CExtenderRoutingPage(owner, PAGEKIND_LUTRON, "Network Settings", EXTENDERPORT_RS232, true) {
-}
+    : CExtenderRoutingPage(owner, PAGEKIND_LUTRON, "Network Settings", EXTENDERPORT_RS232, true) {}
 
 // ------------------------------------------------------------ database
 
@@ -298,8 +296,7 @@ int CEditorDbCodeLookup::GetDuration(const std::string& brand, const std::string
   return db ? db->GetDuration(brand, type, model, function) : 0;
 }
 
-CDeviceSettingsPropPage::CDeviceSettingsPropPage(IPageOwner& owner,
-                                                 ircode::IDbPickerSource& source,
+CDeviceSettingsPropPage::CDeviceSettingsPropPage(IPageOwner& owner, ircode::IDbPickerSource& source,
                                                  IIrCodeLookup& lookup)
     : CExtenderRoutingPage(owner, PAGEKIND_DEVICE_SETTINGS, "Device Settings", EXTENDERPORT_IR,
                            false),
@@ -453,8 +450,7 @@ void AddButtonLists(CItemElement* item, std::vector<IXmlActionList*>& out) {
     for (int i = 0; i < group->GetItemCount(false); ++i) {
       CItemElement* inner = group->GetItem(i, false);
       if (inner && inner->GetElementType() == ELEMENT_BUTTON)
-        if (auto* list = static_cast<CButtonElement*>(inner)->PeekActionList())
-          out.push_back(list);
+        if (auto* list = static_cast<CButtonElement*>(inner)->PeekActionList()) out.push_back(list);
     }
   }
 }
@@ -469,7 +465,8 @@ std::vector<IXmlActionList*> CDeviceSettingsPropPage::ActionListsOf(CDeviceEleme
       if (auto* list = key->PeekActionList()) out.push_back(list);
   for (int p = 0; p < device->GetPageCount(false); ++p)
     if (CPageElement* page = device->GetPage(p, false))
-      for (int i = 0; i < page->GetItemCount(false); ++i) AddButtonLists(page->GetItem(i, false), out);
+      for (int i = 0; i < page->GetItemCount(false); ++i)
+        AddButtonLists(page->GetItem(i, false), out);
   return out;
 }
 

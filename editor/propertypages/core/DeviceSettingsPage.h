@@ -98,9 +98,8 @@ class IIrCodeLookup {
  public:
   virtual ~IIrCodeLookup() = default;
   // 1 found, -2 found with an empty code, 0 not found, -1 failed.
-  virtual int GetIRCode(const std::string& brand, const std::string& type,
-                        const std::string& model, const std::string& function, std::string& code,
-                        bool& isProtected) = 0;
+  virtual int GetIRCode(const std::string& brand, const std::string& type, const std::string& model,
+                        const std::string& function, std::string& code, bool& isProtected) = 0;
   virtual int GetDuration(const std::string& brand, const std::string& type,
                           const std::string& model, const std::string& function) = 0;
 };

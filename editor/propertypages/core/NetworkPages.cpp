@@ -267,8 +267,8 @@ void CNetworkDevicePropPage::RefreshFromDevice() {
   m_host = m_hostKind ? a.hostName : std::string();
   m_valueSelection = -1;
   if (m_device) {
-    const int value =
-        GetPageKind() == PAGEKIND_ESCIENT ? m_device->GetNetworkValue1() : m_device->GetNetworkValue2();
+    const int value = GetPageKind() == PAGEKIND_ESCIENT ? m_device->GetNetworkValue1()
+                                                        : m_device->GetNetworkValue2();
     const auto entries = GetValueEntries();
     for (std::size_t i = 0; i < entries.size(); ++i)
       if (entries[i].second == value) m_valueSelection = static_cast<int>(i);

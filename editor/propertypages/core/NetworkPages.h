@@ -52,7 +52,9 @@ class CWifiSettingsPropPage : public CDevicePageBase {
   bool IsManagedShown() const { return m_on && m_mode == 1; }
   bool AreKeyRadiosEnabled() const { return m_encryption == 1 || m_encryption == 2; }
   bool IsPhraseEnabled() const { return m_encryption != 0 && m_phraseChosen; }
-  bool IsHexKeyEnabled() const { return (m_encryption == 1 || m_encryption == 2) && !m_phraseChosen; }
+  bool IsHexKeyEnabled() const {
+    return (m_encryption == 1 || m_encryption == 2) && !m_phraseChosen;
+  }
   bool AreAddressesEnabled() const { return !m_dhcp; }
   std::string GetKeyWarning() const;
 
@@ -145,9 +147,7 @@ class CLutronScenesPropPage : public CDevicePageBase {
   void OnKillActive() override;
   void DropPendingEdits() override { m_changed = false; }
 
-  const std::string& GetSceneText(int edit) const {
-    return m_text[static_cast<std::size_t>(edit)];
-  }
+  const std::string& GetSceneText(int edit) const { return m_text[static_cast<std::size_t>(edit)]; }
   // Scenes the device lacks cannot be edited.
   bool IsSceneEnabled(int edit) const { return m_enabled[static_cast<std::size_t>(edit)]; }
   bool IsChanged() const { return m_changed; }

@@ -419,10 +419,10 @@ void CLayoutPropPage::OnKillActive() {
 bool CLayoutPropPage::SubmitLayoutSettingsCommand(const std::array<int, 4>& v) {
   CControlPanelSettings* s = Settings();
   if (!s || !HoldsDevice()) return false;
-  if (!Submit(std::make_unique<CLayoutSettingsCommand>(
-                  s, static_cast<void*>(m_document), tagPosition{v[0], v[1]},
-                  tagPosition{v[2], v[3]}),
-              "CLayoutSettingsCommand", "CLayoutPropPage::SubmitLayoutSettingsCommand")) {
+  if (!Submit(
+          std::make_unique<CLayoutSettingsCommand>(
+              s, static_cast<void*>(m_document), tagPosition{v[0], v[1]}, tagPosition{v[2], v[3]}),
+          "CLayoutSettingsCommand", "CLayoutPropPage::SubmitLayoutSettingsCommand")) {
     return false;
   }
   RefreshFromModel();

@@ -143,7 +143,7 @@ class CControlPanelWindow : public CSettingsWindow<CControlPanelSettingsPropPage
  public:
   CControlPanelWindow(wxWindow* parent, P& page) : CSettingsWindow(parent, page) {
     static const char* labels[P::COMBO_COUNT] = {
-        "Display backlight:", "Volume:",         "Key volume:",    "Time format:",
+        "Display backlight:", "Volume:",          "Key volume:",     "Time format:",
         "Time zone:",         "Daylight saving:", "Pick-up sensor:", "Language:",
         "Page animation:",    "Firm keys:",       "Cursor keys:"};
     auto* grid = new wxFlexGridSizer(2, 4, 8);
@@ -209,13 +209,11 @@ class CProjectWindow : public CSettingsWindow<CProjectPropPage> {
 
  private:
   wxTextCtrl* AddEdit(wxFlexGridSizer* grid, const char* label, const char* name, bool project) {
-    auto* edit =
-        new CEditorEdit(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(260, -1));
+    auto* edit = new CEditorEdit(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(260, -1));
     edit->SetName(name);
     edit->Bind(wxEVT_TEXT, [this, edit, project](wxCommandEvent&) {
       if (m_loading) return;
-      const std::string& shown =
-          project ? m_page.GetProjectName() : m_page.GetConfigurationName();
+      const std::string& shown = project ? m_page.GetProjectName() : m_page.GetConfigurationName();
       if (auto bytes = ToModel(edit, shown))
         project ? m_page.SetProjectName(*bytes) : m_page.SetConfigurationName(*bytes);
     });
@@ -237,8 +235,8 @@ class CProjectWindow : public CSettingsWindow<CProjectPropPage> {
 class CLayoutWindow : public CSettingsWindow<CLayoutPropPage> {
  public:
   CLayoutWindow(wxWindow* parent, CLayoutPropPage& page) : CSettingsWindow(parent, page) {
-    static const char* labels[4] = {"Top-left &X:", "Top-left &Y:", "Bottom-right X:",
-                                    "Bottom-right Y:"};
+    static const char* labels[4] = {
+        "Top-left &X:", "Top-left &Y:", "Bottom-right X:", "Bottom-right Y:"};
     auto* grid = new wxFlexGridSizer(2, 6, 8);
     for (int f = 0; f < CLayoutPropPage::FIELD_COUNT; ++f) {
       auto* edit =
@@ -300,9 +298,9 @@ class CWifiWindow : public CSettingsWindow<CWifiSettingsPropPage> {
     auto* modes = new wxBoxSizer(wxHORIZONTAL);
     const char* modeText[2] = {"&Ad hoc", "&Managed network"};
     for (int m = 0; m < 2; ++m) {
-      m_mode[static_cast<std::size_t>(m)] =
-          new wxRadioButton(this, wxID_ANY, modeText[m], wxDefaultPosition, wxDefaultSize,
-                            m == 0 ? wxRB_GROUP : 0, wxDefaultValidator, s::WIFI_MODE + std::to_string(m));
+      m_mode[static_cast<std::size_t>(m)] = new wxRadioButton(
+          this, wxID_ANY, modeText[m], wxDefaultPosition, wxDefaultSize, m == 0 ? wxRB_GROUP : 0,
+          wxDefaultValidator, s::WIFI_MODE + std::to_string(m));
       m_mode[static_cast<std::size_t>(m)]->Bind(wxEVT_RADIOBUTTON, [this, m](wxCommandEvent&) {
         if (!m_loading) m_page.ChooseMode(m);
       });
@@ -355,9 +353,9 @@ class CWifiWindow : public CSettingsWindow<CWifiSettingsPropPage> {
     });
     grid->Add(new wxStaticText(panel, wxID_ANY, "&Encryption:"), 0, wxALIGN_CENTER_VERTICAL);
     grid->Add(m_encryption);
-    m_phraseRadio = new wxRadioButton(panel, wxID_ANY, "Pass phrase:", wxDefaultPosition,
-                                      wxDefaultSize, wxRB_GROUP, wxDefaultValidator,
-                                      s::WIFI_PHRASE_RADIO);
+    m_phraseRadio =
+        new wxRadioButton(panel, wxID_ANY, "Pass phrase:", wxDefaultPosition, wxDefaultSize,
+                          wxRB_GROUP, wxDefaultValidator, s::WIFI_PHRASE_RADIO);
     m_hexRadio = new wxRadioButton(panel, wxID_ANY, "Hexadecimal key:", wxDefaultPosition,
                                    wxDefaultSize, 0, wxDefaultValidator, s::WIFI_HEX_RADIO);
     m_phraseRadio->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) {
@@ -391,8 +389,8 @@ class CWifiWindow : public CSettingsWindow<CWifiSettingsPropPage> {
     grid->Add(m_hexRadio, 0, wxALIGN_CENTER_VERTICAL);
     grid->Add(m_hex);
     grid->AddSpacer(1);
-    m_warning = new wxStaticText(panel, wxID_ANY, wxEmptyString, wxDefaultPosition,
-                                 wxSize(260, -1), 0, s::WIFI_KEY_WARNING);
+    m_warning = new wxStaticText(panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(260, -1),
+                                 0, s::WIFI_KEY_WARNING);
     m_warning->SetForegroundColour(*wxRED);
     grid->Add(m_warning);
     m_dhcp = new wxRadioButton(panel, wxID_ANY, "&DHCP", wxDefaultPosition, wxDefaultSize,
@@ -492,10 +490,10 @@ class CNetworkDeviceWindow : public CSettingsWindow<CNetworkDevicePropPage> {
       : CSettingsWindow(parent, page) {
     namespace s = settingsctl;
     auto* grid = new wxFlexGridSizer(2, 6, 8);
-    m_ipRadio = new wxRadioButton(this, wxID_ANY, "&IP address:", wxDefaultPosition,
-                                  wxDefaultSize, wxRB_GROUP, wxDefaultValidator, s::NET_IP_RADIO);
-    m_hostRadio = new wxRadioButton(this, wxID_ANY, "&Host name:", wxDefaultPosition,
-                                    wxDefaultSize, 0, wxDefaultValidator, s::NET_HOST_RADIO);
+    m_ipRadio = new wxRadioButton(this, wxID_ANY, "&IP address:", wxDefaultPosition, wxDefaultSize,
+                                  wxRB_GROUP, wxDefaultValidator, s::NET_IP_RADIO);
+    m_hostRadio = new wxRadioButton(this, wxID_ANY, "&Host name:", wxDefaultPosition, wxDefaultSize,
+                                    0, wxDefaultValidator, s::NET_HOST_RADIO);
     m_ipRadio->Bind(wxEVT_RADIOBUTTON, [this](wxCommandEvent&) {
       if (!m_loading) m_page.ClickIpRadio();
     });
@@ -593,8 +591,8 @@ class CScenesWindow : public CSettingsWindow<CLutronScenesPropPage> {
     // The All On and All Off names shown again beside the key pictures.
     auto* echoes = new wxBoxSizer(wxHORIZONTAL);
     for (int e = 0; e < 2; ++e) {
-      m_echo[static_cast<std::size_t>(e)] = new wxStaticText(this, wxID_ANY, wxEmptyString,
-                                                             wxDefaultPosition, wxSize(150, -1));
+      m_echo[static_cast<std::size_t>(e)] =
+          new wxStaticText(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(150, -1));
       echoes->Add(m_echo[static_cast<std::size_t>(e)], 0, wxRIGHT, 12);
     }
     auto* sizer = new wxBoxSizer(wxVERTICAL);
@@ -662,7 +660,8 @@ class CRoutingWindow : public CSettingsWindow<Page> {
     m_showPicture = showPicture;
     sizer->Add(m_picture, 0, wxALL, 6);
     this->Bind(kpEVT_APP_MESSAGE, [this](CAppMessageEvent& e) {
-      if (e.GetMessage() == APPMSG_PORT_PICKED) m_page.OnPortPicked(static_cast<int>(e.GetWParam()));
+      if (e.GetMessage() == APPMSG_PORT_PICKED)
+        m_page.OnPortPicked(static_cast<int>(e.GetWParam()));
     });
   }
   void CallAfterCheck(int row, bool checked) {
@@ -733,9 +732,9 @@ class CDeviceSettingsWindow : public CRoutingWindow<CDeviceSettingsPropPage> {
     auto* db = new wxStaticBoxSizer(wxVERTICAL, this, "My Database model");
     auto* lists = new wxBoxSizer(wxHORIZONTAL);
     for (int l = 0; l < P::LIST_COUNT; ++l) {
-      auto* choice = new wxChoice(db->GetStaticBox(), wxID_ANY, wxDefaultPosition,
-                                  wxSize(140, -1), 0, nullptr, 0, wxDefaultValidator,
-                                  settingsctl::DB_LIST + std::to_string(l));
+      auto* choice =
+          new wxChoice(db->GetStaticBox(), wxID_ANY, wxDefaultPosition, wxSize(140, -1), 0, nullptr,
+                       0, wxDefaultValidator, settingsctl::DB_LIST + std::to_string(l));
       choice->Bind(wxEVT_CHOICE, [this, l](wxCommandEvent& e) {
         if (m_loading) return;
         if (l == P::LIST_BRAND) m_page.ChooseBrand(e.GetSelection());

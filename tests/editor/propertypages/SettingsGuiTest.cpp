@@ -16,8 +16,8 @@
 #include "dialogs/ircode/core/DbPicker.h"
 #include "model/datamodel/ActionList.h"
 #include "model/datamodel/ControlPanelSettings.h"
-#include "model/datamodel/IrAction.h"
 #include "model/datamodel/ExtenderElement.h"
+#include "model/datamodel/IrAction.h"
 #include "propertypages/core/DeviceSettingsPage.h"
 #include "propertypages/core/NetworkPages.h"
 #include "propertypages/core/SettingsPages.h"
@@ -202,8 +202,9 @@ TEST_F(SettingsGuiTest, ATimeOutTypedAndTabbedIsOneCommandWithUndoAndRedo) {
   EXPECT_EQ(edit->GetValue(), "4");
   EXPECT_EQ(doc.history->GetCount(), 2);
   // A combo choice is one command too.
-  Choose(Control<wxChoice>(s::COMBO + std::to_string(CControlPanelSettingsPropPage::COMBO_LANGUAGE)),
-         2);
+  Choose(
+      Control<wxChoice>(s::COMBO + std::to_string(CControlPanelSettingsPropPage::COMBO_LANGUAGE)),
+      2);
   EXPECT_EQ(Settings().GetLanguage(), 2);
   EXPECT_EQ(doc.history->GetCount(), 3);
 }
@@ -314,8 +315,8 @@ tagDownloaded SaveCompileAndDownload(CDataManager& m, const fs::path& dir, const
   const fs::path again = folder / "reopened";
   fs::create_directories(again);
   auto writer2 = CXmlParserFactory().CreateXmlParser(4, 1);
-  EXPECT_TRUE(back.Save(again.string(), "PanelCraft.xml", writer2.get(), true,
-                        "Kelvora Plus 1.0.9.0"));
+  EXPECT_TRUE(
+      back.Save(again.string(), "PanelCraft.xml", writer2.get(), true, "Kelvora Plus 1.0.9.0"));
 
   linkwell::SetConversionLibraryPath(linkwell::enumConversionLibrary::BinForge, BINFORGE_LIB);
   const fs::path remote = folder / "remote";

@@ -7,9 +7,9 @@
 #include "model/datamodel/ActionList.h"
 #include "model/datamodel/ControlPanelSettings.h"
 #include "model/datamodel/ExtenderElement.h"
+#include "model/datamodel/GroupElement.h"
 #include "model/datamodel/IrAction.h"
 #include "model/datamodel/KeyElement.h"
-#include "model/datamodel/GroupElement.h"
 #include "propertypages/core/DeviceSettingsPage.h"
 #include "propertypages/core/NetworkPages.h"
 #include "propertypages/core/SettingsPages.h"
@@ -96,8 +96,8 @@ TEST(ControlPanelRules, TimeOutsAreClampedAndUnreadableOnesRefused) {
     const char* text;
     bool ok;
     int value;
-  } cases[] = {{"2", true, 4},   {"999", true, 240}, {"-", true, 4},  {"30", true, 30},
-               {"-5", true, 4},  {"", false, 7},     {"abc", false, 7}, {"9999999999", false, 7}};
+  } cases[] = {{"2", true, 4},  {"999", true, 240}, {"-", true, 4},    {"30", true, 30},
+               {"-5", true, 4}, {"", false, 7},     {"abc", false, 7}, {"9999999999", false, 7}};
   for (const auto& c : cases) {
     int value = 7;
     EXPECT_EQ(CControlPanelSettingsPropPage::ClampTimeOut(c.text, value), c.ok) << c.text;
@@ -280,8 +280,8 @@ TEST(WifiRules, NetworkNameAndHexKeyFilters) {
     int caretIn;
     const char* kept;
     int caret;
-  } names[] = {{"#net", 1, "net", 0}, {"ne#t", 3, "ne#t", 3}, {"a$b", 2, "ab", 1},
-               {"!;x", 2, "x", 1},     {"a[b]+c", 6, "abc", 3}, {"ok", 2, "ok", 2}};
+  } names[] = {{"#net", 1, "net", 0}, {"ne#t", 3, "ne#t", 3},  {"a$b", 2, "ab", 1},
+               {"!;x", 2, "x", 1},    {"a[b]+c", 6, "abc", 3}, {"ok", 2, "ok", 2}};
   for (const auto& c : names) {
     int caret = c.caretIn;
     EXPECT_EQ(CWifiSettingsPropPage::FilterNetworkName(c.typed, caret), c.kept) << c.typed;
@@ -306,9 +306,12 @@ TEST(WifiRules, KeyLengthWarnings) {
     bool phrase;
     std::string key;
     bool warns;
-  } cases[] = {{1, false, "0123456789", false}, {1, false, "012", true},
-               {2, false, std::string(26, 'A'), false}, {2, false, std::string(10, 'A'), true},
-               {3, true, "short", true},        {3, true, "long enough", false},
+  } cases[] = {{1, false, "0123456789", false},
+               {1, false, "012", true},
+               {2, false, std::string(26, 'A'), false},
+               {2, false, std::string(10, 'A'), true},
+               {3, true, "short", true},
+               {3, true, "long enough", false},
                {1, true, "any", false}};
   for (const auto& c : cases)
     EXPECT_EQ(!CWifiSettingsPropPage::KeyWarning(c.encryption, c.phrase, c.key).empty(), c.warns)
@@ -475,9 +478,9 @@ TEST(RoutingRules, OrderRowDecisionsAndPortRows) {
   const struct {
     bool ready, oldChecked, newChecked, own;
     D decision;
-  } rows[] = {{true, true, false, true, D::SET_NONE},   {true, false, true, false, D::MOVE_TO_ROW},
-              {true, true, true, true, D::IGNORE},      {true, false, false, false, D::IGNORE},
-              {false, true, false, true, D::IGNORE},    {true, true, false, false, D::IGNORE}};
+  } rows[] = {{true, true, false, true, D::SET_NONE}, {true, false, true, false, D::MOVE_TO_ROW},
+              {true, true, true, true, D::IGNORE},    {true, false, false, false, D::IGNORE},
+              {false, true, false, true, D::IGNORE},  {true, true, false, false, D::IGNORE}};
   for (const auto& r : rows)
     EXPECT_EQ(CExtenderRoutingPage::DecideRowCheck(r.ready, r.oldChecked, r.newChecked, r.own),
               r.decision);

@@ -74,7 +74,8 @@ void EnsureDatabase() {
                      "SELECT B.BrandName, COUNT(*) AS N FROM M_SetOfCodes S JOIN M_Brands B "
                      "ON S.BrandID = B.BrandID GROUP BY S.BrandID ORDER BY N DESC LIMIT 1",
                      -1, &st, nullptr);
-  if (sqlite3_step(st) == SQLITE_ROW) g_brand = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+  if (sqlite3_step(st) == SQLITE_ROW)
+    g_brand = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
   sqlite3_finalize(st);
   sqlite3_close(db);
   CEditorDB::SetCacheSwitch(false);
@@ -93,7 +94,8 @@ void EnsureDatabase() {
 
 struct tagFixture {
   tagFixture() {
-    const fs::path dir = fs::temp_directory_path() / ("kp-bench-settings-reg-" + std::to_string(getpid()));
+    const fs::path dir =
+        fs::temp_directory_path() / ("kp-bench-settings-reg-" + std::to_string(getpid()));
     fs::create_directories(dir);
     CEditorRegistry::SetRegistryFile(dir / "registry.ini");
     CEditorRegistry::SetAppKey("Software\\Veltrin\\Veltrin Kelvora Plus\\");
