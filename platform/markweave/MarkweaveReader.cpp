@@ -933,8 +933,8 @@ void CReader::ReadSettings(Node n) {
           for (int i = 0; i < 4; ++i)
             if (strcasecmp(Utf8Text(w).c_str(), kEnc[i]) == 0) wifi.encryption = i;
         }
-        if (Is(w, "HexKey")) wifi.passPhrase = Unescaped(w), wifi.keyFormat = 1;
-        if (Is(w, "PassPhrase")) wifi.passPhrase = Unescaped(w), wifi.keyFormat = 0;
+        if (Is(w, "HexKey")) wifi.passPhrase = Unescaped(w), wifi.keyFormat = 0;
+        if (Is(w, "PassPhrase")) wifi.passPhrase = Unescaped(w), wifi.keyFormat = 1;
         if (Is(w, "IPConfiguration"))
           for (Node k : Children(w)) {
             if (Is(k, "DHCP")) wifi.addressMode = 1;

@@ -661,7 +661,8 @@ void CWriter::WriteSettings(IXmlControlPanelSettings* s) {
   Text("Mode", w.mode == 1 ? "Managed" : "AdHoc");
   static const char* kEnc[] = {"OFF", "WEP64", "WEP128", "WPA"};
   Text("Encryption", w.encryption >= 0 && w.encryption < 4 ? kEnc[w.encryption] : "OFF");
-  Escaped(w.keyFormat ? "HexKey" : "PassPhrase", w.passPhrase);
+  // Key format 1 is the pass phrase, 0 the hexadecimal key.
+  Escaped(w.keyFormat == 1 ? "PassPhrase" : "HexKey", w.passPhrase);
   Start("IPConfiguration");
   if (w.addressMode == 1) {
     Empty("DHCP");

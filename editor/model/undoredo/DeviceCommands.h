@@ -209,6 +209,12 @@ class CNetworkSettingsCommandBase : public CCommand {
   bool Execute() override;
   bool Undo() override { return Execute(); }
   bool Redo() override { return Execute(); }
+  CDeviceElement* GetDevice() const { return m_device; }
+  // The device is what the command changes: its page follows undo and redo.
+  void Describe(tagCommandFacts& facts) const override {
+    CCommand::Describe(facts);
+    facts.element = m_device;
+  }
 
  protected:
   CNetworkSettingsCommandBase(int descriptionId, CDeviceElement* device,

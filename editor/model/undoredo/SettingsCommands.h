@@ -181,6 +181,11 @@ class CLutronSceneDataCommand : public CCommand {
   bool Execute() override;
   bool Undo() override { return Execute(); }
   bool Redo() override { return Execute(); }
+  CDeviceElement* GetDevice() const { return m_device; }
+  void Describe(tagCommandFacts& facts) const override {
+    CCommand::Describe(facts);
+    facts.element = m_device;
+  }
 
  private:
   CDeviceElement* m_device;

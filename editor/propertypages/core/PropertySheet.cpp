@@ -1,9 +1,11 @@
 // The sheets' pages in tab order and the titles of the sheet kinds.
 #include "AdvancedPages.h"
 #include "AppearancePage.h"
+#include "DeviceSettingsPage.h"
 #include "DimensionsPage.h"
 #include "ExtendersPage.h"
 #include "LabelPage.h"
+#include "NetworkPages.h"
 #include "PropertyPage.h"
 
 namespace {
@@ -31,24 +33,26 @@ std::unique_ptr<CPropertyPage> MakePage(IPageOwner& owner, int kind, int sheetKi
     case PAGEKIND_ACTIONS:
       return std::make_unique<CPendingPropPage>(owner, kind, "Actions");
     case PAGEKIND_DEVICE_SETTINGS:
-      return std::make_unique<CPendingPropPage>(owner, kind, "Device Settings");
+      return std::make_unique<CDeviceSettingsPropPage>(owner, GetDeviceSettingsPickerSource(),
+                                                       GetDeviceSettingsCodeLookup());
     case PAGEKIND_HARD_KEYS:
       return std::make_unique<CPendingPropPage>(owner, kind, "Hard Keys");
     case PAGEKIND_CONTROL_PANEL:
-      return std::make_unique<CPendingPropPage>(owner, kind, "Control Panel");
+      return std::make_unique<CControlPanelSettingsPropPage>(owner);
     case PAGEKIND_ESCIENT:
     case PAGEKIND_IMERGE:
     case PAGEKIND_WMCE:
+      return std::make_unique<CNetworkDevicePropPage>(owner, kind);
     case PAGEKIND_LUTRON:
-      return std::make_unique<CPendingPropPage>(owner, kind, "Network Settings");
+      return std::make_unique<CLutronDeviceSettingsPropPage>(owner);
     case PAGEKIND_LUTRON_SCENES:
-      return std::make_unique<CPendingPropPage>(owner, kind, "Scenes");
+      return std::make_unique<CLutronScenesPropPage>(owner);
     case PAGEKIND_LAYOUT:
-      return std::make_unique<CPendingPropPage>(owner, kind, "Layout");
+      return std::make_unique<CLayoutPropPage>(owner);
     case PAGEKIND_WIFI:
-      return std::make_unique<CPendingPropPage>(owner, kind, "Wireless");
+      return std::make_unique<CWifiSettingsPropPage>(owner);
     case PAGEKIND_PROJECT:
-      return std::make_unique<CPendingPropPage>(owner, kind, "Project");
+      return std::make_unique<CProjectPropPage>(owner);
     default:
       return std::make_unique<CPendingPropPage>(owner, kind, "");
   }

@@ -26,6 +26,7 @@
 #include "propertypages/core/DimensionsPage.h"
 #include "propertypages/core/ExtendersPage.h"
 #include "propertypages/core/LabelPage.h"
+#include "propertypages/ui/SettingsPageWindows.h"
 #include "viewmodel/painters/DeviceFont.h"
 #ifdef KP_WITH_GALLERY
 #include <wx/choicdlg.h>
@@ -603,6 +604,7 @@ wxPanel* CreatePageWindow(wxWindow* parent, CPropertyPage& page) {
   if (auto* p = dynamic_cast<CPanelAdvancedPropPage*>(&page))
     return new CScriptWindow<CPanelAdvancedPropPage>(parent, *p, false, false);
   if (auto* p = dynamic_cast<CExtendersPropPage*>(&page)) return new CExtendersWindow(parent, *p);
+  if (wxPanel* settings = CreateSettingsPageWindow(parent, page)) return settings;
   if (page.GetPageKind() == PAGEKIND_EMPTY)
     return new CTextPageWindow(parent, "Nothing that has properties is selected.");
   return new CTextPageWindow(parent, "These settings cannot be edited in this version.");

@@ -165,6 +165,41 @@ TEST_F(RoundTrip, WriterEmitsCompilerVocabulary) {
   EXPECT_EQ(at("<Value>\n"), std::string::npos);
 }
 
+// The compiler tells a pass phrase from a hexadecimal key by the element
+// name alone: format 1 is the phrase, 0 the key. A file without the
+// editor's exact values still reads back the same format.
+TEST_F(RoundTrip, WifiKeyFormatPicksTheElementTheCompilerReads) {
+  struct Case {
+    int keyFormat;
+    const char* element;
+  };
+  for (const Case& c : {Case{1, "<PassPhrase>phrase 1234</PassPhrase>"},
+                        Case{0, "<HexKey>phrase 1234</HexKey>"}}) {
+    SCOPED_TRACE(c.element);
+    CDataManager m;
+    BuildFullConfiguration(m, Folder("key_src"));
+    IXmlControlPanelSettings* s = m.GetControlPanelSettings(nullptr);
+    tagWifiSettings w = s->GetWifiSettings();
+    w.keyFormat = c.keyFormat;
+    w.passPhrase = "phrase 1234";
+    s->SetWifiSettings(w);
+    fs::path f = Save(m, "key_" + std::to_string(c.keyFormat));
+    std::string xml = ReadText(f / "PanelCraft.xml");
+    EXPECT_NE(xml.find(c.element), std::string::npos);
+    // Without the exact values the element name alone decides.
+    const std::size_t from = xml.find("<EditorData>", xml.find("</WiFi-Settings>"));
+    ASSERT_NE(from, std::string::npos);
+    const std::size_t to = xml.find("</EditorData>", from);
+    xml.erase(from, to + 13 - from);
+    WriteText(f / "PanelCraft.xml", xml);
+    CDataManager back;
+    Load(back, f);
+    tagWifiSettings r = back.GetControlPanelSettings(nullptr)->GetWifiSettings();
+    EXPECT_EQ(r.keyFormat, c.keyFormat);
+    EXPECT_EQ(r.passPhrase, "phrase 1234");
+  }
+}
+
 TEST_F(RoundTrip, ProgressIsReported) {
   CDataManager m;
   BuildFullConfiguration(m, Folder("progress_src"));
