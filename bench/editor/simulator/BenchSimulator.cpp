@@ -2,6 +2,8 @@
 // labels, 64 x 64 PNG pictures with colour-key transparency): the page's
 // layer is taken (made on a first visit) and the 640 x 480 screen drawn
 // again, as the window does on each jump. Needs a display (xvfb-run -a).
+// KP_DUMP_FRAME=<prefix> writes both pages as <prefix>_p0.png and _p1.png,
+// so that builds can be compared for the same pixels.
 #include <benchmark/benchmark.h>
 #include <wx/mstream.h>
 #include <wx/wx.h>

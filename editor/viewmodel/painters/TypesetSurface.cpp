@@ -4,8 +4,8 @@
 #include <wx/graphics.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
-#include <cstring>
 
 #include "PainterImages.h"
 
@@ -34,17 +34,27 @@ cairo_surface_t* Surface(void* p) { return static_cast<cairo_surface_t*>(p); }
 
 // A typeset image went to a toolkit picture (alpha undone) and back into a
 // drawing surface (alpha applied again), both with integer division. The
-// round trip is kept so that the bitmap is the one the image route makes.
-inline std::uint32_t ImageRoundTrip(std::uint32_t argb) {
+// round trip is kept so that the bitmap is the one the image route makes;
+// a table holds it for every alpha and premultiplied channel value.
+const std::array<std::uint8_t, 256 * 256>& RoundTripTable() {
+  static const auto table = [] {
+    std::array<std::uint8_t, 256 * 256> t{};
+    for (std::uint32_t a = 1; a < 256; ++a)
+      for (std::uint32_t c = 0; c < 256; ++c) {
+        const auto plain = static_cast<unsigned char>((c * 255) / a);
+        t[a * 256 + c] = static_cast<std::uint8_t>((a * plain) / 255);
+      }
+    return t;
+  }();
+  return table;
+}
+
+inline std::uint32_t ImageRoundTrip(std::uint32_t argb, const std::uint8_t* table) {
   const std::uint32_t a = argb >> 24;
   if (a == 0) return 0;
-  std::uint32_t out = a << 24;
-  for (int shift : {16, 8, 0}) {
-    const std::uint32_t c = (argb >> shift) & 0xFF;
-    const auto plain = static_cast<unsigned char>((c * 255) / a);
-    out |= ((a * plain) / 255) << shift;
-  }
-  return out;
+  const std::uint8_t* row = table + a * 256;
+  return a << 24 | std::uint32_t{row[(argb >> 16) & 0xFF]} << 16 |
+         std::uint32_t{row[(argb >> 8) & 0xFF]} << 8 | row[argb & 0xFF];
 }
 }  // namespace
 
@@ -114,11 +124,12 @@ tagTextBitmap CTypesetSurface::Finish() {
   cairo_surface_flush(part);
   unsigned char* out = cairo_image_surface_get_data(part);
   const int outStride = cairo_image_surface_get_stride(part);
-  for (int y = 0; y < text.part.height; ++y)
-    for (int x = 0; x < text.part.width; ++x) {
-      const std::uint32_t p = ImageRoundTrip(row(text.part.y + y)[text.part.x + x]);
-      std::memcpy(out + static_cast<size_t>(y) * outStride + static_cast<size_t>(x) * 4, &p, 4);
-    }
+  const std::uint8_t* table = RoundTripTable().data();
+  for (int y = 0; y < text.part.height; ++y) {
+    const std::uint32_t* from = row(text.part.y + y) + text.part.x;
+    auto* to = reinterpret_cast<std::uint32_t*>(out + static_cast<size_t>(y) * outStride);
+    for (int x = 0; x < text.part.width; ++x) to[x] = ImageRoundTrip(from[x], table);
+  }
   cairo_surface_mark_dirty(part);
   // The bitmap takes over the surface.
   text.bitmap = wxGraphicsRenderer::GetDefaultRenderer()->CreateBitmapFromNativeBitmap(part);

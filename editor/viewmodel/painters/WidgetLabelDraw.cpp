@@ -78,6 +78,41 @@ void StoreTypeset(const LabelKey& key, std::shared_ptr<const LabelCache> label) 
   cache.pixels += pixels;
 }
 
+// Line widths measured while typesetting, by font size and text: labels
+// often share lines ("1", "Vol +", "Page 1"). Only typesetting contexts (an
+// image's surface, all alike) use them, while g_typesetting is set.
+std::map<std::pair<int, std::string>, double>& LineWidths() {
+  static std::map<std::pair<int, std::string>, double> widths;
+  return widths;
+}
+bool g_typesetting = false;
+constexpr size_t kMaxLineWidths = 16384;
+
+double LineWidth(wxGraphicsContext* gc, int pixelSize, const std::string& bytes,
+                 const wxString& line) {
+  wxDouble w = 0, h = 0;
+  if (!g_typesetting) {
+    gc->GetTextExtent(line, &w, &h);
+    return w;
+  }
+  auto& widths = LineWidths();
+  const auto key = std::make_pair(pixelSize, bytes);
+  if (auto it = widths.find(key); it != widths.end()) return it->second;
+  gc->GetTextExtent(line, &w, &h);
+  if (widths.size() >= kMaxLineWidths) widths.clear();
+  widths.emplace(key, w);
+  return w;
+}
+
+// Marks the typesetting of one label.
+class CTypesetting {
+ public:
+  CTypesetting() { g_typesetting = true; }
+  ~CTypesetting() { g_typesetting = false; }
+  CTypesetting(const CTypesetting&) = delete;
+  CTypesetting& operator=(const CTypesetting&) = delete;
+};
+
 // The height of "Yy" in the device font of a size: measured once per size,
 // since every label is typeset at the same factor.
 float LineHeight(wxGraphicsContext* gc, int pixelSize) {
@@ -115,8 +150,7 @@ void CWidgetLabel::DrawText(wxGraphicsContext* gc) {
   const auto& origins = m_lineOrigins[slot];
   for (size_t i = 0; i < m_lines.size() && i < origins.size(); ++i) {
     const wxString line = PainterText(m_lines[i]);
-    wxDouble w = 0, h = 0;
-    if (m_formatAlign != 0) gc->GetTextExtent(line, &w, &h);
+    const double w = m_formatAlign != 0 ? LineWidth(gc, GetFontPixelSize(), m_lines[i], line) : 0;
     double x = origins[i].x;
     if (m_formatAlign == 1) x -= w / 2;
     if (m_formatAlign == 2) x -= w;
@@ -148,6 +182,7 @@ int CWidgetLabel::Draw(wxGraphicsContext* gc, const tagCanvasRect& w, const tagC
       fresh->size = size;
       m_layoutRects[slot] = {0, 0, static_cast<float>(size.width), static_cast<float>(size.height)};
       CTypesetSurface surface(size.width, size.height);
+      const CTypesetting typesetting;
       if (wxGraphicsContext* sgc = surface.GetContext()) {
         Layout(sgc);
         DrawText(sgc);
@@ -178,6 +213,7 @@ int CWidgetLabel::Draw(wxGraphicsContext* gc, const tagCanvasRect& w, const tagC
 }
 
 void ClearLabelTypesetCache() {
+  LineWidths().clear();
   TypesetCache& cache = Typeset();
   cache.entries.clear();
   cache.index.clear();
