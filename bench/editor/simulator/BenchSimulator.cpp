@@ -170,9 +170,11 @@ int main(int argc, char** argv) {
     if (const char* dump = std::getenv("KP_DUMP_FRAME")) {
       CSimScreen fresh(&pages.m, pages.pages[0], pages.host, pages.host);
       fresh.Setup(SIM_SCREEN_WIDTH, SIM_SCREEN_HEIGHT);
-      RenderSimScreenBitmap(fresh).ConvertToImage().SaveFile(std::string(dump) + "_p0.png", wxBITMAP_TYPE_PNG);
+      RenderSimScreenBitmap(fresh).ConvertToImage().SaveFile(std::string(dump) + "_p0.png",
+                                                             wxBITMAP_TYPE_PNG);
       fresh.OnJump(pages.pages[1]);
-      RenderSimScreenBitmap(fresh).ConvertToImage().SaveFile(std::string(dump) + "_p1.png", wxBITMAP_TYPE_PNG);
+      RenderSimScreenBitmap(fresh).ConvertToImage().SaveFile(std::string(dump) + "_p1.png",
+                                                             wxBITMAP_TYPE_PNG);
     }
     benchmark::RunSpecifiedBenchmarks();
     g_pages = nullptr;

@@ -31,8 +31,7 @@ CThumbnailLoader::~CThumbnailLoader() {
   // The pictures are dropped here, on the thread that owns them now.
 }
 
-void CThumbnailLoader::Request(long key, const CImageSource& image, int boxWidth,
-                               int boxHeight) {
+void CThumbnailLoader::Request(long key, const CImageSource& image, int boxWidth, int boxHeight) {
   if (!image.IsValid() || boxWidth <= 0 || boxHeight <= 0) return;
   {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -215,8 +215,8 @@ tagTextBitmap MakeTextBitmap(const wxImage& typeset) {
     return !alpha || alpha[static_cast<size_t>(y) * width + x] != 0;
   });
   if (text.part.width <= 0) return text;
-  text.bitmap = wxGraphicsRenderer::GetDefaultRenderer()->CreateBitmapFromImage(typeset.GetSubImage(
-      wxRect(text.part.x, text.part.y, text.part.width, text.part.height)));
+  text.bitmap = wxGraphicsRenderer::GetDefaultRenderer()->CreateBitmapFromImage(
+      typeset.GetSubImage(wxRect(text.part.x, text.part.y, text.part.width, text.part.height)));
   return text;
 }
 

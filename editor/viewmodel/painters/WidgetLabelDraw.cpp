@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <list>
 #include <map>
-#include <string>
 #include <memory>
+#include <string>
 
 #include "DeviceFont.h"
 #include "PainterImages.h"
@@ -67,8 +67,8 @@ std::shared_ptr<const LabelCache> FindTypeset(const LabelKey& key) {
 void StoreTypeset(const LabelKey& key, std::shared_ptr<const LabelCache> label) {
   TypesetCache& cache = Typeset();
   const size_t pixels = PixelsOf(*label);
-  while (!cache.entries.empty() && (cache.entries.size() >= kMaxTypesetLabels ||
-                                    cache.pixels + pixels > kMaxTypesetPixels)) {
+  while (!cache.entries.empty() &&
+         (cache.entries.size() >= kMaxTypesetLabels || cache.pixels + pixels > kMaxTypesetPixels)) {
     cache.pixels -= PixelsOf(*cache.entries.front().second);
     cache.index.erase(cache.entries.front().first);
     cache.entries.pop_front();
@@ -174,8 +174,9 @@ int CWidgetLabel::Draw(wxGraphicsContext* gc, const tagCanvasRect& w, const tagC
 
   auto* cache = static_cast<const LabelCache*>(m_cache.get());
   if (!cache || !(cache->size == size)) {
-    const LabelKey key{m_text,           GetFontPixelSize(), m_color,    m_alignment.horizontal,
-                       m_alignment.vertical, m_formatAlign,   size.width, size.height};
+    const LabelKey key{
+        m_text,        GetFontPixelSize(), m_color,    m_alignment.horizontal, m_alignment.vertical,
+        m_formatAlign, size.width,         size.height};
     std::shared_ptr<const LabelCache> shared = FindTypeset(key);
     if (!shared) {
       auto fresh = std::make_shared<LabelCache>();

@@ -67,9 +67,7 @@ bool SameImage(const wxImage& a, const wxImage& b) {
 TEST(GalleryThumbnails, TheLoaderMakesTheSamePicturesAsMadeAtOnce) {
   EnsureImageHandlers();
   // Smaller, larger, wider and taller than the box, and one of its size.
-  const struct {
-    int w, h;
-  } sizes[] = {{80, 80}, {12, 9}, {200, 40}, {30, 150}, {64, 40}};
+  const struct { int w, h; } sizes[] = {{80, 80}, {12, 9}, {200, 40}, {30, 150}, {64, 40}};
   std::vector<std::unique_ptr<CImageSource>> pictures;
   for (int i = 0; i < 5; ++i) pictures.push_back(Picture(sizes[i].w, sizes[i].h, i));
   CThumbnailLoader loader;
@@ -147,7 +145,8 @@ void PressKey(wxWindow* window, int key) {
 }  // namespace
 
 TEST(GalleryThumbnails, PagingThroughTheImagesDrawsThumbnailsMadeAhead) {
-  const fs::path root = fs::temp_directory_path() / ("kp_gallery_thumbs_" + std::to_string(::getpid()));
+  const fs::path root =
+      fs::temp_directory_path() / ("kp_gallery_thumbs_" + std::to_string(::getpid()));
   const fs::path app = root / "app";
   fs::remove_all(root);
   ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
@@ -169,8 +168,7 @@ TEST(GalleryThumbnails, PagingThroughTheImagesDrawsThumbnailsMadeAhead) {
 
   // Page Down to the end, waiting on each screen as a reader does.
   const CThumbnailLoader& loader = list->GetLoader();
-  const int firstScreen =
-      static_cast<int>(list->GetVisibleRowsEnd() - list->GetVisibleRowsBegin());
+  const int firstScreen = static_cast<int>(list->GetVisibleRowsEnd() - list->GetVisibleRowsBegin());
   ASSERT_GT(firstScreen, 1);
   size_t pages = 0;
   while (list->GetVisibleRowsEnd() < list->GetItemCount() && pages < 200) {
