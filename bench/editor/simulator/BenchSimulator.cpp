@@ -2,6 +2,8 @@
 // labels, 64 x 64 PNG pictures with colour-key transparency): the page's
 // layer is taken (made on a first visit) and the 640 x 480 screen drawn
 // again, as the window does on each jump. Needs a display (xvfb-run -a).
+// KP_DUMP_FRAME=<prefix> writes both pages as <prefix>_p0.png and _p1.png,
+// so that builds can be compared for the same pixels.
 #include <benchmark/benchmark.h>
 #include <wx/mstream.h>
 #include <wx/wx.h>
@@ -18,6 +20,7 @@
 #include "model/datamodel/PageElement.h"
 #include "simulator/core/SimScreen.h"
 #include "simulator/ui/SimDraw.h"
+#include "viewmodel/painters/PainterImages.h"
 
 namespace {
 
@@ -97,7 +100,8 @@ void BM_JumpBuildAndRepaint(benchmark::State& state) {
 }
 BENCHMARK(BM_JumpBuildAndRepaint)->Unit(benchmark::kMillisecond);
 
-// The first visit of a page: its layer is new, every label is typeset.
+// The first visit of a page: its layer is new; its labels were typeset
+// for the other screen and are shared.
 void BM_FirstVisitBuildAndRepaint(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
@@ -110,6 +114,21 @@ void BM_FirstVisitBuildAndRepaint(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FirstVisitBuildAndRepaint)->Unit(benchmark::kMillisecond);
+
+// The same with no label typeset before: the first page the program shows.
+void BM_FirstVisitColdTypeset(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    ClearLabelTypesetCache();
+    CSimScreen fresh(&g_pages->m, g_pages->pages[0], g_pages->host, g_pages->host);
+    fresh.Setup(SIM_SCREEN_WIDTH, SIM_SCREEN_HEIGHT);
+    state.ResumeTiming();
+    fresh.OnJump(g_pages->pages[1]);
+    wxBitmap frame = RenderSimScreenBitmap(fresh);
+    benchmark::DoNotOptimize(frame.IsOk());
+  }
+}
+BENCHMARK(BM_FirstVisitColdTypeset)->Unit(benchmark::kMillisecond);
 
 // The two halves: building the layer, and drawing a page already drawn.
 void BM_JumpBuildOnly(benchmark::State& state) {
@@ -148,6 +167,15 @@ int main(int argc, char** argv) {
     // they are after the first visit of each page.
     pages.screen->OnJump(pages.pages[1]);
     RenderSimScreenBitmap(*pages.screen);
+    if (const char* dump = std::getenv("KP_DUMP_FRAME")) {
+      CSimScreen fresh(&pages.m, pages.pages[0], pages.host, pages.host);
+      fresh.Setup(SIM_SCREEN_WIDTH, SIM_SCREEN_HEIGHT);
+      RenderSimScreenBitmap(fresh).ConvertToImage().SaveFile(std::string(dump) + "_p0.png",
+                                                             wxBITMAP_TYPE_PNG);
+      fresh.OnJump(pages.pages[1]);
+      RenderSimScreenBitmap(fresh).ConvertToImage().SaveFile(std::string(dump) + "_p1.png",
+                                                             wxBITMAP_TYPE_PNG);
+    }
     benchmark::RunSpecifiedBenchmarks();
     g_pages = nullptr;
   }

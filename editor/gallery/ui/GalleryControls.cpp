@@ -49,15 +49,10 @@ void DrawCentred(wxDC& dc, const wxString& text, const tagItemBox& box) {
 // The picture of an image fitted into a box, decoded from its bytes.
 wxBitmap MakeThumb(CImageSource* image, const tagItemBox& box,
                    const tagTransparency& transparency = {}) {
-  if (!image) return wxBitmap();
-  wxImage decoded = DecodeImageSource(*image, transparency);
-  if (!decoded.IsOk()) return wxBitmap();
-  const tagItemBox fit = FitPicture(decoded.GetWidth(), decoded.GetHeight(),
-                                    tagItemBox{0, 0, box.Width(), box.Height()});
-  if (fit.Width() <= 0 || fit.Height() <= 0) return wxBitmap();
-  if (fit.Width() != decoded.GetWidth() || fit.Height() != decoded.GetHeight())
-    decoded.Rescale(fit.Width(), fit.Height(), wxIMAGE_QUALITY_BILINEAR);
-  return wxBitmap(decoded);
+  if (!image || !image->IsValid()) return wxBitmap();
+  EnsureImageHandlers();
+  const wxImage thumb = MakeThumbImage(image->GetBytes(), box.Width(), box.Height(), transparency);
+  return thumb.IsOk() ? wxBitmap(thumb) : wxBitmap();
 }
 
 tagItemBox BoxOf(const wxRect& r) { return {r.x, r.y, r.x + r.width, r.y + r.height}; }
@@ -296,8 +291,14 @@ CGalleryListBox::CGalleryListBox(wxWindow* parent, wxWindowID id, CGalPropPage* 
   Bind(wxEVT_KEY_DOWN, &CGalleryListBox::OnKey, this);
 }
 
+wxVisualAttributes CGalleryListBox::GetDefaultAttributes() const {
+  if (!m_attributes) m_attributes = wxVListBox::GetDefaultAttributes();
+  return *m_attributes;
+}
+
 void CGalleryListBox::SetItems(std::vector<tagItem> items) {
   m_items = std::move(items);
+  ++m_itemsVersion;
   SetItemCount(m_items.size());
   SetSelection(wxNOT_FOUND);
   Refresh();
@@ -305,6 +306,7 @@ void CGalleryListBox::SetItems(std::vector<tagItem> items) {
 
 void CGalleryListBox::AppendItem(long id, const std::string& text) {
   m_items.push_back({id, text});
+  ++m_itemsVersion;
   SetItemCount(m_items.size());
   Refresh();
 }
@@ -324,6 +326,7 @@ void CGalleryListBox::RemoveId(long id) {
   const int n = FindId(id);
   if (n == wxNOT_FOUND) return;
   m_items.erase(m_items.begin() + n);
+  ++m_itemsVersion;
   SetItemCount(m_items.size());
   // The same position, or the new last item.
   if (m_items.empty())
@@ -391,6 +394,12 @@ void CGalleryListBox::OnKey(wxKeyEvent& event) {
 CODBitmapsListBox::CODBitmapsListBox(wxWindow* parent, CGalPropPage* page)
     : CGalleryListBox(parent, IDC_GALLERY_BITMAPS, page) {}
 
+void CODBitmapsListBox::ForgetThumbnails() {
+  m_thumbs.clear();
+  m_loader.Clear();
+  m_requestedFrom = m_requestedTo = 0;
+}
+
 void CODBitmapsListBox::OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const {
   CGalleryManager* m = m_page->GetManager();
   if (!m || !m->IsInitialized() || n >= m_items.size()) return;
@@ -403,7 +412,12 @@ void CODBitmapsListBox::OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const
   auto found = m_thumbs.find(m_items[n].id);
   if (found == m_thumbs.end()) {
     ++m_decodes;
-    found = m_thumbs.emplace(m_items[n].id, MakeThumb(image, layout.image)).first;
+    wxImage thumb;
+    if (!m_loader.Take(m_items[n].id, thumb) && image->IsValid()) {
+      EnsureImageHandlers();
+      thumb = MakeThumbImage(image->GetBytes(), layout.image.Width(), layout.image.Height());
+    }
+    found = m_thumbs.emplace(m_items[n].id, thumb.IsOk() ? wxBitmap(thumb) : wxBitmap()).first;
   }
   if (found->second.IsOk()) {
     const tagItemBox fit = FitPicture(found->second.GetWidth(), found->second.GetHeight(),
@@ -413,6 +427,31 @@ void CODBitmapsListBox::OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const
   dc.SetTextForeground(TextColour(n));
   dc.SetFont(GetFont());
   DrawCentred(dc, SizeText(image->GetWidth(), image->GetHeight()), layout.sizeText);
+  RequestAround(n, layout.image);
+}
+
+void CODBitmapsListBox::RequestAround(size_t n, const tagItemBox& box) const {
+  // A screen or two either way: scrolling on finds its thumbnails made.
+  constexpr size_t AHEAD = 48, BEHIND = 16;
+  const size_t from = n > BEHIND ? n - BEHIND : 0;
+  const size_t to = std::min(m_items.size(), n + AHEAD + 1);
+  if (m_requestedVersion != m_itemsVersion || m_requestedFrom == m_requestedTo ||
+      to < m_requestedFrom || from > m_requestedTo) {
+    // Other items, or a jump: what was asked for elsewhere waits no longer.
+    m_loader.CancelQueued();
+    m_requestedFrom = m_requestedTo = from;
+    m_requestedVersion = m_itemsVersion;
+  }
+  CGalleryBitmapManager* bitmaps = m_page->GetManager()->GetBitmapManager();
+  auto request = [&](size_t i) {
+    const long id = m_items[i].id;
+    if (m_thumbs.count(id)) return;
+    if (CGalleryBitmap* image = bitmaps->GetBitmap(id))
+      m_loader.Request(id, *image, box.Width(), box.Height());
+  };
+  // Onward first, as the list mostly scrolls down.
+  for (; m_requestedTo < to; ++m_requestedTo) request(m_requestedTo);
+  for (; m_requestedFrom > from; --m_requestedFrom) request(m_requestedFrom - 1);
 }
 
 void CODBitmapsListBox::OnItemPressed(int) {

@@ -11,12 +11,14 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "gallery/core/GalleryManager.h"
 #include "gallery/core/GalleryWindowHost.h"
 #include "gallery/ui/GalleryDecisions.h"
+#include "gallery/ui/GalleryThumbs.h"
 #include "services/dnd/EditorDragDrop.h"
 
 class wxButton;
@@ -102,6 +104,9 @@ class CGalleryListBox : public wxVListBox, public IEditorDragSource {
   void RemoveId(long id);
   void SelectLast();
   void DoBeginDrag() override {}
+  // The toolkit answers this by making a widget each time; the answer is
+  // kept for the list's life (every item draw and paint asks for it).
+  wxVisualAttributes GetDefaultAttributes() const override;
 
  protected:
   wxCoord OnMeasureItem(size_t) const override { return GALLERY_ITEM_HEIGHT; }
@@ -114,6 +119,7 @@ class CGalleryListBox : public wxVListBox, public IEditorDragSource {
 
   CGalPropPage* m_page;
   std::vector<tagItem> m_items;
+  size_t m_itemsVersion = 0;  // counts the changes of m_items
 
  private:
   void OnLeftDown(wxMouseEvent& event);
@@ -125,14 +131,17 @@ class CGalleryListBox : public wxVListBox, public IEditorDragSource {
   int m_pressedItem = wxNOT_FOUND;
   wxPoint m_pressedAt;
   tagDragModifiers m_keys;
+  mutable std::optional<wxVisualAttributes> m_attributes;
 };
 
 class CODBitmapsListBox : public CGalleryListBox {
  public:
   CODBitmapsListBox(wxWindow* parent, CGalPropPage* page);
-  // Thumbnails are decoded once per image.
-  void ForgetThumbnails() { m_thumbs.clear(); }
+  // Thumbnails are decoded once per image, most of them ahead of the
+  // scrolling by the loader.
+  void ForgetThumbnails();
   int GetDecodeCount() const { return m_decodes; }
+  const CThumbnailLoader& GetLoader() const { return m_loader; }
 
  protected:
   void OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const override;
@@ -141,8 +150,16 @@ class CODBitmapsListBox : public CGalleryListBox {
   void DeleteItem(long id) override;
 
  private:
+  // Asks the loader for the thumbnails of the items around item n.
+  void RequestAround(size_t n, const tagItemBox& box) const;
+
   mutable std::map<long, wxBitmap> m_thumbs;
   mutable int m_decodes = 0;
+  mutable CThumbnailLoader m_loader;
+  // The items from m_requestedFrom up to m_requestedTo (exclusive) were asked for.
+  mutable size_t m_requestedFrom = 0;
+  mutable size_t m_requestedTo = 0;
+  mutable size_t m_requestedVersion = 0;
 };
 
 class CODButtonsListBox : public CGalleryListBox, public IEditorDropTarget {

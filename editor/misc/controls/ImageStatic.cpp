@@ -25,12 +25,20 @@ void MakeColourTransparent(wxImage& image, unsigned char r, unsigned char g, uns
 
 }  // namespace
 
-wxImage DecodeImageSource(const CImageSource& source, const tagTransparency& transparency) {
-  if (!source.IsValid()) return wxImage();
-  const auto& bytes = source.GetBytes();
-  wxMemoryInputStream stream(bytes.data(), bytes.size());
+void EnsureImageHandlers() {
   // The editor installs the handlers at start; a control used alone does.
   if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxInitAllImageHandlers();
+}
+
+wxImage DecodeImageSource(const CImageSource& source, const tagTransparency& transparency) {
+  if (!source.IsValid()) return wxImage();
+  EnsureImageHandlers();
+  return DecodeImageBytes(source.GetBytes(), transparency);
+}
+
+wxImage DecodeImageBytes(const std::vector<std::uint8_t>& bytes,
+                         const tagTransparency& transparency) {
+  wxMemoryInputStream stream(bytes.data(), bytes.size());
   wxImage image;
   {
     wxLogNull quiet;  // a broken file simply shows nothing

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "ControlLogic.h"
 #include "model/datamodel/ValueTypes.h"
@@ -18,6 +19,12 @@ class CImageSource;
 // applied (alpha where the picture is transparent); invalid when the bytes
 // do not decode.
 wxImage DecodeImageSource(const CImageSource& source, const tagTransparency& transparency);
+// The same from the bytes of a valid image source (any thread: it touches
+// nothing but its arguments once the image handlers are installed).
+wxImage DecodeImageBytes(const std::vector<std::uint8_t>& bytes,
+                         const tagTransparency& transparency);
+// Installs the image handlers unless the editor did (user-interface thread).
+void EnsureImageHandlers();
 
 class CImageStatic : public wxWindow {
  public:

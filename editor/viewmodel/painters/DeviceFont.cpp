@@ -8,6 +8,7 @@
 #include <map>
 #include <system_error>
 
+#include "PainterImages.h"
 #include "WidgetLabel.h"
 #include "codepage/include/codepage/WxCodePage.h"
 
@@ -49,6 +50,7 @@ bool RegisterDeviceFont(const fs::path& file) {
   if (!wxFont::AddPrivateFont(wxString::FromUTF8(file.string()))) return false;
   g_registered = true;
   FontCache().clear();  // fonts made before now may have used a substitute
+  ClearLabelTypesetCache();
   return true;
 }
 
@@ -87,6 +89,9 @@ wxFont GetLabelFont(int labelFontSize) {
   return pixels > 0 ? GetDeviceFont(pixels) : wxNullFont;
 }
 
-void FreeFontCache() { FontCache().clear(); }
+void FreeFontCache() {
+  FontCache().clear();
+  ClearLabelTypesetCache();
+}
 
 wxString PainterText(const std::string& bytes) { return codepage::ToWx(bytes); }

@@ -180,6 +180,7 @@ int PaintPrepared(wxGraphicsContext* gc, const tagPreparedBitmap& picture, int x
 }
 
 void ClearPainterImageCache() {
+  ClearLabelTypesetCache();
   Prepared().entries.clear();
   Prepared().index.clear();
   Prepared().pixels = 0;
@@ -196,27 +197,26 @@ wxImage MakeTypesetImage(int width, int height) {
   return image;
 }
 
+tagCanvasRect EvenTextPart(int width, int height, int left, int top, int right, int bottom) {
+  if (right < 0) return {};  // nothing visible
+  left &= ~1;
+  top &= ~1;
+  right = std::min(width, (right + 2) & ~1);
+  bottom = std::min(height, (bottom + 2) & ~1);
+  return {left, top, right - left, bottom - top};
+}
+
 tagTextBitmap MakeTextBitmap(const wxImage& typeset) {
   tagTextBitmap text;
   text.full = {typeset.GetWidth(), typeset.GetHeight()};
   const unsigned char* alpha = typeset.HasAlpha() ? typeset.GetAlpha() : nullptr;
-  int left = text.full.width, top = text.full.height, right = -1, bottom = -1;
-  for (int y = 0; y < text.full.height; ++y)
-    for (int x = 0; x < text.full.width; ++x)
-      if (!alpha || alpha[static_cast<size_t>(y) * text.full.width + x] != 0) {
-        left = std::min(left, x);
-        right = std::max(right, x);
-        top = std::min(top, y);
-        bottom = std::max(bottom, y);
-      }
-  if (right < 0) return text;  // nothing visible
-  left &= ~1;
-  top &= ~1;
-  right = std::min(text.full.width, (right + 2) & ~1);
-  bottom = std::min(text.full.height, (bottom + 2) & ~1);
-  text.part = {left, top, right - left, bottom - top};
+  const int width = text.full.width;
+  text.part = CoveredTextPart(width, text.full.height, [alpha, width](int x, int y) {
+    return !alpha || alpha[static_cast<size_t>(y) * width + x] != 0;
+  });
+  if (text.part.width <= 0) return text;
   text.bitmap = wxGraphicsRenderer::GetDefaultRenderer()->CreateBitmapFromImage(
-      typeset.GetSubImage(wxRect(left, top, text.part.width, text.part.height)));
+      typeset.GetSubImage(wxRect(text.part.x, text.part.y, text.part.width, text.part.height)));
   return text;
 }
 

@@ -6,6 +6,7 @@
 #include <wx/graphics.h>
 #include <wx/image.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "RgbaImage.h"
@@ -59,8 +60,59 @@ int PaintTextBitmap(wxGraphicsContext* gc, const tagTextBitmap& text, const tagC
 // A fully transparent white image to typeset into.
 wxImage MakeTypesetImage(int width, int height);
 
-// Drops every cached picture (tests, application exit).
+// The part of a typeset picture that its text covers, widened to even
+// coordinates; empty when nothing is visible. `covered(x, y)` tells a
+// pixel with any alpha.
+template <class Covered>
+tagCanvasRect CoveredTextPart(int width, int height, Covered covered);
+// The same from the first and last covered column and row (right < 0:
+// nothing covered).
+tagCanvasRect EvenTextPart(int width, int height, int left, int top, int right, int bottom);
+
+// Typesets straight into the renderer's own drawing surface: the text is
+// laid out and drawn exactly as into a MakeTypesetImage picture, and Finish
+// gives the bitmap MakeTextBitmap would make of that picture, without the
+// two whole-picture conversions per label. GetContext is null when the
+// renderer offers no such surface; typeset into an image then.
+class CTypesetSurface {
+ public:
+  CTypesetSurface(int width, int height);
+  ~CTypesetSurface();
+  CTypesetSurface(const CTypesetSurface&) = delete;
+  CTypesetSurface& operator=(const CTypesetSurface&) = delete;
+
+  wxGraphicsContext* GetContext() const { return m_gc.get(); }
+  // Ends the drawing (the context goes) and cuts out the covered part.
+  tagTextBitmap Finish();
+
+ private:
+  int m_width;
+  int m_height;
+  void* m_surface = nullptr;
+  std::unique_ptr<wxGraphicsContext> m_gc;
+};
+
+// Typeset labels are shared by every label showing the same text the same
+// way (see CWidgetLabel::Draw); these drop them (tests, font changes, exit).
+void ClearLabelTypesetCache();
+size_t GetLabelTypesetCacheEntries();
+
+// Drops every cached picture and typeset label (tests, application exit).
 void ClearPainterImageCache();
 size_t GetPainterImageCacheEntries();
 
 wxColour ArgbToColour(ARGB color);
+
+template <class Covered>
+tagCanvasRect CoveredTextPart(int width, int height, Covered covered) {
+  int left = width, top = height, right = -1, bottom = -1;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      if (covered(x, y)) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+  return EvenTextPart(width, height, left, top, right, bottom);
+}

@@ -92,6 +92,7 @@ class CWidgetLabel {
   std::array<tagRectF, SLOT_COUNT> m_layoutRects{};
   std::array<std::vector<tagPointF>, SLOT_COUNT> m_lineOrigins;
   // The typeset bitmap of the last Draw, kept by the wx library until the
-  // text, alignment, colour, font or size changes.
-  std::shared_ptr<void> m_cache;
+  // text, alignment, colour, font or size changes. Labels that look the same
+  // share one.
+  std::shared_ptr<const void> m_cache;
 };

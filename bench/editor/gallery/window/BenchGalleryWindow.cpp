@@ -91,7 +91,7 @@ BENCHMARK(BM_OpenBrowserToFirstPaint)->Unit(benchmark::kMillisecond)->UseManualT
 
 void BM_ScrollAllImages(benchmark::State& state) {
   double worst = 0, total = 0;
-  int frames = 0;
+  int frames = 0, madeAhead = 0, decodes = 0;
   for (auto _ : state) {
     bool painted = false;
     CGalleryPropSheet* sheet = OpenOnAll(painted);
@@ -114,11 +114,16 @@ void BM_ScrollAllImages(benchmark::State& state) {
       total += ms;
       ++frames;
     }
+    madeAhead += list->GetLoader().GetMadeCount();
+    decodes += list->GetDecodeCount();
     state.PauseTiming();
     CloseBrowser();
     state.ResumeTiming();
   }
   state.counters["frames"] = frames;
+  // Thumbnails shown, and those of them the loader had made ahead.
+  state.counters["thumbnails"] = decodes;
+  state.counters["made_ahead"] = madeAhead;
   state.counters["worst_frame_ms"] = worst;
   state.counters["mean_frame_ms"] = frames ? total / frames : 0.0;
 }

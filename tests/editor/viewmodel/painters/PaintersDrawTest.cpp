@@ -511,6 +511,142 @@ TEST_F(PaintersDraw, DeviceFontAndLabels) {
   EXPECT_EQ(none.Painted(0, 0, 200, 100, 0xFF000000), 0);
 }
 
+// ---- typesetting straight into the drawing surface, shared labels -------------
+
+namespace {
+
+// A label typeset the slow way: into a transparent image, cut by
+// MakeTextBitmap. The label must have been drawn once (its layout rectangle).
+tagTextBitmap TypesetThroughImage(CWidgetLabel& label, int w, int h) {
+  wxImage image = MakeTypesetImage(w, h);
+  {
+    std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(image));
+    label.Layout(gc.get());
+    label.DrawText(gc.get());
+  }
+  return MakeTextBitmap(image);
+}
+
+tagTextBitmap TypesetOnSurface(CWidgetLabel& label, int w, int h) {
+  CTypesetSurface surface(w, h);
+  EXPECT_NE(surface.GetContext(), nullptr) << "the GTK renderer is cairo";
+  label.Layout(surface.GetContext());
+  label.DrawText(surface.GetContext());
+  return surface.Finish();
+}
+
+// Colour and alpha of every pixel of a typeset bitmap.
+bool SameBitmap(const tagTextBitmap& a, const tagTextBitmap& b) {
+  if (!(a.full == b.full) || !(a.part == b.part) || a.bitmap.IsNull() != b.bitmap.IsNull())
+    return false;
+  if (a.bitmap.IsNull()) return true;
+  const wxImage ia = a.bitmap.ConvertToImage(), ib = b.bitmap.ConvertToImage();
+  if (ia.GetSize() != ib.GetSize() || ia.HasAlpha() != ib.HasAlpha()) return false;
+  const size_t n = static_cast<size_t>(ia.GetWidth()) * ia.GetHeight();
+  return std::equal(ia.GetData(), ia.GetData() + n * 3, ib.GetData()) &&
+         (!ia.HasAlpha() || std::equal(ia.GetAlpha(), ia.GetAlpha() + n, ib.GetAlpha()));
+}
+
+}  // namespace
+
+TEST_F(PaintersDraw, SurfaceTypesetEqualsTheImageRoute) {
+  RegisterDeviceFont();
+  const struct {
+    const char* text;
+    tagTextAlignment align;
+    tagColor color;
+    int fontSize;
+    tagDimension size;
+  } cases[] = {
+      {"Play", {1, 1}, tagColor(255, 255, 255, 255), 16, {80, 40}},
+      {"Line 17\r\nPage 1", {1, 1}, tagColor(255, 255, 255, 255), 12, {64, 64}},
+      {"Left\r\n\r\ntop", {0, 0}, tagColor(255, 200, 30, 60), 10, {37, 23}},
+      {"Right bottom", {2, 2}, tagColor(255, 0, 0, 0), 24, {61, 45}},
+      {"Half see-through", {1, 2}, tagColor(128, 20, 220, 90), 14, {90, 31}},
+      {"Faint", {2, 0}, tagColor(3, 250, 250, 250), 20, {50, 50}},
+      {"Ag\xe9\xfc", {1, 1}, tagColor(200, 10, 10, 250), 8, {33, 17}},
+      {"Wider than the widget by far", {1, 1}, tagColor(255, 255, 255, 0), 18, {40, 20}},
+      {"   ", {1, 1}, tagColor(255, 255, 255, 255), 12, {30, 20}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    LabelOwner owner;
+    owner.size = c.size;
+    CWidgetLabel label(&owner, c.text, c.align, c.color, tagFont{"STANDARD", c.fontSize});
+    const tagCanvasRect rect{0, 0, c.size.width, c.size.height};
+    Surface drawn(2 * c.size.width + 4, 2 * c.size.height + 4, 0xFF203040);
+    drawn.Paint([&](wxGraphicsContext* gc) { EXPECT_EQ(label.Draw(gc, rect, rect), 0); });
+
+    const tagTextBitmap slow = TypesetThroughImage(label, c.size.width, c.size.height);
+    const tagTextBitmap fast = TypesetOnSurface(label, c.size.width, c.size.height);
+    EXPECT_TRUE(SameBitmap(slow, fast));
+
+    // Painted 1:1, enlarged and reduced the label looks as the slow bitmap.
+    for (const tagCanvasRect& dest :
+         {rect, tagCanvasRect{3, 1, 2 * c.size.width, 2 * c.size.height},
+          tagCanvasRect{1, 2, c.size.width / 2, c.size.height / 2}}) {
+      Surface a(2 * c.size.width + 4, 2 * c.size.height + 4, 0xFF203040);
+      Surface b(2 * c.size.width + 4, 2 * c.size.height + 4, 0xFF203040);
+      a.Paint([&](wxGraphicsContext* gc) { label.Draw(gc, dest, dest); });
+      b.Paint([&](wxGraphicsContext* gc) { PaintTextBitmap(gc, slow, dest); });
+      EXPECT_TRUE(SamePixels(a.Image(), b.Image())) << dest.width << " x " << dest.height;
+    }
+  }
+}
+
+TEST_F(PaintersDraw, LabelsShowingTheSameAreTypesetOnce) {
+  RegisterDeviceFont();
+  ClearLabelTypesetCache();
+  LabelOwner owner;
+  const tagCanvasRect rect{0, 0, 80, 40};
+  auto paint = [&](CWidgetLabel& label) {
+    Surface s(80, 40, 0xFF000000);
+    s.Paint([&](wxGraphicsContext* gc) { label.Draw(gc, rect, rect); });
+    return s.Image();
+  };
+  const tagColor white(255, 255, 255, 255);
+  CWidgetLabel first(&owner, "Play", {1, 1}, white, tagFont{"STANDARD", 16});
+  CWidgetLabel second(&owner, "Play", {1, 1}, white, tagFont{"STANDARD", 16});
+  const wxImage one = paint(first);
+  EXPECT_EQ(GetLabelTypesetCacheEntries(), 1u);
+  EXPECT_TRUE(SamePixels(paint(second), one));
+  EXPECT_EQ(GetLabelTypesetCacheEntries(), 1u) << "the second label shares the first's";
+
+  // Whatever changes the picture gives another one.
+  CWidgetLabel red(&owner, "Play", {1, 1}, tagColor(255, 255, 0, 0), tagFont{"STANDARD", 16});
+  CWidgetLabel left(&owner, "Play", {0, 1}, white, tagFont{"STANDARD", 16});
+  CWidgetLabel bigger(&owner, "Play", {1, 1}, white, tagFont{"STANDARD", 18});
+  for (CWidgetLabel* other : {&red, &left, &bigger}) EXPECT_FALSE(SamePixels(paint(*other), one));
+  EXPECT_EQ(GetLabelTypesetCacheEntries(), 4u);
+  owner.size = {90, 40};
+  EXPECT_FALSE(SamePixels(paint(second), one)) << "a resized widget centres anew";
+  EXPECT_EQ(GetLabelTypesetCacheEntries(), 5u);
+  owner.size = {80, 40};
+
+  // Sizes 8 and 10 share the 10-pixel font and so the picture.
+  CWidgetLabel eight(&owner, "Ag", {0, 0}, white, tagFont{"STANDARD", 8});
+  CWidgetLabel ten(&owner, "Ag", {0, 0}, white, tagFont{"STANDARD", 10});
+  EXPECT_TRUE(SamePixels(paint(eight), paint(ten)));
+  EXPECT_EQ(GetLabelTypesetCacheEntries(), 6u);
+
+  // A changed text shows at once, also on a label whose old text is shared.
+  second.SetText("Stop");
+  CWidgetLabel stop(&owner, "Stop", {1, 1}, white, tagFont{"STANDARD", 16});
+  const wxImage stopped = paint(second);
+  EXPECT_FALSE(SamePixels(stopped, one));
+  EXPECT_TRUE(SamePixels(paint(stop), stopped));
+  EXPECT_TRUE(SamePixels(paint(first), one));
+
+  // Dropping the shared pictures changes nothing that shows.
+  ClearLabelTypesetCache();
+  EXPECT_EQ(GetLabelTypesetCacheEntries(), 0u);
+  CWidgetLabel again(&owner, "Play", {1, 1}, white, tagFont{"STANDARD", 16});
+  EXPECT_TRUE(SamePixels(paint(again), one));
+  EXPECT_TRUE(SamePixels(paint(first), one));
+  ClearPainterImageCache();
+  EXPECT_EQ(GetLabelTypesetCacheEntries(), 0u);
+}
+
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   wxApp::SetInstance(new wxApp);
