@@ -1,6 +1,6 @@
 // Typesetting into the drawing library's own image surface. The toolkit's
-// graphics renderer on GTK is cairo; the few cairo calls needed here are
-// declared by hand (stable C ABI), as no cairo headers are installed.
+// graphics renderer on GTK is cairo.
+#include <cairo.h>
 #include <wx/graphics.h>
 
 #include <algorithm>
@@ -9,22 +9,9 @@
 
 #include "PainterImages.h"
 
-extern "C" {
-typedef struct _cairo cairo_t;
-typedef struct _cairo_surface cairo_surface_t;
-cairo_surface_t* cairo_image_surface_create(int format, int width, int height);
-unsigned char* cairo_image_surface_get_data(cairo_surface_t* surface);
-int cairo_image_surface_get_stride(cairo_surface_t* surface);
-int cairo_surface_status(cairo_surface_t* surface);
-void cairo_surface_flush(cairo_surface_t* surface);
-void cairo_surface_mark_dirty(cairo_surface_t* surface);
-void cairo_surface_destroy(cairo_surface_t* surface);
-cairo_t* cairo_create(cairo_surface_t* target);
-void cairo_destroy(cairo_t* context);
-}
 
 namespace {
-constexpr int kCairoFormatArgb32 = 0;  // premultiplied, native-endian 32-bit pixels
+constexpr cairo_format_t kCairoFormatArgb32 = CAIRO_FORMAT_ARGB32;  // premultiplied, native-endian
 
 bool RendererIsCairo(wxGraphicsRenderer* renderer) {
   return renderer && renderer->GetName() == "cairo";

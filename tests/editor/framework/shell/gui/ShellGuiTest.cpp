@@ -6,6 +6,7 @@
 //
 // One application object lives for the whole program; the tests run in
 // their order and build on each other.
+#include <cairo.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -112,11 +113,6 @@ void Pump() {
 
 // The screen's drawing surface keeps a copy of what it read last; it must be
 // told that the windows have drawn since, or every picture is the first.
-extern "C" {
-void* cairo_get_target(void* context);
-void cairo_surface_mark_dirty(void* surface);
-}
-
 namespace {
 
 // What the screen shows in a rectangle now.
@@ -124,7 +120,7 @@ wxBitmap GrabScreen(const wxRect& rect) {
   wxBitmap shot(rect.GetSize());
   wxScreenDC screen;
   if (void* context = screen.GetImpl()->GetCairoContext())
-    cairo_surface_mark_dirty(cairo_get_target(context));
+    cairo_surface_mark_dirty(cairo_get_target(static_cast<cairo_t*>(context)));
   wxMemoryDC memory(shot);
   memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
   return shot;
