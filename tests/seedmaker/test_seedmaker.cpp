@@ -247,18 +247,21 @@ TEST(Program, KilledBuildLeavesNoDatabaseAndTheNextRunSucceeds) {
     std::ofstream pipe(dir / "Database.SQL");
     pipe << "CREATE TABLE T (v TEXT);\nINSERT INTO T VALUES ('partial');\n" << std::flush;
     // Wait until those statements have been written to the file being built.
+    // The file's bytes are read, not queried: a reader's lock at the moment
+    // of the build's commit would make the build fail with "locked".
     auto written = [&] {
-      for (const auto& e : fs::directory_iterator(dir / "out"))
-        if (e.path().filename().string().starts_with("ComponentDatabase.db.seedmaker-") &&
-            !e.path().filename().string().ends_with("-journal") &&
-            !Column(e.path(), "SELECT v FROM T").empty())
-          return true;
-      return false;
+      bool journal = false;
+      bool row = false;
+      for (const auto& e : fs::directory_iterator(dir / "out")) {
+        const std::string name = e.path().filename().string();
+        if (!name.starts_with("ComponentDatabase.db.seedmaker-")) continue;
+        if (name.ends_with("-journal")) journal = true;
+        else row = ReadAll(e.path()).find("partial") != std::string::npos;
+      }
+      return row && !journal;
     };
-    // A deadline rather than a count of polls: on a loaded machine each
-    // look into the database takes a while.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (!written() && std::chrono::steady_clock::now() < deadline) usleep(5000);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!written() && std::chrono::steady_clock::now() < deadline) usleep(2000);
     ASSERT_TRUE(written());
     kill(child, SIGKILL);
     int status = 0;
