@@ -186,8 +186,9 @@ INSTANTIATE_TEST_SUITE_P(CacheOffAndOn, NameQuoting, ::testing::Bool());
 
 class NameWriting : public CDbFixture {};
 
-// Adding, saving, copying, renaming a device and adding, renaming and
-// deleting its functions store every name exactly as typed.
+// Adding a device (from the factory, a configuration or the properties
+// page), copying and renaming it, and adding, renaming and deleting its
+// functions store every name exactly as typed.
 TEST_F(NameWriting, AddSaveCopyRenameAndFunctionEditsStoreNamesUnchanged) {
   CEditorDB* db = Open(false);
   for (const std::string& n : kNames) {
@@ -274,11 +275,25 @@ TEST_F(NameWriting, AddSaveCopyRenameAndFunctionEditsStoreNamesUnchanged) {
     EXPECT_EQ(db->GetDuration(n, n, n + " ren'd\\", n + "+"), 15);
     EXPECT_EQ(db->GetIRCode(n, n, n + " ren'd\\", n + "+", code, isProtected, true), 1);
     EXPECT_EQ(code, "add " + n);
+
+    // A device entered on the properties page.
+    CDbDeviceDetails entered;
+    entered.BrandID = std::to_string(brandId);
+    entered.TypeID = std::to_string(typeId);
+    entered.BrandName = entered.TypeName = n;
+    entered.ModelName = n;
+    entered.Author = n;
+    const int fromProps = db->InsertDeviceFromProperties(&entered);
+    ASSERT_GT(fromProps, 0);
+    CEditorDB::TakeCachedData("DBPROPINSERT");
+    EXPECT_EQ(Query(file, "SELECT ModelName, Author FROM M_SetOfCodes WHERE SetOfCodesID = " +
+                              std::to_string(fromProps)),
+              (std::vector<std::vector<std::string>>{{"Copy (3) of " + n, n}}));
     db->ReleaseResults();
   }
   // No name reached another device: only the rows added here exist.
   EXPECT_EQ(Scalar(file, "SELECT COUNT(*) FROM M_Brands"), std::to_string(kNames.size()));
-  EXPECT_EQ(Scalar(file, "SELECT COUNT(*) FROM M_SetOfCodes"), std::to_string(3 * kNames.size()));
+  EXPECT_EQ(Scalar(file, "SELECT COUNT(*) FROM M_SetOfCodes"), std::to_string(4 * kNames.size()));
 }
 
 }  // namespace
