@@ -496,7 +496,14 @@ int CEditorDB::GetDevices(tagDeviceListOutput& out, std::vector<int>& rows, CStr
         if (column.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_") != std::string::npos)
           throw std::invalid_argument("filter column");
         std::string value = (*filterValues)[i];
-        if (column == "BrandId" || column == "TypeId") CheckId(value);
+        if (column == "BrandId" || column == "TypeId") {
+          CheckId(value);
+        } else if (value.size() < 2 || value.front() != '\'' || value.back() != '\'') {
+          // A name handed without its quotes is still a name, as in the
+          // cached search, never statement text; the builder doubles its
+          // quotes.
+          value = "'" + value + "'";
+        }
         conditions.push_back(" AND " + h.S + "." + column + " = " + value);
       }
     }
