@@ -1,4 +1,5 @@
 // The sheets' pages in tab order and the titles of the sheet kinds.
+#include "ActionsPage.h"
 #include "AdvancedPages.h"
 #include "AppearancePage.h"
 #include "DimensionsPage.h"
@@ -29,7 +30,7 @@ std::unique_ptr<CPropertyPage> MakePage(IPageOwner& owner, int kind, int sheetKi
     case PAGEKIND_PANEL_ADVANCED:
       return std::make_unique<CPanelAdvancedPropPage>(owner);
     case PAGEKIND_ACTIONS:
-      return std::make_unique<CPendingPropPage>(owner, kind, "Actions");
+      return std::make_unique<CActionsPropPage>(owner);
     case PAGEKIND_DEVICE_SETTINGS:
       return std::make_unique<CPendingPropPage>(owner, kind, "Device Settings");
     case PAGEKIND_HARD_KEYS:
