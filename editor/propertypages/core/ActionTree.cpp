@@ -1,16 +1,14 @@
 #include "ActionTree.h"
 
 std::list<CMemoryActionTree::Node>::iterator CMemoryActionTree::Find(ActionTreeItem item) {
-  for (auto it = m_nodes.begin(); it != m_nodes.end(); ++it)
-    if (it->id == item) return it;
-  return m_nodes.end();
+  auto at = m_index.find(item);
+  return at == m_index.end() ? m_nodes.end() : at->second;
 }
 
 std::list<CMemoryActionTree::Node>::const_iterator CMemoryActionTree::Find(
     ActionTreeItem item) const {
-  for (auto it = m_nodes.begin(); it != m_nodes.end(); ++it)
-    if (it->id == item) return it;
-  return m_nodes.end();
+  auto at = m_index.find(item);
+  return at == m_index.end() ? m_nodes.cend() : std::list<Node>::const_iterator(at->second);
 }
 
 ActionTreeItem CMemoryActionTree::InsertItem(ActionTreeItem after, const std::string& text,
@@ -21,13 +19,13 @@ ActionTreeItem CMemoryActionTree::InsertItem(ActionTreeItem after, const std::st
     if (where != m_nodes.end()) ++where;
   }
   ActionTreeItem id = m_next++;
-  m_nodes.insert(where, Node{id, text, image, -1});
+  m_index[id] = m_nodes.insert(where, Node{id, text, image, -1});
   return id;
 }
 
 ActionTreeItem CMemoryActionTree::AppendItem(const std::string& text, int image) {
   ActionTreeItem id = m_next++;
-  m_nodes.push_back(Node{id, text, image, -1});
+  m_index[id] = m_nodes.insert(m_nodes.end(), Node{id, text, image, -1});
   return id;
 }
 
@@ -36,10 +34,12 @@ void CMemoryActionTree::DeleteItem(ActionTreeItem item) {
   if (it == m_nodes.end()) return;
   if (m_selection == item) m_selection = 0;
   m_nodes.erase(it);
+  m_index.erase(item);
 }
 
 void CMemoryActionTree::DeleteAllItems() {
   m_nodes.clear();
+  m_index.clear();
   m_selection = 0;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <list>
 #include <string>
+#include <unordered_map>
 
 // A tree item handle; 0 is no item.
 using ActionTreeItem = std::uintptr_t;
@@ -72,6 +73,7 @@ class CMemoryActionTree : public IActionTreeAdapter {
   std::list<Node>::const_iterator Find(ActionTreeItem item) const;
 
   std::list<Node> m_nodes;
+  std::unordered_map<ActionTreeItem, std::list<Node>::iterator> m_index;
   ActionTreeItem m_next = 1;
   ActionTreeItem m_selection = 0;
   bool m_enabled = true;
