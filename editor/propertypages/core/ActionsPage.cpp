@@ -35,6 +35,14 @@ void CActionsPropPage::Attach(IActionTreeAdapter* tree, IActionEditorHost* host)
   Refresh();
 }
 
+void CActionsPropPage::Detach() {
+  m_editor.reset();
+  m_tree = m_ownTree.get();
+  m_host = &m_ownHost;
+  m_editor = std::make_unique<CActionListEditor>(*m_tree, *m_host);
+  m_status = nullptr;
+}
+
 std::string CActionsPropPage::DigitsFromLabel(const std::string& label) {
   if (label.empty()) return {};
   for (char c : label)

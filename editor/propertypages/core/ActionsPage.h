@@ -53,6 +53,9 @@ class CActionsPropPage : public CPropertyPage {
   // The window's tree and dialogs; null goes back to the built-in ones.
   // The items are reloaded from the model.
   void Attach(IActionTreeAdapter* tree, IActionEditorHost* host);
+  // The window goes: back to the built-in tree without reading the model
+  // (the page's uncommitted new actions are freed).
+  void Detach();
   void SetStatusSink(IActionStatus* status) { m_status = status; }
 
   void UpdateFromSelection() override;
