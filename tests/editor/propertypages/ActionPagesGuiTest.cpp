@@ -1,0 +1,298 @@
+// The actions page in the real properties window: tool-bar clicks, keys
+// and double-clicks open the real dialogs, which a modal driver fills in;
+// leaving the page commits the list, which survives save and reopen.
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/notebook.h>
+#include <wx/radiobut.h>
+#include <wx/textctrl.h>
+#include <wx/toolbar.h>
+#include <wx/treectrl.h>
+#include <wx/wx.h>
+
+#include <filesystem>
+
+#include "ModalDriver.h"
+#include "PropTestKit.h"
+#include "dialogs/actions/ActionDialogsWx.h"
+#include "markweave/Markweave.h"
+#include "dialogs/ircode/AliasDlg.h"
+#include "model/datamodel/ActionList.h"
+#include "model/datamodel/ActionProperty.h"
+#include "model/datamodel/AliasAction.h"
+#include "propertypages/core/ActionsPage.h"
+#include "propertypages/ui/ActionPageWindows.h"
+#include "propertypages/ui/SheetWindow.h"
+
+using namespace proptest;
+namespace fs = std::filesystem;
+
+namespace {
+
+bool g_wxReady = false;
+
+class WxEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) return;
+    static char name[] = "editor_actionpages_gui_test";
+    static char* argv[] = {name, nullptr};
+    int argc = 1;
+    wxApp::SetInstance(new wxApp());
+    g_wxReady = wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
+    wxInitAllImageHandlers();
+    wxSetAssertHandler([](const wxString& file, int line, const wxString&, const wxString& cond,
+                          const wxString& msg) {
+      ADD_FAILURE() << "wx assertion " << cond << " " << msg << " at " << file << ":" << line;
+    });
+  }
+  void TearDown() override {
+    if (g_wxReady) {
+      wxTheApp->OnExit();
+      wxEntryCleanup();
+    }
+  }
+};
+const auto* g_env = ::testing::AddGlobalTestEnvironment(new WxEnvironment);
+
+void Flush() {
+  for (int i = 0; i < 10; ++i) {
+    wxTheApp->ProcessPendingEvents();
+    wxYield();
+  }
+}
+
+wxTreeItemId FindItem(wxTreeCtrl* tree, wxTreeItemId from, const wxString& text) {
+  if (!from.IsOk()) return {};
+  if (tree->GetItemText(from).StartsWith(text)) return from;
+  wxTreeItemIdValue cookie;
+  for (wxTreeItemId c = tree->GetFirstChild(from, cookie); c.IsOk();
+       c = tree->GetNextChild(from, cookie))
+    if (wxTreeItemId f = FindItem(tree, c, text); f.IsOk()) return f;
+  return {};
+}
+
+void Click(wxWindow* dialog, int id) {
+  wxWindow* w = dialog->FindWindow(id);
+  ASSERT_NE(w, nullptr) << id;
+  wxCommandEvent e(wxEVT_BUTTON, id);
+  e.SetEventObject(w);
+  w->GetEventHandler()->ProcessEvent(e);
+}
+
+class ActionPagesGuiTest : public ManagerTest {
+ protected:
+  void SetUp() override {
+    if (!g_wxReady) GTEST_SKIP() << "no display";
+    ManagerTest::SetUp();
+    frame = new wxFrame(nullptr, wxID_ANY, "canvas", wxDefaultPosition, wxSize(800, 600));
+    frame->CreateStatusBar();
+    RegisterPropertySheetWindows(frame);
+    ASSERT_TRUE(mgr->CreateSheets());
+    frame->Show();
+    mgr->Show(true);
+    mgr->SetActiveView(&canvas, 1);
+    canvas.Select(2, doc.device, doc.page, doc.button);
+    mgr->UpdatePropertySheet();
+    Flush();
+    ASSERT_NE(Dialog(), nullptr);
+  }
+  void TearDown() override {
+    if (!g_wxReady) return;
+    if (frame) frame->Destroy();
+    Flush();
+    CPropSheetMgr::SetSheetWindowFactory(nullptr);
+    ManagerTest::TearDown();
+  }
+  CPropertiesSheetDialog* Dialog() {
+    CPropertiesPropSheet* sheet = mgr->GetCurrentSheet();
+    return sheet ? dynamic_cast<CPropertiesSheetDialog*>(sheet->GetWindow()) : nullptr;
+  }
+  void Tab(int pageKind) {
+    CPropertiesSheetDialog* d = Dialog();
+    for (int i = 0; i < d->GetSheet().GetPageCount(); ++i)
+      if (d->GetSheet().GetPage(i)->GetPageKind() == pageKind) d->GetNotebook()->SetSelection(i);
+    Flush();
+  }
+  template <class T>
+  T* Control(const std::string& name) {
+    return dynamic_cast<T*>(wxWindow::FindWindowByName(name, Dialog()));
+  }
+  void Tool(int id) {
+    auto* bar = Control<wxToolBar>(actionctl::TOOLBAR);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(bar->GetToolEnabled(id)) << id;
+    wxCommandEvent e(wxEVT_TOOL, id);
+    e.SetEventObject(bar);
+    bar->GetEventHandler()->ProcessEvent(e);
+    Flush();
+  }
+  void Key(int code) {
+    auto* tree = Control<wxTreeCtrl>(actionctl::TREE);
+    wxKeyEvent key(wxEVT_KEY_DOWN);
+    key.m_keyCode = code;
+    wxTreeEvent e(wxEVT_TREE_KEY_DOWN, tree);
+    e.SetKeyEvent(key);
+    tree->GetEventHandler()->ProcessEvent(e);
+    Flush();
+  }
+  void DoubleClickSelected() {
+    auto* tree = Control<wxTreeCtrl>(actionctl::TREE);
+    wxTreeEvent e(wxEVT_TREE_ITEM_ACTIVATED, tree, tree->GetSelection());
+    tree->GetEventHandler()->ProcessEvent(e);
+    Flush();
+  }
+  std::vector<wxString> Texts() {
+    std::vector<wxString> out;
+    auto* tree = Control<wxTreeCtrl>(actionctl::TREE);
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId c = tree->GetFirstChild(tree->GetRootItem(), cookie); c.IsOk();
+         c = tree->GetNextChild(tree->GetRootItem(), cookie))
+      out.push_back(tree->GetItemText(c));
+    return out;
+  }
+  void Screenshot(const std::string& name) {
+    CPropertiesSheetDialog* d = Dialog();
+    d->Raise();
+    d->Refresh();
+    d->Update();
+    for (int i = 0; i < 5; ++i) {
+      Flush();
+      wxMilliSleep(20);
+    }
+    const wxSize size = d->GetClientSize();
+    wxBitmap bitmap(size);
+    wxMemoryDC memory(bitmap);
+    wxClientDC client(d);
+    memory.Blit(0, 0, size.x, size.y, &client, 0, 0);
+    memory.SelectObject(wxNullBitmap);
+    const char* home = std::getenv("KP_TEST_HOME");
+    fs::path out = fs::path(home ? home : ".") / "artifacts";
+    fs::create_directories(out);
+    EXPECT_TRUE(bitmap.ConvertToImage().SaveFile((out / name).string(), wxBITMAP_TYPE_PNG));
+  }
+
+  View canvas{IPropertySelectionView::VIEWKIND_CANVAS, &doc};
+  wxFrame* frame = nullptr;
+  CModalDriver driver;
+};
+
+TEST_F(ActionPagesGuiTest, DialogsFillTheListWhichIsCommittedWhenThePageIsLeft) {
+  CActionListProperty* list = doc.button->GetActionList();
+  // A delay without Shift takes the last duration; double-click edits it.
+  CEditorRegistry::SetRegistryValue("Last Delay Duration", 500);
+  Tool(ID_ACTION_INSERT_DELAY);
+  EXPECT_EQ(driver.shown, 0);
+  driver.queue.push_back([](wxDialog* d) {
+    auto* edit = dynamic_cast<wxTextCtrl*>(d->FindWindow(IDC_DELAY_EDIT));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->GetValue(), "0.50");
+    edit->SetValue("1.25");
+    Click(d, wxID_OK);
+  });
+  DoubleClickSelected();
+  EXPECT_EQ(driver.shown, 1);
+
+  // A jump to the page, chosen in the jump dialog.
+  driver.queue.push_back([](wxDialog* d) {
+    auto* tree = dynamic_cast<wxTreeCtrl*>(d->FindWindow(IDC_ALIAS_TREE));
+    ASSERT_NE(tree, nullptr);
+    wxTreeItemId item = FindItem(tree, tree->GetRootItem(), "Main");
+    ASSERT_TRUE(item.IsOk());
+    tree->SelectItem(item);
+    Click(d, wxID_OK);
+  });
+  Tool(ID_ACTION_INSERT_JUMP);
+
+  // A special action: Page Up.
+  driver.queue.push_back([](wxDialog* d) {
+    auto* radio = dynamic_cast<wxRadioButton*>(d->FindWindow(SpecialRadioId(4)));
+    ASSERT_NE(radio, nullptr);
+    radio->SetValue(true);
+    Click(d, wxID_OK);
+  });
+  Tool(ID_ACTION_INSERT_SPECIAL);
+  ASSERT_EQ(Texts().size(), 3u);
+  EXPECT_EQ(list->GetActionCount(), 0);
+
+  // Delete removes the special action, Insert duplicates nothing else yet;
+  // restore brings it back.
+  Key(WXK_DELETE);
+  EXPECT_EQ(Texts().size(), 2u);
+  Tool(ID_ACTION_RESTORE);
+  EXPECT_EQ(Texts().size(), 3u);
+  // Up on the first item wraps to the last.
+  auto* tree = Control<wxTreeCtrl>(actionctl::TREE);
+  wxTreeItemIdValue cookie;
+  tree->SelectItem(tree->GetFirstChild(tree->GetRootItem(), cookie));
+  Flush();
+  Key(WXK_UP);
+  EXPECT_EQ(tree->GetSelection(), tree->GetLastChild(tree->GetRootItem()));
+  Screenshot("actions_page.png");
+
+  int recorded = doc.history->GetCount();
+  Tab(PAGEKIND_LABEL);
+  ASSERT_EQ(list->GetActionCount(), 3);
+  EXPECT_EQ(doc.history->GetCount(), recorded);  // committed unrecorded
+  ASSERT_EQ(list->GetAction(0)->GetKind(), ACTION_DELAY);
+  EXPECT_EQ(static_cast<CDelayAction*>(list->GetAction(0))->GetDelay(), 1250);
+  ASSERT_EQ(list->GetAction(1)->GetKind(), ACTION_ALIAS);
+  EXPECT_EQ(static_cast<CAliasAction*>(list->GetAction(1))->GetTargetPage(), doc.page);
+  ASSERT_EQ(list->GetAction(2)->GetKind(), ACTION_SPECIAL);
+  EXPECT_EQ(static_cast<CSpecialAction*>(list->GetAction(2))->GetSpecialTypeCode(), 4);
+  EXPECT_NE(frame->GetStatusBar()->GetStatusText().Find("cannot be undone"), wxNOT_FOUND);
+
+  // Save As and reopen: the same list.
+  const fs::path folder = dir / "project";
+  fs::create_directories(folder);
+  auto writer = CXmlParserFactory().CreateXmlParser(4, 1);
+  ASSERT_TRUE(doc.m.Save(folder.string(), "Actions.xml", writer.get(), true, "Kelvora Plus 1.0.9.0"))
+      << doc.m.GetLastFileError();
+  CDataManager back;
+  auto reader = CXmlParserFactory().CreateXmlParser(4, 1);
+  ASSERT_TRUE(back.Load(reader.get(), folder.string(), "Actions.xml")) << back.GetLastFileError();
+  CActionListProperty* reopened = nullptr;
+  for (int d = 0; d < back.GetDeviceCountEx(false); ++d) {
+    CDeviceElement* device = back.GetDeviceAt(d, false);
+    for (int p = 0; device && p < device->GetPageCount(false); ++p)
+      for (int i = 0; i < device->GetPage(p, false)->GetItemCount(false); ++i)
+        if (auto* b = dynamic_cast<CButtonElement*>(device->GetPage(p, false)->GetItem(i, false)))
+          reopened = b->GetActionList();
+  }
+  ASSERT_NE(reopened, nullptr);
+  ASSERT_EQ(reopened->GetActionCount(), 3);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(reopened->GetAction(i)->GetKind(), list->GetAction(i)->GetKind());
+    EXPECT_EQ(reopened->GetAction(i)->GetDescription(), list->GetAction(i)->GetDescription());
+  }
+  EXPECT_EQ(static_cast<CDelayAction*>(reopened->GetAction(0))->GetDelay(), 1250);
+  CPageElement* target = static_cast<CAliasAction*>(reopened->GetAction(1))->GetTargetPage();
+  ASSERT_NE(target, nullptr);
+  EXPECT_EQ(target->GetLabel(), "Main");
+}
+
+TEST_F(ActionPagesGuiTest, ScriptToggleShowsTheScriptAndGreysTheList) {
+  auto* tree = Control<wxTreeCtrl>(actionctl::TREE);
+  ASSERT_NE(tree, nullptr);
+  EXPECT_TRUE(tree->IsShown());
+  Tool(ID_ACTION_SCRIPT_MODE);
+  EXPECT_TRUE(doc.button->IsActiveTaviroScript());
+  EXPECT_FALSE(tree->IsShown());
+  auto* script = Control<wxTextCtrl>(actionctl::SCRIPT);
+  ASSERT_NE(script, nullptr);
+  EXPECT_TRUE(script->IsShown());
+  auto* bar = Control<wxToolBar>(actionctl::TOOLBAR);
+  EXPECT_FALSE(bar->GetToolEnabled(ID_ACTION_INSERT_IRCODE));
+  EXPECT_TRUE(bar->GetToolState(ID_ACTION_SCRIPT_MODE));
+  script->SetValue("beep()");
+  wxFocusEvent leave(wxEVT_KILL_FOCUS, script->GetId());
+  leave.SetEventObject(script);
+  script->GetEventHandler()->ProcessEvent(leave);
+  Flush();
+  EXPECT_EQ(doc.button->GetTaviroScript(), "beep()");
+}
+
+}  // namespace
