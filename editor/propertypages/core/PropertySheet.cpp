@@ -3,6 +3,7 @@
 #include "AdvancedPages.h"
 #include "AppearancePage.h"
 #include "DimensionsPage.h"
+#include "HardKeysPage.h"
 #include "ExtendersPage.h"
 #include "LabelPage.h"
 #include "PropertyPage.h"
@@ -34,7 +35,7 @@ std::unique_ptr<CPropertyPage> MakePage(IPageOwner& owner, int kind, int sheetKi
     case PAGEKIND_DEVICE_SETTINGS:
       return std::make_unique<CPendingPropPage>(owner, kind, "Device Settings");
     case PAGEKIND_HARD_KEYS:
-      return std::make_unique<CPendingPropPage>(owner, kind, "Hard Keys");
+      return std::make_unique<CHardKeysPropPage>(owner);
     case PAGEKIND_CONTROL_PANEL:
       return std::make_unique<CPendingPropPage>(owner, kind, "Control Panel");
     case PAGEKIND_ESCIENT:
