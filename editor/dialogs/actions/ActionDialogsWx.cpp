@@ -191,7 +191,7 @@ CLabelDlg::CLabelDlg(const std::string& labelUtf8, wxWindow* parent)
   auto* sets = new wxBoxSizer(wxHORIZONTAL);
   for (int s = 0; s < CLabelDlgModel::SET_COUNT; ++s) {
     m_sets[s] = new wxButton(this, kLabelSetIds[s], W(CLabelDlgModel::SetCaption(s)),
-                             wxDefaultPosition, wxSize(36, 28));
+                             wxDefaultPosition, wxSize(40, 32));
     m_sets[s]->Bind(wxEVT_BUTTON, [this, s](wxCommandEvent&) { ShowSet(s); });
     sets->Add(m_sets[s], 0, wxRIGHT, 4);
   }
@@ -199,7 +199,7 @@ CLabelDlg::CLabelDlg(const std::string& labelUtf8, wxWindow* parent)
   auto* grid = new wxGridSizer(4, 12, 2, 2);
   for (int c = 0; c < CLabelDlgModel::CELL_COUNT; ++c) {
     m_cells[c] = new wxButton(this, IDC_LABEL_FIRST_CELL + c, "", wxDefaultPosition,
-                              wxSize(28, 28), wxBU_EXACTFIT);
+                              wxSize(36, 32));
     m_cells[c]->Bind(wxEVT_BUTTON, [this, c](wxCommandEvent&) { OnCell(c); });
     grid->Add(m_cells[c]);
   }
@@ -233,7 +233,11 @@ void CLabelDlg::OnCell(int cell) {
   std::string text = CLabelDlgModel::CellText(m_model.GetCharacterSet(), cell);
   // An empty cell types nothing.
   if (!text.empty()) m_edit->WriteText(W(text));
+  // Focus back to the edit without selecting all (GTK does on focus), so
+  // the next cell types after this one.
+  long caret = m_edit->GetInsertionPoint();
   m_edit->SetFocus();
+  m_edit->SetSelection(caret, caret);
 }
 
 int CLabelDlg::ShowModal() {

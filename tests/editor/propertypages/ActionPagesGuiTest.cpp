@@ -3,6 +3,7 @@
 // leaving the page commits the list, which survives save and reopen.
 #include <gtest/gtest.h>
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/notebook.h>
@@ -22,7 +23,9 @@
 #include "model/datamodel/ActionList.h"
 #include "model/datamodel/ActionProperty.h"
 #include "model/datamodel/AliasAction.h"
+#include "model/datamodel/KeyElement.h"
 #include "propertypages/core/ActionsPage.h"
+#include "propertypages/core/HardKeysPage.h"
 #include "propertypages/ui/ActionPageWindows.h"
 #include "propertypages/ui/SheetWindow.h"
 
@@ -293,6 +296,165 @@ TEST_F(ActionPagesGuiTest, ScriptToggleShowsTheScriptAndGreysTheList) {
   script->GetEventHandler()->ProcessEvent(leave);
   Flush();
   EXPECT_EQ(doc.button->GetTaviroScript(), "beep()");
+}
+
+// ------------------------------------------------------------ hard keys
+
+class KeyDocument : public Document {
+ public:
+  int GetProductCode() const override { return 1400; }
+};
+
+class HardKeysGuiTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!g_wxReady) GTEST_SKIP() << "no display";
+    const char* home = std::getenv("KP_TEST_HOME");
+    dir = fs::path(home ? home : "/tmp") / "hardkeys_gui";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    CEditorRegistry::SetRegistryFile(dir / "registry.ini");
+    CEditorRegistry::SetAppKey("Software\\Veltrin\\Veltrin Kelvora Plus\\");
+    CEditorRegistry::SetProductVersion("1.0.9.0");
+    registry::CRegistry(dir / "registry.ini").CreateKey(CEditorRegistry::GetSettingsKey());
+    for (int id : {HK_FIRM1, HK_MUTE, HK_VOLUMEUP}) {
+      CKeyElement* k = doc.m.CreateKey();
+      k->SetKeyId(id);
+      k->SetKeyKind(id == HK_FIRM1 ? KEY_FIRMKEY : KEY_HARDKEY);
+      k->SetPunchThrough(false);
+      ASSERT_TRUE(doc.device->AppendKey(k));
+    }
+    mgr = CPropSheetMgr::GetInstance();
+    mgr->SetMessageSink(&messages);
+    frame = new wxFrame(nullptr, wxID_ANY, "tree", wxDefaultPosition, wxSize(800, 600));
+    frame->CreateStatusBar();
+    RegisterPropertySheetWindows(frame);
+    ASSERT_TRUE(mgr->CreateSheets());
+    frame->Show();
+    mgr->Show(true);
+    mgr->SetActiveView(&tree, IPropertySelectionView::VIEWKIND_TREE);
+    tree.Select(1, doc.device);
+    mgr->UpdatePropertySheet();
+    mgr->SetActivePage(PAGEKIND_HARD_KEYS);
+    Flush();
+  }
+  void TearDown() override {
+    if (!g_wxReady) return;
+    if (frame) frame->Destroy();
+    Flush();
+    CPropSheetMgr::SetSheetWindowFactory(nullptr);
+    CPropSheetMgr::DestroyInstance();
+    fs::remove_all(dir);
+  }
+  wxWindow* Dialog() { return mgr->GetCurrentSheet()->GetWindow() ? dynamic_cast<wxWindow*>(mgr->GetCurrentSheet()->GetWindow()) : nullptr; }
+  template <class T>
+  T* Control(const std::string& name) {
+    return dynamic_cast<T*>(wxWindow::FindWindowByName(name, Dialog()));
+  }
+  void Press(const std::string& name) {
+    auto* b = Control<wxButton>(name);
+    ASSERT_NE(b, nullptr) << name;
+    wxCommandEvent e(wxEVT_BUTTON, b->GetId());
+    e.SetEventObject(b);
+    b->GetEventHandler()->ProcessEvent(e);
+    Flush();
+  }
+  void Tool(int id) {
+    auto* bar = Control<wxToolBar>(actionctl::TOOLBAR);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(bar->GetToolEnabled(id)) << id;
+    wxCommandEvent e(wxEVT_TOOL, id);
+    e.SetEventObject(bar);
+    bar->GetEventHandler()->ProcessEvent(e);
+    Flush();
+  }
+
+  fs::path dir;
+  KeyDocument doc;
+  CPropSheetMgr* mgr = nullptr;
+  Messages messages;
+  View tree{IPropertySelectionView::VIEWKIND_TREE, &doc};
+  wxFrame* frame = nullptr;
+  CModalDriver driver;
+};
+
+TEST_F(HardKeysGuiTest, AKeysListAndAFirmKeysLabelAreEditedOnThePicture) {
+  auto* page = dynamic_cast<CHardKeysPropPage*>(mgr->GetCurrentSheet()->GetActivePage());
+  ASSERT_NE(page, nullptr);
+  Press(std::string(actionctl::KEY) + std::to_string(HK_MUTE));
+  ASSERT_EQ(page->GetSelectedKeyId(), HK_MUTE);
+  auto* label = Control<wxTextCtrl>(actionctl::KEY_LABEL);
+  ASSERT_NE(label, nullptr);
+  EXPECT_FALSE(label->IsEnabled());  // a hard key has no label
+
+  // IR-free list: delay, special action (Home), delay.
+  CEditorRegistry::SetRegistryValue("Last Delay Duration", 300);
+  Tool(ID_ACTION_INSERT_DELAY);
+  driver.queue.push_back([](wxDialog* d) { Click(d, wxID_OK); });
+  Tool(ID_ACTION_INSERT_SPECIAL);
+  Tool(ID_ACTION_INSERT_DELAY);
+  CKeyElement* mute = doc.device->FindKey(HK_MUTE);
+  EXPECT_EQ(mute->GetActionList()->GetActionCount(), 0);
+
+  // Choosing the firm key commits the list first.
+  Press(std::string(actionctl::KEY) + std::to_string(HK_FIRM1));
+  ASSERT_EQ(mute->GetActionList()->GetActionCount(), 3);
+  EXPECT_EQ(mute->GetActionList()->GetAction(1)->GetKind(), ACTION_SPECIAL);
+
+  // The label keyboard: set 3, the cells of the euro and cent signs, OK.
+  driver.queue.push_back([](wxDialog* d) {
+    Click(d, kLabelSetIds[3]);
+    Click(d, IDC_LABEL_FIRST_CELL + 25);
+    Click(d, IDC_LABEL_FIRST_CELL + 18);
+    Click(d, wxID_OK);
+  });
+  Press(actionctl::KEY_LABEL_BUTTON);
+  CKeyElement* firm = doc.device->FindKey(HK_FIRM1);
+  EXPECT_EQ(firm->GetLabelText(), std::string("\x80\xA2"));
+  EXPECT_EQ(label->GetValue(), wxString::FromUTF8("\xE2\x82\xAC\xC2\xA2"));
+
+  // An unchanged label sends nothing.
+  doc.hints.clear();
+  driver.queue.push_back([](wxDialog* d) { Click(d, wxID_OK); });
+  Press(actionctl::KEY_LABEL_BUTTON);
+  EXPECT_TRUE(doc.hints.empty());
+
+  // Punch-through shows the (absent) system key: nothing editable.
+  auto* punch = Control<wxCheckBox>(actionctl::PUNCH_THROUGH);
+  ASSERT_NE(punch, nullptr);
+  punch->SetValue(true);
+  wxCommandEvent tick(wxEVT_CHECKBOX, punch->GetId());
+  tick.SetEventObject(punch);
+  tick.SetInt(1);
+  punch->GetEventHandler()->ProcessEvent(tick);
+  Flush();
+  EXPECT_TRUE(firm->IsPunchThrough());
+  EXPECT_FALSE(label->IsEnabled());
+  EXPECT_EQ(firm->GetLabelText(), std::string("\x80\xA2"));  // kept in the model
+
+  // Screenshot of the page on a normal key.
+  punch->SetValue(false);
+  punch->GetEventHandler()->ProcessEvent(tick);
+  Press(std::string(actionctl::KEY) + std::to_string(HK_MUTE));
+  wxWindow* d = Dialog();
+  d->Raise();
+  d->Refresh();
+  d->Update();
+  for (int i = 0; i < 5; ++i) {
+    Flush();
+    wxMilliSleep(20);
+  }
+  const wxSize size = d->GetClientSize();
+  wxBitmap bitmap(size);
+  wxMemoryDC memory(bitmap);
+  wxClientDC client(d);
+  memory.Blit(0, 0, size.x, size.y, &client, 0, 0);
+  memory.SelectObject(wxNullBitmap);
+  const char* home = std::getenv("KP_TEST_HOME");
+  fs::path out = fs::path(home ? home : ".") / "artifacts";
+  fs::create_directories(out);
+  EXPECT_TRUE(bitmap.ConvertToImage().SaveFile((out / "hard_keys_page.png").string(),
+                                               wxBITMAP_TYPE_PNG));
 }
 
 }  // namespace
