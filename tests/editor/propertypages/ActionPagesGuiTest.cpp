@@ -16,6 +16,10 @@
 #include <filesystem>
 
 #include "ModalDriver.h"
+#ifdef KP_WITH_BINFORGE
+#include "BinaryCheck.h"
+#include "binforge/BinForge.h"
+#endif
 #include "PropTestKit.h"
 #include "dialogs/actions/ActionDialogsWx.h"
 #include "markweave/Markweave.h"
@@ -78,6 +82,11 @@ wxTreeItemId FindItem(wxTreeCtrl* tree, wxTreeItemId from, const wxString& text)
   return {};
 }
 
+#ifdef KP_WITH_BINFORGE
+// Compiles a saved project with the shared compiler and checks the image.
+std::vector<uint8_t> Compile(const fs::path& xml, bftest::CheckReport* report = nullptr);
+#endif
+
 void Click(wxWindow* dialog, int id) {
   wxWindow* w = dialog->FindWindow(id);
   ASSERT_NE(w, nullptr) << id;
@@ -85,6 +94,22 @@ void Click(wxWindow* dialog, int id) {
   e.SetEventObject(w);
   w->GetEventHandler()->ProcessEvent(e);
 }
+
+#ifdef KP_WITH_BINFORGE
+std::vector<uint8_t> Compile(const fs::path& xml, bftest::CheckReport* report) {
+  const fs::path out = xml.parent_path() / "default.bin";
+  const bool compiled = BinForge(xml.c_str(), out.c_str(), "TX1400", 0);
+  char* error = BinForge_GetError();
+  EXPECT_TRUE(compiled) << (error ? error : "");
+  BinForge_FreeText(error);
+  std::vector<uint8_t> image = bftest::ReadFile(out.string());
+  if (!image.empty() && report) {
+    *report = bftest::CheckImage(image, nullptr);
+    EXPECT_TRUE(report->ok()) << report->text();
+  }
+  return image;
+}
+#endif
 
 class ActionPagesGuiTest : public ManagerTest {
  protected:
@@ -275,6 +300,26 @@ TEST_F(ActionPagesGuiTest, DialogsFillTheListWhichIsCommittedWhenThePageIsLeft) 
   CPageElement* target = static_cast<CAliasAction*>(reopened->GetAction(1))->GetTargetPage();
   ASSERT_NE(target, nullptr);
   EXPECT_EQ(target->GetLabel(), "Main");
+#ifdef KP_WITH_BINFORGE
+  // The compiled list holds the actions in order: DELAY 1250, a JUMP to the
+  // page's record, the special action Page Up (written as the remote's
+  // system-object code 0x403).
+  bftest::CheckReport report;
+  const std::vector<uint8_t> image = Compile(folder / "Actions.xml", &report);
+  ASSERT_FALSE(image.empty());
+  const std::vector<uint32_t> buttons = bftest::RecordsOfType(report, 501);
+  ASSERT_EQ(buttons.size(), 1u);
+  const std::vector<bftest::ActionEntry> actions = bftest::ReadActions(image, buttons[0]);
+  ASSERT_EQ(actions.size(), 3u);
+  EXPECT_EQ(actions[0].type, 306);
+  EXPECT_EQ(actions[0].value, 1250u);
+  EXPECT_EQ(actions[1].type, 305);
+  ASSERT_NE(actions[1].value, 0u);
+  EXPECT_EQ(bftest::Get16(image, actions[1].value), 403);
+  EXPECT_EQ(bftest::RecordsOfType(report, 403).size(), 1u);
+  EXPECT_EQ(actions[2].type, 304);
+  EXPECT_EQ(actions[2].value, 0x403u);
+#endif
 }
 
 TEST_F(ActionPagesGuiTest, ScriptToggleShowsTheScriptAndGreysTheList) {
@@ -431,6 +476,33 @@ TEST_F(HardKeysGuiTest, AKeysListAndAFirmKeysLabelAreEditedOnThePicture) {
   EXPECT_TRUE(firm->IsPunchThrough());
   EXPECT_FALSE(label->IsEnabled());
   EXPECT_EQ(firm->GetLabelText(), std::string("\x80\xA2"));  // kept in the model
+
+#ifdef KP_WITH_BINFORGE
+  {
+    // The key's list reaches the remote in order: DELAY, HOME (system
+    // object 0x401), DELAY.
+    const fs::path folder = dir / "project";
+    fs::create_directories(folder);
+    auto writer = CXmlParserFactory().CreateXmlParser(4, 1);
+    ASSERT_TRUE(doc.m.Save(folder.string(), "Keys.xml", writer.get(), true, "Kelvora Plus 1.0.9.0"))
+        << doc.m.GetLastFileError();
+    bftest::CheckReport report;
+    const std::vector<uint8_t> image = Compile(folder / "Keys.xml", &report);
+    ASSERT_FALSE(image.empty());
+    std::vector<bftest::ActionEntry> found;
+    for (uint16_t type : {uint16_t(175), uint16_t(176)})
+      for (uint32_t key : bftest::RecordsOfType(report, type)) {
+        std::vector<bftest::ActionEntry> a = bftest::ReadActions(image, key);
+        if (a.size() == 3) found = a;
+      }
+    ASSERT_EQ(found.size(), 3u);
+    EXPECT_EQ(found[0].type, 306);
+    EXPECT_EQ(found[0].value, 300u);
+    EXPECT_EQ(found[1].type, 304);
+    EXPECT_EQ(found[1].value, 0x401u);
+    EXPECT_EQ(found[2].type, 306);
+  }
+#endif
 
   // Screenshot of the page on a normal key.
   punch->SetValue(false);
