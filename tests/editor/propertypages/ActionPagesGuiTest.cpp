@@ -10,10 +10,12 @@
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
+#include <wx/listbox.h>
 #include <wx/treectrl.h>
 #include <wx/wx.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "ModalDriver.h"
 #ifdef KP_WITH_BINFORGE
@@ -320,6 +322,46 @@ TEST_F(ActionPagesGuiTest, DialogsFillTheListWhichIsCommittedWhenThePageIsLeft) 
   EXPECT_EQ(actions[2].type, 304);
   EXPECT_EQ(actions[2].value, 0x403u);
 #endif
+}
+
+TEST_F(ActionPagesGuiTest, SoundsAreChosenFromTheProgramFoldersSoundsByWholeName) {
+  const fs::path program = dir / "program";
+  fs::create_directories(program / "Sounds");
+  for (const char* name : {"Beep2.wav", "Beep.wav", "Chime.WAV"})
+    std::ofstream(program / "Sounds" / name) << "RIFF";
+  CSoundAction::SetProgramFolder(program);
+  wxArrayString listed;
+  driver.queue.push_back([&listed](wxDialog* d) {
+    auto* list = dynamic_cast<wxListBox*>(d->FindWindow(IDC_SOUND_LIST));
+    ASSERT_NE(list, nullptr);
+    listed = list->GetStrings();
+    list->SetSelection(2);
+    wxCommandEvent pick(wxEVT_LISTBOX, IDC_SOUND_LIST);
+    pick.SetEventObject(list);
+    pick.SetInt(2);
+    list->GetEventHandler()->ProcessEvent(pick);
+    Click(d, wxID_OK);
+  });
+  Tool(ID_ACTION_INSERT_SOUND);
+  ASSERT_EQ(listed.size(), 3u);
+  EXPECT_EQ(listed[0], "Beep");
+  EXPECT_EQ(listed[1], "Beep2");
+  CActionProperty* sound = dynamic_cast<CActionsPropPage*>(
+      mgr->GetCurrentSheet()->GetActivePage())->GetEditor().GetItems().at(0).action;
+  EXPECT_EQ(static_cast<CSoundAction*>(sound)->GetFileName(), "CHIME");
+
+  // Editing a sound named BEEP opens on Beep, not Beep2; OK keeps it.
+  static_cast<CSoundAction*>(sound)->SetFileName("BEEP");
+  wxString chosen;
+  driver.queue.push_back([&chosen](wxDialog* d) {
+    auto* list = dynamic_cast<wxListBox*>(d->FindWindow(IDC_SOUND_LIST));
+    chosen = list->GetStringSelection();
+    Click(d, wxID_OK);
+  });
+  DoubleClickSelected();
+  EXPECT_EQ(chosen, "Beep");
+  EXPECT_EQ(static_cast<CSoundAction*>(sound)->GetFileName(), "BEEP");
+  CSoundAction::SetProgramFolder({});
 }
 
 TEST_F(ActionPagesGuiTest, ScriptToggleShowsTheScriptAndGreysTheList) {
