@@ -501,4 +501,54 @@ CheckReport CheckImage(const std::vector<uint8_t>& img, const Layout* lp) {
   return report;
 }
 
+std::vector<ActionEntry> ReadActions(const std::vector<uint8_t>& image, uint32_t owner) {
+  std::vector<ActionEntry> out;
+  if (owner + 60 > image.size()) return out;
+  uint32_t list = 0;
+  switch (Get16(image, owner)) {
+    case 501:
+      list = Get32(image, owner + 48);
+      break;
+    case 175:
+    case 176:
+      list = Get32(image, owner + 8);
+      break;
+    default:
+      return out;
+  }
+  if (list == 0 || list + 8 > image.size() || Get16(image, list) != 105) return out;
+  const uint32_t array = Get32(image, list + 4);
+  if (array == 0 || array + 8 > image.size() || Get16(image, array) != 101) return out;
+  const uint16_t count = Get16(image, array + 6);
+  if (array + 8 + 4u * count > image.size()) return out;
+  for (uint16_t i = 0; i < count; ++i) {
+    ActionEntry e;
+    e.offset = Get32(image, array + 8 + 4u * i);
+    if (e.offset + 8 > image.size()) break;
+    e.type = Get16(image, e.offset);
+    switch (e.type) {
+      case 306:
+        e.value = Get32(image, e.offset + 16);
+        break;
+      case 305:
+        e.value = Get32(image, e.offset + 8);
+        break;
+      case 304:
+        e.value = Get16(image, e.offset + 4);
+        break;
+      default:
+        break;
+    }
+    out.push_back(e);
+  }
+  return out;
+}
+
+std::vector<uint32_t> RecordsOfType(const CheckReport& report, uint16_t type) {
+  std::vector<uint32_t> out;
+  for (const auto& [at, t] : report.records)
+    if (t == type) out.push_back(at);
+  return out;
+}
+
 }  // namespace bftest

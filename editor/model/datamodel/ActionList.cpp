@@ -186,7 +186,8 @@ void CActionListProperty::RelinkPairs() {
       ps->SetLinkedAction(start);
       start->SetLinkedAction(ps);
       start = nullptr;
-    } else if (start && !ps) {
+    } else if (!ps) {
+      // An action moved out of a block must not keep its old start.
       a->SetLinkedAction(start);
     }
   }

@@ -56,11 +56,15 @@ class CActionListProperty : public CDataProperty, public IXmlActionList {
 
   int GetActionXmlIdCount() const { return static_cast<int>(m_actionXmlIds.size()); }
 
+  // Links every power-sense start to the next end and back, and every action
+  // between them to the start; an action outside a block links to nothing.
+  // Editors run it after committing a reordered list.
+  void RelinkPairs();
+
  private:
   // Takes the action out (its parent list cleared) and frees it, after its
   // partners have let go of it.
   void TakeOutAndDelete(CActionProperty* action);
-  void RelinkPairs();
   // Frees the actions that answered a notice, those still held.
   void DeleteAnswered(std::vector<CActionProperty*>& doomed);
 

@@ -1,7 +1,10 @@
 #include "ButtonCommands.h"
 
+#include <algorithm>
+
 #include "logbrook/Logbrook.h"
 #include "model/datamanager/DataFactory.h"
+#include "model/datamodel/ActionList.h"
 #include "model/datamodel/ActionProperty.h"
 #include "model/datamodel/AliasAction.h"
 #include "model/datamodel/Enumerations.h"
@@ -80,9 +83,17 @@ CButtonActionListCommand::CButtonActionListCommand(CButtonElement* button, void*
     : CCommand(33032), m_button(button), m_actions(actions), m_setLabel(setLabel), m_label(label) {}
 
 CButtonActionListCommand::~CButtonActionListCommand() {
-  // Actions never handed to the list are still ours.
-  if (!m_handedOver)
-    for (CActionProperty* a : m_actions) delete a;
+  // Actions never handed to the list are still ours, except those the list
+  // already holds (an editor hands over the whole list, old actions too).
+  if (m_handedOver) return;
+  CActionListProperty* list = m_button->PeekActionList();
+  std::vector<CActionProperty*> freed;
+  for (CActionProperty* a : m_actions) {
+    if (!a || (list && list->ContainsAction(a))) continue;
+    if (std::find(freed.begin(), freed.end(), a) != freed.end()) continue;
+    freed.push_back(a);
+    delete a;
+  }
 }
 
 bool CButtonActionListCommand::Execute() {

@@ -1,12 +1,22 @@
 #include "SettingsCommands.h"
 
+#include <algorithm>
+
 #include "model/datamanager/DataFactory.h"
 #include "model/datamodel/ActionProperty.h"
 
 CKeyActionListCommand::~CKeyActionListCommand() {
-  // Actions that never reached the key's list are still ours.
-  if (m_actions && !m_handedOver)
-    for (CActionProperty* a : *m_actions) delete a;
+  // Actions that never reached the key's list are still ours, except those
+  // the list already holds.
+  if (!m_actions || m_handedOver) return;
+  CActionListProperty* list = m_key->PeekActionList();
+  std::vector<CActionProperty*> freed;
+  for (CActionProperty* a : *m_actions) {
+    if (!a || (list && list->ContainsAction(a))) continue;
+    if (std::find(freed.begin(), freed.end(), a) != freed.end()) continue;
+    freed.push_back(a);
+    delete a;
+  }
 }
 
 bool CKeyActionListCommand::Execute() {

@@ -1,8 +1,10 @@
 // The sheets' pages in tab order and the titles of the sheet kinds.
+#include "ActionsPage.h"
 #include "AdvancedPages.h"
 #include "AppearancePage.h"
 #include "DeviceSettingsPage.h"
 #include "DimensionsPage.h"
+#include "HardKeysPage.h"
 #include "ExtendersPage.h"
 #include "LabelPage.h"
 #include "NetworkPages.h"
@@ -31,12 +33,12 @@ std::unique_ptr<CPropertyPage> MakePage(IPageOwner& owner, int kind, int sheetKi
     case PAGEKIND_PANEL_ADVANCED:
       return std::make_unique<CPanelAdvancedPropPage>(owner);
     case PAGEKIND_ACTIONS:
-      return std::make_unique<CPendingPropPage>(owner, kind, "Actions");
+      return std::make_unique<CActionsPropPage>(owner);
     case PAGEKIND_DEVICE_SETTINGS:
       return std::make_unique<CDeviceSettingsPropPage>(owner, GetDeviceSettingsPickerSource(),
                                                        GetDeviceSettingsCodeLookup());
     case PAGEKIND_HARD_KEYS:
-      return std::make_unique<CPendingPropPage>(owner, kind, "Hard Keys");
+      return std::make_unique<CHardKeysPropPage>(owner);
     case PAGEKIND_CONTROL_PANEL:
       return std::make_unique<CControlPanelSettingsPropPage>(owner);
     case PAGEKIND_ESCIENT:

@@ -1,5 +1,7 @@
 #include "PageWindows.h"
 
+#include "ActionPageWindows.h"
+
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -594,6 +596,7 @@ class CExtendersWindow : public CPageWindow<CExtendersPropPage> {
 }  // namespace
 
 wxPanel* CreatePageWindow(wxWindow* parent, CPropertyPage& page) {
+  if (wxPanel* actions = CreateActionPageWindow(parent, page)) return actions;
   if (auto* p = dynamic_cast<CLabelPropPage*>(&page)) return new CLabelWindow(parent, *p);
   if (auto* p = dynamic_cast<CDimensionsPropPage*>(&page)) return new CDimensionsWindow(parent, *p);
   if (auto* p = dynamic_cast<CAppearancePropPage*>(&page)) return new CAppearanceWindow(parent, *p);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "ModalDriver.h"
 #include "DialogTestUtil.h"
 #include "dialogs/common/ImportDialogs.h"
 #include "dialogs/common/SettingsWindows.h"
@@ -60,33 +61,14 @@ std::string EnterAndLeave(wxWindow* dialog, int id, const wxString& text) {
   return edit->GetValue().ToStdString();
 }
 
-// Runs the action inside the next modal dialog once it shows; message
-// boxes are answered OK at once and their texts kept.
-class CModalDriver : public wxModalDialogHook {
- public:
-  CModalDriver() { Register(); }
-  std::function<void(wxDialog*)> action;
-  std::vector<wxString> messages;
-  int shown = 0;
-
- protected:
-  int Enter(wxDialog* dialog) override {
-    if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) {
-      messages.push_back(box->GetMessage());
-      return wxID_OK;
-    }
-    ++shown;
-    if (action) {
-      auto run = action;
-      dialog->CallAfter([run, dialog] { run(dialog); });
-    }
-    return wxID_NONE;
-  }
-};
-
 class DialogsTest : public ::testing::Test {
  protected:
-  void SetUp() override { FreshRegistry(); }
+  void SetUp() override {
+    FreshRegistry();
+    // Every message box is answered OK; a dialog left open stays for the test.
+    driver.answer = wxID_OK;
+    driver.cancelLeftOpen = false;
+  }
   void TearDown() override {
     CGridBorderSettingsDlg::DestroyInstance();
     CActionIconSettingsDlg::DestroyInstance();

@@ -1,0 +1,312 @@
+#include "ActionPageWindows.h"
+
+#include <wx/bitmap.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/dcclient.h>
+#include <wx/dcmemory.h>
+#include <wx/frame.h>
+#include <wx/imaglist.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/toolbar.h>
+#include <wx/treectrl.h>
+#include <wx/utils.h>
+
+#include "ActionWindowParts.h"
+#include "misc/controls/EditorEdits.h"
+#include "dialogs/actions/ActionDialogsWx.h"
+#include "model/datamodel/KeyElement.h"
+#include "propertypages/core/ActionsPage.h"
+#include "propertypages/core/HardKeysPage.h"
+
+namespace {
+
+wxString W(const std::string& utf8) { return wxString::FromUTF8(utf8); }
+std::string U(const wxString& text) { return std::string(text.utf8_str()); }
+
+// The actions page: the list panel over the page's editor, and the script
+// name and text shown instead of the tree in script mode.
+class CActionsWindow : public wxPanel, public IActionStatus {
+ public:
+  CActionsWindow(wxWindow* parent, CActionsPropPage& page)
+      : wxPanel(parent), m_page(page), m_host(this) {
+    auto* top = new wxBoxSizer(wxVERTICAL);
+    m_toolbar = actionparts::CreateActionToolBar(this);
+    top->Add(m_toolbar, 0, wxEXPAND);
+    m_tree = actionparts::CreateActionTreeCtrl(this);
+    top->Add(m_tree, 1, wxEXPAND | wxALL, 4);
+    m_nameLabel = new wxStaticText(this, wxID_ANY, "Script name:");
+    top->Add(m_nameLabel, 0, wxLEFT | wxTOP, 4);
+    m_name = new wxTextCtrl(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, 0,
+                            wxDefaultValidator, actionctl::SCRIPT_NAME);
+    top->Add(m_name, 0, wxEXPAND | wxLEFT | wxRIGHT, 4);
+    m_scriptLabel = new wxStaticText(this, wxID_ANY, "Script:");
+    top->Add(m_scriptLabel, 0, wxLEFT | wxTOP, 4);
+    m_script = new CScriptRichEditCtrl(this, wxID_ANY, "", wxDefaultPosition, wxSize(-1, 160),
+                                       wxTE_MULTILINE | wxTE_PROCESS_TAB);
+    m_script->SetName(actionctl::SCRIPT);
+    top->Add(m_script, 1, wxEXPAND | wxALL, 4);
+    SetSizer(top);
+
+    m_adapter = std::make_unique<actionparts::CWxActionTree>(m_tree);
+    m_page.Attach(m_adapter.get(), &m_host);
+    m_page.SetStatusSink(this);
+    m_page.SetRefreshListener([this] { Reload(); });
+
+    actionparts::BindListEvents(
+        this, m_toolbar, m_tree, *m_adapter, [this]() -> CActionListEditor& { return m_page.GetEditor(); },
+        [this](int command) {
+          m_page.RunCommand(command);
+          Reload();
+        },
+        [this] { UpdateTools(); });
+    m_name->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
+      if (!m_loading) m_page.SetScriptName(U(m_name->GetValue()));
+    });
+    m_script->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
+      if (!m_loading) m_page.SetScriptText(U(m_script->GetValue()));
+    });
+    for (wxWindow* field : {static_cast<wxWindow*>(m_name), static_cast<wxWindow*>(m_script)})
+      field->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
+        e.Skip();
+        m_page.OnScriptFieldLeft();
+      });
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+      if (e.GetKeyCode() == WXK_F8 && !e.HasAnyModifiers()) {
+        m_page.InsertChannelMacro();
+        Reload();
+        return;
+      }
+      e.Skip();
+    });
+    Reload();
+  }
+  ~CActionsWindow() override {
+    m_page.SetRefreshListener({});
+    m_page.Detach();
+  }
+
+  void SetActionStatusText(const std::string& text) override {
+    for (wxWindow* w : wxTopLevelWindows)
+      if (auto* frame = dynamic_cast<wxFrame*>(w))
+        if (frame->GetStatusBar()) frame->SetStatusText(W(text));
+  }
+
+ private:
+  void Reload() {
+    m_loading = true;
+    bool script = m_page.IsScriptMode();
+    m_name->ChangeValue(W(m_page.GetScriptName()));
+    m_script->ChangeValue(W(m_page.GetScriptText()));
+    m_tree->Show(!script);
+    for (wxWindow* w : {static_cast<wxWindow*>(m_nameLabel), static_cast<wxWindow*>(m_name),
+                        static_cast<wxWindow*>(m_scriptLabel), static_cast<wxWindow*>(m_script)})
+      w->Show(script);
+    Layout();
+    UpdateTools();
+    m_loading = false;
+  }
+  void UpdateTools() {
+    actionparts::ApplyToolStates(m_toolbar, m_page.GetEditor(), m_page.IsScriptMode());
+  }
+
+  CActionsPropPage& m_page;
+  actionparts::CWxActionDialogs m_host;
+  std::unique_ptr<actionparts::CWxActionTree> m_adapter;
+  wxToolBar* m_toolbar = nullptr;
+  wxTreeCtrl* m_tree = nullptr;
+  wxStaticText* m_nameLabel = nullptr;
+  wxTextCtrl* m_name = nullptr;
+  wxStaticText* m_scriptLabel = nullptr;
+  CScriptRichEditCtrl* m_script = nullptr;
+  bool m_loading = false;
+};
+
+// The picture of the remote: a body with one button per hard key at the
+// table's position; the chosen key is drawn pressed.
+class CRemotePicture : public wxPanel {
+ public:
+  CRemotePicture(wxWindow* parent) : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxSize(360, 230)) {
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
+      wxPaintDC dc(this);
+      dc.SetBackground(wxBrush(GetParent()->GetBackgroundColour()));
+      dc.Clear();
+      dc.SetBrush(wxBrush(wxColour(60, 64, 72)));
+      dc.SetPen(wxPen(wxColour(30, 30, 36), 2));
+      dc.DrawRoundedRectangle(1, 1, GetClientSize().x - 2, GetClientSize().y - 2, 18);
+      dc.SetBrush(wxBrush(wxColour(150, 190, 210)));
+      dc.DrawRectangle(40, 90, 180, 90);  // the touch screen
+    });
+  }
+};
+
+class CHardKeysWindow : public wxPanel, public IActionStatus {
+ public:
+  CHardKeysWindow(wxWindow* parent, CHardKeysPropPage& page)
+      : wxPanel(parent), m_page(page), m_host(this) {
+    auto* top = new wxBoxSizer(wxHORIZONTAL);
+    m_picture = new CRemotePicture(this);
+    top->Add(m_picture, 0, wxALL, 4);
+    auto* side = new wxBoxSizer(wxVERTICAL);
+    auto* labelRow = new wxBoxSizer(wxHORIZONTAL);
+    labelRow->Add(new wxStaticText(this, wxID_ANY, "Label:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+    m_label = new wxTextCtrl(this, wxID_ANY, "", wxDefaultPosition, wxSize(140, -1), 0,
+                             wxDefaultValidator, actionctl::KEY_LABEL);
+    labelRow->Add(m_label, 1, wxRIGHT, 4);
+    m_labelButton = new wxButton(this, wxID_ANY, "...", wxDefaultPosition, wxDefaultSize,
+                                 wxBU_EXACTFIT, wxDefaultValidator, actionctl::KEY_LABEL_BUTTON);
+    labelRow->Add(m_labelButton);
+    side->Add(labelRow, 0, wxEXPAND | wxALL, 4);
+    m_punch = new wxCheckBox(this, wxID_ANY, "Punch through to the system device",
+                             wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
+                             actionctl::PUNCH_THROUGH);
+    side->Add(m_punch, 0, wxALL, 4);
+    m_notice = new wxStaticText(this, wxID_ANY,
+                                "This key is controlled by the device's own system.",
+                                wxDefaultPosition, wxDefaultSize, 0, actionctl::NOTICE);
+    side->Add(m_notice, 0, wxALL, 4);
+    m_toolbar = actionparts::CreateActionToolBar(this);
+    side->Add(m_toolbar, 0, wxEXPAND);
+    m_tree = actionparts::CreateActionTreeCtrl(this);
+    side->Add(m_tree, 1, wxEXPAND | wxALL, 4);
+    m_script = new CScriptRichEditCtrl(this, wxID_ANY, "", wxDefaultPosition, wxSize(-1, 120),
+                                       wxTE_MULTILINE | wxTE_PROCESS_TAB);
+    m_script->SetName(actionctl::SCRIPT);
+    side->Add(m_script, 1, wxEXPAND | wxALL, 4);
+    top->Add(side, 1, wxEXPAND);
+    SetSizer(top);
+
+    m_adapter = std::make_unique<actionparts::CWxActionTree>(m_tree);
+    m_page.Attach(m_adapter.get(), &m_host);
+    m_page.SetStatusSink(this);
+    m_page.SetRefreshListener([this] { Reload(); });
+    actionparts::BindListEvents(
+        this, m_toolbar, m_tree, *m_adapter,
+        [this]() -> CActionListEditor& { return m_page.GetEditor(); },
+        [this](int command) {
+          m_page.RunCommand(command);
+          Reload();
+        },
+        [this] { UpdateTools(); });
+    m_label->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
+      if (!m_loading) m_page.SetLabelText(U(m_label->GetValue()));
+    });
+    m_label->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
+      e.Skip();
+      m_page.OnLabelFieldLeft();
+    });
+    m_labelButton->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OpenLabelDialog(); });
+    m_punch->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
+      m_page.SetPunchThrough(m_punch->GetValue());
+      Reload();
+    });
+    m_script->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
+      if (!m_loading) m_page.SetScriptText(U(m_script->GetValue()));
+    });
+    m_script->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
+      e.Skip();
+      m_page.OnScriptFieldLeft();
+    });
+    Reload();
+  }
+  ~CHardKeysWindow() override {
+    m_page.SetRefreshListener({});
+    m_page.Detach();
+  }
+
+  void SetActionStatusText(const std::string& text) override {
+    for (wxWindow* w : wxTopLevelWindows)
+      if (auto* frame = dynamic_cast<wxFrame*>(w))
+        if (frame->GetStatusBar()) frame->SetStatusText(W(text));
+  }
+
+ private:
+  void BuildKeys() {
+    for (wxButton* b : m_keys) b->Destroy();
+    m_keys.clear();
+    for (const tagHardKeyInfo& info : m_page.GetKeyButtons()) {
+      std::string name = HardKeyDisplayName(info.key);
+      auto* b = new wxButton(m_picture, info.controlId, W(name.empty() ? "?" : name),
+                             wxPoint(info.x, info.y), wxSize(40, 24), wxBU_EXACTFIT,
+                             wxDefaultValidator, std::string(actionctl::KEY) + std::to_string(info.key));
+      b->SetToolTip(W(info.doubleClick ? name + " (double-click for its label)" : name));
+      int key = info.key;
+      b->Bind(wxEVT_BUTTON, [this, key](wxCommandEvent&) {
+        m_page.ClickKey(key);
+        Reload();
+      });
+      if (info.doubleClick)
+        b->Bind(wxEVT_LEFT_DCLICK, [this, key](wxMouseEvent&) {
+          m_page.ClickKey(key);
+          OpenLabelDialog();
+        });
+      m_keys.push_back(b);
+    }
+    m_builtFor = m_page.GetKeyButtons().size();
+  }
+  void OpenLabelDialog() {
+    if (!m_page.CanEditLabel()) return;
+    CLabelDlg dlg(m_page.GetLabelText(), wxGetTopLevelParent(this));
+    if (dlg.ShowModal() != wxID_OK) return;
+    std::string text;
+    bool changed = dlg.GetLabel(text);
+    m_page.ApplyLabelFromDialog(changed, text);
+    Reload();
+  }
+  void Reload() {
+    m_loading = true;
+    if (m_builtFor != m_page.GetKeyButtons().size() || m_keys.empty()) BuildKeys();
+    for (std::size_t i = 0; i < m_keys.size(); ++i) {
+      bool chosen = m_page.GetKeyButtons()[i].key == m_page.GetSelectedKeyId() &&
+                    m_page.HasKey() && !m_page.IsOutsideControlled();
+      m_keys[i]->SetBackgroundColour(chosen ? wxColour(255, 200, 60) : wxNullColour);
+      m_keys[i]->Enable(m_page.GetDevice() != nullptr);
+    }
+    m_label->ChangeValue(W(m_page.GetLabelText()));
+    m_label->Enable(m_page.CanEditLabel());
+    m_labelButton->Enable(m_page.CanEditLabel());
+    m_punch->Show(!m_page.IsSystemDevice());
+    m_punch->SetValue(m_page.IsPunchThroughChecked());
+    m_punch->Enable(m_page.IsPunchThroughEnabled());
+    m_notice->Show(m_page.IsNoticeShown());
+    bool script = m_page.IsScriptActive();
+    m_tree->Show(!script);
+    m_script->Show(script);
+    m_script->ChangeValue(W(m_page.GetScriptText()));
+    m_script->Enable(m_page.IsScriptEditable());
+    Layout();
+    UpdateTools();
+    m_loading = false;
+  }
+  void UpdateTools() {
+    actionparts::ApplyToolStates(m_toolbar, m_page.GetEditor(), m_page.IsScriptActive());
+  }
+
+  CHardKeysPropPage& m_page;
+  actionparts::CWxActionDialogs m_host;
+  std::unique_ptr<actionparts::CWxActionTree> m_adapter;
+  CRemotePicture* m_picture = nullptr;
+  std::vector<wxButton*> m_keys;
+  std::size_t m_builtFor = 0;
+  wxTextCtrl* m_label = nullptr;
+  wxButton* m_labelButton = nullptr;
+  wxCheckBox* m_punch = nullptr;
+  wxStaticText* m_notice = nullptr;
+  wxToolBar* m_toolbar = nullptr;
+  wxTreeCtrl* m_tree = nullptr;
+  CScriptRichEditCtrl* m_script = nullptr;
+  bool m_loading = false;
+};
+
+}  // namespace
+
+wxPanel* CreateActionPageWindow(wxWindow* parent, CPropertyPage& page) {
+  if (auto* p = dynamic_cast<CActionsPropPage*>(&page)) return new CActionsWindow(parent, *p);
+  if (auto* p = dynamic_cast<CHardKeysPropPage*>(&page)) return new CHardKeysWindow(parent, *p);
+  return nullptr;
+}
