@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "misc/AppFolders.h"
 #include "registry/Registry.h"
 
 namespace fs = std::filesystem;
@@ -171,17 +172,7 @@ void RunExitSequence(IExitSteps& steps) {
   steps.CloseLog();
 }
 
-fs::path UserDataFolder() {
-  const char* xdg = std::getenv("XDG_DATA_HOME");
-  fs::path base;
-  if (xdg && *xdg) {
-    base = xdg;
-  } else {
-    const char* home = std::getenv("HOME");
-    base = fs::path(home ? home : "/tmp") / ".local" / "share";
-  }
-  return base / "Veltrin" / "Veltrin Kelvora Plus";
-}
+fs::path UserDataFolder() { return WorkingFolder(); }
 
 bool IsWritableFolder(const fs::path& folder) {
   std::error_code ec;
@@ -205,14 +196,9 @@ tagAppFolders ResolveAppFolders(const fs::path& executable, const fs::path& fall
     else
       f.programFolder = fallbackProgramFolder;
   }
-  // The installed program folder is read-only for users: their files go to
-  // their own data folder (where Windows mirrored the program folder).
-  if (const char* env = std::getenv("KP_WORKING_FOLDER"); env && *env)
-    f.workingFolder = env;
-  else if (IsWritableFolder(f.programFolder))
-    f.workingFolder = f.programFolder;
-  else
-    f.workingFolder = UserDataFolder();
+  // The user's files never live in the program folder, even a writable one:
+  // an install owns that folder and a reinstall would replace them.
+  f.workingFolder = WorkingFolder();
   fs::create_directories(f.workingFolder, ec);
   return f;
 }

@@ -118,9 +118,8 @@ struct tagAppFolders {
 };
 // The program folder: $KP_PROGRAM_FOLDER when set; else <exe>/../share/kelvora-plus
 // when it exists; else the fallback (the build tree's staged data). The
-// working folder is $KP_WORKING_FOLDER when set, else the program folder when
-// that is writable, else
-// $XDG_DATA_HOME/Veltrin/Veltrin Kelvora Plus (created).
+// working folder is WorkingFolder() (misc/AppFolders.h), created; never the
+// program folder.
 tagAppFolders ResolveAppFolders(const std::filesystem::path& executable,
                                 const std::filesystem::path& fallbackProgramFolder);
 std::filesystem::path UserDataFolder();

@@ -20,6 +20,7 @@
 #include "gallery/core/GalleryManager.h"
 #include "GalleryWindowSetup.h"
 #include "logbrook/Logbrook.h"
+#include "misc/AppFolders.h"
 #include "misc/EditorRegistry.h"
 #include "misc/VersionInfoReader.h"
 #include "misc/imagecodec/ImageCodec.h"
@@ -105,7 +106,10 @@ bool CEditorApp::OnInit() {
     CEditorRegistry::SetRegistryText("Dummy Last File Save Path", "");
   }
 
-  // 7-10: folders and the log.
+  // 7-10: folders and the log. Working files an older version kept in the
+  // program folder come over first, the log among them.
+  const tagMovedWorkingFiles moved = MoveOldWorkingFiles(m_folders.programFolder,
+                                                         m_folders.workingFolder);
   std::error_code ec;
   fs::create_directories(m_folders.workingFolder / "TEMP", ec);
   if (ec) return FailStart(0, "Unable to create TEMP_DIR_PATH folder");
@@ -114,14 +118,24 @@ bool CEditorApp::OnInit() {
   KP_LOG(1, "CEditorApp::InitInstance",
          "Program folder " + m_folders.programFolder.string() + ", working folder " +
              m_folders.workingFolder.string());
+  for (const std::string& name : moved.moved)
+    KP_LOG(1, "CEditorApp::InitInstance",
+           "Moved " + name + " from the program folder " + m_folders.programFolder.string() +
+               " into the working folder " + m_folders.workingFolder.string());
+  for (const std::string& failure : moved.failed)
+    KP_LOG(2, "CEditorApp::InitInstance",
+           "Could not move old working file " + failure + " out of the program folder");
 
-  // 11: the component database folder; a first start points it at the
-  // installed database.
-  if (CEditorRegistry::GetCommonDBRegistryText("Database Path").empty()) {
-    fs::path installed = m_folders.programFolder / "Database";
-    if (fs::exists(installed / "ComponentDatabase.db", ec)) {
-      registry::CRegistry(registryFile).WriteText(kCommonKey, "Database Path", installed.string());
-    }
+  // 11: the component database folder: the user's own in the working
+  // folder (a database the user changes never lives where an install writes).
+  {
+    const fs::path own = m_folders.workingFolder / "Database";
+    const fs::path old = m_folders.programFolder / "Database";
+    const std::string current = CEditorRegistry::GetCommonDBRegistryText("Database Path");
+    const bool pointsAtOld = !current.empty() && fs::path(current).lexically_normal() ==
+                                                     old.lexically_normal();
+    if ((current.empty() || pointsAtOld) && fs::exists(own / "ComponentDatabase.db", ec))
+      registry::CRegistry(registryFile).WriteText(kCommonKey, "Database Path", own.string());
   }
   irdb::SetDbHost(std::make_shared<irdb::CEditorDbHost>(
       [this](unsigned, uintptr_t, intptr_t state) {
