@@ -12,6 +12,13 @@
 
 namespace fs = std::filesystem;
 
+const char kEditorUsage[] =
+    "usage: kelvora-plus [--no-splash] [project file]\n"
+    "Starts the Kelvora Plus editor and opens the project file (.jvf) when one is\n"
+    "given; when the editor already runs, the file is handed to it.\n"
+    "  --no-splash, -n  start without the splash window\n"
+    "  --help, -h       show this text\n";
+
 tagCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   tagCommandLine line;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -21,7 +28,8 @@ tagCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     if (a == "--no-splash" || a == "-n") {
       line.showSplash = false;
     } else if (!a.empty() && a[0] == '-') {
-      // Other switches belong to the windowing toolkit.
+      // Never a file; the toolkit has taken out the switches it knows.
+      line.unknownSwitches.push_back(a);
     } else if (line.fileToOpen.empty()) {
       line.fileToOpen = a;
     }

@@ -14,7 +14,10 @@ struct tagCommandLine {
   std::string fileToOpen;    // empty: nothing to open
   bool showSplash = true;    // cleared by "--no-splash"
   std::string argumentText;  // the arguments after the program name, joined by blanks
+  std::vector<std::string> unknownSwitches;  // "-..." arguments the editor does not know
 };
+// What "--help" prints, and wrong arguments on standard error.
+extern const char kEditorUsage[];
 // args: the arguments after the program's name. Switches start with "-";
 // the first other argument names the project to open.
 tagCommandLine ParseCommandLine(const std::vector<std::string>& args);

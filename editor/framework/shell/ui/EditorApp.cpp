@@ -50,6 +50,8 @@ IShellPrompt* AppPrompt() { return &wxGetApp().GetPrompt(); }
 
 wxIMPLEMENT_APP_NO_MAIN(CEditorApp);
 
+bool CEditorApp::ms_handedOver = false;
+
 CEditorApp::CEditorApp()
     : m_wxPrompt(&PromptParent), m_commandPrompt(&AppPrompt), m_dialogPrompt(&PromptParent) {
   SetAppName("Veltrin Kelvora Plus");
@@ -74,6 +76,10 @@ bool CEditorApp::OnInit() {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.push_back(argv[i].utf8_string());
   tagCommandLine line = ParseCommandLine(args);
+  // The toolkit has taken its own switches out by now: what is left and
+  // begins with "-" is no switch of the editor's, and never a file.
+  for (const std::string& a : line.unknownSwitches)
+    std::fprintf(stderr, "kelvora-plus: unknown option %s (ignored)\n%s", a.c_str(), kEditorUsage);
 
   CVersionInfoReader version;
   CEditorRegistry::SetAppKey(kAppKey);
@@ -85,7 +91,9 @@ bool CEditorApp::OnInit() {
   const fs::path registryFile = CEditorRegistry::GetRegistryFile();
   m_instance = std::make_unique<CSingleInstance>(registryFile.parent_path().string());
   if (m_instance->IsAnotherRunning()) {
-    if (!m_instance->Forward(ForwardedArgumentText(line.argumentText)))
+    if (m_instance->Forward(ForwardedArgumentText(line.argumentText)))
+      ms_handedOver = true;
+    else
       std::fprintf(stderr, "kelvora-plus: the running editor could not be reached\n");
     m_instance.reset();
     m_startError = "another instance runs";

@@ -49,6 +49,9 @@ class CEditorApp : public wxApp,
   void OnForwardedText(const std::string& text);
   // Why the start ended, when it did.
   const std::string& GetStartError() const { return m_startError; }
+  // True when this start found a running editor and handed its arguments
+  // over; kept beyond the application object.
+  static bool HandedOver() { return ms_handedOver; }
 
   // ---- commands of the application ----
   CEditorDoc* NewDocumentWithDCT(int code);
@@ -141,6 +144,7 @@ class CEditorApp : public wxApp,
   bool m_logOpen = false;
   bool m_exited = false;
   std::string m_startError;
+  static bool ms_handedOver;
 };
 
 wxDECLARE_APP(CEditorApp);

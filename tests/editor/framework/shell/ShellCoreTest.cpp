@@ -20,16 +20,19 @@ TEST(CommandLine, FileSwitchesAndForwardedText) {
     std::vector<std::string> args;
     std::string file;
     bool splash;
+    std::vector<std::string> unknown;
   } cases[] = {
-      {{}, "", true},
-      {{"/p/a.jvf"}, "/p/a.jvf", true},
-      {{"--no-splash", "/p/b.jvf", "/p/c.jvf"}, "/p/b.jvf", false},
-      {{"--sync", "x.jvf"}, "x.jvf", true},
+      {{}, "", true, {}},
+      {{"/p/a.jvf"}, "/p/a.jvf", true, {}},
+      {{"--no-splash", "/p/b.jvf", "/p/c.jvf"}, "/p/b.jvf", false, {}},
+      {{"--sync", "x.jvf"}, "x.jvf", true, {"--sync"}},
+      {{"-n", "--open-me.jvf"}, "", false, {"--open-me.jvf"}},
   };
   for (const Case& c : cases) {
     tagCommandLine line = ParseCommandLine(c.args);
     EXPECT_EQ(line.fileToOpen, c.file);
     EXPECT_EQ(line.showSplash, c.splash);
+    EXPECT_EQ(line.unknownSwitches, c.unknown);
   }
   EXPECT_EQ(ParseCommandLine({"a", "b"}).argumentText, "a b");
 

@@ -7,6 +7,7 @@
 // One application object lives for the whole program; the tests run in
 // their order and build on each other.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <wx/dcclient.h>
@@ -197,16 +198,19 @@ TEST(EditorShell, FirstStartCopiesTheDefaultsLoadsTheDataAndOpensTheCommandLineP
 TEST(EditorShell, ASecondStartHandsItsFileToTheFirst) {
   const fs::path second = g_root / "second.jvf";
   const size_t before = Children().size();
-  std::thread starter([second] {
+  int status = -1;
+  std::thread starter([second, &status] {
     std::string cmd = std::string("'") + KP_EDITOR_PROGRAM + "' --no-splash '" + second.string() +
                       "' > '" + (g_root / "second-start.txt").string() + "' 2>&1";
-    int rc = std::system(cmd.c_str());
-    (void)rc;
+    status = std::system(cmd.c_str());
   });
   bool opened = PumpUntil([&] { return Children().size() == before + 1; }, 60s);
   starter.join();
   ASSERT_TRUE(opened) << ReadAll(g_root / "second-start.txt");
   EXPECT_NE(ChildTitled("TX1400 - second.jvf"), nullptr);
+  // Handing the file over is the second start's success.
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << ReadAll(g_root / "second-start.txt");
 }
 
 TEST(EditorShell, DroppedFilesOpenAndDatabaseStatusShowsInTheStatusBar) {
