@@ -73,3 +73,23 @@ tagMovedWorkingFiles MoveOldWorkingFiles(const fs::path& programFolder,
   }
   return result;
 }
+
+bool SeedWorkingCopy(const fs::path& programFolder, const fs::path& workingFolder,
+                     const std::string& name, const std::string& marker) {
+  std::error_code ec;
+  const fs::path target = workingFolder / name;
+  if (fs::exists(target / marker, ec)) return true;
+  const fs::path source = programFolder / name;
+  if (!fs::exists(source / marker, ec)) return false;
+  // Copied beside the target and renamed into place once complete.
+  const fs::path scratch = workingFolder / ("." + name + ".copy");
+  fs::remove_all(scratch, ec);
+  fs::create_directories(workingFolder, ec);
+  fs::copy(source, scratch, fs::copy_options::recursive, ec);
+  if (!ec) {
+    fs::remove_all(target, ec);  // an empty or half folder without the marker
+    fs::rename(scratch, target, ec);
+  }
+  if (ec) fs::remove_all(scratch, ec);
+  return fs::exists(target / marker, ec);
+}

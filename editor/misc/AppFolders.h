@@ -29,3 +29,11 @@ struct tagMovedWorkingFiles {
 // file the working folder already has is never replaced.
 tagMovedWorkingFiles MoveOldWorkingFiles(const std::filesystem::path& programFolder,
                                          const std::filesystem::path& workingFolder);
+
+// Copies the program folder's sub-folder `name` into the working folder when
+// the working folder has no `marker` file there yet (a shipped database the
+// user will change); an existing copy is never replaced. True when the
+// working folder has the marker afterwards.
+bool SeedWorkingCopy(const std::filesystem::path& programFolder,
+                     const std::filesystem::path& workingFolder, const std::string& name,
+                     const std::string& marker);

@@ -56,10 +56,18 @@ TEST(CommandLine, HelpAndUnknownOptionsOfEveryProgram) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), c.code);
     const std::string out = ReadAll(dir / "out.txt"), err = ReadAll(dir / "err.txt");
-    if (*c.out) EXPECT_NE(out.find(c.out), std::string::npos) << out;
-    if (!*c.out) EXPECT_EQ(out, "");
-    if (*c.err) EXPECT_NE(err.find(c.err), std::string::npos) << err;
-    if (!*c.err) EXPECT_EQ(err, "");
+    if (*c.out) {
+      EXPECT_NE(out.find(c.out), std::string::npos) << out;
+    }
+    if (!*c.out) {
+      EXPECT_EQ(out, "");
+    }
+    if (*c.err) {
+      EXPECT_NE(err.find(c.err), std::string::npos) << err;
+    }
+    if (!*c.err) {
+      EXPECT_EQ(err, "");
+    }
     // Nothing is made in the folder the program ran in.
     std::size_t left = 0;
     for (const auto& e : fs::directory_iterator(dir))

@@ -143,9 +143,15 @@ TEST_F(PicShipTest, ArgumentsTable) {
       return std::string((std::istreambuf_iterator<char>(in)), {});
     };
     const std::string out = read("out.txt"), err = read("err.txt");
-    if (*c.out) EXPECT_NE(out.find(c.out), std::string::npos) << out;
-    if (*c.err) EXPECT_NE(err.find(c.err), std::string::npos) << err;
-    if (!*c.err) EXPECT_EQ(err, "");
+    if (*c.out) {
+      EXPECT_NE(out.find(c.out), std::string::npos) << out;
+    }
+    if (*c.err) {
+      EXPECT_NE(err.find(c.err), std::string::npos) << err;
+    }
+    if (!*c.err) {
+      EXPECT_EQ(err, "");
+    }
     EXPECT_EQ(fs::exists(m_dir / "out.gef"), *c.archive != 0);
     EXPECT_FALSE(fs::exists(m_dir / "-o.gef"));
     EXPECT_FALSE(fs::exists(m_dir / "Gallery.gef"));

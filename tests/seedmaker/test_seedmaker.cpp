@@ -365,15 +365,27 @@ TEST(Program, ArgumentsTable) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(static_cast<signed char>(WEXITSTATUS(status)), c.code);
     const std::string out = ReadAll(dir / "stdout.txt"), err = ReadAll(dir / "stderr.txt");
-    if (*c.out) EXPECT_NE(out.find(c.out), std::string::npos) << out;
-    if (*c.err) EXPECT_NE(err.find(c.err), std::string::npos) << err;
-    if (!*c.err) EXPECT_EQ(err, "");
-    if (*c.database) EXPECT_TRUE(fs::exists(dir / c.database));
+    if (*c.out) {
+      EXPECT_NE(out.find(c.out), std::string::npos) << out;
+    }
+    if (*c.err) {
+      EXPECT_NE(err.find(c.err), std::string::npos) << err;
+    }
+    if (!*c.err) {
+      EXPECT_EQ(err, "");
+    }
+    if (*c.database) {
+      EXPECT_TRUE(fs::exists(dir / c.database));
+    }
     // No argument that begins with "-" ever names a folder.
     EXPECT_FALSE(fs::exists(dir / "--help"));
     EXPECT_FALSE(fs::exists(dir / "--verbose"));
-    if (!*c.database) EXPECT_FALSE(fs::exists(dir / "ComponentDatabase.db"));
-    if (c.code != 1) EXPECT_FALSE(fs::exists(dir / "out" / "ComponentDatabase.db"));
+    if (!*c.database) {
+      EXPECT_FALSE(fs::exists(dir / "ComponentDatabase.db"));
+    }
+    if (c.code != 1) {
+      EXPECT_FALSE(fs::exists(dir / "out" / "ComponentDatabase.db"));
+    }
     unsetenv("XDG_RUNTIME_DIR");
   }
 }

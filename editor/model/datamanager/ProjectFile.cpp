@@ -37,6 +37,21 @@ const char* FileMessageText(int id) {
   }
 }
 
+std::string DamagedArchiveText(const fs::path& file, const std::string& reason) {
+  std::string text = file.string() + " cannot be opened: the project archive is damaged";
+  if (!reason.empty()) text += " (" + reason + ")";
+  return text + ".\nOpen an earlier copy of the project, or the one in the RECOVERY folder.";
+}
+
+bool StartsLikeArchive(const fs::path& file) {
+  std::FILE* f = std::fopen(file.c_str(), "rb");
+  if (!f) return false;
+  unsigned char head[4] = {};
+  const bool read = std::fread(head, 1, sizeof head, f) == sizeof head;
+  std::fclose(f);
+  return read && head[0] == 'P' && head[1] == 'K' && head[2] == 3 && head[3] == 4;
+}
+
 namespace {
 std::string Format(int id, int a, int b, int c = 0, int d = 0) {
   char buffer[512];
@@ -122,6 +137,12 @@ bool CProjectFile::IsOpenSupported(const CProjectSource& path) {
   const char* method = "CTaviroClrDoc::IsOpenSupported";
   int code = 0, major = 0, minor = 0, step = 0;
   if (!ReadComment(path, method, code, major, minor, step)) {
+    // A cut-off project is no file of another kind: say it is damaged.
+    if (step == 1 && StartsLikeArchive(path.GetPath())) {
+      KP_LOG(4, method, "Damaged archive " + path.GetPath().string() + ": " + path.GetReadError());
+      Show(IDS_OPEN_DAMAGED, DamagedArchiveText(path.GetPath(), path.GetReadError()), 1);
+      return false;
+    }
     Show(step == 2 ? IDS_OPEN_BAD_COMMENT : IDS_OPEN_UNSUPPORTED,
          FileMessageText(step == 2 ? IDS_OPEN_BAD_COMMENT : IDS_OPEN_UNSUPPORTED), 1);
     return false;
@@ -154,6 +175,11 @@ bool CProjectFile::IsMergeSupported(const CProjectSource& path) {
   const char* method = "CTaviroClrDoc::IsMergeSupported";
   int code = 0, major = 0, minor = 0, step = 0;
   if (!ReadComment(path, method, code, major, minor, step)) {
+    if (step == 1 && StartsLikeArchive(path.GetPath())) {
+      KP_LOG(4, method, "Damaged archive " + path.GetPath().string() + ": " + path.GetReadError());
+      Show(IDS_OPEN_DAMAGED, DamagedArchiveText(path.GetPath(), path.GetReadError()), 1);
+      return false;
+    }
     Show(IDS_MERGE_UNSUPPORTED, FileMessageText(IDS_MERGE_UNSUPPORTED), 1);
     return false;
   }

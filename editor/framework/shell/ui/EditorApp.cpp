@@ -142,6 +142,10 @@ bool CEditorApp::OnInit() {
     const std::string current = CEditorRegistry::GetCommonDBRegistryText("Database Path");
     const bool pointsAtOld = !current.empty() && fs::path(current).lexically_normal() ==
                                                      old.lexically_normal();
+    // A database the install ships is the user's to change: a copy of it.
+    if (current.empty() || pointsAtOld)
+      SeedWorkingCopy(m_folders.programFolder, m_folders.workingFolder, "Database",
+                      "ComponentDatabase.db");
     if ((current.empty() || pointsAtOld) && fs::exists(own / "ComponentDatabase.db", ec))
       registry::CRegistry(registryFile).WriteText(kCommonKey, "Database Path", own.string());
   }

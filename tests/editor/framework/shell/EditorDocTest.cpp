@@ -940,7 +940,12 @@ TEST_F(EditorDocTest, PackageOfAnUnsavedDocumentAsksToSaveThenWritesThePackage) 
   fs::create_directories(root / "out");
   ASSERT_EQ(doc->OnFileCarryall(), WORKER_DONE) << doc->GetErrorText();
   EXPECT_EQ(host->prompt.choices.back().fileName, "pack");
-  const fs::path package = root / "out" / "downloader.exe";
+  // A Linux program: the dialog offers no ".exe", the name stays as chosen.
+  EXPECT_EQ(host->prompt.choices.back().defaultExtension, "");
+  EXPECT_EQ(host->prompt.choices.back().filter.find("exe"), std::string::npos);
+  EXPECT_EQ(host->prompt.choices.back().filter.find("EXE"), std::string::npos);
+  const fs::path package = root / "out" / "downloader";
+  EXPECT_FALSE(fs::exists(root / "out" / "downloader.exe"));
   ASSERT_TRUE(fs::exists(package));
   std::string bytes = filestest::ReadText(package);
   EXPECT_EQ(bytes.substr(0, 100), std::string(100, 'T'));
