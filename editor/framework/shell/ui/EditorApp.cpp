@@ -64,6 +64,17 @@ CEditorApp::~CEditorApp() {
   if (!m_exited) RunExitSequence(*this);
 }
 
+int CEditorApp::FilterEvent(wxEvent& event) {
+  if (event.GetEventType() == wxEVT_CHAR_HOOK && m_frame) {
+    auto& key = static_cast<wxKeyEvent&>(event);
+    if (key.GetKeyCode() == WXK_F1 && key.GetModifiers() == wxMOD_NONE) {
+      m_frame->ShowHelpFor(wxWindow::FindFocus());
+      return Event_Processed;
+    }
+  }
+  return Event_Skip;
+}
+
 bool CEditorApp::FailStart(int stringId, const std::string& log) {
   m_startError = log;
   if (!log.empty()) KP_LOG(4, "CEditorApp::InitInstance", log);

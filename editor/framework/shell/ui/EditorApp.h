@@ -33,6 +33,8 @@ class CEditorApp : public wxApp,
 
   bool OnInit() override;
   int OnExit() override;
+  // F1 anywhere, in modal dialogs too: the help page of the focused window.
+  int FilterEvent(wxEvent& event) override;
 
   // Tests answer every question and file dialog through their own prompt.
   void SetPrompt(IShellPrompt* prompt) { m_prompt = prompt; }
