@@ -38,6 +38,16 @@ entry="$prefix/share/applications/kelvora-plus.desktop"
 grep -qxF "Exec=\"$prefix/bin/kelvora-plus\" %f" "$entry" ||
   fail "menu entry does not start $prefix/bin/kelvora-plus: $(grep Exec "$entry")"
 
+# Every picture a help page shows is installed beside it.
+pages=0
+for page in "$program/help"/*.html; do
+  pages=$((pages + 1))
+  for img in $(grep -o '<img[^>]*src="[^"]*"' "$page" | sed 's/.*src="\([^"]*\)"/\1/'); do
+    [ -s "$program/help/$img" ] || fail "$(basename "$page") shows $img, which is not installed"
+  done
+done
+[ "$pages" -gt 10 ] || fail "the help book has $pages pages"
+
 # The installed editor's first start fills the working folder, never the
 # program folder.
 before_program="$(cd "$program" && find . | sort)"

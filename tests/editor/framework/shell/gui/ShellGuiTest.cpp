@@ -17,6 +17,7 @@
 #include <wx/dcscreen.h>
 #include <wx/evtloop.h>
 #include <wx/html/helpctrl.h>
+#include <wx/html/helpwnd.h>
 #include <wx/image.h>
 #include <wx/panel.h>
 #include <wx/uiaction.h>
@@ -1096,6 +1097,43 @@ TEST(EditorShell, DamagedProjectsSayWhatIsWrong) {
   }
   EXPECT_EQ(FolderEntries(folder),
             (std::vector<std::string>{"escaping.jvf", "overwritten.jvf", "truncated.jvf"}));
+}
+
+// F1 opens the help book on the page of the window that has the focus, as
+// the user presses it there.
+TEST(EditorShell, F1OpensTheHelpPageOfTheFocusedWindow) {
+  ASSERT_FALSE(Children().empty());
+  CChildFrame* child = Children().front();
+  Activate(child);
+  struct Case {
+    wxWindow* focus;
+    const char* page;
+    const char* anchor;
+  } cases[] = {
+      {child->GetDeviceTreePane(), "project-window.html", "tree"},
+      {child->GetCanvasPane(), "project-window.html", "canvas"},
+  };
+  CMainFrame* frame = g_app->GetMainFrame();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.anchor);
+    ASSERT_NE(c.focus, nullptr);
+    c.focus->SetFocus();
+    Pump();
+    ASSERT_EQ(wxWindow::FindFocus(), c.focus);
+    wxUIActionSimulator keys;
+    keys.Char(WXK_F1);
+    auto opened = [&]() -> wxString {
+      wxHtmlHelpController* help = frame->GetHelp();
+      if (!help || !help->GetFrame() || !help->GetHelpWindow()) return {};
+      return help->GetHelpWindow()->GetHtmlWindow()->GetOpenedPage();
+    };
+    ASSERT_TRUE(PumpUntil([&] { return opened().EndsWith(c.page); }, 10s)) << opened();
+    EXPECT_EQ(frame->GetHelp()->GetHelpWindow()->GetHtmlWindow()->GetOpenedAnchor(), c.anchor);
+    // The page is the installed book's.
+    EXPECT_TRUE(fs::exists(g_program / "help" / c.page));
+    frame->GetHelp()->Quit();
+    Pump();
+  }
 }
 
 TEST(EditorShell, CloseRunsTheSequenceInOrderAndEndsWithTheLogClosed) {
