@@ -37,8 +37,9 @@ const char* FileMessageText(int id) {
   }
 }
 
-std::string DamagedArchiveText(const fs::path& file, const std::string& reason) {
-  std::string text = file.string() + " cannot be opened: the project archive is damaged";
+std::string DamagedArchiveText(const fs::path& file, const std::string& reason, bool merge) {
+  std::string text = file.string() + (merge ? " cannot be merged" : " cannot be opened") +
+                     ": the project archive is damaged";
   if (!reason.empty()) text += " (" + reason + ")";
   return text + ".\nOpen an earlier copy of the project, or the one in the RECOVERY folder.";
 }
@@ -177,7 +178,7 @@ bool CProjectFile::IsMergeSupported(const CProjectSource& path) {
   if (!ReadComment(path, method, code, major, minor, step)) {
     if (step == 1 && StartsLikeArchive(path.GetPath())) {
       KP_LOG(4, method, "Damaged archive " + path.GetPath().string() + ": " + path.GetReadError());
-      Show(IDS_OPEN_DAMAGED, DamagedArchiveText(path.GetPath(), path.GetReadError()), 1);
+      Show(IDS_OPEN_DAMAGED, DamagedArchiveText(path.GetPath(), path.GetReadError(), true), 1);
       return false;
     }
     Show(IDS_MERGE_UNSUPPORTED, FileMessageText(IDS_MERGE_UNSUPPORTED), 1);
@@ -397,7 +398,10 @@ int CProjectFile::Read(CDataManager& model, CProjectSource& source, EProjectRead
   }
   source.GetArchive().SetUnpackLimit(m_unpackLimit);
   if (!source.GetArchive().ExtractAll(staging)) {
-    error.messageId = t.archiveMessage;
+    // Its description was sound: what follows it is damaged (overwritten,
+    // or entries that would leave the folder).
+    error.text = DamagedArchiveText(source.GetPath(), source.GetReadError(),
+                                    how == EProjectRead::MERGE);
     error.detail = "The project cannot be unpacked: " + source.GetReadError();
     return Fail(staging, t.method, t.unzipLog);
   }

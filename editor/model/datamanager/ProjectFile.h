@@ -37,7 +37,8 @@ enum : int {
 
 // A project archive that cannot be read although it starts as one (cut off,
 // overwritten): its message names the file and the archive library's reason.
-std::string DamagedArchiveText(const std::filesystem::path& file, const std::string& reason);
+std::string DamagedArchiveText(const std::filesystem::path& file, const std::string& reason,
+                               bool merge = false);
 // True when the file starts with a zip archive's first signature.
 bool StartsLikeArchive(const std::filesystem::path& file);
 
