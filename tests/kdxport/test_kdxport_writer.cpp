@@ -490,7 +490,7 @@ TEST_F(WriterTest, ExportErrorsAndJobState) {
   bad.Save(src);
   EXPECT_EQ(ZMT_QVF2XML_V_3_0(src.c_str(), dst.c_str(), "TX1400"), 0);
   EXPECT_EQ(LastError(), "Error 011: Conversion Failed: " + src.string() +
-                             " holds a configuration of a model that cannot be converted");
+                             ": the format 0x3 is not one of a supported model");
 }
 
 TEST_F(WriterTest, WriteFailuresCarryTheSystemsReason) {

@@ -489,7 +489,8 @@ TEST(KeyElement, CopyingAHardKeyLeavesTheLabel) {
   target->SetKeyId(HK_MUTE);
   target->CopyFrom(*hard);
   EXPECT_EQ(target->GetLabelText(), "Keep");
-  EXPECT_EQ(log.Count("Trying to set the Label for a Hard Key"), 1);
+  // The copy is the program's own doing, no attempt of the user's.
+  EXPECT_EQ(log.Count("Trying to set the Label for a Hard Key"), 0);
 }
 
 // ---------------------------------------------------------------- device
