@@ -1042,9 +1042,21 @@ TEST(EditorShell, DamagedProjectsSayWhatIsWrong) {
   std::ofstream(truncated, std::ios::binary) << good.substr(0, good.size() / 2);
   const fs::path overwritten = folder / "overwritten.jvf";
   {
+    // The configuration's packed data overwritten; the archive's directory
+    // and description stay sound.
     std::string bad = good;
-    // The first entry's data: past its local header, before the directory.
-    for (size_t i = 60; i < 120 && i < bad.size(); ++i) bad[i] = static_cast<char>(0xA5);
+    const size_t name = bad.find("PanelCraft.xml");
+    ASSERT_NE(name, std::string::npos);
+    ASSERT_GE(name, 30u);
+    const size_t header = name - 30;  // the entry's local header
+    ASSERT_EQ(bad.compare(header, 4, "PK\x03\x04"), 0);
+    const auto le16 = [&](size_t at) {
+      return static_cast<size_t>(static_cast<unsigned char>(bad[at])) |
+             static_cast<size_t>(static_cast<unsigned char>(bad[at + 1])) << 8;
+    };
+    const size_t data = name + le16(header + 26) + le16(header + 28);
+    ASSERT_LT(data + 48, bad.size());
+    for (size_t i = data + 8; i < data + 48; ++i) bad[i] = static_cast<char>(0xA5);
     std::ofstream(overwritten, std::ios::binary) << bad;
   }
   // A project whose picture lies outside it.
@@ -1083,7 +1095,9 @@ TEST(EditorShell, DamagedProjectsSayWhatIsWrong) {
     Command(wxID_OPEN);
     Pump();
     const std::string text = MessageText(c.id);
-    EXPECT_NE(text.find(c.file.string()), std::string::npos) << text;
+    std::string all;
+    for (const auto& m : g_prompt.messages) all += std::to_string(m.id) + ": " + m.text + "\n";
+    EXPECT_NE(text.find(c.file.string()), std::string::npos) << all;
     EXPECT_NE(text.find(c.says), std::string::npos) << text;
     EXPECT_EQ(text.find("not a project of a supported remote control"), std::string::npos);
     EXPECT_EQ(ReadAll(c.file), bytes);
@@ -1127,8 +1141,8 @@ TEST(EditorShell, F1OpensTheHelpPageOfTheFocusedWindow) {
       if (!help || !help->GetFrame() || !help->GetHelpWindow()) return {};
       return help->GetHelpWindow()->GetHtmlWindow()->GetOpenedPage();
     };
-    ASSERT_TRUE(PumpUntil([&] { return opened().EndsWith(c.page); }, 10s)) << opened();
-    EXPECT_EQ(frame->GetHelp()->GetHelpWindow()->GetHtmlWindow()->GetOpenedAnchor(), c.anchor);
+    const wxString expected = wxString(c.page) + "#" + c.anchor;
+    ASSERT_TRUE(PumpUntil([&] { return opened().EndsWith(expected); }, 10s)) << opened();
     // The page is the installed book's.
     EXPECT_TRUE(fs::exists(g_program / "help" / c.page));
     frame->GetHelp()->Quit();
