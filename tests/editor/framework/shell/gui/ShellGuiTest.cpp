@@ -32,6 +32,7 @@
 #include <set>
 #include <sstream>
 #include <thread>
+#include <typeinfo>
 
 #include "database/core/DbHost.h"
 #include "database/tools/FactoryGen.h"
@@ -1148,6 +1149,31 @@ TEST(EditorShell, F1OpensTheHelpPageOfTheFocusedWindow) {
     frame->GetHelp()->Quit();
     Pump();
   }
+
+  // A window of its own beside the main window: the properties window.
+  child->GetDeviceTreePane()->SetFocus();
+  Command(CommandToMenuId(ID_PROPERTIES_WINDOW));
+  Pump();
+  wxWindow* sheet = nullptr;
+  for (wxWindow* w : wxTopLevelWindows)
+    if (w->IsShown() && std::string(typeid(*w).name()).find("CPropertiesSheetDialog") !=
+                            std::string::npos)
+      sheet = w;
+  ASSERT_NE(sheet, nullptr);
+  sheet->Raise();
+  sheet->SetFocus();
+  Pump();
+  wxUIActionSimulator keys;
+  keys.Char(WXK_F1);
+  auto opened = [&]() -> wxString {
+    wxHtmlHelpController* help = frame->GetHelp();
+    if (!help || !help->GetFrame() || !help->GetHelpWindow()) return {};
+    return help->GetHelpWindow()->GetHtmlWindow()->GetOpenedPage();
+  };
+  EXPECT_TRUE(PumpUntil([&] { return opened().EndsWith("properties.html"); }, 10s)) << opened();
+  if (frame->GetHelp()) frame->GetHelp()->Quit();
+  Command(CommandToMenuId(ID_PROPERTIES_WINDOW));
+  Pump();
 }
 
 TEST(EditorShell, CloseRunsTheSequenceInOrderAndEndsWithTheLogClosed) {
