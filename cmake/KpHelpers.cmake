@@ -65,8 +65,7 @@ set(KP_TEST_ENV
     "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1"
     "LSAN_OPTIONS=suppressions=${KP_LSAN_SUPP}:print_suppressions=0"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
-    "KP_SOURCE_DIR=${CMAKE_SOURCE_DIR}"
-    "KP_FIXTURES=${CMAKE_SOURCE_DIR}/tests/fixtures")
+    "KP_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 
 # kp_add_test(NAME name SOURCES ... [LIBS ...] [GUI])
 # One GoogleTest executable, run as one ctest test. Each test gets its own

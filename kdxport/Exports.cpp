@@ -47,8 +47,14 @@ uint8_t Convert(const char* source, const char* target, const char* model, int d
   const std::string dst = target ? target : "";
   const std::string modelName = model ? model : "";
   bool ok = false;
+  // Why a conversion failed when no step below said so itself.
+  std::string why;
   try {
-    if (!src.empty() && !dst.empty()) {
+    if (src.empty()) {
+      why = "no legacy file was named";
+    } else if (dst.empty()) {
+      why = "no target file was named";
+    } else {
       CQVFDoc doc;
       app.SetJobName("Load QVF");
       app.SetProgress(1);
@@ -61,19 +67,27 @@ uint8_t Convert(const char* source, const char* target, const char* model, int d
           if (m) {
             app.SetJobName(m->job);
             ok = dialect == 2 ? doc.WriteXmlV2(dst, m->code) : doc.WriteXmlV3(dst, m->code);
+          } else {
+            why = "the model \"" + modelName + "\" has no conversion to XML version " +
+                  std::to_string(dialect) + ".0";
           }
         }
+        if (!ok && why.empty())
+          why = app.GetFileModelIndex() == 0
+                    ? src + " holds a configuration of a model that cannot be converted"
+                    : src + " (" + app.FileModel().name + ") could not be converted";
       }
       doc.DeleteContents();
     }
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     // A failure of the file layer or of memory ends the conversion here.
     ok = false;
+    why = e.what();
   }
   if (ok)
     app.SetLastErrorById(IDS_SUCCESS);
   else if (app.GetLastErrorText().empty())
-    app.SetLastErrorById(IDS_CONVERSION_FAILED);
+    app.SetLastErrorText(LoadString(IDS_CONVERSION_FAILED) + (why.empty() ? "" : ": " + why));
   app.SetProgress(0);
   app.SetJobName(std::string());
   return ok ? 1 : 0;

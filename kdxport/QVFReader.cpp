@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <new>
 
 #include "KdxPortApp.h"
@@ -172,6 +173,12 @@ bool CQVFLoader::OpenAndRead(const std::string& path) {
             case 0x60301: reader = std::make_unique<CQVFReader60301>(this); break;
             default: break;
           }
+        }
+        if (!reader) {
+          char word[16];
+          std::snprintf(word, sizeof word, "0x%X", format);
+          app.SetLastErrorText(LoadString(IDS_CONVERSION_FAILED) + ": " + path +
+                               ": the format " + word + " is not one of a supported model");
         }
       }
     }

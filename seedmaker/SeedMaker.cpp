@@ -301,7 +301,30 @@ void ReleaseInstanceLock(int fd) {
   close(fd);
 }
 
+namespace {
+const char kUsage[] =
+    "usage: seedmaker [output folder]\n"
+    "Builds ComponentDatabase.db in the output folder (made when missing; default:\n"
+    "the current folder) from the script Database.SQL in the current folder.\n"
+    "Exit code 1 done, -1 (255) failed, -2 (254) another build is running.\n";
+}  // namespace
+
 int BuildDatabase(int argc, const char* const* argv) {
+  // An argument that begins with "-" is never a folder name.
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (!arg.empty() && arg[0] == '-') {
+      std::fprintf(stderr, "seedmaker: unknown option %s\n%s", arg.c_str(), kUsage);
+      return SEEDMAKER_FAILED;
+    }
+  }
+  // More than one folder: the database is built in the current folder, as
+  // without one; the usage says what was meant.
+  if (argc > 2) std::fputs(kUsage, stderr);
   const int lock = AcquireInstanceLock();
   if (lock == SEEDMAKER_RUNNING) {
     std::fprintf(stderr, "seedmaker: another build is running (%s)\n", InstanceLockPath().c_str());
@@ -313,7 +336,12 @@ int BuildDatabase(int argc, const char* const* argv) {
   try {
     std::string database = "ComponentDatabase.db";
     if (argc == 2) {
-      CreateOutputFolder(argv[1]);
+      if (const int error = CreateOutputFolder(argv[1]); error != 0) {
+        std::fprintf(stderr, "\nseedmaker: cannot create the folder %s: %s\n", argv[1],
+                     std::generic_category().message(error).c_str());
+        ReleaseInstanceLock(lock);
+        return SEEDMAKER_FAILED;
+      }
       database = std::string(argv[1]) + "/" + "ComponentDatabase.db";
     }
     std::string why;

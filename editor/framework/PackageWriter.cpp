@@ -156,12 +156,4 @@ std::string DefaultPackageName(const std::string& projectPath) {
   return name;
 }
 
-std::string PackageFileName(const std::string& chosen) {
-  if (chosen.size() >= 4) {
-    std::string tail = chosen.substr(chosen.size() - 4);
-    std::transform(tail.begin(), tail.end(), tail.begin(),
-                   [](unsigned char c) { return std::tolower(c); });
-    if (tail == ".exe") return chosen;
-  }
-  return chosen + ".exe";
-}
+std::string PackageFileName(const std::string& chosen) { return chosen; }

@@ -50,6 +50,6 @@ bool WritePackage(const tagCarryallParams& params, std::string& error);
 // (its last four characters, the ".jvf").
 std::string DefaultPackageName(const std::string& projectPath);
 
-// The name the save dialog returns: ".exe" appended unless the name ends
-// with it (case ignored).
+// The name the save dialog returns, as it stands: the downloader is a Linux
+// program, whose name needs no extension.
 std::string PackageFileName(const std::string& chosen);

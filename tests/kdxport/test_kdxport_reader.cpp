@@ -359,8 +359,11 @@ TEST_F(ReaderTest, HeaderChecks) {
     const char* error;
   } cases[] = {
       {"wrong magic", [](QvfBuilder& q) { q.Patch8(34, 'X'); }, "Error 007: Magic-id of file is wrong!"},
-      {"format word 0x2", [](QvfBuilder& q) { q.Patch32(36, 0x2); }, ""},
-      {"format word 0x3", [](QvfBuilder& q) { q.Patch32(36, 0x3); }, ""},
+      // An unknown format names itself, after the file.
+      {"format word 0x2", [](QvfBuilder& q) { q.Patch32(36, 0x2); },
+       ": the format 0x2 is not one of a supported model"},
+      {"format word 0x3", [](QvfBuilder& q) { q.Patch32(36, 0x3); },
+       ": the format 0x3 is not one of a supported model"},
       {"size one byte more", [](QvfBuilder& q) { q.SetFileSize(static_cast<uint32_t>(q.bytes.size() + 1)); },
        "Error 005: Headers of this file have wrong size!"},
   };
@@ -368,7 +371,10 @@ TEST_F(ReaderTest, HeaderChecks) {
     QvfBuilder q = BuildSample(0x1);
     c.patch(q);
     EXPECT_FALSE(Load(q)) << c.what;
-    EXPECT_EQ(App().GetLastErrorText(), c.error) << c.what;
+    const std::string expected =
+        c.error[0] == ':' ? "Error 011: Conversion Failed: " + (dir / "in.qvf").string() + c.error
+                          : std::string(c.error);
+    EXPECT_EQ(App().GetLastErrorText(), expected) << c.what;
   }
   EXPECT_FALSE(doc.Load((dir / "missing.qvf").string()));
   EXPECT_EQ(App().GetLastErrorText(), "Error 002: Could not open the given QVF file!");

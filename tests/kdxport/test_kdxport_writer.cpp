@@ -459,13 +459,13 @@ TEST_F(WriterTest, ExportErrorsAndJobState) {
     const char* error;
   } cases[] = {
       {"empty source", [](const char*, const char* d) { return ZMT_QVF2XML_V_3_0("", d, "TX1400"); },
-       "Error 011: Conversion Failed"},
+       "Error 011: Conversion Failed: no legacy file was named"},
       {"null target", [](const char* s, const char*) { return ZMT_QVF2XML_V_1_0(s, nullptr); },
-       "Error 011: Conversion Failed"},
+       "Error 011: Conversion Failed: no target file was named"},
       {"lower-case model", [](const char* s, const char* d) { return ZMT_QVF2XML_V_3_0(s, d, "tx1400"); },
-       "Error 011: Conversion Failed"},
+       "Error 011: Conversion Failed: the model \"tx1400\" has no conversion to XML version 3.0"},
       {"model of the other dialect", [](const char* s, const char* d) { return ZMT_QVF2XML_V_2_0(s, d, "TX1400"); },
-       "Error 011: Conversion Failed"},
+       "Error 011: Conversion Failed: the model \"TX1400\" has no conversion to XML version 2.0"},
       {"missing source", [](const char*, const char* d) { return ZMT_QVF2XML_V_3_0("/nonexistent/x.qvf", d, "TX1400"); },
        "Error 002: Could not open the given QVF file!"},
       {"target folder missing",
@@ -489,7 +489,8 @@ TEST_F(WriterTest, ExportErrorsAndJobState) {
   bad.Patch32(36, 0x3);
   bad.Save(src);
   EXPECT_EQ(ZMT_QVF2XML_V_3_0(src.c_str(), dst.c_str(), "TX1400"), 0);
-  EXPECT_EQ(LastError(), "Error 011: Conversion Failed");
+  EXPECT_EQ(LastError(), "Error 011: Conversion Failed: " + src.string() +
+                             ": the format 0x3 is not one of a supported model");
 }
 
 TEST_F(WriterTest, WriteFailuresCarryTheSystemsReason) {

@@ -97,12 +97,65 @@ TEST_F(PicShipTest, WrongArgumentCountWritesNothingAndEndsWithZero) {
   }
 }
 
-TEST_F(PicShipTest, ZipFailureEndsWithOne) {
+TEST_F(PicShipTest, ZipFailureEndsWithOneAndSaysWhy) {
   // A folder that does not exist, and an archive in a folder that does not.
-  EXPECT_EQ(Run("NoSuchFolder out").code, 1);
+  Result r = Run("NoSuchFolder out");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("picship: The folder NoSuchFolder does not exist"), std::string::npos)
+      << r.err;
   EXPECT_FALSE(fs::exists(m_dir / "out.gef"));
-  EXPECT_EQ(Run("Gallery no/such/dir/out").code, 1);
+  r = Run("Gallery no/such/dir/out");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("no/such/dir/out.gef"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("No such file or directory"), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(m_dir / "no"));
+}
+
+// What a user types: exit code, where the usage goes, and no archive from an
+// argument that begins with "-".
+TEST_F(PicShipTest, ArgumentsTable) {
+  struct Case {
+    const char* args;
+    int code;
+    const char* out;  // in standard output
+    const char* err;  // in standard error
+    const char* archive;  // written ("" = none)
+  } cases[] = {
+      {"--help", 0, "usage: picship <gallery folder> <archive name>", "", ""},
+      {"-h", 0, "usage: picship", "", ""},
+      {"", 0, "", "usage: picship", ""},
+      {"Gallery out extra", 0, "", "usage: picship", ""},
+      {"--verbose Gallery", 0, "", "usage: picship", ""},
+      {"Gallery -o", 0, "", "usage: picship", ""},
+      {"/nonexistent out", 1, "", "picship: The folder /nonexistent does not exist", ""},
+      {"Gallery out", 0, "", "", "out.gef"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    fs::remove(m_dir / "out.gef");
+    const std::string cmd = "cd '" + m_dir.string() + "' && '" PICSHIP_EXE "' " + c.args +
+                            " > out.txt 2> err.txt";
+    const int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.code);
+    auto read = [&](const char* name) {
+      std::ifstream in(m_dir / name);
+      return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    const std::string out = read("out.txt"), err = read("err.txt");
+    if (*c.out) {
+      EXPECT_NE(out.find(c.out), std::string::npos) << out;
+    }
+    if (*c.err) {
+      EXPECT_NE(err.find(c.err), std::string::npos) << err;
+    }
+    if (!*c.err) {
+      EXPECT_EQ(err, "");
+    }
+    EXPECT_EQ(fs::exists(m_dir / "out.gef"), *c.archive != 0);
+    EXPECT_FALSE(fs::exists(m_dir / "-o.gef"));
+    EXPECT_FALSE(fs::exists(m_dir / "Gallery.gef"));
+  }
 }
 
 }  // namespace

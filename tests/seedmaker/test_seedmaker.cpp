@@ -148,6 +148,11 @@ TEST(Scripts, FailureSaysWhichStatementAndWhy) {
   EXPECT_NE(why.find("No such file or directory"), std::string::npos) << why;
 }
 
+std::string ReadAll(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 int RunProgram(const fs::path& dir, const std::string& args) {
   const std::string command = "cd '" + dir.string() + "' && '" SEEDMAKER_EXE "' " + args + " > out.txt 2>&1";
   const int status = std::system(command.c_str());
@@ -177,10 +182,6 @@ TEST(Program, ExitCodesOutputFolderAndSecondInstance) {
   unsetenv("XDG_RUNTIME_DIR");
 }
 
-std::string ReadAll(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::vector<std::string> FolderNames(const fs::path& dir) {
   std::vector<std::string> names;
@@ -336,6 +337,64 @@ TEST(ShippedScript, BuildsTheFactoryDatabaseWithPlayableCodes) {
   EXPECT_EQ(types, (std::set<unsigned>{0x5000, 0x6000, 0x9001}));
   EXPECT_EQ(Column(db, "SELECT RecordCount FROM PSys_MetaDataObjects WHERE ObjName = 'F_SETOFCODES'"),
             Column(db, "SELECT COUNT(*) FROM F_SetOfCodes"));
+}
+
+// What a user types: each line's exit code, what goes to standard output
+// and to standard error, and whether a database is built (and where).
+TEST(Program, ArgumentsTable) {
+  struct Case {
+    const char* args;
+    int code;
+    const char* out;        // in standard output ("" = empty)
+    const char* err;        // in standard error ("" = empty)
+    const char* database;   // built database, relative to the folder ("" = none)
+  } cases[] = {
+      {"--help", 0, "usage: seedmaker [output folder]", "", ""},
+      {"-h", 0, "usage: seedmaker", "", ""},
+      {"--force", -1, "", "unknown option --force", ""},
+      {"out --verbose", -1, "", "usage: seedmaker", ""},
+      {"", 1, "", "", "ComponentDatabase.db"},
+      {"new/folder", 1, "", "", "new/folder/ComponentDatabase.db"},
+      // More than one folder: built where no folder is given, and the usage
+      // says what was meant.
+      {"one two", 1, "", "usage: seedmaker", "ComponentDatabase.db"},
+      {"blocker/sub", -1, "", "cannot create the folder blocker/sub", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const fs::path dir = TestDir();
+    setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+    std::ofstream(dir / "Database.SQL") << "CREATE TABLE T (v TEXT);\n";
+    std::ofstream(dir / "blocker") << "a file where a folder would go";
+    const std::string command = "cd '" + dir.string() + "' && '" SEEDMAKER_EXE "' " + c.args +
+                                " > stdout.txt 2> stderr.txt";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(static_cast<signed char>(WEXITSTATUS(status)), c.code);
+    const std::string out = ReadAll(dir / "stdout.txt"), err = ReadAll(dir / "stderr.txt");
+    if (*c.out) {
+      EXPECT_NE(out.find(c.out), std::string::npos) << out;
+    }
+    if (*c.err) {
+      EXPECT_NE(err.find(c.err), std::string::npos) << err;
+    }
+    if (!*c.err) {
+      EXPECT_EQ(err, "");
+    }
+    if (*c.database) {
+      EXPECT_TRUE(fs::exists(dir / c.database));
+    }
+    // No argument that begins with "-" ever names a folder.
+    EXPECT_FALSE(fs::exists(dir / "--help"));
+    EXPECT_FALSE(fs::exists(dir / "--verbose"));
+    if (!*c.database) {
+      EXPECT_FALSE(fs::exists(dir / "ComponentDatabase.db"));
+    }
+    if (c.code != 1) {
+      EXPECT_FALSE(fs::exists(dir / "out" / "ComponentDatabase.db"));
+    }
+    unsetenv("XDG_RUNTIME_DIR");
+  }
 }
 
 }  // namespace

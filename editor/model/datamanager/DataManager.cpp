@@ -698,6 +698,9 @@ void CDataManager::EliminateDuplicateImages() {
     if (!image->LoadImage()) {
       KP_LOG(4, "CDataManager::EliminateDuplicateImages",
              StrFormat("Image %d could not be loaded", xmlId));
+      m_droppedImages.push_back(image->GetFileName() +
+                                (image->ResolvePath().empty() ? " (outside the project)"
+                                                              : " (missing or unreadable)"));
       continue;
     }
     CImageProperty* match = nullptr;

@@ -271,6 +271,10 @@ class CDataManager : public IXmlDataManager {
   void PostMerge();
   // The parser's error text of the last Load, Merge or Save.
   std::string GetLastFileError() const { return m_lastFileError; }
+  // Pictures the last load or merge named but could not read (a name that
+  // leaves the project's folder, a missing or unreadable file), each with
+  // its reason in brackets; the configuration was read without them.
+  const std::vector<std::string>& GetDroppedImages() const { return m_droppedImages; }
   // ---- end of reading, merging and writing files ----
 
  private:
@@ -352,6 +356,7 @@ class CDataManager : public IXmlDataManager {
   CClipboard* m_internalClipboard = nullptr;
   // reading, merging and writing files
   std::string m_lastFileError;
+  std::vector<std::string> m_droppedImages;
   // The system device a merged file brought: resolved with the merged
   // devices (so it owns its pages) and then deleted with them.
   CDeviceElement* m_mergedSystemDevice = nullptr;

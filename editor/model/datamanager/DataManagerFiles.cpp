@@ -31,6 +31,7 @@ bool CDataManager::Load(CXmlParser* parser, const std::string& folder,
   SetStatus(0, "");
   Clear();
   m_cancel = false;
+  m_droppedImages.clear();
   m_loadedFolder = folder;
   bool ok = parser->Read(JoinPath(folder, fileName), this);
   m_lastFileError = ok ? std::string() : parser->GetLastError();
@@ -49,6 +50,7 @@ bool CDataManager::Merge(CXmlParser* parser, const std::string& folder,
   m_systemDevice = nullptr;
   m_homeDevice = nullptr;
   m_cancel = false;
+  m_droppedImages.clear();
   m_loadedFolder = folder;
   bool ok = parser->Read(JoinPath(folder, fileName), this);
   m_lastFileError = ok ? std::string() : parser->GetLastError();

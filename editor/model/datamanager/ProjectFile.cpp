@@ -37,6 +37,22 @@ const char* FileMessageText(int id) {
   }
 }
 
+std::string DamagedArchiveText(const fs::path& file, const std::string& reason, bool merge) {
+  std::string text = file.string() + (merge ? " cannot be merged" : " cannot be opened") +
+                     ": the project archive is damaged";
+  if (!reason.empty()) text += " (" + reason + ")";
+  return text + ".\nOpen an earlier copy of the project, or the one in the RECOVERY folder.";
+}
+
+bool StartsLikeArchive(const fs::path& file) {
+  std::FILE* f = std::fopen(file.c_str(), "rb");
+  if (!f) return false;
+  unsigned char head[4] = {};
+  const bool read = std::fread(head, 1, sizeof head, f) == sizeof head;
+  std::fclose(f);
+  return read && head[0] == 'P' && head[1] == 'K' && head[2] == 3 && head[3] == 4;
+}
+
 namespace {
 std::string Format(int id, int a, int b, int c = 0, int d = 0) {
   char buffer[512];
@@ -122,6 +138,12 @@ bool CProjectFile::IsOpenSupported(const CProjectSource& path) {
   const char* method = "CTaviroClrDoc::IsOpenSupported";
   int code = 0, major = 0, minor = 0, step = 0;
   if (!ReadComment(path, method, code, major, minor, step)) {
+    // A cut-off project is no file of another kind: say it is damaged.
+    if (step == 1 && StartsLikeArchive(path.GetPath())) {
+      KP_LOG(4, method, "Damaged archive " + path.GetPath().string() + ": " + path.GetReadError());
+      Show(IDS_OPEN_DAMAGED, DamagedArchiveText(path.GetPath(), path.GetReadError()), 1);
+      return false;
+    }
     Show(step == 2 ? IDS_OPEN_BAD_COMMENT : IDS_OPEN_UNSUPPORTED,
          FileMessageText(step == 2 ? IDS_OPEN_BAD_COMMENT : IDS_OPEN_UNSUPPORTED), 1);
     return false;
@@ -154,6 +176,11 @@ bool CProjectFile::IsMergeSupported(const CProjectSource& path) {
   const char* method = "CTaviroClrDoc::IsMergeSupported";
   int code = 0, major = 0, minor = 0, step = 0;
   if (!ReadComment(path, method, code, major, minor, step)) {
+    if (step == 1 && StartsLikeArchive(path.GetPath())) {
+      KP_LOG(4, method, "Damaged archive " + path.GetPath().string() + ": " + path.GetReadError());
+      Show(IDS_OPEN_DAMAGED, DamagedArchiveText(path.GetPath(), path.GetReadError(), true), 1);
+      return false;
+    }
     Show(IDS_MERGE_UNSUPPORTED, FileMessageText(IDS_MERGE_UNSUPPORTED), 1);
     return false;
   }
@@ -371,7 +398,10 @@ int CProjectFile::Read(CDataManager& model, CProjectSource& source, EProjectRead
   }
   source.GetArchive().SetUnpackLimit(m_unpackLimit);
   if (!source.GetArchive().ExtractAll(staging)) {
-    error.messageId = t.archiveMessage;
+    // Its description was sound: what follows it is damaged (overwritten,
+    // or entries that would leave the folder).
+    error.text = DamagedArchiveText(source.GetPath(), source.GetReadError(),
+                                    how == EProjectRead::MERGE);
     error.detail = "The project cannot be unpacked: " + source.GetReadError();
     return Fail(staging, t.method, t.unzipLog);
   }

@@ -32,7 +32,15 @@ enum : int {
   IDS_OPEN_BAD_COMMENT = 33023,
   IDS_OPEN_NEWER_MAJOR = 33109,  // file major, file minor
   IDS_OPEN_NEWER_MINOR = 33110,  // file major, file minor
+  IDS_OPEN_DAMAGED = 33302,      // see DamagedArchiveText
 };
+
+// A project archive that cannot be read although it starts as one (cut off,
+// overwritten): its message names the file and the archive library's reason.
+std::string DamagedArchiveText(const std::filesystem::path& file, const std::string& reason,
+                               bool merge = false);
+// True when the file starts with a zip archive's first signature.
+bool StartsLikeArchive(const std::filesystem::path& file);
 
 // Wording of the file messages above; an empty text for another id.
 const char* FileMessageText(int id);

@@ -222,7 +222,8 @@ void CKeyElement::CopyFrom(CKeyElement& o) {
   m_functionId = o.m_functionId;
   m_kind = o.m_kind;
   m_actionType = o.m_actionType;
-  SetLabel(o.m_label);
+  // A hard key has no label: a copy of one is no attempt to set it.
+  if (m_kind != KEY_HARDKEY) m_label = o.m_label;
   m_punchThrough = o.m_punchThrough;
   m_script = o.m_script;
   m_activeScript = o.m_activeScript;

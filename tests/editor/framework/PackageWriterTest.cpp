@@ -206,8 +206,8 @@ TEST(PackageNames, DialogAndDefaultNames) {
     const char* in;
     const char* out;
   };
-  for (const Case& c : {Case{"Living Room", "Living Room.exe"}, Case{"x.exe", "x.exe"},
-                        Case{"X.EXE", "X.EXE"}, Case{"a.ex", "a.ex.exe"}, Case{"", ".exe"}}) {
+  for (const Case& c : {Case{"Living Room", "Living Room"}, Case{"x.exe", "x.exe"},
+                        Case{"/a/b/downloader", "/a/b/downloader"}}) {
     EXPECT_EQ(PackageFileName(c.in), c.out) << c.in;
   }
   for (const Case& c : {Case{"/home/me/Living Room.jvf", "Living Room"},

@@ -434,6 +434,27 @@ TEST(KeyElement, KeyIdDecidesKindAndProgrammable) {
   EXPECT_EQ(HardKeyDisplayName(22), "NavMode");
 }
 
+// Copying keys (a new project copies the system page's hard keys) is the
+// program's own doing: no warning in the log, and the labels stay as they are.
+TEST(KeyElement, CopyingHardKeysWarnsOfNothing) {
+  LogCapture log;
+  CKeyElement source(nullptr), hard(nullptr), firm(nullptr);
+  source.SetKeyId(8);  // a hard key
+  hard.SetKeyId(1);
+  hard.CopyFrom(source);
+  EXPECT_EQ(hard.GetKeyKind(), KEY_HARDKEY);
+  EXPECT_EQ(hard.GetLabelText(), "");
+  CKeyElement labelled(nullptr);
+  labelled.SetKeyId(5);
+  labelled.SetLabel("Menu");
+  firm.CopyFrom(labelled);
+  EXPECT_EQ(firm.GetLabelText(), "Menu");
+  EXPECT_EQ(log.Count("Trying to set the Label"), 0);
+  // A real attempt still warns.
+  hard.SetLabel("x");
+  EXPECT_EQ(log.Count("Trying to set the Label for a Hard Key"), 1);
+}
+
 TEST(KeyElement, ResolveGidAndPunchThrough) {
   CDataManager m;
   std::unique_ptr<CKeyElement> home(m.CreateKey());
@@ -468,7 +489,8 @@ TEST(KeyElement, CopyingAHardKeyLeavesTheLabel) {
   target->SetKeyId(HK_MUTE);
   target->CopyFrom(*hard);
   EXPECT_EQ(target->GetLabelText(), "Keep");
-  EXPECT_EQ(log.Count("Trying to set the Label for a Hard Key"), 1);
+  // The copy is the program's own doing, no attempt of the user's.
+  EXPECT_EQ(log.Count("Trying to set the Label for a Hard Key"), 0);
 }
 
 // ---------------------------------------------------------------- device

@@ -181,6 +181,15 @@ void CEditorDoc::ShowError(int fallbackId) {
   m_host.GetPrompt().ShowMessage(fallbackId, text, 1);
 }
 
+void CEditorDoc::ReportDroppedImages(const std::string& path) {
+  const std::vector<std::string>& dropped = m_model.GetDroppedImages();
+  if (dropped.empty()) return;
+  std::string list;
+  for (const std::string& name : dropped) list += "  " + name + "\n";
+  m_host.GetPrompt().ShowMessage(IDS_OPEN_DROPPED_ENTRIES,
+                                 ShellFormat2(IDS_OPEN_DROPPED_ENTRIES, path, list), 1);
+}
+
 void CEditorDoc::EmptyStaging() { EmptyDirectory(GetStagingFolder()); }
 
 // ------------------------------------------------------------------- views
@@ -298,6 +307,7 @@ bool CEditorDoc::OnOpenDocument(const std::string& path) {
   if (code == WORKER_DONE) {
     m_path = path;
     SetTitle(FileTitleOf(path));
+    ReportDroppedImages(path);
     return true;
   }
   if (code == WORKER_FAILED) ShowError(IDS_OPEN_FAILED);
@@ -425,8 +435,17 @@ int CEditorDoc::DoSave(const std::string& target) {
       clear();
   };
   tagProjectError error;
-  return MakeProjectFile().Save(m_model, parser.get(), target, GetStagingFolder(),
-                                generator.c_str(), true, run, error, !m_emptyStagingAfterSave);
+  const int code = MakeProjectFile().Save(m_model, parser.get(), target, GetStagingFolder(),
+                                          generator.c_str(), true, run, error,
+                                          !m_emptyStagingAfterSave);
+  // The message names the file and the system's reason.
+  if (code == WORKER_FAILED) {
+    std::string reason = error.Describe();
+    const std::string lead = "The project could not be written: ";
+    if (reason.rfind(lead, 0) == 0) reason.erase(0, lead.size());
+    SetError(ShellFormat2(IDS_SAVE_FAILED_REASON, target, reason));
+  }
+  return code;
 }
 
 int CEditorDoc::DoImport(const std::string& path) {
@@ -529,6 +548,11 @@ int CEditorDoc::SaveFile(bool saveAs) {
   SetError({});
   if (!IsExistingWritableFile(m_path)) m_needsSaveAs = true;
   std::string target = m_path;
+  // A read-only project: say so, and offer its own folder for the new name.
+  const bool readOnly = !saveAs && IsReadOnlyFile(m_path);
+  if (readOnly)
+    m_host.GetPrompt().ShowMessage(IDS_READ_ONLY_SAVE_AS,
+                                   ShellFormat(IDS_READ_ONLY_SAVE_AS, m_path), 0);
   if (m_needsSaveAs || saveAs) {
     const tagProductInfo* product = GetProductInfo();
     tagFileChoice choice;
@@ -538,6 +562,7 @@ int CEditorDoc::SaveFile(bool saveAs) {
     choice.filterIndex = std::max(1, m_host.GetProductTable().GetEnabledProductIndex(m_product));
     choice.folder = CEditorRegistry::GetRegistryText(
         product && !product->saveFolderValue.empty() ? product->saveFolderValue : kSaveFolderValue);
+    if (readOnly) choice.folder = FolderOf(m_path);
     std::string chosen;
     int filterIndex = choice.filterIndex;
     if (!m_host.GetPrompt().ChooseFile(true, choice, chosen, filterIndex)) return WORKER_CANCELLED;
@@ -616,6 +641,7 @@ int CEditorDoc::MergeFile(const std::string& path) {
   int code = RunWorker(DOCOP_MERGE, [this, &source] { return DoMerge(source); });
   m_host.SetStatusText(ShellString(IDS_IDLE), false);
   if (code == WORKER_DONE) {
+    ReportDroppedImages(path);
     // The merge is not recorded in the history: Undo stays as it was.
     SetModifiedFlag(true);
     UpdateAllViewsAndProperties(nullptr, HINT_DOCUMENT_REBUILT, static_cast<void*>(nullptr));
@@ -708,9 +734,10 @@ int CEditorDoc::OnFileCarryall() {
   }
   tagFileChoice choice;
   choice.title = ShellString(IDS_PACKAGE_TITLE);
-  choice.defaultExtension = "exe";
+  // The downloader is a Linux program: its name takes no extension.
+  choice.defaultExtension = "";
   choice.fileName = DefaultPackageName(m_path);
-  choice.filter = "Carryall EXE Files (*.exe)|*.exe||";
+  choice.filter = "Stand-alone downloaders (*)|*||";
   choice.folder = CEditorRegistry::GetRegistryText(kPackageFolderValue);
   std::string chosen, first, second;
   if (!m_host.GetPrompt().ChoosePackage(choice, chosen, first, second)) {

@@ -221,6 +221,8 @@ class CEditorDoc : public IViewDocument,
   // Phase and cancel of a pipeline run, wired to the progress dialog.
   tagProjectRun MakeRun();
   void ShowError(int fallbackId);
+  // Names the pictures the last read left out, with the file.
+  void ReportDroppedImages(const std::string& path);
   void EmptyStaging();
   void SetError(const std::string& text);
 

@@ -7,9 +7,17 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "misc/AppFolders.h"
 #include "registry/Registry.h"
 
 namespace fs = std::filesystem;
+
+const char kEditorUsage[] =
+    "usage: kelvora-plus [--no-splash] [project file]\n"
+    "Starts the Kelvora Plus editor and opens the project file (.jvf) when one is\n"
+    "given; when the editor already runs, the file is handed to it.\n"
+    "  --no-splash, -n  start without the splash window\n"
+    "  --help, -h       show this text\n";
 
 tagCommandLine ParseCommandLine(const std::vector<std::string>& args) {
   tagCommandLine line;
@@ -20,7 +28,8 @@ tagCommandLine ParseCommandLine(const std::vector<std::string>& args) {
     if (a == "--no-splash" || a == "-n") {
       line.showSplash = false;
     } else if (!a.empty() && a[0] == '-') {
-      // Other switches belong to the windowing toolkit.
+      // Never a file; the toolkit has taken out the switches it knows.
+      line.unknownSwitches.push_back(a);
     } else if (line.fileToOpen.empty()) {
       line.fileToOpen = a;
     }
@@ -171,17 +180,7 @@ void RunExitSequence(IExitSteps& steps) {
   steps.CloseLog();
 }
 
-fs::path UserDataFolder() {
-  const char* xdg = std::getenv("XDG_DATA_HOME");
-  fs::path base;
-  if (xdg && *xdg) {
-    base = xdg;
-  } else {
-    const char* home = std::getenv("HOME");
-    base = fs::path(home ? home : "/tmp") / ".local" / "share";
-  }
-  return base / "Veltrin" / "Veltrin Kelvora Plus";
-}
+fs::path UserDataFolder() { return WorkingFolder(); }
 
 bool IsWritableFolder(const fs::path& folder) {
   std::error_code ec;
@@ -205,14 +204,9 @@ tagAppFolders ResolveAppFolders(const fs::path& executable, const fs::path& fall
     else
       f.programFolder = fallbackProgramFolder;
   }
-  // The installed program folder is read-only for users: their files go to
-  // their own data folder (where Windows mirrored the program folder).
-  if (const char* env = std::getenv("KP_WORKING_FOLDER"); env && *env)
-    f.workingFolder = env;
-  else if (IsWritableFolder(f.programFolder))
-    f.workingFolder = f.programFolder;
-  else
-    f.workingFolder = UserDataFolder();
+  // The user's files never live in the program folder, even a writable one:
+  // an install owns that folder and a reinstall would replace them.
+  f.workingFolder = WorkingFolder();
   fs::create_directories(f.workingFolder, ec);
   return f;
 }

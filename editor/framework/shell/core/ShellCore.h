@@ -14,7 +14,10 @@ struct tagCommandLine {
   std::string fileToOpen;    // empty: nothing to open
   bool showSplash = true;    // cleared by "--no-splash"
   std::string argumentText;  // the arguments after the program name, joined by blanks
+  std::vector<std::string> unknownSwitches;  // "-..." arguments the editor does not know
 };
+// What "--help" prints, and wrong arguments on standard error.
+extern const char kEditorUsage[];
 // args: the arguments after the program's name. Switches start with "-";
 // the first other argument names the project to open.
 tagCommandLine ParseCommandLine(const std::vector<std::string>& args);
@@ -118,9 +121,8 @@ struct tagAppFolders {
 };
 // The program folder: $KP_PROGRAM_FOLDER when set; else <exe>/../share/kelvora-plus
 // when it exists; else the fallback (the build tree's staged data). The
-// working folder is $KP_WORKING_FOLDER when set, else the program folder when
-// that is writable, else
-// $XDG_DATA_HOME/Veltrin/Veltrin Kelvora Plus (created).
+// working folder is WorkingFolder() (misc/AppFolders.h), created; never the
+// program folder.
 tagAppFolders ResolveAppFolders(const std::filesystem::path& executable,
                                 const std::filesystem::path& fallbackProgramFolder);
 std::filesystem::path UserDataFolder();

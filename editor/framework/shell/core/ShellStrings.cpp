@@ -81,6 +81,15 @@ std::string ShellString(int id) {
        "Kelvora Plus."},
       {IDS_STATUS_DB_BACKUP, "Backing up My Database..."},
       {IDS_STATUS_DB_RESTORE, "Restoring My Database..."},
+      {IDS_SAVE_FAILED_REASON,
+       "The project could not be saved as %s:\n%s\n\nSave it into a folder you may write "
+       "with File > Save As."},
+      {IDS_READ_ONLY_SAVE_AS,
+       "%s is read-only, so it cannot be saved over.\nChoose another name or folder for the "
+       "project."},
+      {IDS_OPEN_DROPPED_ENTRIES,
+       "%s was read without these pictures, which could not be read:\n%s\nWhat used them "
+       "shows no picture now; choose the pictures again before you save."},
       {IDS_IDLE, "Ready"},
   };
   auto it = kTexts.find(id);
@@ -93,6 +102,16 @@ std::string ShellFormat(int id, const std::string& argument) {
   std::string text = ShellString(id);
   auto at = text.find("%s");
   if (at != std::string::npos) text.replace(at, 2, argument);
+  return text;
+}
+
+std::string ShellFormat2(int id, const std::string& first, const std::string& second) {
+  std::string text = ShellString(id);
+  auto at = text.find("%s");
+  if (at == std::string::npos) return text;
+  text.replace(at, 2, first);
+  at = text.find("%s", at + first.size());
+  if (at != std::string::npos) text.replace(at, 2, second);
   return text;
 }
 

@@ -68,6 +68,10 @@ enum : int {
   IDS_PACKAGE_FILES_MISSING = 33266,
   IDS_STATUS_DB_BACKUP = 33268,
   IDS_STATUS_DB_RESTORE = 33269,
+  // Messages that name the file and the reason (one per line: easy to merge).
+  IDS_SAVE_FAILED_REASON = 33300,   // file, reason
+  IDS_READ_ONLY_SAVE_AS = 33301,    // file
+  IDS_OPEN_DROPPED_ENTRIES = 33303, // file, list
   IDS_IDLE = 57345,
 };
 
@@ -77,3 +81,5 @@ std::string ShellString(int id);
 std::string ProgressCaption(int kind);
 // The text of a format id with one text inserted for its "%s".
 std::string ShellFormat(int id, const std::string& argument);
+// The text of a format id with two texts for its two "%s", in order.
+std::string ShellFormat2(int id, const std::string& first, const std::string& second);

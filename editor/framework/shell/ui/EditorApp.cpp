@@ -20,6 +20,7 @@
 #include "gallery/core/GalleryManager.h"
 #include "GalleryWindowSetup.h"
 #include "logbrook/Logbrook.h"
+#include "misc/AppFolders.h"
 #include "misc/EditorRegistry.h"
 #include "misc/VersionInfoReader.h"
 #include "misc/imagecodec/ImageCodec.h"
@@ -49,6 +50,8 @@ IShellPrompt* AppPrompt() { return &wxGetApp().GetPrompt(); }
 
 wxIMPLEMENT_APP_NO_MAIN(CEditorApp);
 
+bool CEditorApp::ms_handedOver = false;
+
 CEditorApp::CEditorApp()
     : m_wxPrompt(&PromptParent), m_commandPrompt(&AppPrompt), m_dialogPrompt(&PromptParent) {
   SetAppName("Veltrin Kelvora Plus");
@@ -59,6 +62,17 @@ CEditorApp::~CEditorApp() {
   // A start that ended early never reached OnExit: its singletons and the
   // log still go, in the same order.
   if (!m_exited) RunExitSequence(*this);
+}
+
+int CEditorApp::FilterEvent(wxEvent& event) {
+  if (event.GetEventType() == wxEVT_CHAR_HOOK && m_frame) {
+    auto& key = static_cast<wxKeyEvent&>(event);
+    if (key.GetKeyCode() == WXK_F1 && key.GetModifiers() == wxMOD_NONE) {
+      m_frame->ShowHelpFor(wxWindow::FindFocus());
+      return Event_Processed;
+    }
+  }
+  return Event_Skip;
 }
 
 bool CEditorApp::FailStart(int stringId, const std::string& log) {
@@ -73,6 +87,10 @@ bool CEditorApp::OnInit() {
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.push_back(argv[i].utf8_string());
   tagCommandLine line = ParseCommandLine(args);
+  // The toolkit has taken its own switches out by now: what is left and
+  // begins with "-" is no switch of the editor's, and never a file.
+  for (const std::string& a : line.unknownSwitches)
+    std::fprintf(stderr, "kelvora-plus: unknown option %s (ignored)\n%s", a.c_str(), kEditorUsage);
 
   CVersionInfoReader version;
   CEditorRegistry::SetAppKey(kAppKey);
@@ -84,7 +102,9 @@ bool CEditorApp::OnInit() {
   const fs::path registryFile = CEditorRegistry::GetRegistryFile();
   m_instance = std::make_unique<CSingleInstance>(registryFile.parent_path().string());
   if (m_instance->IsAnotherRunning()) {
-    if (!m_instance->Forward(ForwardedArgumentText(line.argumentText)))
+    if (m_instance->Forward(ForwardedArgumentText(line.argumentText)))
+      ms_handedOver = true;
+    else
       std::fprintf(stderr, "kelvora-plus: the running editor could not be reached\n");
     m_instance.reset();
     m_startError = "another instance runs";
@@ -105,7 +125,10 @@ bool CEditorApp::OnInit() {
     CEditorRegistry::SetRegistryText("Dummy Last File Save Path", "");
   }
 
-  // 7-10: folders and the log.
+  // 7-10: folders and the log. Working files an older version kept in the
+  // program folder come over first, the log among them.
+  const tagMovedWorkingFiles moved = MoveOldWorkingFiles(m_folders.programFolder,
+                                                         m_folders.workingFolder);
   std::error_code ec;
   fs::create_directories(m_folders.workingFolder / "TEMP", ec);
   if (ec) return FailStart(0, "Unable to create TEMP_DIR_PATH folder");
@@ -114,14 +137,28 @@ bool CEditorApp::OnInit() {
   KP_LOG(1, "CEditorApp::InitInstance",
          "Program folder " + m_folders.programFolder.string() + ", working folder " +
              m_folders.workingFolder.string());
+  for (const std::string& name : moved.moved)
+    KP_LOG(1, "CEditorApp::InitInstance",
+           "Moved " + name + " from the program folder " + m_folders.programFolder.string() +
+               " into the working folder " + m_folders.workingFolder.string());
+  for (const std::string& failure : moved.failed)
+    KP_LOG(2, "CEditorApp::InitInstance",
+           "Could not move old working file " + failure + " out of the program folder");
 
-  // 11: the component database folder; a first start points it at the
-  // installed database.
-  if (CEditorRegistry::GetCommonDBRegistryText("Database Path").empty()) {
-    fs::path installed = m_folders.programFolder / "Database";
-    if (fs::exists(installed / "ComponentDatabase.db", ec)) {
-      registry::CRegistry(registryFile).WriteText(kCommonKey, "Database Path", installed.string());
-    }
+  // 11: the component database folder: the user's own in the working
+  // folder (a database the user changes never lives where an install writes).
+  {
+    const fs::path own = m_folders.workingFolder / "Database";
+    const fs::path old = m_folders.programFolder / "Database";
+    const std::string current = CEditorRegistry::GetCommonDBRegistryText("Database Path");
+    const bool pointsAtOld = !current.empty() && fs::path(current).lexically_normal() ==
+                                                     old.lexically_normal();
+    // A database the install ships is the user's to change: a copy of it.
+    if (current.empty() || pointsAtOld)
+      SeedWorkingCopy(m_folders.programFolder, m_folders.workingFolder, "Database",
+                      "ComponentDatabase.db");
+    if ((current.empty() || pointsAtOld) && fs::exists(own / "ComponentDatabase.db", ec))
+      registry::CRegistry(registryFile).WriteText(kCommonKey, "Database Path", own.string());
   }
   irdb::SetDbHost(std::make_shared<irdb::CEditorDbHost>(
       [this](unsigned, uintptr_t, intptr_t state) {

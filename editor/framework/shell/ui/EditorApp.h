@@ -33,6 +33,8 @@ class CEditorApp : public wxApp,
 
   bool OnInit() override;
   int OnExit() override;
+  // F1 anywhere, in modal dialogs too: the help page of the focused window.
+  int FilterEvent(wxEvent& event) override;
 
   // Tests answer every question and file dialog through their own prompt.
   void SetPrompt(IShellPrompt* prompt) { m_prompt = prompt; }
@@ -49,6 +51,9 @@ class CEditorApp : public wxApp,
   void OnForwardedText(const std::string& text);
   // Why the start ended, when it did.
   const std::string& GetStartError() const { return m_startError; }
+  // True when this start found a running editor and handed its arguments
+  // over; kept beyond the application object.
+  static bool HandedOver() { return ms_handedOver; }
 
   // ---- commands of the application ----
   CEditorDoc* NewDocumentWithDCT(int code);
@@ -141,6 +146,7 @@ class CEditorApp : public wxApp,
   bool m_logOpen = false;
   bool m_exited = false;
   std::string m_startError;
+  static bool ms_handedOver;
 };
 
 wxDECLARE_APP(CEditorApp);

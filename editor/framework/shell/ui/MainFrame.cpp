@@ -1,5 +1,10 @@
 #include "MainFrame.h"
 
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <typeinfo>
+
 #include <wx/aui/auibar.h>
 #include <wx/bmpbndl.h>
 #include <wx/busyinfo.h>
@@ -26,6 +31,7 @@
 #include "gallery/core/GalleryManager.h"
 #include "logbrook/Logbrook.h"
 #include "misc/EditorRegistry.h"
+#include "misc/HelpTopics.h"
 #include "model/undoredo/Command.h"
 #include "propertypages/PropSheetMgr.h"
 #include "registry/Registry.h"
@@ -910,16 +916,51 @@ void CMainFrame::ImportGallery() {
   prompt.ShowMessage(ok ? IDS_GALLERY_IMPORTED : IDS_GALLERY_IMPORT_FAILED, text, ok ? 0 : 1);
 }
 
-void CMainFrame::OnHelp() {
-  if (!m_help) {
-    m_help = new wxHtmlHelpController(wxHF_DEFAULT_STYLE, this);
-    fs::path book = wxGetApp().GetFolders().programFolder / "help" / "kelvora-plus.hhp";
-    if (!m_help->AddBook(wxFileName(book.string()))) {
-      KP_LOG(4, "CMainFrame::OnHelpFinder", "Help book missing: " + book.string());
-      return;
-    }
+bool CMainFrame::EnsureHelpBook() {
+  if (m_help) return true;
+  m_help = new wxHtmlHelpController(wxHF_DEFAULT_STYLE, this);
+  fs::path book = wxGetApp().GetFolders().programFolder / "help" / "kelvora-plus.hhp";
+  if (!m_help->AddBook(wxFileName(book.string()))) {
+    KP_LOG(4, "CMainFrame::OnHelpFinder", "Help book missing: " + book.string());
+    delete m_help;
+    m_help = nullptr;
+    return false;
   }
-  m_help->DisplayContents();
+  return true;
+}
+
+void CMainFrame::OnHelp() {
+  if (EnsureHelpBook()) m_help->DisplayContents();
+}
+
+namespace {
+// The class of a window as the help table names it ("CSimulatorDlg").
+std::string ClassNameOf(const wxWindow& window) {
+  const char* mangled = typeid(window).name();
+  int status = 0;
+  char* plain = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+  std::string name = status == 0 && plain ? plain : mangled;
+  std::free(plain);
+  if (auto colon = name.rfind("::"); colon != std::string::npos) name.erase(0, colon + 2);
+  return name;
+}
+}  // namespace
+
+void CMainFrame::ShowHelpFor(wxWindow* focus) {
+  std::vector<std::string> chain;
+  for (wxWindow* w = focus; w; w = w->GetParent()) chain.push_back(ClassNameOf(*w));
+  ShowHelpPage(HelpPageForChain(chain));
+}
+
+void CMainFrame::ShowHelpPage(const std::string& page) {
+  if (!EnsureHelpBook()) return;
+  m_help->Display(wxString::FromUTF8(page));
+  // A modal dialog keeps the other windows disabled; the help is read
+  // beside it.
+  if (wxFrame* frame = m_help->GetFrame()) {
+    frame->Enable();
+    frame->Raise();
+  }
 }
 
 // -------------------------------------------------------------- background

@@ -55,6 +55,11 @@ class CMainFrame : public wxMDIParentFrame, public ICloseSteps {
   void UpdateMenus();
   wxFileHistory* GetFileHistory() const { return m_history; }
   wxHtmlHelpController* GetHelp() const { return m_help; }
+  // F1: the help book's page of the focused window (or of the nearest
+  // window around it that has one).
+  void ShowHelpFor(wxWindow* focus);
+  // Opens the help book on a page ("file.html" or "file.html#anchor").
+  void ShowHelpPage(const std::string& page);
   // The background behind the project windows (grey with a centred picture).
   const wxBitmap& GetBackgroundPicture() const { return m_picture; }
 
@@ -74,6 +79,7 @@ class CMainFrame : public wxMDIParentFrame, public ICloseSteps {
   const std::vector<std::string>& GetCloseTrace() const { return m_closeTrace; }
 
   void OnHelp();
+  bool EnsureHelpBook();
 
   // The three tool bars: the main one, the object toolbox and the layout
   // toolbox, each a pane of the frame's dock manager.

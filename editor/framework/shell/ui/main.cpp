@@ -1,6 +1,7 @@
 // The editor program.
 #include <wx/app.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -10,6 +11,13 @@
 #endif
 
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kEditorUsage, stdout);
+      return 0;
+    }
+  }
   // The gallery's data sources are registered in $HOME/.odbc.ini; the ODBC
   // driver manager would look in the account's home instead, which differs
   // when HOME points elsewhere.
@@ -21,5 +29,8 @@ int main(int argc, char** argv) {
   RegisterEditorViews();
 #endif
   wxApp::SetInstance(new CEditorApp());
-  return wxEntry(argc, argv);
+  const int result = wxEntry(argc, argv);
+  // A second start that handed its file to the running editor has done
+  // what was asked of it.
+  return CEditorApp::HandedOver() ? 0 : result;
 }

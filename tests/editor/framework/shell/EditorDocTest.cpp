@@ -661,6 +661,14 @@ TEST_F(EditorDocTest, DamagedRecoveryProjectsAreRefusedLikeAnOpenAndADownloadRep
     for (const auto& m : host->prompt.messages) out.emplace_back(m.id, m.text);
     return out;
   };
+  // The messages name the file: the same refusal names another one.
+  auto naming = [](std::vector<std::pair<int, std::string>> messages, const fs::path& file) {
+    for (auto& m : messages)
+      for (auto at = m.second.find(file.string()); at != std::string::npos;
+           at = m.second.find(file.string()))
+        m.second.replace(at, file.string().size(), "<file>");
+    return messages;
+  };
   linkwell::SetConversionLibraryPath(linkwell::enumConversionLibrary::BinForge,
                                      root / "missing" / "libbinforge.so");
   for (const tagDamage& damage : DamagedProjects()) {
@@ -679,7 +687,7 @@ TEST_F(EditorDocTest, DamagedRecoveryProjectsAreRefusedLikeAnOpenAndADownloadRep
     host->prompt.messages.clear();
     EXPECT_FALSE(OfferRecoveryProject(recoveryFolder, prompt, open));
     EXPECT_EQ(recovered, nullptr);
-    EXPECT_EQ(shown(), refusal);
+    EXPECT_EQ(naming(shown(), recovery), naming(refusal, same));
     EXPECT_EQ(filestest::ReadText(recovery), bytes);  // kept for the user
     EXPECT_TRUE(StagingEmpty());
     EXPECT_FALSE(fs::exists(host->workingFolder / "escaped.txt"));
@@ -940,7 +948,12 @@ TEST_F(EditorDocTest, PackageOfAnUnsavedDocumentAsksToSaveThenWritesThePackage) 
   fs::create_directories(root / "out");
   ASSERT_EQ(doc->OnFileCarryall(), WORKER_DONE) << doc->GetErrorText();
   EXPECT_EQ(host->prompt.choices.back().fileName, "pack");
-  const fs::path package = root / "out" / "downloader.exe";
+  // A Linux program: the dialog offers no ".exe", the name stays as chosen.
+  EXPECT_EQ(host->prompt.choices.back().defaultExtension, "");
+  EXPECT_EQ(host->prompt.choices.back().filter.find("exe"), std::string::npos);
+  EXPECT_EQ(host->prompt.choices.back().filter.find("EXE"), std::string::npos);
+  const fs::path package = root / "out" / "downloader";
+  EXPECT_FALSE(fs::exists(root / "out" / "downloader.exe"));
   ASSERT_TRUE(fs::exists(package));
   std::string bytes = filestest::ReadText(package);
   EXPECT_EQ(bytes.substr(0, 100), std::string(100, 'T'));

@@ -8,6 +8,7 @@
 
 #include "ShellTestHost.h"
 #include "framework/shell/core/ShellCore.h"
+#include "misc/AppFolders.h"
 #include "registry/Registry.h"
 
 namespace fs = std::filesystem;
@@ -19,16 +20,19 @@ TEST(CommandLine, FileSwitchesAndForwardedText) {
     std::vector<std::string> args;
     std::string file;
     bool splash;
+    std::vector<std::string> unknown;
   } cases[] = {
-      {{}, "", true},
-      {{"/p/a.jvf"}, "/p/a.jvf", true},
-      {{"--no-splash", "/p/b.jvf", "/p/c.jvf"}, "/p/b.jvf", false},
-      {{"--sync", "x.jvf"}, "x.jvf", true},
+      {{}, "", true, {}},
+      {{"/p/a.jvf"}, "/p/a.jvf", true, {}},
+      {{"--no-splash", "/p/b.jvf", "/p/c.jvf"}, "/p/b.jvf", false, {}},
+      {{"--sync", "x.jvf"}, "x.jvf", true, {"--sync"}},
+      {{"-n", "--open-me.jvf"}, "", false, {"--open-me.jvf"}},
   };
   for (const Case& c : cases) {
     tagCommandLine line = ParseCommandLine(c.args);
     EXPECT_EQ(line.fileToOpen, c.file);
     EXPECT_EQ(line.showSplash, c.splash);
+    EXPECT_EQ(line.unknownSwitches, c.unknown);
   }
   EXPECT_EQ(ParseCommandLine({"a", "b"}).argumentText, "a b");
 
@@ -169,8 +173,19 @@ TEST(Folders, ProgramAndWorkingFolders) {
   ::unsetenv("KP_WORKING_FOLDER");
   tagAppFolders f = ResolveAppFolders(prefix / "bin" / "kelvora-plus", root / "fallback");
   EXPECT_EQ(f.programFolder, fs::weakly_canonical(prefix / "share" / "kelvora-plus"));
-  // Writable program folder (a user's own prefix): it is also the working folder.
-  EXPECT_EQ(f.workingFolder, f.programFolder);
+  // Even a writable program folder (a user's own prefix) is never the
+  // working folder: the user's data folder is.
+  EXPECT_NE(f.workingFolder, f.programFolder);
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  const std::string savedXdg = xdg ? xdg : "";
+  ::setenv("XDG_DATA_HOME", (root / "xdg").c_str(), 1);
+  f = ResolveAppFolders(prefix / "bin" / "kelvora-plus", root / "fallback");
+  EXPECT_EQ(f.workingFolder, root / "xdg" / "Veltrin" / "Veltrin Kelvora Plus");
+  EXPECT_TRUE(fs::is_directory(f.workingFolder));
+  if (xdg)
+    ::setenv("XDG_DATA_HOME", savedXdg.c_str(), 1);
+  else
+    ::unsetenv("XDG_DATA_HOME");
 
   ::setenv("KP_WORKING_FOLDER", (root / "work").c_str(), 1);
   f = ResolveAppFolders(root / "elsewhere" / "kelvora-plus", root / "fallback");
@@ -220,6 +235,49 @@ TEST(FirstStart, ShippedGalleryIsCopiedIntoTheWorkingFolderOnce) {
   std::string text;
   in >> text;
   EXPECT_EQ(text, "mine");
+}
+
+// An older version's working files in the program folder come over once;
+// the installed gallery stays where the install put it, and nothing the
+// working folder already holds is replaced.
+TEST(Folders, OldWorkingFilesMoveOutOfTheProgramFolderOnce) {
+  fs::path root = shelltest::TestRoot("old_working");
+  const fs::path program = root / "program";
+  const fs::path work = root / "work";
+  fs::create_directories(program / "Gallery" / "Bitmaps");
+  fs::create_directories(program / "RECOVERY");
+  fs::create_directories(program / "Database");
+  std::ofstream(program / "Message.log") << "old log";
+  std::ofstream(program / "Gallery" / "Gallery.dat") << "36 bitmaps";
+  std::ofstream(program / "Gallery" / "Bitmaps" / "b19.png") << "png";
+  std::ofstream(program / "RECOVERY" / "a.jvf") << "project";
+  std::ofstream(program / "Database" / "ComponentDatabase.db") << "mine";
+  std::ofstream(program / "SystemPage.cfg") << "shipped";
+  fs::create_directories(work / "DATA");
+
+  tagMovedWorkingFiles moved = MoveOldWorkingFiles(program, work);
+  EXPECT_EQ(moved.moved, (std::vector<std::string>{"Message.log", "RECOVERY", "Database", "Gallery"}));
+  EXPECT_TRUE(moved.failed.empty());
+  EXPECT_FALSE(fs::exists(program / "Message.log"));
+  EXPECT_FALSE(fs::exists(program / "RECOVERY"));
+  EXPECT_TRUE(fs::exists(work / "RECOVERY" / "a.jvf"));
+  EXPECT_TRUE(fs::exists(work / "Database" / "ComponentDatabase.db"));
+  EXPECT_TRUE(fs::exists(work / "Gallery" / "Bitmaps" / "b19.png"));
+  EXPECT_TRUE(fs::exists(program / "Gallery" / "Gallery.dat"));  // the install's own
+  EXPECT_TRUE(fs::exists(program / "SystemPage.cfg"));
+  EXPECT_FALSE(fs::exists(work / "SystemPage.cfg"));
+
+  // Without an old log there is nothing to move: a second start does nothing.
+  std::ofstream(program / "Gallery" / "Gallery.dat") << "shipped again";
+  EXPECT_FALSE(MoveOldWorkingFiles(program, work).Any());
+  // With one, the working folder's own files win.
+  std::ofstream(program / "Message.log") << "older log";
+  moved = MoveOldWorkingFiles(program, work);
+  EXPECT_TRUE(moved.moved.empty());
+  std::ifstream in(work / "Gallery" / "Gallery.dat");
+  std::string text;
+  std::getline(in, text);
+  EXPECT_EQ(text, "36 bitmaps");
 }
 
 }  // namespace

@@ -118,7 +118,8 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{OPEN, V(1400, 4, 1), true, true, 0, ""},
         CheckCase{OPEN, V(6200, 4, 1), true, true, 0, ""},
         CheckCase{OPEN, V(1400, 4, 0), true, true, 0, ""},
-        CheckCase{OPEN, nullptr, true, false, 33022, "Extract zip comments failed"},
+        // A file that starts as an archive but cannot be read is damaged.
+        CheckCase{OPEN, nullptr, true, false, IDS_OPEN_DAMAGED, "Damaged archive"},
         CheckCase{OPEN, "", true, false, 33023, "Failed to parse : "},
         CheckCase{OPEN, "Kind:1400", true, false, 33023, "Failed to parse : Kind:1400"},
         CheckCase{OPEN, V(9, 4, 1), true, false, 33022, "Failed to get ProductInfo for DCT : 9"},
@@ -131,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
         // merge
         CheckCase{MERGE, V(1400, 4, 1), true, true, 0, ""},
         CheckCase{MERGE, V(6200, 4, 0), true, true, 0, ""},
-        CheckCase{MERGE, nullptr, true, false, 32937, "Extract zip comments failed"},
+        CheckCase{MERGE, nullptr, true, false, IDS_OPEN_DAMAGED, "Damaged archive"},
         CheckCase{MERGE, "Type:x", true, false, 32937, "Failed to parse : Type:x"},
         CheckCase{MERGE, V(9, 4, 1), true, false, 32937, "Failed to get ProductInfo for DCT : 9"},
         CheckCase{MERGE, V(3, 3, 1), true, false, 33022, "XML Major version less than 4"},
@@ -251,13 +252,15 @@ TEST_F(ProjectFiles, DamagedArchivesAreRefusedAlikeByOpenMergeAndImport) {
        "The project holds no PanelCraft.xml"},
       {OPEN, BAD_COMMENT, false, IDS_OPEN_BAD_COMMENT, IDS_OPEN_BAD_COMMENT, "",
        "no valid description", "Failed to parse zip comment string"},
-      {OPEN, ESCAPE, true, 0, IDS_OPEN_BAD_COMMENT, "", "unsafe entry name: ../escaped.txt",
+      {OPEN, ESCAPE, true, 0, 0, "cannot be opened: the project archive is damaged (",
+       "unsafe entry name: ../escaped.txt",
        "Failed to unzip MVF file"},
       {MERGE, NO_XML, true, 0, 0, kMergeNoXml, "holds no configuration",
        "The project holds no PanelCraft.xml"},
       {MERGE, BAD_COMMENT, false, IDS_MERGE_UNSUPPORTED, IDS_MERGE_UNSUPPORTED, "",
        "no valid description", "Zip comment string error"},
-      {MERGE, ESCAPE, true, 0, IDS_MERGE_UNSUPPORTED, "", "unsafe entry name: ../escaped.txt",
+      {MERGE, ESCAPE, true, 0, 0, "cannot be merged: the project archive is damaged (",
+       "unsafe entry name: ../escaped.txt",
        "Unzipping failed"},
       // The previous generation's import reads as an open does; its check
       // shows nothing and leaves the text to the caller.
@@ -265,7 +268,8 @@ TEST_F(ProjectFiles, DamagedArchivesAreRefusedAlikeByOpenMergeAndImport) {
        "The project holds no PanelCraft.xml"},
       {IMPORT, BAD_COMMENT, false, 0, IDS_OPEN_BAD_COMMENT, "", "no valid description",
        "Failed to parse zip comment string"},
-      {IMPORT, ESCAPE, true, 0, IDS_OPEN_BAD_COMMENT, "", "unsafe entry name: ../escaped.txt",
+      {IMPORT, ESCAPE, true, 0, 0, "cannot be opened: the project archive is damaged (",
+       "unsafe entry name: ../escaped.txt",
        "Failed to unzip MVF file"},
   };
   const std::string before = Dump(model);
@@ -303,7 +307,14 @@ TEST_F(ProjectFiles, DamagedArchivesAreRefusedAlikeByOpenMergeAndImport) {
                           factory, staging, run, error),
               PROJECT_FAILED);
     EXPECT_EQ(error.messageId, c.readMessage);
-    EXPECT_EQ(error.text, c.readText);
+    if (c.damage == ESCAPE) {
+      // The damaged archive's text names the file and the reason.
+      EXPECT_EQ(error.text.rfind(file.string(), 0), 0u) << error.text;
+      EXPECT_NE(error.text.find(c.readText), std::string::npos) << error.text;
+      EXPECT_NE(error.text.find("unsafe entry name"), std::string::npos) << error.text;
+    } else {
+      EXPECT_EQ(error.text, c.readText);
+    }
     const std::string shown = error.messageId ? FileMessageText(error.messageId) : error.text;
     EXPECT_FALSE(shown.empty());
     EXPECT_NE(error.detail.find(c.detail), std::string::npos) << error.detail;

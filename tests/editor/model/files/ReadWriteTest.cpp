@@ -3,6 +3,8 @@
 // input that must be refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "FilesTestUtil.h"
 #include "logbrook/Logbrook.h"
 #include "model/datamodel/ImageProperty.h"
@@ -481,6 +483,22 @@ TEST(Structure, ImageNamesOutsideTheProjectAreRefused) {
   auto p = Parser41();
   EXPECT_TRUE(m.Load(p.get(), f.string(), "PanelCraft.xml"));
   EXPECT_EQ(m.GetImageCount(), 0);
+  // The load says what it left out, so the user can be told.
+  std::vector<std::string> dropped = m.GetDroppedImages();
+  std::sort(dropped.begin(), dropped.end());
+  std::vector<std::string> expected = {
+      "..\\secret.bmp (outside the project)",
+      (f.parent_path() / "secret.bmp").string() + " (outside the project)"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(dropped, expected);
+  // A missing picture inside the project is named with its own reason; a
+  // later load starts a new list.
+  WriteText(f / "PanelCraft.xml",
+            Wrap("<Bitmaps><BITMAP id=\"1\"><FileName>.\\Bitmaps\\gone.bmp</FileName></BITMAP>"
+                 "</Bitmaps>"));
+  EXPECT_TRUE(m.Load(p.get(), f.string(), "PanelCraft.xml"));
+  EXPECT_EQ(m.GetDroppedImages(),
+            std::vector<std::string>{".\\Bitmaps\\gone.bmp (missing or unreadable)"});
 }
 
 // ---- merge ----

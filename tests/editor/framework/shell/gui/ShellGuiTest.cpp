@@ -8,25 +8,32 @@
 // their order and build on each other.
 #include <cairo.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <fcntl.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/evtloop.h>
 #include <wx/html/helpctrl.h>
+#include <wx/html/helpwnd.h>
 #include <wx/image.h>
 #include <wx/panel.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <thread>
+#include <typeinfo>
 
 #include "database/core/DbHost.h"
 #include "database/tools/FactoryGen.h"
@@ -162,8 +169,11 @@ TEST(EditorShell, FirstStartCopiesTheDefaultsLoadsTheDataAndOpensTheCommandLineP
             registry::RegResult::Ok);
   EXPECT_EQ(level, 15u);
   EXPECT_EQ(CEditorRegistry::GetRegistryValue("Default CF DCT"), 1400u);
+  // The installed database is copied: the user changes the copy.
   EXPECT_EQ(CEditorRegistry::GetCommonDBRegistryText("Database Path"),
-            (g_program / "Database").string());
+            (g_work / "Database").string());
+  EXPECT_TRUE(fs::exists(g_work / "Database" / "ComponentDatabase.db"));
+  EXPECT_FALSE(fs::exists(g_program / "Message.log"));
   ASSERT_NE(g_app->GetSystemDocument(), nullptr);
 
   ASSERT_EQ(Children().size(), 1u);
@@ -193,16 +203,19 @@ TEST(EditorShell, FirstStartCopiesTheDefaultsLoadsTheDataAndOpensTheCommandLineP
 TEST(EditorShell, ASecondStartHandsItsFileToTheFirst) {
   const fs::path second = g_root / "second.jvf";
   const size_t before = Children().size();
-  std::thread starter([second] {
+  int status = -1;
+  std::thread starter([second, &status] {
     std::string cmd = std::string("'") + KP_EDITOR_PROGRAM + "' --no-splash '" + second.string() +
                       "' > '" + (g_root / "second-start.txt").string() + "' 2>&1";
-    int rc = std::system(cmd.c_str());
-    (void)rc;
+    status = std::system(cmd.c_str());
   });
   bool opened = PumpUntil([&] { return Children().size() == before + 1; }, 60s);
   starter.join();
   ASSERT_TRUE(opened) << ReadAll(g_root / "second-start.txt");
   EXPECT_NE(ChildTitled("TX1400 - second.jvf"), nullptr);
+  // Handing the file over is the second start's success.
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << ReadAll(g_root / "second-start.txt");
 }
 
 TEST(EditorShell, DroppedFilesOpenAndDatabaseStatusShowsInTheStatusBar) {
@@ -389,7 +402,7 @@ TEST(EditorShell, PackageIsWritten) {
   g_prompt.answers = {IShellPrompt::ANSWER_YES};
   g_prompt.files = {(g_root / "recovered.jvf").string(), (g_root / "downloader").string()};
   Command(CommandToMenuId(ID_FILE_CARRYALL));
-  const fs::path package = g_root / "downloader.exe";
+  const fs::path package = g_root / "downloader";
   ASSERT_TRUE(fs::exists(package));
   const std::string bytes = ReadAll(package);
   EXPECT_EQ(bytes.substr(bytes.size() - 16), "CYAL_KELVPLUS1.1");
@@ -934,6 +947,231 @@ TEST(EditorShell, SimulatorOpensFromTheToolsMenuOnTheStartPage) {
 }
 #endif
 
+// The last message of an id, or "" when none was shown.
+std::string MessageText(int id) {
+  for (auto it = g_prompt.messages.rbegin(); it != g_prompt.messages.rend(); ++it)
+    if (it->id == id) return it->text;
+  return {};
+}
+
+std::vector<std::string> FolderEntries(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A save into a folder the user may not write names the file and the
+// system's reason and changes nothing there. The folder comes from the
+// test's runner: a read-only file system where the system allows one.
+TEST(EditorShell, SaveIntoAReadOnlyFolderSaysWhy) {
+  const char* env = std::getenv("KP_READONLY_FOLDER");
+  if (!env || !*env) GTEST_SKIP() << "the runner gave no read-only folder";
+  const fs::path folder = env;
+  // What the system says to anyone who writes there.
+  const fs::path probe = folder / "probe";
+  const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT, 0644);
+  if (fd >= 0) {
+    ::close(fd);
+    fs::remove(probe);
+    GTEST_SKIP() << folder << " is writable for this user";
+  }
+  const std::string reason = std::strerror(errno);
+  const std::vector<std::string> before = FolderEntries(folder);
+
+  const size_t children = Children().size();
+  Command(wxID_NEW);
+  ASSERT_EQ(Children().size(), children + 1);
+  CEditorDoc* doc = g_app->GetMainFrame()->GetActiveDocument();
+  ASSERT_NE(doc, nullptr);
+  g_prompt.messages.clear();
+  g_prompt.files = {(folder / "blocked").string()};
+  Command(wxID_SAVEAS);
+  const std::string text = MessageText(IDS_SAVE_FAILED);
+  EXPECT_NE(text.find((folder / "blocked.jvf").string()), std::string::npos) << text;
+  EXPECT_NE(text.find(reason), std::string::npos) << text;
+  EXPECT_NE(text.find("Save As"), std::string::npos) << text;
+  EXPECT_EQ(FolderEntries(folder), before);
+  EXPECT_TRUE(doc->NeedsSaveAs());
+  EXPECT_TRUE(fs::is_empty(g_work / "DATA"));
+}
+
+// Save on a read-only project says so and offers the project's own folder
+// for the new name; the file stays as it was.
+TEST(EditorShell, SaveOnAReadOnlyProjectOpensSaveAsInItsFolder) {
+  const fs::path folder = g_root / "locked";
+  fs::create_directories(folder);
+  const fs::path locked = folder / "locked.jvf";
+  fs::copy_file(g_root / "saved.jvf", locked, fs::copy_options::overwrite_existing);
+  fs::permissions(locked, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const std::string bytes = ReadAll(locked);
+  g_prompt.files = {locked.string()};
+  Command(wxID_OPEN);
+  CChildFrame* child = ChildTitled("TX1400 - locked.jvf");
+  ASSERT_NE(child, nullptr);
+  Activate(child);
+  child->GetDocument()->SetModifiedFlag(true);
+  g_prompt.messages.clear();
+  g_prompt.choices.clear();
+  g_prompt.files = {""};  // the user cancels the dialog
+  Command(wxID_SAVE);
+  const std::string text = MessageText(IDS_READ_ONLY_SAVE_AS);
+  EXPECT_NE(text.find(locked.string()), std::string::npos) << text;
+  EXPECT_NE(text.find("read-only"), std::string::npos) << text;
+  ASSERT_FALSE(g_prompt.choices.empty());
+  EXPECT_EQ(fs::path(g_prompt.choices.back().folder), folder);
+  EXPECT_EQ(ReadAll(locked), bytes);
+  child->GetDocument()->SetModifiedFlag(false);
+  child->Close(true);
+  Pump();
+}
+
+// A cut-off, an overwritten and an escaping project each get their own
+// message naming the file; no file changes and the cut-off and overwritten
+// ones open no window.
+TEST(EditorShell, DamagedProjectsSayWhatIsWrong) {
+  const fs::path folder = g_root / "damaged";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  const std::string good = ReadAll(g_root / "saved.jvf");
+  ASSERT_GT(good.size(), 200u);
+  const fs::path truncated = folder / "truncated.jvf";
+  std::ofstream(truncated, std::ios::binary) << good.substr(0, good.size() / 2);
+  const fs::path overwritten = folder / "overwritten.jvf";
+  {
+    // The configuration's packed data overwritten; the archive's directory
+    // and description stay sound.
+    std::string bad = good;
+    const size_t name = bad.find("PanelCraft.xml");
+    ASSERT_NE(name, std::string::npos);
+    ASSERT_GE(name, 30u);
+    const size_t header = name - 30;  // the entry's local header
+    ASSERT_EQ(bad.compare(header, 4, "PK\x03\x04"), 0);
+    const auto le16 = [&](size_t at) {
+      return static_cast<size_t>(static_cast<unsigned char>(bad[at])) |
+             static_cast<size_t>(static_cast<unsigned char>(bad[at + 1])) << 8;
+    };
+    const size_t data = name + le16(header + 26) + le16(header + 28);
+    ASSERT_LT(data + 48, bad.size());
+    for (size_t i = data + 8; i < data + 48; ++i) bad[i] = static_cast<char>(0xA5);
+    std::ofstream(overwritten, std::ios::binary) << bad;
+  }
+  // A project whose picture lies outside it.
+  const fs::path escaping = folder / "escaping.jvf";
+  {
+    const fs::path unpacked = folder / "unpacked";
+    std::string comment;
+    ZOvZip zip;
+    ASSERT_TRUE(zip.Unzip(g_root / "saved.jvf", unpacked, comment));
+    std::string xml = ReadAll(unpacked / "PanelCraft.xml");
+    const size_t end = xml.rfind("</ConfigurationFile>");
+    ASSERT_NE(end, std::string::npos);
+    xml.insert(end,
+               "<Bitmaps><BITMAP id=\"9001\"><FileName>..\\..\\outside.png</FileName>"
+               "</BITMAP></Bitmaps>");
+    std::ofstream(unpacked / "PanelCraft.xml", std::ios::binary) << xml;
+    ASSERT_TRUE(zip.Zip(unpacked, escaping, comment));
+    fs::remove_all(unpacked);
+  }
+  struct Case {
+    fs::path file;
+    int id;
+    const char* says;
+    bool opens;
+  } cases[] = {
+      {truncated, IDS_OPEN_DAMAGED, "the project archive is damaged", false},
+      {overwritten, IDS_OPEN_FAILED, "damaged", false},
+      {escaping, IDS_OPEN_DROPPED_ENTRIES, "..\\..\\outside.png (outside the project)", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file.filename().string());
+    const std::string bytes = ReadAll(c.file);
+    const size_t children = Children().size();
+    g_prompt.messages.clear();
+    g_prompt.files = {c.file.string()};
+    Command(wxID_OPEN);
+    Pump();
+    const std::string text = MessageText(c.id);
+    std::string all;
+    for (const auto& m : g_prompt.messages) all += std::to_string(m.id) + ": " + m.text + "\n";
+    EXPECT_NE(text.find(c.file.string()), std::string::npos) << all;
+    EXPECT_NE(text.find(c.says), std::string::npos) << text;
+    EXPECT_EQ(text.find("not a project of a supported remote control"), std::string::npos);
+    EXPECT_EQ(ReadAll(c.file), bytes);
+    EXPECT_EQ(Children().size(), children + (c.opens ? 1 : 0));
+    if (c.opens) {
+      CChildFrame* child = ChildTitled("TX1400 - " + c.file.filename().string());
+      ASSERT_NE(child, nullptr);
+      child->Close(true);
+      Pump();
+    }
+  }
+  EXPECT_EQ(FolderEntries(folder),
+            (std::vector<std::string>{"escaping.jvf", "overwritten.jvf", "truncated.jvf"}));
+}
+
+// F1 opens the help book on the page of the window that has the focus, as
+// the user presses it there.
+TEST(EditorShell, F1OpensTheHelpPageOfTheFocusedWindow) {
+  ASSERT_FALSE(Children().empty());
+  CChildFrame* child = Children().front();
+  Activate(child);
+  struct Case {
+    wxWindow* focus;
+    const char* page;
+    const char* anchor;
+  } cases[] = {
+      {child->GetDeviceTreePane(), "project-window.html", "tree"},
+      {child->GetCanvasPane(), "project-window.html", "canvas"},
+  };
+  CMainFrame* frame = g_app->GetMainFrame();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.anchor);
+    ASSERT_NE(c.focus, nullptr);
+    c.focus->SetFocus();
+    Pump();
+    ASSERT_EQ(wxWindow::FindFocus(), c.focus);
+    wxUIActionSimulator keys;
+    keys.Char(WXK_F1);
+    auto opened = [&]() -> wxString {
+      wxHtmlHelpController* help = frame->GetHelp();
+      if (!help || !help->GetFrame() || !help->GetHelpWindow()) return {};
+      return help->GetHelpWindow()->GetHtmlWindow()->GetOpenedPage();
+    };
+    const wxString expected = wxString(c.page) + "#" + c.anchor;
+    ASSERT_TRUE(PumpUntil([&] { return opened().EndsWith(expected); }, 10s)) << opened();
+    // The page is the installed book's.
+    EXPECT_TRUE(fs::exists(g_program / "help" / c.page));
+    frame->GetHelp()->Quit();
+    Pump();
+  }
+
+  // A window of its own beside the main window: the properties window.
+  child->GetDeviceTreePane()->SetFocus();
+  Command(CommandToMenuId(ID_PROPERTIES_WINDOW));
+  Pump();
+  wxWindow* sheet = nullptr;
+  for (wxWindow* w : wxTopLevelWindows)
+    if (w->IsShown() && std::string(typeid(*w).name()).find("CPropertiesSheetDialog") !=
+                            std::string::npos)
+      sheet = w;
+  ASSERT_NE(sheet, nullptr);
+  sheet->Raise();
+  sheet->SetFocus();
+  Pump();
+  wxUIActionSimulator keys;
+  keys.Char(WXK_F1);
+  auto opened = [&]() -> wxString {
+    wxHtmlHelpController* help = frame->GetHelp();
+    if (!help || !help->GetFrame() || !help->GetHelpWindow()) return {};
+    return help->GetHelpWindow()->GetHtmlWindow()->GetOpenedPage();
+  };
+  EXPECT_TRUE(PumpUntil([&] { return opened().EndsWith("properties.html"); }, 10s)) << opened();
+  if (frame->GetHelp()) frame->GetHelp()->Quit();
+  Command(CommandToMenuId(ID_PROPERTIES_WINDOW));
+  Pump();
+}
+
 TEST(EditorShell, CloseRunsTheSequenceInOrderAndEndsWithTheLogClosed) {
   CMainFrame* frame = g_app->GetMainFrame();
   const std::string lastFolder = CEditorRegistry::GetRegistryText("Last File Save Path");
@@ -1023,7 +1261,7 @@ void PrepareFolders() {
   for (const char* sub : {"program", "data", "config", "odbc", "artifacts"})
     fs::remove_all(g_root / sub);
   for (const fs::path& f :
-       {g_root / "saved.jvf", g_root / "downloader.exe", g_root / "recovered.jvf"})
+       {g_root / "saved.jvf", g_root / "downloader", g_root / "recovered.jvf"})
     fs::remove(f);
   g_program = g_root / "program";
   g_config = g_root / "config";
