@@ -1,0 +1,488 @@
+// The database windows' headless core: the device list of both pages with
+// the cache on and off, the hand-overs between pages, the recycle bin list,
+// and the rules of the device sheet.
+#include <algorithm>
+#include <set>
+#include <tuple>
+
+#include "DbTestUtil.h"
+#include "database/ui/core/DbDeviceList.h"
+#include "database/ui/core/DbRecycleBinList.h"
+#include "database/ui/core/DbSheetRules.h"
+
+using namespace irdb;
+using namespace dbtest;
+
+namespace {
+
+using Row = std::tuple<std::string, std::string, std::string>;
+
+std::vector<Row> Rows(const CDbDeviceList& list) {
+  std::vector<Row> rows;
+  for (int i = 0; i < list.RowCount(); ++i) rows.emplace_back(list.CellText(i, 0), list.CellText(i, 1), list.CellText(i, 2));
+  return rows;
+}
+std::set<Row> RowSet(const CDbDeviceList& list) {
+  auto rows = Rows(list);
+  return {rows.begin(), rows.end()};
+}
+std::vector<std::string> Column(const CDbDeviceList& list, int c) {
+  std::vector<std::string> out;
+  for (int i = 0; i < list.RowCount(); ++i) out.push_back(list.CellText(i, c));
+  return out;
+}
+int IndexOf(const std::vector<tagComboEntry>& entries, const std::string& text) {
+  for (size_t i = 0; i < entries.size(); ++i)
+    if (entries[i].text == text) return static_cast<int>(i);
+  return -1;
+}
+bool SortedNoCase(const std::vector<std::string>& v, bool ascending) {
+  for (size_t i = 1; i < v.size(); ++i) {
+    const int c = CompareNoCase(v[i - 1], v[i]);
+    if (ascending ? c > 0 : c < 0) return false;
+  }
+  return true;
+}
+
+class DeviceList : public CDbFixture, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DeviceList, FactoryFiltersNarrowByBrandTypeAndModel) {
+  Open(GetParam());
+  CDbDeviceList list(false);
+  EXPECT_EQ(list.CacheOn(), GetParam());
+  list.EnterFilterMode();
+  ASSERT_EQ(list.Mode(), CDbDeviceList::MODE_FILTER);
+  EXPECT_EQ(list.RowCount(), 5);
+  std::vector<std::string> brands;
+  for (auto& b : list.Brands()) brands.push_back(b.text);
+  EXPECT_EQ(brands, (std::vector<std::string>{"All", "Alpha", "Beta", "O'Neil"}));
+
+  struct Case {
+    const char* brand;
+    const char* type;
+    const char* model;
+    std::set<Row> rows;
+  } cases[] = {
+      {"Alpha", nullptr, nullptr, {{"Alpha", "TV", "K1"}, {"Alpha", "TV", "Empty"}, {"Alpha", "DVD", "X-TV2"}}},
+      {"Alpha", "TV", nullptr, {{"Alpha", "TV", "K1"}, {"Alpha", "TV", "Empty"}}},
+      {"Alpha", "TV", "K1", {{"Alpha", "TV", "K1"}}},
+      {"O'Neil", nullptr, nullptr, {{"O'Neil", "Cable Box", "Box 1"}}},
+      {"O'Neil", "Cable Box", "Box 1", {{"O'Neil", "Cable Box", "Box 1"}}},
+      {"Beta", "TV", nullptr, {{"Beta", "TV", "B7"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.brand) + "/" + (c.type ? c.type : "") + "/" + (c.model ? c.model : ""));
+    list.ChooseBrand(IndexOf(list.Brands(), c.brand));
+    EXPECT_EQ(list.TypeIndex(), 0);
+    EXPECT_EQ(list.Models().size(), 1u);  // models wait for a device type
+    if (c.type) {
+      ASSERT_GT(IndexOf(list.Types(), c.type), 0);
+      list.ChooseType(IndexOf(list.Types(), c.type));
+    }
+    if (c.model) {
+      ASSERT_GT(IndexOf(list.Models(), c.model), 0);
+      list.ChooseModel(IndexOf(list.Models(), c.model));
+    }
+    EXPECT_EQ(RowSet(list), c.rows);
+    EXPECT_EQ(list.RowCount(), static_cast<int>(c.rows.size()));
+  }
+  // "All" as brand lists every device again.
+  list.ChooseBrand(0);
+  EXPECT_EQ(list.RowCount(), 5);
+  EXPECT_EQ(list.Types().size(), 1u);
+}
+
+TEST_P(DeviceList, SearchFindsWordsOfEveryColumnAndNothingForNoMatch) {
+  Open(GetParam());
+  CDbDeviceList list(false);
+  list.EnterSearchMode();
+  EXPECT_EQ(list.RowCount(), 5);
+  struct Case {
+    const char* text;
+    std::set<Row> rows;
+  } cases[] = {
+      {"beta", {{"Beta", "TV", "B7"}}},
+      {"o'n", {{"O'Neil", "Cable Box", "Box 1"}}},
+      {"alpha tv", {{"Alpha", "TV", "K1"}, {"Alpha", "TV", "Empty"}, {"Alpha", "DVD", "X-TV2"}}},
+      {"zzz", {}},
+      {"K1", {{"Alpha", "TV", "K1"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    list.Search(c.text);
+    EXPECT_EQ(RowSet(list), c.rows);
+  }
+  // Filter mode ignores the search text.
+  list.EnterFilterMode();
+  list.Search("beta");
+  EXPECT_EQ(list.RowCount(), 5);
+}
+
+TEST_P(DeviceList, HeaderClicksSortAscendingThenDescendingThenAscending) {
+  Open(GetParam());
+  CDbDeviceList list(false);
+  list.EnterSearchMode();
+  for (int column : {2, 1, 0}) {
+    SCOPED_TRACE(column);
+    list.ClickColumn(column);
+    EXPECT_EQ(list.SortColumn(), column);
+    EXPECT_TRUE(SortedNoCase(Column(list, column), true));
+    EXPECT_TRUE(list.ArrowUp(column));
+    list.ClickColumn(column);
+    EXPECT_TRUE(SortedNoCase(Column(list, column), false));
+    EXPECT_FALSE(list.ArrowUp(column));
+    EXPECT_TRUE(list.ArrowUp((column + 1) % 3));
+    list.ClickColumn(column);
+    EXPECT_TRUE(SortedNoCase(Column(list, column), true));
+    EXPECT_EQ(list.RowCount(), 5);
+  }
+  // A device keeps its row found after a sort.
+  const int row = list.FindRow("3");
+  ASSERT_GE(row, 0);
+  EXPECT_EQ(list.CellText(row, 2), "B7");
+}
+
+TEST_P(DeviceList, AddToMyDatabaseShowsOnMyDatabaseAndTwiceGivesTwoDevices) {
+  Open(GetParam());
+  CDbDeviceList factory(false);
+  CDbDeviceList mine(true);
+  factory.EnterSearchMode();
+  mine.EnterFilterMode();
+  EXPECT_EQ(mine.RowCount(), 0);
+  factory.Search("K1");
+  ASSERT_EQ(factory.RowCount(), 1);
+  std::string error;
+  ASSERT_TRUE(factory.AddRowToMyDatabase(0, error)) << error;
+  ASSERT_TRUE(factory.AddRowToMyDatabase(0, error)) << error;
+  const int row = mine.TakeAddedDevices();
+  ASSERT_GE(row, 0);
+  EXPECT_EQ(RowSet(mine), (std::set<Row>{{"Alpha", "TV", "K1"}, {"Alpha", "TV", "Copy (1) of K1"}}));
+  EXPECT_EQ(mine.RowCount(), 2);
+  EXPECT_LE(CEditorDB::MyDbChangeLevel.load(), 1);
+  // A new brand appears in the brand box.
+  EXPECT_GT(IndexOf(mine.Brands(), "Alpha"), 0);
+  // Nothing more to take.
+  EXPECT_EQ(mine.TakeAddedDevices(), -1);
+  EXPECT_EQ(mine.RowCount(), 2);
+  // Without a selected row nothing is added.
+  EXPECT_FALSE(factory.AddRowToMyDatabase(7, error));
+}
+
+TEST_P(DeviceList, DeleteMovesToTheBinWhichRestoresAndRemoves) {
+  Open(GetParam());
+  CDbDeviceList factory(false);
+  factory.EnterSearchMode();
+  std::string error;
+  for (int i = 0; i < factory.RowCount(); ++i) ASSERT_TRUE(factory.AddRowToMyDatabase(i, error)) << error;
+  CDbDeviceList mine(true);
+  mine.EnterSearchMode();
+  ASSERT_EQ(mine.RowCount(), 5);
+  mine.ClickColumn(2);  // by model: B7, Box 1, Empty, K1, X-TV2
+  ASSERT_EQ(mine.CellText(4, 2), "X-TV2");
+  // Deleting the last row selects the new last row.
+  EXPECT_EQ(mine.DeleteRow(4, error), 3) << error;
+  EXPECT_EQ(mine.RowCount(), 4);
+  EXPECT_EQ(mine.DeleteRow(0, error), 0) << error;
+  EXPECT_EQ(RowSet(mine), (std::set<Row>{{"O'Neil", "Cable Box", "Box 1"}, {"Alpha", "TV", "Empty"}, {"Alpha", "TV", "K1"}}));
+  EXPECT_EQ(Scalar(file, "SELECT COUNT(*) FROM M_SetOfCodes WHERE IsDelete = 1"), "2");
+
+  CDbRecycleBinList bin;
+  ASSERT_EQ(bin.Refresh(), 2);
+  // By brand, type, model: Alpha/DVD/X-TV2 before Beta/TV/B7.
+  EXPECT_EQ(bin.CellText(0, 2), "X-TV2");
+  EXPECT_EQ(bin.CellText(1, 2), "B7");
+  EXPECT_EQ(bin.CellText(0, 3), "");  // hidden columns stay empty
+  bool ok = false;
+  EXPECT_EQ(bin.Restore({}, ok, error), -1);  // nothing chosen: nothing done
+  EXPECT_EQ(bin.Count(), 2);
+  EXPECT_EQ(bin.Restore({0}, ok, error), 0);
+  EXPECT_TRUE(ok) << error;
+  EXPECT_EQ(bin.Count(), 1);
+  const int back = mine.TakeRestoredDevices();
+  ASSERT_GE(back, 0);
+  EXPECT_EQ(mine.CellText(back, 2), "X-TV2");
+  EXPECT_EQ(mine.RowCount(), 4);
+  EXPECT_EQ(bin.Remove(bin.AllRows(), ok, error), -1);
+  EXPECT_TRUE(ok) << error;
+  EXPECT_EQ(bin.Count(), 0);
+  EXPECT_EQ(Scalar(file, "SELECT COUNT(*) FROM M_SetOfCodes WHERE ModelName = 'B7'"), "0");
+  // Deleting every row empties the list.
+  while (mine.RowCount() > 0) ASSERT_NE(mine.DeleteRow(0, error), -2) << error;
+  EXPECT_EQ(mine.DeleteRow(0, error), 0);  // no row: nothing happens
+}
+
+TEST_P(DeviceList, DuplicateAddsACopyWithAFreeName) {
+  Open(GetParam());
+  CDbDeviceList factory(false);
+  factory.EnterSearchMode();
+  factory.Search("B7");
+  std::string error;
+  ASSERT_TRUE(factory.AddRowToMyDatabase(0, error));
+  CDbDeviceList mine(true);
+  mine.EnterSearchMode();
+  ASSERT_EQ(mine.RowCount(), 1);
+  const int row = mine.DuplicateRow(0, error);
+  EXPECT_EQ(row, 0) << error;
+  mine.Refresh();
+  EXPECT_EQ(RowSet(mine), (std::set<Row>{{"Beta", "TV", "B7"}, {"Beta", "TV", "Copy (1) of B7"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(CacheOnOff, DeviceList, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "CacheOn" : "CacheOff"; });
+
+// A failed move into the bin says so and leaves no emptied record cached
+// under the device's names.
+TEST_F(CDbFixture, FailedDeleteIsReportedAndDropsTheCachedRecord) {
+  CEditorDB* db = Open(false);
+  ASSERT_GE(db->AddToMyDB("1", "Alpha", "TV", "K1"), 0);
+  CEditorDB::TakeCachedData("ADDTOMYDB");
+  CDbDeviceList mine(true);
+  mine.EnterSearchMode();
+  ASSERT_EQ(mine.RowCount(), 1);
+  ASSERT_NE(CEditorDB::FindDeviceDetails("Alpha", "TV", "K1"), nullptr);
+  // The brand goes behind the page's back: the update finds no brand id.
+  Exec(file, "DELETE FROM M_Brands;");
+  std::string error;
+  EXPECT_EQ(mine.DeleteRow(0, error), -2);
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(CEditorDB::FindDeviceDetails("Alpha", "TV", "K1"), nullptr);
+  EXPECT_EQ(mine.RowCount(), 1);
+  EXPECT_EQ(Scalar(file, "SELECT IsDelete FROM M_SetOfCodes"), "0");
+}
+
+// Larger generated data: the cached and the SQL lists show the same rows
+// for the same choices and searches.
+TEST(DeviceListGenerated, CacheOnAndOffGiveTheSameRows) {
+  ResetDatabaseState();
+  auto host = std::make_shared<CRecordingHost>();
+  const fs::path root = TestRoot();
+  fs::remove_all(root);
+  host->folder = (root / "db").string();
+  SetDbHost(host);
+  std::ostringstream data;
+  tagFactoryGenOptions options;
+  options.brands = 25;
+  options.types = 6;
+  options.devices = 600;
+  options.functionsPerDevice = 2;
+  WriteDatabaseSql(data, options);
+  fs::create_directories(root / "db");
+  Exec(root / "db" / "ComponentDatabase.db", data.str());
+
+  auto collect = [&](bool cache) {
+    std::vector<std::set<Row>> out;
+    CEditorDB::DestroyInstance();
+    CDbConn::DropConnection();
+    CEditorDB::SetCacheSwitch(false);
+    if (cache) {
+      Exec(root / "db" / "ComponentDatabase.db",
+           "UPDATE PSys_MetaDataObjects SET RecordSize = 1048576 WHERE ObjName = 'F_SETOFCODES';");
+      irdb::EditorDatabaseLoad();
+      EXPECT_TRUE(CEditorDB::GetCacheSwitch());
+    }
+    CEditorDB::GetInstance(false);
+    CDbDeviceList list(false);
+    EXPECT_EQ(list.CacheOn(), cache);
+    list.EnterFilterMode();
+    out.push_back(RowSet(list));
+    for (int b : {1, 3, 7}) {
+      list.ChooseBrand(b);
+      out.push_back(RowSet(list));
+      // The boxes may list in another order: choose by name.
+      auto firstByName = [](const std::vector<tagComboEntry>& entries) {
+        int best = 1;
+        for (size_t i = 1; i < entries.size(); ++i)
+          if (entries[i].text < entries[static_cast<size_t>(best)].text) best = static_cast<int>(i);
+        return best;
+      };
+      if (list.Types().size() > 1) {
+        list.ChooseType(firstByName(list.Types()));
+        out.push_back(RowSet(list));
+        if (list.Models().size() > 1) {
+          list.ChooseModel(firstByName(list.Models()));
+          out.push_back(RowSet(list));
+        }
+      }
+    }
+    list.EnterSearchMode();
+    for (const char* text : {"", "1", "brand 2", "TV", "zz"}) {
+      list.Search(text);
+      out.push_back(RowSet(list));
+      list.ClickColumn(1);
+      // The engine orders by bytes, the cache without regard to case.
+      const auto types = Column(list, 1);
+      EXPECT_TRUE(cache ? SortedNoCase(types, true) : std::is_sorted(types.begin(), types.end())) << text;
+    }
+    return out;
+  };
+  const auto off = collect(false);
+  const auto on = collect(true);
+  ASSERT_EQ(off.size(), on.size());
+  for (size_t i = 0; i < off.size(); ++i) {
+    EXPECT_EQ(off[i], on[i]) << "case " << i;
+    EXPECT_FALSE(i == 0 && off[i].size() != 600u);
+  }
+  ResetDatabaseState();
+  SetDbHost(nullptr);
+}
+
+// ---- device sheet rules
+
+TEST(SheetRules, DelayAndDurationClamps) {
+  const std::pair<const char*, const char*> delays[] = {
+      {"40", "32.00"}, {"", "0.01"}, {".", "0.01"}, {"0", "0.01"}, {"0.126", "0.13"}, {"1.5", "1.50"}, {"-3", "0.01"}, {"abc", "0.01"}};
+  for (auto [in, out] : delays) EXPECT_EQ(ClampDelayText(in), out) << in;
+  EXPECT_DOUBLE_EQ(ClampDurationSeconds("12"), 10.0);
+  EXPECT_DOUBLE_EQ(ClampDurationSeconds("."), 0.01);
+  EXPECT_EQ(DurationText(true, 1.5), "1500.000000");
+  EXPECT_EQ(DurationText(false, 1.5), "0.000000");
+  EXPECT_EQ(TestDurationMs(false, 3), 250);
+  EXPECT_EQ(TestDurationMs(true, 1.5), 1500);
+  EXPECT_EQ(MandatoryDataText(true, false, true), "Please fill in the mandatory data - Model Name, Version!");
+  EXPECT_EQ(MandatoryDataText(false, false, false), "");
+}
+
+TEST(SheetRules, CodeEntryGroupsByFourAndRefusesOtherCharacters) {
+  struct Case {
+    const char* old;
+    const char* typed;
+    int caret;
+    bool typeOne;
+    const char* text;
+    int caretAfter;
+    bool refused;
+  } cases[] = {
+      {"1234", "12345", 5, false, "1234 5", 6, false},
+      {"", "5000000000000001", 16, false, "5000 0000 0000 0001", 19, false},
+      {"1234", "1234a", 5, false, "1234", 4, true},   // lower case is refused
+      {"12", "1G2", 2, false, "12", 1, true},
+      {"", "0000", 4, true, "0000", 4, false},         // type 1 stays ungrouped
+      {"", "12\t34", 5, false, "1234", 4, false},       // control characters dropped
+      {"", "AB\xC3" "CD", 4, false, "ABCD", 3, false},  // bytes above 0x7F dropped
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const tagCodeEntry r = FilterCodeEntry(c.old, c.typed, c.caret, c.caret, c.typeOne);
+    EXPECT_EQ(r.text, c.text);
+    EXPECT_EQ(r.refused, c.refused);
+    EXPECT_EQ(r.selStart, c.caretAfter);
+  }
+}
+
+CDbDeviceDetails Copy(std::initializer_list<std::pair<const char*, const char*>> functions) {
+  CDbDeviceDetails d;
+  for (auto [name, id] : functions) {
+    d.FunctionNames.push_back(name);
+    d.CodeIDs.push_back(id);
+    for (CStringArray* l : {&d.IRCodes, &d.Durations, &d.Ratings, &d.Sources, &d.SerialCodes, &d.EthernetCodes})
+      l->push_back("");
+    d.IsZMTCodes.push_back("1");
+  }
+  return d;
+}
+
+TEST(SheetRules, RenameRulesOfExistingAndNewDevices) {
+  struct Case {
+    const char* what;
+    bool newDevice;
+    std::vector<int> states;
+    int edited;
+    const char* typed;
+    bool accepted;
+    int stateAfter;  // of the edited entry, -1 not checked
+  } cases[] = {
+      {"free name", false, {0, 0, 3}, 0, "  Standby ", true, 1},
+      {"name of a shown function", false, {0, 0, 3}, 0, "mute", false, 0},
+      {"name of a deleted function", false, {0, 0, 3}, 0, "Eject", true, 1},
+      {"letter case only", false, {0, 0, 3}, 0, "POWER", true, 1},
+      {"blank", false, {0, 0, 3}, 0, "   ", false, 0},
+      {"added entry, free", false, {0, 0, 3, 2}, 3, "Guide", true, 2},
+      {"added entry, deleted name", false, {0, 0, 3, 2}, 3, "eject", false, 2},
+      {"added entry, case only of itself", false, {0, 0, 3, 2}, 3, "NEW", true, 2},
+      {"new device, free", true, {}, 0, "Standby", true, -1},
+      {"new device, shown name", true, {}, 0, "Mute", false, -1},
+      {"new device, hidden deleted name", true, {}, 0, "Eject", true, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CDbDeviceDetails d = Copy({{"Power", "1"}, {"Mute", "2"}, {"Eject", c.newDevice ? "-2" : "3"}});
+    if (c.states.size() == 4) d = Copy({{"Power", "1"}, {"Mute", "2"}, {"Eject", "3"}, {"New", "-1"}});
+    std::vector<int> states = c.states;
+    std::string label = "unchanged";
+    const std::string before = d.FunctionNames[static_cast<size_t>(c.edited)];
+    EXPECT_EQ(RenameFunction(d, c.newDevice ? nullptr : &states, c.newDevice, c.edited, c.typed, label), c.accepted);
+    if (c.accepted) {
+      EXPECT_EQ(label, TrimBlanks(c.typed));  // the label is the stored name
+      EXPECT_EQ(d.FunctionNames[static_cast<size_t>(c.edited)], TrimBlanks(c.typed));
+    } else {
+      EXPECT_EQ(label, "unchanged");
+      EXPECT_EQ(d.FunctionNames[static_cast<size_t>(c.edited)], before);
+    }
+    if (c.stateAfter >= 0) {
+      EXPECT_EQ(states[static_cast<size_t>(c.edited)], c.stateAfter);
+    }
+  }
+}
+
+TEST(SheetRules, QuickAddAndAddFunctionChangeTheWorkingCopy) {
+  // Existing device: a deleted name gives a new function, the deleted stays.
+  CDbDeviceDetails d = Copy({{"Power", "1"}, {"Eject", "3"}});
+  std::vector<int> states{0, 3};
+  int select = 0;
+  ASSERT_TRUE(QuickAddFunction(d, &states, false, " Eject ", "me", select));
+  EXPECT_EQ(d.FunctionNames.size(), 3u);
+  EXPECT_EQ(states, (std::vector<int>{0, 3, 2}));
+  EXPECT_EQ(d.Ratings.back(), "9");
+  EXPECT_EQ(d.SerialCodes.back(), "0");
+  EXPECT_EQ(d.CodeIDs.back(), "-1");
+  EXPECT_EQ(d.Sources.back(), "me");
+  // Now an added twin exists: the name is refused, every item selected.
+  EXPECT_FALSE(QuickAddFunction(d, &states, false, "eject", "me", select));
+  EXPECT_EQ(select, -1);
+  EXPECT_FALSE(QuickAddFunction(d, &states, false, "power", "me", select));
+  EXPECT_EQ(select, 0);
+  EXPECT_FALSE(QuickAddFunction(d, &states, false, "  ", "me", select));
+
+  // New device: a hidden deleted entry is replaced.
+  CDbDeviceDetails n = Copy({{"Power", "-1"}, {"Eject", "-2"}});
+  ASSERT_TRUE(QuickAddFunction(n, nullptr, true, "Eject", "me", select));
+  EXPECT_EQ(n.FunctionNames, (CStringArray{"Power", "Eject"}));
+  EXPECT_EQ(n.CodeIDs, (CStringArray{"-1", "-1"}));
+  EXPECT_EQ(n.Durations.back(), "0");
+  EXPECT_EQ(n.Ratings.back(), "");
+
+  // Add dialog: a shown name changes that function; custom 1.5 s.
+  tagFunctionEdit e;
+  e.name = "power";
+  e.code = "5000 0000 0000 0001 0001 000C";
+  e.duration = DurationText(true, 1.5);
+  e.user = "me";
+  ApplyFunctionEdit(d, &states, e);
+  EXPECT_EQ(d.FunctionNames.size(), 3u);
+  EXPECT_EQ(d.IRCodes[0], e.code);
+  EXPECT_EQ(d.Durations[0], "1500.000000");
+  EXPECT_EQ(states[0], 1);
+  // A name only a deleted function has (no added twin) gives a new entry.
+  CDbDeviceDetails g = Copy({{"Power", "1"}, {"Eject", "3"}});
+  std::vector<int> gs{0, 3};
+  e.name = "Eject";
+  ApplyFunctionEdit(g, &gs, e);
+  EXPECT_EQ(g.FunctionNames.size(), 3u);
+  EXPECT_EQ(gs, (std::vector<int>{0, 3, 2}));
+  EXPECT_EQ(g.IRCodes[2], e.code);
+  // Edit mode with a database code.
+  tagFunctionEdit ed;
+  ed.addMode = false;
+  ed.name = "POWER";
+  ed.codeId = 1;
+  ed.code = "PROTECTED";
+  ed.databaseCode = true;
+  ed.duration = DurationText(false, 0);
+  ApplyFunctionEdit(g, &gs, ed);
+  EXPECT_EQ(g.IRCodes[0], "PROTECTED");
+  EXPECT_EQ(g.IsZMTCodes[0], "0");
+  EXPECT_EQ(g.Durations[0], "0.000000");
+  EXPECT_EQ(gs[0], 1);
+}
+
+}  // namespace
