@@ -7,6 +7,7 @@
 
 #include "DbTestUtil.h"
 #include "database/ui/core/DbDeviceList.h"
+#include "database/ui/core/DbDeviceSheet.h"
 #include "database/ui/core/DbRecycleBinList.h"
 #include "database/ui/core/DbSheetRules.h"
 
@@ -484,5 +485,149 @@ TEST(SheetRules, QuickAddAndAddFunctionChangeTheWorkingCopy) {
   EXPECT_EQ(g.Durations[0], "0.000000");
   EXPECT_EQ(gs[0], 1);
 }
+
+}  // namespace
+
+namespace {
+
+// ---- device sheet working copy and close
+
+class DeviceSheet : public CDbFixture, public ::testing::WithParamInterface<bool> {
+ protected:
+  // K1 of the factory in My Database: Power, Mute, Volume Up.
+  tagDeviceRow AddK1(CDbDeviceList& mine) {
+    CEditorDB* db = CEditorDB::PeekInstance();
+    EXPECT_GE(db->AddToMyDB("1", "Alpha", "TV", "K1"), 0);
+    mine.EnterSearchMode();
+    mine.TakeAddedDevices();
+    tagDeviceRow row;
+    EXPECT_TRUE(mine.GetRow(mine.FindRow(Scalar(file, "SELECT SetOfCodesID FROM M_SetOfCodes")), row));
+    return row;
+  }
+  std::string Functions(const std::string& id) {
+    std::string out;
+    for (auto& r : Query(file, "SELECT FunctionName FROM M_CodeLink WHERE SetOfCodesID = " + id +
+                                   " ORDER BY FunctionName"))
+      out += r[0] + ";";
+    return out;
+  }
+};
+
+TEST_P(DeviceSheet, EditsOfFunctionsAndPropertiesAreSavedAtClose) {
+  Open(GetParam());
+  CDbDeviceList mine(true);
+  const tagDeviceRow row = AddK1(mine);
+  CDbDeviceSheet sheet(false, std::atoi(row.setOfCodesId.c_str()), row.brand, row.type, row.model, row.cacheRow);
+  std::string error;
+  ASSERT_TRUE(sheet.Open(error)) << error;
+  EXPECT_EQ(sheet.StoredProps().owner, "Veltrin");
+  EXPECT_EQ(sheet.StoredProps().genericDelay, "0.20");
+  auto shown = sheet.Refill();
+  ASSERT_EQ(shown.size(), 3u);
+  // Delete Mute, rename Power, quick add Guide.
+  auto entryOf = [&](const std::string& name) {
+    for (const auto& f : shown)
+      if (f.name == name) return sheet.FindEntry(f.itemData, f.name);
+    return -1;
+  };
+  const int mute = entryOf("Mute");
+  const int power = entryOf("Power");
+  ASSERT_GE(mute, 0);
+  ASSERT_GE(power, 0);
+  EXPECT_EQ(sheet.FindEntry(12345, "Mute"), -1);
+  sheet.DeleteEntry(mute);
+  std::string label;
+  ASSERT_TRUE(RenameFunction(*sheet.Copy(), sheet.States(), false, power, " Standby ", label));
+  EXPECT_EQ(label, "Standby");
+  int select = 0;
+  ASSERT_TRUE(QuickAddFunction(*sheet.Copy(), sheet.States(), false, "Guide", "me", select));
+  shown = sheet.Refill();
+  ASSERT_EQ(shown.size(), 3u);
+  // Quick-added entries get a temporary number N + i + 1.
+  EXPECT_EQ(shown[2].itemData, 4 + 3 + 1);
+
+  tagDeviceProps props = sheet.StoredProps();
+  props.owner = "";
+  std::string message;
+  EXPECT_FALSE(sheet.Close(props, message));
+  EXPECT_EQ(message, "Please fill in the mandatory data - Owner!");
+  ASSERT_NE(sheet.Copy(), nullptr);  // the edits are still there
+  props.owner = "Carol";
+  props.genericDelay = "40";
+  ASSERT_TRUE(sheet.Close(props, message)) << message;
+  EXPECT_EQ(message, "");
+  EXPECT_EQ(sheet.Copy(), nullptr);
+  EXPECT_EQ(Functions(row.setOfCodesId), "Guide;Standby;Volume Up;");
+  EXPECT_EQ(Scalar(file, "SELECT Author || ' ' || GenericDelay FROM M_SetOfCodes"), "Carol 32.00");
+  EXPECT_EQ(CEditorDB::GetUserName(), "Carol");
+  EXPECT_EQ(mine.TakeChangedDevice(0), 0);
+  EXPECT_EQ(mine.CellText(0, 2), "K1");
+}
+
+TEST_P(DeviceSheet, NewDeviceIsInsertedAndShownAsTheNewRow) {
+  Open(GetParam());
+  CDbDeviceList mine(true);
+  AddK1(mine);
+  CDbDeviceSheet sheet(true, 0, "", "", "", -1);
+  std::string error, message;
+  ASSERT_TRUE(sheet.Open(error));
+  ASSERT_NE(sheet.Copy(), nullptr);
+  int select = 0;
+  ASSERT_TRUE(QuickAddFunction(*sheet.Copy(), nullptr, true, "Power", "me", select));
+  tagFunctionEdit add;
+  add.newDevice = true;
+  add.name = "Power";
+  add.code = Rc5Code(0, 12);
+  add.duration = DurationText(false, 0);
+  ApplyFunctionEdit(*sheet.Copy(), nullptr, add);
+  tagDeviceProps props = sheet.StoredProps();
+  props.brand = "Alpha";
+  props.type = "TV";
+  props.brandId = Scalar(file, "SELECT BrandID FROM M_Brands WHERE BrandName = 'Alpha'");
+  props.typeId = Scalar(file, "SELECT TypeID FROM M_DeviceTypes WHERE TypeName = 'TV'");
+  props.model = "K1 ";  // taken: the database names it
+  ASSERT_TRUE(sheet.Close(props, message));
+  EXPECT_NE(message.find("Model \"K1\" already exists"), std::string::npos) << message;
+  EXPECT_NE(message.find("\"Copy (1) of K1\""), std::string::npos) << message;
+  const int row = mine.TakeInsertedDevice();
+  ASSERT_GE(row, 0);
+  EXPECT_EQ(mine.CellText(row, 2), "Copy (1) of K1");
+  const std::string id = Scalar(file, "SELECT SetOfCodesID FROM M_SetOfCodes WHERE ModelName = 'Copy (1) of K1'");
+  EXPECT_EQ(Functions(id), "Power;");
+  std::string code;
+  bool isProtected = false;
+  ASSERT_GE(CEditorDB::PeekInstance()->GetIRCode("Alpha", "TV", "Copy (1) of K1", "Power", code, isProtected, true), 0);
+  EXPECT_EQ(code, Rc5Code(0, 12));
+  // A new sheet closed with nothing entered closes silently.
+  CDbDeviceSheet empty(true, 0, "", "", "", -1);
+  ASSERT_TRUE(empty.Open(error));
+  EXPECT_TRUE(empty.Close(empty.StoredProps(), message));
+  EXPECT_EQ(message, "");
+}
+
+TEST_P(DeviceSheet, FailedSaveSaysSoAndKeepsTheStoredRecord) {
+  Open(GetParam());
+  CDbDeviceList mine(true);
+  const tagDeviceRow row = AddK1(mine);
+  CDbDeviceSheet sheet(false, std::atoi(row.setOfCodesId.c_str()), row.brand, row.type, row.model, row.cacheRow);
+  std::string error, message;
+  ASSERT_TRUE(sheet.Open(error)) << error;
+  sheet.DeleteEntry(0);
+  tagDeviceProps props = sheet.StoredProps();
+  props.brand = "No Such Brand";  // not in My Database: the update fails
+  EXPECT_TRUE(sheet.Close(props, message));
+  EXPECT_EQ(message, "The device could not be saved to My Database.");
+  const CDbDeviceDetails* stored = CEditorDB::FindDeviceDetails(row.brand, row.type, row.model);
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored->FunctionNames.size(), 3u);
+  EXPECT_EQ(Functions(row.setOfCodesId), "Mute;Power;Volume Up;");
+  // A device that cannot be read says so.
+  CDbDeviceSheet missing(false, 999, "Nobody", "None", "Nothing", -1);
+  EXPECT_FALSE(missing.Open(error));
+  EXPECT_NE(error.find("could not be read"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(CacheOnOff, DeviceSheet, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "CacheOn" : "CacheOff"; });
 
 }  // namespace
