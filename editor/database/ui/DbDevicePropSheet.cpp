@@ -29,7 +29,14 @@ wxSizer* Labelled(wxWindow* parent, const char* label, wxWindow* control) {
   return row;
 }
 
+DbAddFunctionRunner& Runner() {
+  static DbAddFunctionRunner runner;
+  return runner;
+}
+
 }  // namespace
+
+void SetDbAddFunctionRunner(DbAddFunctionRunner runner) { Runner() = std::move(runner); }
 
 // ---- Functions page ------------------------------------------------------------
 
@@ -42,6 +49,8 @@ CDbFunctionsPropPage::CDbFunctionsPropPage(wxWindow* parent, CDbDeviceSheet& she
   auto* body = new wxBoxSizer(wxHORIZONTAL);
   body->Add(m_list, 1, wxEXPAND | wxRIGHT, 6);
   auto* buttons = new wxBoxSizer(wxVERTICAL);
+  buttons->Add(new wxButton(this, IDC_DBF_ADD, "&Add..."), 0, wxEXPAND | wxBOTTOM, 4);
+  buttons->Add(new wxButton(this, IDC_DBF_EDIT, "&Edit..."), 0, wxEXPAND | wxBOTTOM, 4);
   auto* quick = new wxButton(this, IDC_DBF_QUICK_ADD, "&New Function");
   quick->SetToolTip("Add new function for this Device.");
   buttons->Add(quick, 0, wxEXPAND | wxBOTTOM, 4);
@@ -73,6 +82,10 @@ CDbFunctionsPropPage::CDbFunctionsPropPage(wxWindow* parent, CDbDeviceSheet& she
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { QuickAdd(); }, IDC_DBF_QUICK_ADD);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { DeleteSelected(); }, IDC_DBF_DELETE);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Revert(); }, IDC_DBF_REVERT);
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { AddFunction(); }, IDC_DBF_ADD);
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EditFunction(); }, IDC_DBF_EDIT);
+  m_list->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) { EditFunction(); });
+  FindWindow(IDC_DBF_ADD)->Enable(static_cast<bool>(Runner()));
   FindWindow(IDC_DBF_REVERT)->Disable();
   Refill(0);
 }
@@ -94,6 +107,7 @@ void CDbFunctionsPropPage::Refill(int select) {
   }
   const bool any = m_list->GetItemCount() > 0;
   FindWindow(IDC_DBF_DELETE)->Enable(any);
+  FindWindow(IDC_DBF_EDIT)->Enable(any && static_cast<bool>(Runner()));
   m_code->Enable(any);
   if (select >= m_list->GetItemCount()) select = m_list->GetItemCount() - 1;
   if (select >= 0) {
@@ -216,6 +230,22 @@ void CDbFunctionsPropPage::Revert() {
   m_sheet.Revert();
   FindWindow(IDC_DBF_REVERT)->Disable();
   Refill(0);
+}
+
+void CDbFunctionsPropPage::AddFunction() {
+  if (!Runner() || !m_sheet.Copy()) return;
+  m_sheet.SetAddedByDialog();
+  if (!Runner()(this, m_sheet, true, "", -1)) return;
+  Refill(m_list->GetItemCount());
+  FindWindow(IDC_DBF_REVERT)->Enable();
+}
+
+void CDbFunctionsPropPage::EditFunction() {
+  const int item = SelectedItem();
+  if (!Runner() || item < 0) return;
+  Runner()(this, m_sheet, false, Bytes(m_list->GetItemText(item)), static_cast<int>(m_list->GetItemData(item)));
+  Refill(item);
+  FindWindow(IDC_DBF_REVERT)->Enable();
 }
 
 // ---- Properties page -------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <wx/propdlg.h>
 #include <wx/textctrl.h>
 
+#include <functional>
 #include <memory>
 
 #include "database/ui/core/DbDeviceList.h"
@@ -17,11 +18,20 @@
 
 class CFloatEdit;
 
+// The add-function dialog (add mode, or edit mode for a function and its
+// code id); true after OK. The editor installs it; without it the Functions
+// page offers no Add and Edit.
+using DbAddFunctionRunner =
+    std::function<bool(wxWindow*, irdb::CDbDeviceSheet&, bool addMode, const std::string& function, int codeId)>;
+void SetDbAddFunctionRunner(DbAddFunctionRunner runner);
+
 enum : int {
   IDC_DBF_LIST = 1345,
   IDC_DBF_CODE = 1048,
   IDC_DBF_STATUS = 1346,
   IDC_DBF_DURATION = 1120,
+  IDC_DBF_ADD = 1347,
+  IDC_DBF_EDIT = 1348,
   IDC_DBF_DELETE = 1349,
   IDC_DBF_REVERT = 1439,
   IDC_DBF_QUICK_ADD = 1443,
@@ -47,6 +57,8 @@ class CDbFunctionsPropPage : public wxPanel {
   void QuickAdd();
   void DeleteSelected();
   void Revert();
+  void AddFunction();
+  void EditFunction();
 
  private:
   int SelectedItem() const;

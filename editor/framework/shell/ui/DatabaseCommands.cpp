@@ -10,12 +10,15 @@
 #include "database/core/EditorDB.h"
 #include "database/core/MMDbTable.h"
 #include "database/ui/DatabasePropSheet.h"
+#include "database/ui/DbDevicePropSheet.h"
+#include "database/ui/ircode/DbAddFunctionDlg.h"
 #include "framework/shell/core/ShellStrings.h"
 #include "misc/EditorRegistry.h"
 
 void RunMyDatabaseCommand(CMainFrame& frame) {
   CEditorApp& app = wxGetApp();
   app.CloseDatabaseEditors();
+  SetDbAddFunctionRunner(&RunDbAddFunctionDlg);
   frame.SetStatusPaneText(ShellString(IDS_STATUS_MY_DATABASE), 0, true);
   {
     CDatabasePropSheet sheet("My Database", nullptr, 0);

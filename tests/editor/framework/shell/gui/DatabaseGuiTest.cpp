@@ -19,6 +19,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
+#include <cctype>
 #include <functional>
 #include <thread>
 
@@ -29,6 +31,11 @@
 #include "database/ui/DbDevicePages.h"
 #include "database/ui/DbDevicePropSheet.h"
 #include "database/ui/DbRecycleBin.h"
+#include "database/ui/DbAddNewItemDlg.h"
+#include "database/ui/ircode/DbAddFunctionDlg.h"
+#include "database/tools/FactoryGen.h"
+#include "linkwell/DeviceCommunicator.h"
+#include "linkwell/VirtualRemote.h"
 #include "editor/framework/shell/ShellTestHost.h"
 #include "framework/shell/core/MainCommands.h"
 #include "framework/shell/ui/EditorApp.h"
@@ -94,6 +101,8 @@ class CModalDriver : public wxModalDialogHook {
       messages.push_back(box->GetMessage());
       return wxID_OK;
     }
+    // The learn box ends by itself when the worker reports.
+    if (dynamic_cast<CIRTransmissionDlg*>(dialog)) return wxID_NONE;
     if (actions.empty()) {
       ADD_FAILURE() << "unexpected window " << dialog->GetTitle();
       dialog->CallAfter([dialog] { dialog->EndModal(wxID_CANCEL); });
@@ -186,7 +195,14 @@ TEST_F(DatabaseWindows, FactoryDeviceFoundAddedShownEditedDeletedAndRestored) {
   const std::string code = "5000 0000 0000 0001 0001 000C";
 
   CModalDriver driver;
-  bool sheetSeen = false, deviceSheetSeen = false, binSeen = false;
+  bool sheetSeen = false, deviceSheetSeen = false, binSeen = false, addSeen = false;
+  // The remote: a virtual one whose learn queue holds an RC5 code.
+  const fs::path remote = Artifacts().parent_path() / "db-remote";
+  fs::remove_all(remote);
+  fs::create_directories(remote);
+  const auto previousDevice = CDeviceCommunicator::GetDevice();
+  CDeviceCommunicator::SetDevice(std::make_shared<linkwell::CVirtualRemote>(remote));
+  const std::string learnt = irdb::Rc5Code(0, 12);
   driver.actions.push_back([&](wxDialog* dialog) {
     auto* sheet = dynamic_cast<CDatabasePropSheet*>(dialog);
     ASSERT_NE(sheet, nullptr);
@@ -283,7 +299,43 @@ TEST_F(DatabaseWindows, FactoryDeviceFoundAddedShownEditedDeletedAndRestored) {
     list->EndEditLabel(false);
     Pump();
     EXPECT_NE(list->GetItemText(0), "power toggle");
+    // Add: a new function name, a learnt RC5 code, 1.5 s.
+    wxWindow* add = functions->FindWindow(IDC_DBF_ADD);
+    ASSERT_TRUE(add->IsEnabled());
+    Click(add);
+    EXPECT_TRUE(addSeen);
+    ASSERT_EQ(list->GetItemCount(), shown + 2);
+    EXPECT_EQ(list->GetItemText(list->GetItemCount() - 1), "Learnt Power");
     Click(sheet->FindWindow(wxID_CLOSE));
+  });
+  driver.actions.push_back([&](wxDialog* dialog) {
+    auto* add = dynamic_cast<CDbAddFunctionDlg*>(dialog);
+    ASSERT_NE(add, nullptr);
+    addSeen = true;
+    EXPECT_EQ(add->GetTitle(), "Add Function");
+    Click(add->FindWindow(IDC_DBA_NEW_NAME));
+    EXPECT_EQ(add->GetFunctionBox()->GetStringSelection(), "Learnt Power");
+    {
+      std::ofstream queue(remote / linkwell::LW_LEARN_QUEUE_FILE);
+      queue << learnt << "\n";
+    }
+    Click(add->FindWindow(IDC_IR_LEARN));
+    Pump();
+    EXPECT_FALSE(add->IsLearning());
+    EXPECT_FALSE(add->GetCodeEdit()->GetValue().empty());
+    Radio(add->GetCustomRadio());
+    add->GetSecondsField()->ChangeValue("1.5");
+    EXPECT_EQ(add->GetTestDuration(), 1500);
+    ASSERT_TRUE(add->FindWindow(wxID_OK)->IsEnabled());
+    Click(add->FindWindow(wxID_OK));
+  });
+  driver.actions.push_back([&](wxDialog* dialog) {
+    auto* name = dynamic_cast<CDbAddNewItemDlg*>(dialog);
+    ASSERT_NE(name, nullptr);
+    auto* field = dynamic_cast<wxTextCtrl*>(name->FindWindow(IDC_DB_NEW_ITEM_NAME));
+    ASSERT_NE(field, nullptr);
+    field->SetValue(" Learnt Power ");
+    Click(name->FindWindow(wxID_OK));
   });
   driver.actions.push_back([&](wxDialog* dialog) {
     auto* bin = dynamic_cast<CDbRecycleBin*>(dialog);
@@ -310,6 +362,16 @@ TEST_F(DatabaseWindows, FactoryDeviceFoundAddedShownEditedDeletedAndRestored) {
   ASSERT_GE(db->GetIRCode(brand, type, model, "Power Toggle", stored, isProtected, true), 0);
   EXPECT_EQ(stored, code);
   EXPECT_FALSE(isProtected);
+  auto bare = [](std::string t) {
+    t.erase(std::remove(t.begin(), t.end(), ' '), t.end());
+    for (char& c : t) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return t;
+  };
+  ASSERT_GE(db->GetIRCode(brand, type, model, "Learnt Power", stored, isProtected, true), 0);
+  EXPECT_EQ(bare(stored), bare(learnt));
+  EXPECT_EQ(db->GetDuration(brand, type, model, "Learnt Power"), 1500);
+  EXPECT_EQ(irdb::DbHost().GetRegistryValue("Last IR Duration"), 1500u);
+  CDeviceCommunicator::SetDevice(previousDevice);
 }
 
 TEST_F(DatabaseWindows, BackupThenRestoreBringsMyDatabaseBackAndBadFilesChangeNothing) {
