@@ -631,3 +631,172 @@ INSTANTIATE_TEST_SUITE_P(CacheOnOff, DeviceSheet, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "CacheOn" : "CacheOff"; });
 
 }  // namespace
+
+// ---- fast learning on the virtual remote
+
+#include "database/ui/core/DbFastLearn.h"
+#include "linkwell/VirtualRemote.h"
+
+namespace {
+
+class FastLearn : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder = TestRoot();
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    linkwell::tagRemoteTimings timings;
+    timings.learnTimeLimit = std::chrono::milliseconds(3000);
+    timings.learnPoll = std::chrono::milliseconds(5);
+    CDeviceCommunicator::SetDevice(std::make_shared<linkwell::CVirtualRemote>(folder, timings));
+    CFastLearnWorker::SetPause(std::chrono::milliseconds(5));
+  }
+  void TearDown() override { CDeviceCommunicator::SetDevice(nullptr); }
+  void Queue(const std::vector<std::string>& codes) {
+    std::ofstream out(folder / linkwell::LW_LEARN_QUEUE_FILE, std::ios::app);
+    for (const auto& c : codes) out << c << "\n";
+  }
+  void Faults(const std::string& text) { std::ofstream(folder / linkwell::LW_FAULT_FILE) << text; }
+
+  // Plays the page: stores nothing, lets the worker go on after each NEXT,
+  // and returns the messages up to the last one of the run.
+  std::vector<tagFastLearnMessage> Run(CFastLearnWorker& worker, int count,
+                                       std::function<void(const tagFastLearnMessage&)> onNext = {}) {
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::vector<tagFastLearnMessage> seen;
+    std::string error;
+    const bool started = worker.Start(count, false, [&](const tagFastLearnMessage& m) {
+      std::lock_guard lock(mutex);
+      seen.push_back(m);
+      cv.notify_all();
+    }, error);
+    EXPECT_TRUE(started) << error;
+    if (!started) return seen;
+    size_t handled = 0;
+    for (;;) {
+      std::unique_lock lock(mutex);
+      if (!cv.wait_for(lock, std::chrono::seconds(20), [&] { return seen.size() > handled; })) {
+        ADD_FAILURE() << "no message";
+        break;
+      }
+      const tagFastLearnMessage m = seen[handled++];
+      lock.unlock();
+      EXPECT_EQ(m.run, worker.Run());
+      if (m.kind == FASTLEARN_NEXT) {
+        if (onNext) onNext(m);
+        worker.Continue();
+      }
+      if (m.kind == FASTLEARN_ALL_DONE || m.kind == FASTLEARN_ENDED) break;
+    }
+    worker.Finish(true, error);
+    return seen;
+  }
+  static std::vector<int> Kinds(const std::vector<tagFastLearnMessage>& seen) {
+    std::vector<int> kinds;
+    for (const auto& m : seen) kinds.push_back(m.kind);
+    return kinds;
+  }
+
+  fs::path folder;
+};
+
+TEST_F(FastLearn, MessageSequences) {
+  const int N = FASTLEARN_NEXT, E = FASTLEARN_ENDED, A = FASTLEARN_ALL_DONE, R = FASTLEARN_RETRY;
+  struct Case {
+    const char* what;
+    int count;
+    std::vector<std::string> queue;
+    const char* faults;
+    std::vector<int> kinds;
+  } cases[] = {
+      {"last item only", 1, {Rc5Code(0, 12)}, "", {N, A}},
+      {"three functions", 3, {Rc5Code(0, 1), Rc5Code(0, 2), Rc5Code(0, 3)}, "", {N, N, N, A}},
+      {"three failures give the function up", 2, {Rc5Code(0, 5)}, "FastLearn=-43,3\n", {R, R, R, N, N, A}},
+      {"given up last function still ends", 1, {}, "FastLearn=-43,3\n", {R, R, R, N, A}},
+      {"an error Linkwell does not accept ends the run", 2, {Rc5Code(0, 1)}, "FastLearn=-3,1,broken\n", {E}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(folder / linkwell::LW_LEARN_QUEUE_FILE);
+    Faults(c.faults);
+    Queue(c.queue);
+    CFastLearnWorker worker;
+    std::vector<std::string> codes;
+    const auto seen = Run(worker, c.count, [&](const tagFastLearnMessage& m) { codes.push_back(m.givenUp ? "-" : m.code); });
+    EXPECT_EQ(Kinds(seen), c.kinds);
+    EXPECT_FALSE(worker.IsRunning());
+    if (std::string(c.what) == "three functions") {
+      EXPECT_EQ(codes, (std::vector<std::string>{Rc5Code(0, 1), Rc5Code(0, 2), Rc5Code(0, 3)}));
+    }
+    if (std::string(c.what).find("given up") != std::string::npos) {
+      EXPECT_EQ(codes.back(), "-");
+    }
+    if (c.kinds == std::vector<int>{E}) {
+      EXPECT_EQ(seen.back().error, "broken");
+    }
+  }
+}
+
+TEST_F(FastLearn, StopWhileWaitingEndsTheRunAndCloseJoins) {
+  CFastLearnWorker worker;
+  std::atomic<int> ended{0};
+  std::string error;
+  ASSERT_TRUE(worker.Start(2, false, [&](const tagFastLearnMessage& m) {
+    if (m.kind == FASTLEARN_ENDED) ++ended;
+  }, error)) << error;
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // Linkwell waits for a key
+  EXPECT_TRUE(worker.Stop(error)) << error;
+  for (int i = 0; i < 400 && ended == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(ended.load(), 1);
+  worker.Finish(false, error);
+  EXPECT_FALSE(worker.IsRunning());
+  // Nothing to learn starts nothing; a close mid-run joins.
+  EXPECT_FALSE(worker.Start(0, false, {}, error));
+  EXPECT_FALSE(error.empty());
+  CFastLearnWorker closing;
+  ASSERT_TRUE(closing.Start(3, false, {}, error)) << error;
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  closing.Close();
+  EXPECT_FALSE(closing.IsRunning());
+  // Runs are told apart.
+  EXPECT_NE(closing.Run(), worker.Run());
+}
+
+TEST_F(FastLearn, LinkwellRefusingTheStartStartsNothing) {
+  Faults("StartFastLearn=-3,1,not connected\n");
+  CFastLearnWorker worker;
+  std::string error;
+  EXPECT_FALSE(worker.Start(2, false, {}, error));
+  EXPECT_EQ(error, "not connected");
+  EXPECT_FALSE(worker.IsRunning());
+}
+
+TEST_P(DeviceSheet, LearntCodesGoToTheEntryAndAddedOnesKeepTheirState) {
+  Open(GetParam());
+  CDbDeviceList mine(true);
+  const tagDeviceRow row = AddK1(mine);
+  CDbDeviceSheet sheet(false, std::atoi(row.setOfCodesId.c_str()), row.brand, row.type, row.model, row.cacheRow);
+  std::string error;
+  ASSERT_TRUE(sheet.Open(error)) << error;
+  int select = 0;
+  ASSERT_TRUE(QuickAddFunction(*sheet.Copy(), sheet.States(), false, "Guide", "me", select));
+  const auto shown = sheet.Refill();
+  ASSERT_EQ(shown.size(), 4u);
+  for (const auto& f : shown) ASSERT_TRUE(sheet.StoreLearntCode(f.itemData, f.name, Rc5Code(1, 7))) << f.name;
+  EXPECT_FALSE(sheet.StoreLearntCode(9999, "Nothing", "X"));
+  for (const auto& f : shown) {
+    const size_t e = static_cast<size_t>(f.entry);
+    EXPECT_EQ(sheet.Copy()->IRCodes[e], Rc5Code(1, 7));
+    EXPECT_EQ(sheet.Copy()->Durations[e], "0");
+    EXPECT_EQ((*sheet.States())[e], f.name == "Guide" ? 2 : 1) << f.name;
+  }
+  std::string message;
+  ASSERT_TRUE(sheet.Close(sheet.StoredProps(), message)) << message;
+  std::string code;
+  bool isProtected = true;
+  ASSERT_GE(CEditorDB::PeekInstance()->GetIRCode(row.brand, row.type, row.model, "Guide", code, isProtected, true), 0);
+  EXPECT_EQ(code, Rc5Code(1, 7));
+}
+
+}  // namespace

@@ -137,6 +137,26 @@ void CDbDeviceSheet::DeleteEntry(int entry) {
   m_states[static_cast<size_t>(entry)] = FUNCSTATE_DELETED;
 }
 
+bool CDbDeviceSheet::StoreLearntCode(int itemData, const std::string& name, const std::string& code) {
+  CDbDeviceDetails* copy = Copy();
+  if (!copy) return false;
+  bool stored = false;
+  for (size_t i = 0; i < copy->FunctionNames.size(); ++i) {
+    if (std::atoi(copy->CodeIDs.at(i).c_str()) != itemData || !EqualsNoCase(copy->FunctionNames[i], name)) continue;
+    copy->IRCodes.at(i) = code;
+    copy->Durations.at(i) = "0";
+    copy->IsZMTCodes.at(i) = "1";
+    stored = true;
+    if (m_new) continue;
+    while (m_states.size() < copy->FunctionNames.size()) m_states.push_back(FUNCSTATE_UNCHANGED);
+    if (m_states[i] != FUNCSTATE_ADDED && m_states[i] != FUNCSTATE_DELETED && copy->CodeIDs[i] != "-2") {
+      m_states[i] = FUNCSTATE_MODIFIED;
+      break;
+    }
+  }
+  return stored;
+}
+
 void CDbDeviceSheet::Revert() {
   if (m_new) {
     DropCopy();

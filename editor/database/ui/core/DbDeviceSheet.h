@@ -51,6 +51,9 @@ class CDbDeviceSheet {
   // The entry of a list item (item data and text), -1 when none.
   int FindEntry(int itemData, const std::string& name) const;
   void DeleteEntry(int entry);
+  // A code fast learning learnt for a list item: stored in the entry, which
+  // becomes modified (an added or deleted one keeps its state).
+  bool StoreLearntCode(int itemData, const std::string& name, const std::string& code);
   void Revert();
 
   // The sheet's close. Returns true when the sheet may close; `message` is
