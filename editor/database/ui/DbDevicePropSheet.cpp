@@ -2,11 +2,14 @@
 
 #include <wx/bookctrl.h>
 #include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/weakref.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "DbAddNewItemDlg.h"
@@ -56,6 +59,11 @@ CDbFunctionsPropPage::CDbFunctionsPropPage(wxWindow* parent, CDbDeviceSheet& she
   buttons->Add(quick, 0, wxEXPAND | wxBOTTOM, 4);
   buttons->Add(new wxButton(this, IDC_DBF_DELETE, "&Delete"), 0, wxEXPAND | wxBOTTOM, 4);
   buttons->Add(new wxButton(this, IDC_DBF_REVERT, "&Revert"), 0, wxEXPAND | wxBOTTOM, 4);
+  buttons->Add(new wxButton(this, IDC_DBF_FAST_LEARN, "&Fast Learn"), 0, wxEXPAND | wxBOTTOM | wxTOP, 4);
+  auto* stop = new wxButton(this, IDC_DBF_STOP_LEARN, "&Stop");
+  stop->Hide();
+  buttons->Add(stop, 0, wxEXPAND | wxBOTTOM, 4);
+  buttons->Add(new wxCheckBox(this, IDC_DBF_LEARN_OPTION, "Learn raw"), 0, wxBOTTOM, 4);
   body->Add(buttons, 0);
   top->Add(body, 1, wxEXPAND | wxALL, 6);
   m_code = new wxTextCtrl(this, IDC_DBF_CODE);
@@ -83,6 +91,8 @@ CDbFunctionsPropPage::CDbFunctionsPropPage(wxWindow* parent, CDbDeviceSheet& she
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { DeleteSelected(); }, IDC_DBF_DELETE);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Revert(); }, IDC_DBF_REVERT);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { AddFunction(); }, IDC_DBF_ADD);
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { StartFastLearn(); }, IDC_DBF_FAST_LEARN);
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { StopFastLearn(); }, IDC_DBF_STOP_LEARN);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EditFunction(); }, IDC_DBF_EDIT);
   m_list->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) { EditFunction(); });
   FindWindow(IDC_DBF_ADD)->Enable(static_cast<bool>(Runner()));
@@ -107,6 +117,7 @@ void CDbFunctionsPropPage::Refill(int select) {
   }
   const bool any = m_list->GetItemCount() > 0;
   FindWindow(IDC_DBF_DELETE)->Enable(any);
+  FindWindow(IDC_DBF_FAST_LEARN)->Enable(any);
   FindWindow(IDC_DBF_EDIT)->Enable(any && static_cast<bool>(Runner()));
   m_code->Enable(any);
   if (select >= m_list->GetItemCount()) select = m_list->GetItemCount() - 1;
@@ -246,6 +257,139 @@ void CDbFunctionsPropPage::EditFunction() {
   Runner()(this, m_sheet, false, Bytes(m_list->GetItemText(item)), static_cast<int>(m_list->GetItemData(item)));
   Refill(item);
   FindWindow(IDC_DBF_REVERT)->Enable();
+}
+
+CDbFunctionsPropPage::~CDbFunctionsPropPage() {
+  // A run still going is stopped and its worker joined; its messages that
+  // are still queued are dropped with the page.
+  m_worker.Close();
+}
+
+void CDbFunctionsPropPage::CancelFastLearn() {
+  if (!m_learning) return;
+  m_worker.Close();
+  EndFastLearn();
+}
+
+void CDbFunctionsPropPage::EnableEditing(bool enable) {
+  for (int id : {IDC_DBF_ADD, IDC_DBF_EDIT, IDC_DBF_DELETE, IDC_DBF_QUICK_ADD, IDC_DBF_LEARN_OPTION, IDC_DBF_REVERT})
+    if (wxWindow* w = FindWindow(id)) w->Enable(enable);
+  m_list->Enable(enable);
+  m_code->Enable(enable && m_list->GetItemCount() > 0);
+  if (enable) {
+    FindWindow(IDC_DBF_ADD)->Enable(static_cast<bool>(Runner()));
+    FindWindow(IDC_DBF_EDIT)->Enable(static_cast<bool>(Runner()) && m_list->GetItemCount() > 0);
+  }
+}
+
+void CDbFunctionsPropPage::StartFastLearn() {
+  if (m_learning || m_list->GetItemCount() == 0) return;
+  // Nothing selected: the run starts at the first function.
+  m_current = std::max(0, SelectedItem());
+  m_total = m_list->GetItemCount() - m_current;
+  m_learnt = 0;
+  m_stopped = false;
+  m_status->ChangeValue("");
+  m_code->ChangeValue("");
+  const bool option = static_cast<wxCheckBox*>(FindWindow(IDC_DBF_LEARN_OPTION))->GetValue();
+  std::string error;
+  wxWeakRef<CDbFunctionsPropPage> self(this);
+  const bool started = m_worker.Start(m_total, option, [self](const tagFastLearnMessage& m) {
+    if (self) self->CallAfter([self, m] {
+      if (self) self->OnFastLearnMessage(m);
+    });
+  }, error);
+  if (!started) {
+    m_status->ChangeValue(Wx(error));
+    return;
+  }
+  m_learning = true;
+  EnableEditing(false);
+  FindWindow(IDC_DBF_FAST_LEARN)->Hide();
+  FindWindow(IDC_DBF_STOP_LEARN)->Show();
+  FindWindow(IDC_DBF_STOP_LEARN)->Enable();
+  Layout();
+  for (long i = 0; i < m_list->GetItemCount(); ++i) m_list->SetItemState(i, 0, wxLIST_STATE_SELECTED);
+  m_list->SetItemState(m_current, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+  m_status->ChangeValue(wxString::Format("Press the button for the highlighted function on the original remote "
+                                         "until the remote beeps; %d functions to learn.", m_total));
+}
+
+void CDbFunctionsPropPage::StopFastLearn() {
+  if (!m_learning) return;
+  FindWindow(IDC_DBF_STOP_LEARN)->Disable();
+  m_stopped = true;
+  std::string error;
+  m_status->ChangeValue(m_worker.Stop(error) ? wxString() : Wx(error));
+  // Editing stays off until the worker has ended: a code it learnt
+  // meanwhile must not go into a function that has moved.
+}
+
+void CDbFunctionsPropPage::EndFastLearn() {
+  m_learning = false;
+  m_learnt = 0;
+  EnableEditing(true);
+  FindWindow(IDC_DBF_STOP_LEARN)->Hide();
+  FindWindow(IDC_DBF_FAST_LEARN)->Show();
+  FindWindow(IDC_DBF_FAST_LEARN)->Enable(m_list->GetItemCount() > 0);
+  Layout();
+}
+
+void CDbFunctionsPropPage::OnFastLearnMessage(const tagFastLearnMessage& m) {
+  // A message of an ended run (or of none) is dropped.
+  if (!m_learning || m.run != m_worker.Run()) return;
+  switch (m.kind) {
+    case FASTLEARN_RETRY:
+      m_status->ChangeValue("The code was not learnt. Press the button again.");
+      break;
+    case FASTLEARN_NEXT: {
+      if (m_current < m_list->GetItemCount()) {
+        const wxString name = m_list->GetItemText(m_current);
+        if (m.givenUp) {
+          m_status->ChangeValue(wxString::Format("No code learnt for \"%s\": the function was skipped (%d of %d).",
+                                                 name, m_learnt + 1, m_total));
+        } else {
+          m_sheet.StoreLearntCode(static_cast<int>(m_list->GetItemData(m_current)), Bytes(name), m.code);
+          m_showing = true;
+          m_code->ChangeValue(Wx(m.code));
+          m_duration->ChangeValue("Default");
+          m_showing = false;
+          m_status->ChangeValue(wxString::Format("Code learnt (%d of %d).", m_learnt + 1, m_total));
+        }
+      }
+      ++m_learnt;
+      ++m_current;
+      if (m_current < m_list->GetItemCount()) {
+        for (long i = 0; i < m_list->GetItemCount(); ++i) m_list->SetItemState(i, 0, wxLIST_STATE_SELECTED);
+        m_list->SetItemState(m_current, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                             wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+        m_list->EnsureVisible(m_current);
+      }
+      m_worker.Continue();
+      break;
+    }
+    case FASTLEARN_ALL_DONE: {
+      std::string error;
+      m_worker.Finish(true, error);
+      if (!error.empty()) m_status->ChangeValue(Wx(error));
+      EndFastLearn();
+      break;
+    }
+    case FASTLEARN_ENDED: {
+      if (!m.error.empty()) m_status->ChangeValue(Wx(m.error));
+      std::string error;
+      m_worker.Finish(!m_stopped, error);
+      EndFastLearn();
+      if (m_stopped && m_current < m_list->GetItemCount()) {
+        m_list->SetFocus();
+        m_list->SetItemState(m_current, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                             wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+      }
+      break;
+    }
+    default:
+      break;
+  }
 }
 
 // ---- Properties page -------------------------------------------------------------
@@ -417,6 +561,7 @@ CDbDevicePropSheet::CDbDevicePropSheet(wxWindow* parent, bool newDevice, const t
 CDbDevicePropSheet::~CDbDevicePropSheet() = default;
 
 bool CDbDevicePropSheet::TryClose() {
+  m_functions->CancelFastLearn();
   std::string message;
   wxBusyCursor* busy = new wxBusyCursor();
   const bool close = m_sheet->Close(m_properties->Read(), message);

@@ -15,6 +15,7 @@
 
 #include "database/ui/core/DbDeviceList.h"
 #include "database/ui/core/DbDeviceSheet.h"
+#include "database/ui/core/DbFastLearn.h"
 
 class CFloatEdit;
 
@@ -33,6 +34,9 @@ enum : int {
   IDC_DBF_ADD = 1347,
   IDC_DBF_EDIT = 1348,
   IDC_DBF_DELETE = 1349,
+  IDC_DBF_FAST_LEARN = 1350,
+  IDC_DBF_STOP_LEARN = 1351,
+  IDC_DBF_LEARN_OPTION = 1259,
   IDC_DBF_REVERT = 1439,
   IDC_DBF_QUICK_ADD = 1443,
   IDC_DBP_BRAND = 1162,
@@ -59,6 +63,12 @@ class CDbFunctionsPropPage : public wxPanel {
   void Revert();
   void AddFunction();
   void EditFunction();
+  void StartFastLearn();
+  void StopFastLearn();
+  bool IsFastLearning() const { return m_learning; }
+  // The sheet closes during a run: stop the worker and wait for it.
+  void CancelFastLearn();
+  ~CDbFunctionsPropPage() override;
 
  private:
   int SelectedItem() const;
@@ -67,6 +77,9 @@ class CDbFunctionsPropPage : public wxPanel {
   void OnBeginEdit(wxListEvent& event);
   void OnEndEdit(wxListEvent& event);
   void OnCodeText(wxCommandEvent& event);
+  void OnFastLearnMessage(const irdb::tagFastLearnMessage& message);
+  void EnableEditing(bool enable);
+  void EndFastLearn();
 
   irdb::CDbDeviceSheet& m_sheet;
   wxListCtrl* m_list = nullptr;
@@ -77,6 +90,14 @@ class CDbFunctionsPropPage : public wxPanel {
   int m_edited = -1;
   bool m_showing = false;
   std::string m_oldCode;
+  // Fast learning: the worker, whether a run is on (editing stays off until
+  // its last message), the functions handled and the highlighted item.
+  irdb::CFastLearnWorker m_worker;
+  bool m_learning = false;
+  bool m_stopped = false;
+  int m_learnt = 0;
+  int m_current = 0;
+  int m_total = 0;
 };
 
 class CDbPropertiesPropPage : public wxPanel {

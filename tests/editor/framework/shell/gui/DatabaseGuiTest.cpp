@@ -203,6 +203,9 @@ TEST_F(DatabaseWindows, FactoryDeviceFoundAddedShownEditedDeletedAndRestored) {
   const auto previousDevice = CDeviceCommunicator::GetDevice();
   CDeviceCommunicator::SetDevice(std::make_shared<linkwell::CVirtualRemote>(remote));
   const std::string learnt = irdb::Rc5Code(0, 12);
+  const std::string fastLearnt = irdb::Rc5Code(0, 13);
+  std::string firstFunction;
+  irdb::CFastLearnWorker::SetPause(std::chrono::milliseconds(10));
   driver.actions.push_back([&](wxDialog* dialog) {
     auto* sheet = dynamic_cast<CDatabasePropSheet*>(dialog);
     ASSERT_NE(sheet, nullptr);
@@ -306,6 +309,26 @@ TEST_F(DatabaseWindows, FactoryDeviceFoundAddedShownEditedDeletedAndRestored) {
     EXPECT_TRUE(addSeen);
     ASSERT_EQ(list->GetItemCount(), shown + 2);
     EXPECT_EQ(list->GetItemText(list->GetItemCount() - 1), "Learnt Power");
+
+    // Fast learning from the first function: one code queued, then Stop
+    // while the remote waits for the second.
+    firstFunction = list->GetItemText(0).utf8_string();
+    Select(list, 0);
+    {
+      std::ofstream queue(remote / linkwell::LW_LEARN_QUEUE_FILE);
+      queue << fastLearnt << "\n";
+    }
+    Click(functions->FindWindow(IDC_DBF_FAST_LEARN));
+    ASSERT_TRUE(functions->IsFastLearning());
+    EXPECT_FALSE(list->IsEnabled());  // no editing during a run
+    ASSERT_TRUE(PumpUntil([&] { return functions->GetStatus()->GetValue().StartsWith("Code learnt"); }, 10s))
+        << functions->GetStatus()->GetValue();
+    EXPECT_TRUE(functions->GetStatus()->GetValue().Contains(wxString::Format("(1 of %d)", list->GetItemCount())));
+    Click(functions->FindWindow(IDC_DBF_STOP_LEARN));
+    EXPECT_FALSE(list->IsEnabled());  // still off until the worker has ended
+    ASSERT_TRUE(PumpUntil([&] { return !functions->IsFastLearning(); }, 10s));
+    EXPECT_TRUE(list->IsEnabled());
+    EXPECT_EQ(functions->GetList()->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED), 1);
     Click(sheet->FindWindow(wxID_CLOSE));
   });
   driver.actions.push_back([&](wxDialog* dialog) {
@@ -371,6 +394,9 @@ TEST_F(DatabaseWindows, FactoryDeviceFoundAddedShownEditedDeletedAndRestored) {
   EXPECT_EQ(bare(stored), bare(learnt));
   EXPECT_EQ(db->GetDuration(brand, type, model, "Learnt Power"), 1500);
   EXPECT_EQ(irdb::DbHost().GetRegistryValue("Last IR Duration"), 1500u);
+  ASSERT_FALSE(firstFunction.empty());
+  ASSERT_GE(db->GetIRCode(brand, type, model, firstFunction, stored, isProtected, true), 0);
+  EXPECT_EQ(bare(stored), bare(fastLearnt));
   CDeviceCommunicator::SetDevice(previousDevice);
 }
 
