@@ -451,4 +451,62 @@ TEST_F(DatabaseWindows, BackupThenRestoreBringsMyDatabaseBackAndBadFilesChangeNo
   EXPECT_EQ(prompt->messages.size(), messages + 2);
 }
 
+
+TEST_F(DatabaseWindows, NewDeviceNeedsItsMandatoryDataAndANewBrandIsTrimmed) {
+  CModalDriver driver;
+  int before = MyDeviceCount();
+  bool newSeen = false;
+  driver.actions.push_back([&](wxDialog* dialog) {
+    auto* sheet = dynamic_cast<CDatabasePropSheet*>(dialog);
+    ASSERT_NE(sheet, nullptr);
+    CMyDatabasePropPage* mine = sheet->GetMyDatabasePage();
+    Tool(mine->ToolBar(), ID_DB_NEW_DEVICE);
+    EXPECT_TRUE(newSeen);
+    const int row = mine->SelectedRow();
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(mine->ListCtrl()->GetItemText(row, 0), "Zeta");
+    EXPECT_EQ(mine->ListCtrl()->GetItemText(row, 2), "Z-1");
+    Click(sheet->FindWindow(wxID_CLOSE));
+  });
+  driver.actions.push_back([&](wxDialog* dialog) {
+    auto* sheet = dynamic_cast<CDbDevicePropSheet*>(dialog);
+    ASSERT_NE(sheet, nullptr);
+    newSeen = true;
+    EXPECT_EQ(sheet->GetBookCtrl()->GetSelection(), 1);  // a new device opens on Properties
+    CDbPropertiesPropPage* props = sheet->GetPropertiesPage();
+    Click(props->FindWindow(IDC_DBP_ADD_BRAND));
+    EXPECT_EQ(props->GetBrandBox()->GetStringSelection(), "Zeta");
+    props->GetTypeBox()->SetSelection(1);
+    // Without a model the sheet stays open with the mandatory-data text.
+    props->GetModelField()->ChangeValue("   ");
+    const size_t messages = driver.messages.size();
+    Click(sheet->FindWindow(wxID_CLOSE));
+    ASSERT_EQ(driver.messages.size(), messages + 1);
+    EXPECT_EQ(driver.messages.back(), "Please fill in the mandatory data - Model Name!");
+    EXPECT_TRUE(sheet->IsModal());
+    props->GetModelField()->ChangeValue(" Z-1 ");
+    props->GetGenericDelayField()->ChangeValue("40");
+    Click(sheet->FindWindow(wxID_CLOSE));
+  });
+  driver.actions.push_back([&](wxDialog* dialog) {
+    auto* name = dynamic_cast<CDbAddNewItemDlg*>(dialog);
+    ASSERT_NE(name, nullptr);
+    dynamic_cast<wxTextCtrl*>(name->FindWindow(IDC_DB_NEW_ITEM_NAME))->SetValue(" Zeta ");
+    Click(name->FindWindow(wxID_OK));
+  });
+  Menu(ID_MY_DATABASE);
+  EXPECT_TRUE(driver.actions.empty());
+  EXPECT_EQ(MyDeviceCount(), before + 1);
+  irdb::CEditorDB* db = irdb::CEditorDB::PeekInstance();
+  const irdb::CStringArray* ids = nullptr;
+  const irdb::CStringArray* names = nullptr;
+  bool release = false;
+  ASSERT_GE(db->GetBrands(&ids, &names, &release, true), 0);
+  int zeta = 0;
+  // One brand "Zeta", none with the blanks.
+  for (const auto& n : *names) zeta += n == "Zeta" ? 1 : (n.find("Zeta") != std::string::npos ? 100 : 0);
+  if (release) db->ReleaseResults();
+  EXPECT_EQ(zeta, 1);
+}
+
 }  // namespace
