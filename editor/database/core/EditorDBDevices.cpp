@@ -562,15 +562,20 @@ int CEditorDB::UpdateDevice(CDbDeviceDetails* edited, CDbDeviceDetails* loaded, 
                                    edited->SpecificDelay, edited->CodeDate});
     const CStringArray ccols{"SetOfCodesID"}, cvals{CheckId(edited->SetOfCodesID)};
     const long long changed = Adapter().Update(DB_M_SETOFCODES, &columns, &values, &ccols, &cvals, 0);
+    const bool codesToWrite = m_functionStates && !m_functionStates->empty();
+    int codes = 1;
     if (devices) {
       if (changed != 0) {
         const CStringArray names{"SetOfCodesID", edited->IsDelete == "1" ? "IsDelete" : "-1"};
         devices->UpdateDeviceRow(brandRow, typeRow, names, model, row, 1);
       }
-      UpdateDeviceCodes(loaded, edited, m_functionStates.get());
-    } else if (!m_functionStates->empty()) {
-      UpdateDeviceCodes(loaded, edited, m_functionStates.get());
+      codes = UpdateDeviceCodes(loaded, edited, m_functionStates.get());
+    } else if (codesToWrite) {
+      codes = UpdateDeviceCodes(loaded, edited, m_functionStates.get());
     }
+    // Functions the user changed that were not written make the update a
+    // failure (the device row itself stays written).
+    if (codesToWrite && codes < 0) return -1;
     return static_cast<int>(changed);
   } catch (...) {
     return -1;

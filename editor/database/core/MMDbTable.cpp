@@ -209,25 +209,35 @@ void CMMDbTable::SortRows(const std::string& /*table*/, std::vector<int>& rows, 
     if (column == 1) ref = TableAtPosition(info.bucketTables[b] - 1);
     if (column == 2) ref = TableAtPosition(info.bucketTables2[b] - 1);
   }
-  auto keyOf = [&](int row) -> const std::string& {
-    const std::string& own = keys->at(static_cast<size_t>(row));
-    if (!ref) return own;
-    return ref->m_columns.at(1).at(static_cast<size_t>(std::atoi(own.c_str())));
-  };
-  std::vector<size_t> gaps;
-  for (size_t g = 1; g < rows.size(); g = g * 10 + 1) gaps.push_back(g);
-  for (auto it = gaps.rbegin(); it != gaps.rend(); ++it) {
-    const size_t gap = *it;
-    for (size_t i = gap; i < rows.size(); ++i) {
-      const int value = rows[i];
-      size_t j = i;
-      while (j >= gap && CompareNoCase(keyOf(rows[j - gap]), keyOf(value)) > 0) {
-        rows[j] = rows[j - gap];
-        j -= gap;
-      }
-      rows[j] = value;
-    }
+  // The keys are compared once each, in upper case: a brand or type name
+  // through its rank among the referenced table's names, a model by its own
+  // text. A header click on 60,000 rows stays quick.
+  if (!ref) {
+    std::vector<std::pair<std::string, int>> keyed;
+    keyed.reserve(rows.size());
+    for (int row : rows) keyed.emplace_back(ToUpperAscii(keys->at(static_cast<size_t>(row))), row);
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 0; i < rows.size(); ++i) rows[i] = keyed[i].second;
+    return;
   }
+  const CStringArray& names = ref->m_columns.at(1);
+  std::vector<std::string> upper(names.size());
+  for (size_t i = 0; i < names.size(); ++i) upper[i] = ToUpperAscii(names[i]);
+  std::vector<int> order(names.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<int>(i);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](int a, int b) { return upper[static_cast<size_t>(a)] < upper[static_cast<size_t>(b)]; });
+  std::vector<int> rank(names.size());
+  for (size_t i = 0, r = 0; i < order.size(); ++i) {
+    if (i > 0 && upper[static_cast<size_t>(order[i])] != upper[static_cast<size_t>(order[i - 1])]) ++r;
+    rank[static_cast<size_t>(order[i])] = static_cast<int>(r);
+  }
+  std::vector<std::pair<int, int>> keyed;
+  keyed.reserve(rows.size());
+  for (int row : rows)
+    keyed.emplace_back(rank.at(static_cast<size_t>(std::atoi(keys->at(static_cast<size_t>(row)).c_str()))), row);
+  std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (size_t i = 0; i < rows.size(); ++i) rows[i] = keyed[i].second;
 }
 
 void CMMDbTable::FilterByKeywords(const char* text, std::vector<int>& rows, bool /*myDb*/) const {

@@ -1,6 +1,7 @@
 #include "DbAddNewItemDlg.h"
 
 #include <wx/button.h>
+#include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
@@ -24,12 +25,21 @@ CDbAddNewItemDlg::CDbAddNewItemDlg(wxWindow* parent, int kind, bool functionName
 }
 
 void CDbAddNewItemDlg::OnOK(wxCommandEvent&) {
-  m_name = codepage::FromWx(m_edit->GetValue()).bytes;
-  if (m_name.empty()) return;  // stays open, as nothing was named
+  // Blanks at the ends would make a second brand that looks like the first.
+  std::string name = codepage::FromWx(m_edit->GetValue()).bytes;
+  const size_t b = name.find_first_not_of(" \t");
+  name = b == std::string::npos ? std::string() : name.substr(b, name.find_last_not_of(" \t") - b + 1);
+  if (name.empty()) return;  // stays open, as nothing was named
+  m_name = name;
   m_id = -1;
   if (!m_functionName) {
-    if (irdb::CEditorDB* db = irdb::CEditorDB::PeekInstance())
-      m_id = db->AddBrandOrDeviceType(m_name, m_kind == 1);
+    if (irdb::CEditorDB* db = irdb::CEditorDB::PeekInstance()) m_id = db->AddBrandOrDeviceType(m_name, m_kind == 1);
+    if (m_id < 0) {
+      wxMessageBox(m_kind == 1 ? "The brand could not be added to My Database."
+                               : "The device type could not be added to My Database.",
+                   GetTitle(), wxOK | wxICON_ERROR, this);
+      return;
+    }
   }
   irdb::CEditorDB::PutCachedData("DBADDNEWITEM", {std::to_string(m_id)});
   EndModal(wxID_OK);

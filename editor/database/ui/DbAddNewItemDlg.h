@@ -18,7 +18,7 @@ class CDbAddNewItemDlg : public wxDialog {
   ~CDbAddNewItemDlg() override = default;
 
   int DoModal() { return ShowModal(); }
-  // The name as typed (not trimmed).
+  // The name without blanks at its ends.
   virtual std::string GetItemName() const { return m_name; }
   // The id handed over for a brand or device type, -1 otherwise.
   int GetItemId() const { return m_id; }

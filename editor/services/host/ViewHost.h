@@ -118,6 +118,13 @@ class IEditorServices {
   virtual bool RunSimulator(IViewDocument* /*document*/, CPageElement* /*start*/) { return false; }
   // Whether the document's page canvas shows the page now.
   virtual bool IsPageShown(IViewDocument* /*document*/, CPageElement* /*page*/) { return false; }
+  // Before a database window opens: the device-function window hides and
+  // the properties window commits its page.
+  virtual void CloseDatabaseEditors() {}
+  // After the IR code database changed (the database window closed, a
+  // restore, a device saved to My Database): the windows that show it read
+  // it again.
+  virtual void RefreshDatabaseViews() {}
 };
 
 // The properties-window command of the views (32832): hides the window when

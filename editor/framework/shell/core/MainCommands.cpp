@@ -118,10 +118,9 @@ struct tagPendingWindow {
 };
 
 // Windows still to come. Removing a row enables its command.
+// (The closing row only keeps the table from being empty.)
 constexpr tagPendingWindow PENDING[] = {
-    {ID_MY_DATABASE, "My Database: edits your own IR code devices (not available yet)"},
-    {ID_DB_BACKUP, "Backs up My Database to a file (not available yet)"},
-    {ID_DB_RESTORE, "Restores My Database from a backup file (not available yet)"},
+    {0, nullptr},
 };
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "misc/imagecodec/ImageCodec.h"
 #include "model/clipboard/Clipboard.h"
 #include "model/datamanager/DataFactory.h"
+#include "dialogs/ircode/DeviceDialogs.h"
 #include "propertypages/PropSheetMgr.h"
 #include "propertypages/ui/SheetWindow.h"
 #include "registry/Registry.h"
@@ -532,6 +533,19 @@ void CEditorApp::FocusPropertySheet() { CPropSheetMgr::GetInstance()->SetFocusTo
 
 void CEditorApp::CommitPropertyEdits() {
   if (CPropSheetMgr::HasInstance()) CPropSheetMgr::GetInstance()->CommitActivePage();
+}
+
+void CEditorApp::CloseDatabaseEditors() {
+  if (CDeviceFunctionsDlg::HasInstance() && CDeviceFunctionsDlg::GetInstance()->IsShown())
+    CDeviceFunctionsDlg::GetInstance()->Hide();
+  CommitPropertyEdits();
+}
+
+void CEditorApp::RefreshDatabaseViews() {
+  if (CDeviceFunctionsDlg::HasInstance() && CDeviceFunctionsDlg::GetInstance()->IsShown())
+    CDeviceFunctionsDlg::GetInstance()->RestoreSelection();
+  if (CPropSheetMgr::HasInstance() && CPropSheetMgr::GetInstance()->IsVisible())
+    CPropSheetMgr::GetInstance()->UpdatePropertySheet();
 }
 
 void CEditorApp::OnPropertiesUpdate(void* sender, int hint, void* object) {

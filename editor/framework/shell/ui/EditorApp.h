@@ -88,6 +88,8 @@ class CEditorApp : public wxApp,
   bool IsPropertiesVisible() override;
   void FocusPropertySheet() override;
   void CommitPropertyEdits() override;
+  void CloseDatabaseEditors() override;
+  void RefreshDatabaseViews() override;
   bool IsDatabaseReady() override { return m_databaseReady; }
   void NotifyGridSettingsChanged() override;
   void NotifyActionIconSettingsChanged() override;

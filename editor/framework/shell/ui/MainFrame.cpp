@@ -20,6 +20,7 @@
 
 #include "../PaneFactories.h"
 #include "ChildFrame.h"
+#include "DatabaseCommands.h"
 #include "EditorApp.h"
 #include "dialogs/app/AppDialogs.h"
 #include "dialogs/common/SettingsWindows.h"
@@ -738,6 +739,13 @@ void CMainFrame::OnCommand(wxCommandEvent& event) {
       break;
     case ID_GALLERY_IMPORT:
       ImportGallery();
+      break;
+    case ID_MY_DATABASE:
+      RunMyDatabaseCommand(*this);
+      break;
+    case ID_DB_BACKUP:
+    case ID_DB_RESTORE:
+      RunDatabaseBackupCommand(*this, app.GetPrompt(), command == ID_DB_RESTORE);
       break;
     case ID_HELP_CONTENTS:
       OnHelp();

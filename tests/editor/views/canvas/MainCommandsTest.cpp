@@ -120,10 +120,11 @@ TEST(MainCommands, EnableRulesBySituation) {
       {ID_HELP_CONTENTS, all},
       {ID_PROPERTIES_WINDOW, all},
       {ID_DEVICE_FUNCTIONS_WINDOW, {NO_PROJECT, NOTHING_SELECTED, BUTTON_SELECTED, SEVERAL_SELECTED}},
-      // Windows still to come stay disabled everywhere.
       {ID_GALLERY_WINDOW, all},
-      {ID_MY_DATABASE, {}},
-      {ID_DB_BACKUP, {}},
+      // The database windows wait for the database, as the functions window.
+      {ID_MY_DATABASE, {NO_PROJECT, NOTHING_SELECTED, BUTTON_SELECTED, SEVERAL_SELECTED}},
+      {ID_DB_BACKUP, {NO_PROJECT, NOTHING_SELECTED, BUTTON_SELECTED, SEVERAL_SELECTED}},
+      {ID_DB_RESTORE, {NO_PROJECT, NOTHING_SELECTED, BUTTON_SELECTED, SEVERAL_SELECTED}},
   };
   for (const Row& r : rows) {
     for (Situation s : all) {
@@ -146,12 +147,8 @@ TEST(MainCommands, EveryCommandHasARouteAndPendingOnesSayWhatTheyWillDo) {
       EXPECT_NE(canvas::FindCanvasCommand(c.id), nullptr) << c.id;
     }
   }
-  for (int id : {ID_MY_DATABASE, ID_DB_BACKUP,
-                 ID_DB_RESTORE}) {
-    const char* text = GetPendingWindowText(id);
-    ASSERT_NE(text, nullptr) << id;
-    EXPECT_GT(std::string(text).size(), 20u) << id;
-  }
+  // Every window of the table is there now.
+  for (const tagMainCommand& c : GetMainCommands()) EXPECT_EQ(GetPendingWindowText(c.id), nullptr) << c.id;
   EXPECT_EQ(GetPendingWindowText(ID_FILE_SAVE), nullptr);
   EXPECT_EQ(GetPendingWindowText(ID_FILE_SIMULATOR), nullptr);
   EXPECT_EQ(FindMainCommand(ID_INSERT_DEVICE), nullptr);

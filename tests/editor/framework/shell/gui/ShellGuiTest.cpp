@@ -697,18 +697,8 @@ TEST(EditorShell, ToolboxesZoomAndKeysReachTheCanvasAndTheTree) {
   EXPECT_TRUE(menus->IsChecked(CommandToMenuId(ID_OBJECT_TOOLBOX)));
   EXPECT_TRUE(menus->IsChecked(CommandToMenuId(ID_LAYOUT_TOOLBOX)));
 
-  // Windows still to come: disabled, with their status text.
-  for (int pending : {ID_MY_DATABASE}) {
-    SCOPED_TRACE(pending);
-    EXPECT_FALSE(menus->IsEnabled(CommandToMenuId(pending)));
-    EXPECT_EQ(menus->GetHelpString(CommandToMenuId(pending)).utf8_string(),
-              GetPendingWindowText(pending));
-    // The pointer on the item: the status bar says what it will do.
-    wxMenuEvent highlight(wxEVT_MENU_HIGHLIGHT, CommandToMenuId(pending));
-    highlight.SetEventObject(frame);
-    frame->ProcessWindowEvent(highlight);
-    EXPECT_EQ(frame->GetStatusPaneText(0), GetPendingWindowText(pending));
-  }
+  // No window is still to come: every command says what it does.
+  for (const tagMainCommand& c : GetMainCommands()) EXPECT_EQ(GetPendingWindowText(c.id), nullptr) << c.id;
   // Message, element kind, position, size and the three lock keys.
   EXPECT_EQ(frame->GetStatusBar()->GetFieldsCount(), CMainFrame::STATUS_PANES);
   EXPECT_EQ(CMainFrame::STATUS_PANES, 7);

@@ -1,0 +1,145 @@
+// The device sheet: the Functions page (rename with F2, quick add, code
+// entry, delete, revert) and the Properties page of one My Database device
+// or of a new one. Its Close writes the device; a missing mandatory field
+// keeps it open with a message.
+#pragma once
+
+#include <wx/choice.h>
+#include <wx/listctrl.h>
+#include <wx/panel.h>
+#include <wx/propdlg.h>
+#include <wx/textctrl.h>
+
+#include <functional>
+#include <memory>
+
+#include "database/ui/core/DbDeviceList.h"
+#include "database/ui/core/DbDeviceSheet.h"
+#include "database/ui/core/DbFastLearn.h"
+
+class CFloatEdit;
+
+// The add-function dialog (add mode, or edit mode for a function and its
+// code id); true after OK. The editor installs it; without it the Functions
+// page offers no Add and Edit.
+using DbAddFunctionRunner =
+    std::function<bool(wxWindow*, irdb::CDbDeviceSheet&, bool addMode, const std::string& function, int codeId)>;
+void SetDbAddFunctionRunner(DbAddFunctionRunner runner);
+
+enum : int {
+  IDC_DBF_LIST = 1345,
+  IDC_DBF_CODE = 1048,
+  IDC_DBF_STATUS = 1346,
+  IDC_DBF_DURATION = 1120,
+  IDC_DBF_ADD = 1347,
+  IDC_DBF_EDIT = 1348,
+  IDC_DBF_DELETE = 1349,
+  IDC_DBF_FAST_LEARN = 1350,
+  IDC_DBF_STOP_LEARN = 1351,
+  IDC_DBF_LEARN_OPTION = 1259,
+  IDC_DBF_REVERT = 1439,
+  IDC_DBF_QUICK_ADD = 1443,
+  IDC_DBP_BRAND = 1162,
+  IDC_DBP_TYPE = 1164,
+  IDC_DBP_MODEL = 1338,
+  IDC_DBP_OWNER = 1339,
+  IDC_DBP_VERSION = 1341,
+  IDC_DBP_GENERIC_DELAY = 1342,
+  IDC_DBP_SPECIFIC_DELAY = 1337,
+  IDC_DBP_APPROVED = 1340,
+  IDC_DBP_ADD_BRAND = 1343,
+  IDC_DBP_ADD_TYPE = 1344,
+};
+
+class CDbFunctionsPropPage : public wxPanel {
+ public:
+  CDbFunctionsPropPage(wxWindow* parent, irdb::CDbDeviceSheet& sheet);
+  wxListCtrl* GetList() const { return m_list; }
+  wxTextCtrl* GetCodeField() const { return m_code; }
+  wxTextCtrl* GetStatus() const { return m_status; }
+  void Refill(int select = 0);
+  void QuickAdd();
+  void DeleteSelected();
+  void Revert();
+  void AddFunction();
+  void EditFunction();
+  void StartFastLearn();
+  void StopFastLearn();
+  bool IsFastLearning() const { return m_learning; }
+  // The sheet closes during a run: stop the worker and wait for it.
+  void CancelFastLearn();
+  ~CDbFunctionsPropPage() override;
+
+ private:
+  int SelectedItem() const;
+  int EntryOf(long item) const;
+  void ShowSelection();
+  void OnBeginEdit(wxListEvent& event);
+  void OnEndEdit(wxListEvent& event);
+  void OnCodeText(wxCommandEvent& event);
+  void OnFastLearnMessage(const irdb::tagFastLearnMessage& message);
+  void EnableEditing(bool enable);
+  void EndFastLearn();
+
+  irdb::CDbDeviceSheet& m_sheet;
+  wxListCtrl* m_list = nullptr;
+  wxTextCtrl* m_code = nullptr;
+  wxTextCtrl* m_duration = nullptr;
+  wxTextCtrl* m_status = nullptr;
+  bool m_quickAdd = false;
+  int m_edited = -1;
+  bool m_showing = false;
+  std::string m_oldCode;
+  // Fast learning: the worker, whether a run is on (editing stays off until
+  // its last message), the functions handled and the highlighted item.
+  irdb::CFastLearnWorker m_worker;
+  bool m_learning = false;
+  bool m_stopped = false;
+  int m_learnt = 0;
+  int m_current = 0;
+  int m_total = 0;
+};
+
+class CDbPropertiesPropPage : public wxPanel {
+ public:
+  CDbPropertiesPropPage(wxWindow* parent, irdb::CDbDeviceSheet& sheet);
+  irdb::tagDeviceProps Read() const;
+  wxChoice* GetBrandBox() const { return m_brand; }
+  wxChoice* GetTypeBox() const { return m_type; }
+  wxTextCtrl* GetModelField() const { return m_model; }
+  wxTextCtrl* GetOwnerField() const { return m_owner; }
+  wxTextCtrl* GetGenericDelayField() const;
+
+ private:
+  void FillBrands(const std::string& select);
+  void FillTypes(const std::string& select);
+  void AddItem(bool brand);
+
+  irdb::CDbDeviceSheet& m_sheet;
+  wxChoice* m_brand = nullptr;
+  wxChoice* m_type = nullptr;
+  wxTextCtrl* m_model = nullptr;
+  wxTextCtrl* m_owner = nullptr;
+  CFloatEdit* m_version = nullptr;
+  CFloatEdit* m_genericDelay = nullptr;
+  CFloatEdit* m_specificDelay = nullptr;
+  wxChoice* m_approved = nullptr;
+  std::vector<std::string> m_brandIds, m_typeIds;
+};
+
+class CDbDevicePropSheet : public wxPropertySheetDialog {
+ public:
+  // `row` names the device (ignored for a new one).
+  CDbDevicePropSheet(wxWindow* parent, bool newDevice, const irdb::tagDeviceRow& row);
+  ~CDbDevicePropSheet() override;
+  CDbFunctionsPropPage* GetFunctionsPage() const { return m_functions; }
+  CDbPropertiesPropPage* GetPropertiesPage() const { return m_properties; }
+  irdb::CDbDeviceSheet& Sheet() { return *m_sheet; }
+  // The Close button: writes the device; false when the sheet stays open.
+  bool TryClose();
+
+ private:
+  std::unique_ptr<irdb::CDbDeviceSheet> m_sheet;
+  CDbFunctionsPropPage* m_functions = nullptr;
+  CDbPropertiesPropPage* m_properties = nullptr;
+};

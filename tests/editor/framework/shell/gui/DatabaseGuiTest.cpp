@@ -1,0 +1,512 @@
+// The database windows reached from the main menu: search on the Factory
+// page, Add To My Database, shown on My Database; the device sheet with a
+// quick-added function and its code; delete into the bin and restore; and
+// the backup and restore of My Database through the file prompt.
+// (Linked before the shell's own tests, so it runs while the editor is up.)
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <wx/bookctrl.h>
+#include <wx/button.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/evtloop.h>
+#include <wx/listctrl.h>
+#include <wx/menu.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+#include <wx/toolbar.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <algorithm>
+#include <cctype>
+#include <functional>
+#include <thread>
+
+#include "database/core/DbHost.h"
+#include "database/core/EditorDB.h"
+#include "database/core/MMDbTable.h"
+#include "database/ui/DatabasePropSheet.h"
+#include "database/ui/DbDevicePages.h"
+#include "database/ui/DbDevicePropSheet.h"
+#include "database/ui/DbRecycleBin.h"
+#include "database/ui/DbAddNewItemDlg.h"
+#include "database/ui/ircode/DbAddFunctionDlg.h"
+#include "database/tools/FactoryGen.h"
+#include "linkwell/DeviceCommunicator.h"
+#include "linkwell/VirtualRemote.h"
+#include "editor/framework/shell/ShellTestHost.h"
+#include "framework/shell/core/MainCommands.h"
+#include "framework/shell/ui/EditorApp.h"
+#include "framework/shell/ui/MainFrame.h"
+#include "services/CommandIds.h"
+
+extern "C" {
+void* cairo_get_target(void* context);
+void cairo_surface_mark_dirty(void* surface);
+}
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+template <class Done>
+bool PumpUntil(Done done, std::chrono::milliseconds limit = 30s) {
+  auto until = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    wxTheApp->ProcessPendingEvents();
+    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) loop->YieldFor(wxEVT_CATEGORY_ALL);
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
+void Pump() { PumpUntil([] { return false; }, 150ms); }
+
+fs::path Artifacts() {
+  const char* home = std::getenv("KP_TEST_HOME");
+  return fs::path(home ? home : "/tmp/kp-shell-gui") / "artifacts";
+}
+
+void Shot(wxWindow* window, const std::string& name) {
+  window->Raise();
+  window->Refresh();
+  window->Update();
+  Pump();
+  const wxRect rect = window->GetScreenRect();
+  wxBitmap shot(rect.GetSize());
+  wxScreenDC screen;
+  if (void* context = screen.GetImpl()->GetCairoContext()) cairo_surface_mark_dirty(cairo_get_target(context));
+  wxMemoryDC memory(shot);
+  memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+  memory.SelectObject(wxNullBitmap);
+  fs::create_directories(Artifacts());
+  EXPECT_TRUE(shot.SaveFile((Artifacts() / name).string(), wxBITMAP_TYPE_PNG));
+}
+
+// Runs the actions inside the modal windows, in the order they open; message
+// boxes are noted and answered with OK.
+class CModalDriver : public wxModalDialogHook {
+ public:
+  CModalDriver() { Register(); }
+  ~CModalDriver() override { Unregister(); }
+  std::vector<std::function<void(wxDialog*)>> actions;
+  std::vector<wxString> messages;
+
+ protected:
+  int Enter(wxDialog* dialog) override {
+    if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) {
+      messages.push_back(box->GetMessage());
+      return wxID_OK;
+    }
+    // The learn box ends by itself when the worker reports.
+    if (dynamic_cast<CIRTransmissionDlg*>(dialog)) return wxID_NONE;
+    if (actions.empty()) {
+      ADD_FAILURE() << "unexpected window " << dialog->GetTitle();
+      dialog->CallAfter([dialog] { dialog->EndModal(wxID_CANCEL); });
+      return wxID_NONE;
+    }
+    auto run = actions.front();
+    actions.erase(actions.begin());
+    dialog->CallAfter([run, dialog] { run(dialog); });
+    return wxID_NONE;
+  }
+  void Exit(wxDialog*) override {}
+};
+
+void Click(wxWindow* button) {
+  wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+  click.SetEventObject(button);
+  button->GetEventHandler()->ProcessEvent(click);
+}
+void Tool(wxToolBar* tools, int id) {
+  ASSERT_NE(tools->FindById(id), nullptr) << id;
+  wxCommandEvent click(wxEVT_TOOL, id);
+  click.SetEventObject(tools);
+  tools->GetEventHandler()->ProcessEvent(click);
+}
+void Radio(wxRadioButton* radio) {
+  radio->SetValue(true);
+  wxCommandEvent e(wxEVT_RADIOBUTTON, radio->GetId());
+  e.SetEventObject(radio);
+  e.SetInt(1);
+  radio->GetEventHandler()->ProcessEvent(e);
+}
+void Select(wxListCtrl* list, long row) {
+  list->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+}
+int RowOf(wxListCtrl* list, const wxString& model) {
+  for (long i = 0; i < list->GetItemCount(); ++i)
+    if (list->GetItemText(i, 2) == model) return static_cast<int>(i);
+  return -1;
+}
+void ShowPage(wxPropertySheetDialog* sheet, int page) {
+  sheet->GetBookCtrl()->SetSelection(static_cast<size_t>(page));
+  Pump();
+}
+void Menu(int command) {
+  CMainFrame* frame = wxGetApp().GetMainFrame();
+  frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+  ASSERT_TRUE(frame->GetMenuBar()->IsEnabled(CommandToMenuId(command))) << command;
+  wxCommandEvent event(wxEVT_MENU, CommandToMenuId(command));
+  event.SetEventObject(frame);
+  frame->GetEventHandler()->ProcessEvent(event);
+}
+int MyDeviceCount() {
+  irdb::CEditorDB* db = irdb::CEditorDB::PeekInstance();
+  return db ? db->GetDeviceCount(true) : -1;
+}
+
+class DatabaseWindows : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(PumpUntil([] {
+      return !wxGetApp().GetLoaders().IsDatabaseLoaderRunning() && wxGetApp().GetMainFrame()->IsDatabaseIdle();
+    }));
+    ASSERT_NE(irdb::CEditorDB::PeekInstance(), nullptr);
+  }
+};
+
+TEST_F(DatabaseWindows, FactoryDeviceFoundAddedShownEditedDeletedAndRestored) {
+  irdb::CEditorDB* db = irdb::CEditorDB::PeekInstance();
+  // A factory model to search for: the first device of the first brand.
+  const irdb::CStringArray* ids = nullptr;
+  const irdb::CStringArray* brands = nullptr;
+  bool release = false;
+  ASSERT_GE(db->GetBrands(&ids, &brands, &release, false), 0);
+  ASSERT_FALSE(brands->empty());
+  const std::string brand = brands->front();
+  if (release) db->ReleaseResults();
+  const irdb::CStringArray* modelIds = nullptr;
+  const irdb::CStringArray* types = nullptr;
+  std::vector<int> rows;
+  ASSERT_GE(db->GetDeviceTypesByBrandName(brand, &modelIds, &types, &release, rows, false), 0);
+  ASSERT_NE(types, nullptr);
+  const std::string type = rows.empty() || rows.front() < 0 ? types->front() : (*types)[static_cast<size_t>(rows.front())];
+  if (release) db->ReleaseResults();
+  rows.clear();
+  const irdb::CStringArray* models = nullptr;
+  ASSERT_GE(db->GetModelsByName(brand, type, &modelIds, &models, &release, rows, false), 0);
+  const std::string model = rows.empty() || rows.front() < 0 ? models->front() : (*models)[static_cast<size_t>(rows.front())];
+  if (release) db->ReleaseResults();
+  const int before = MyDeviceCount();
+  const std::string code = "5000 0000 0000 0001 0001 000C";
+
+  CModalDriver driver;
+  bool sheetSeen = false, deviceSheetSeen = false, binSeen = false, addSeen = false;
+  // The remote: a virtual one whose learn queue holds an RC5 code.
+  const fs::path remote = Artifacts().parent_path() / "db-remote";
+  fs::remove_all(remote);
+  fs::create_directories(remote);
+  const auto previousDevice = CDeviceCommunicator::GetDevice();
+  CDeviceCommunicator::SetDevice(std::make_shared<linkwell::CVirtualRemote>(remote));
+  const std::string learnt = irdb::Rc5Code(0, 12);
+  const std::string fastLearnt = irdb::Rc5Code(0, 13);
+  std::string firstFunction;
+  irdb::CFastLearnWorker::SetPause(std::chrono::milliseconds(10));
+  driver.actions.push_back([&](wxDialog* dialog) {
+    auto* sheet = dynamic_cast<CDatabasePropSheet*>(dialog);
+    ASSERT_NE(sheet, nullptr);
+    sheetSeen = true;
+    EXPECT_EQ(sheet->GetTitle(), "My Database");
+    EXPECT_EQ(sheet->GetBookCtrl()->GetSelection(), 0);  // opens on My Database
+    // Factory page: keyword search, then Add To My Database.
+    ShowPage(sheet, 1);
+    CFactoryDatabasePropPage* factory = sheet->GetFactoryPage();
+    Radio(factory->SearchRadio());
+    factory->SearchField()->SetValue(wxString::FromUTF8(model));
+    Pump();
+    wxListCtrl* list = factory->ListCtrl();
+    const int found = RowOf(list, wxString::FromUTF8(model));
+    ASSERT_GE(found, 0);
+    EXPECT_GE(list->GetItemCount(), 1);
+    Select(list, found);
+    EXPECT_EQ(factory->ToolBar()->GetToolShortHelp(ID_DB_ADD_TO_MYDB), "Adds the selected device to My Database");
+    Shot(sheet, "database-factory-page.png");
+    Tool(factory->ToolBar(), ID_DB_ADD_TO_MYDB);
+    EXPECT_EQ(MyDeviceCount(), before + 1);
+
+    // My Database shows it when it comes to the front.
+    ShowPage(sheet, 0);
+    CMyDatabasePropPage* mine = sheet->GetMyDatabasePage();
+    wxListCtrl* myList = mine->ListCtrl();
+    const int row = RowOf(myList, wxString::FromUTF8(model));
+    ASSERT_GE(row, 0) << "the added device is not on My Database";
+    EXPECT_EQ(mine->SelectedRow(), row);
+    Shot(sheet, "database-my-database-page.png");
+
+    // Its sheet: quick add "Power Toggle" with a code, then Close.
+    Select(myList, row);
+    Tool(mine->ToolBar(), ID_DB_PROPERTIES);
+    EXPECT_TRUE(deviceSheetSeen);
+
+    // Delete into the bin, then the bin restores it.
+    const int count = myList->GetItemCount();
+    Select(myList, RowOf(myList, wxString::FromUTF8(model)));
+    Tool(mine->ToolBar(), ID_DB_DELETE_DEVICE);
+    EXPECT_EQ(myList->GetItemCount(), count - 1);
+    EXPECT_EQ(RowOf(myList, wxString::FromUTF8(model)), -1);
+    EXPECT_EQ(MyDeviceCount(), before);
+    Tool(mine->ToolBar(), ID_DB_RECYCLE_BIN);
+    EXPECT_TRUE(binSeen);
+    EXPECT_GE(RowOf(myList, wxString::FromUTF8(model)), 0);
+    EXPECT_EQ(MyDeviceCount(), before + 1);
+
+    // Enter and Esc do not close the sheet; its Close button does.
+    for (int key : {WXK_ESCAPE, WXK_RETURN}) {
+      wxKeyEvent press(wxEVT_CHAR_HOOK);
+      press.m_keyCode = key;
+      press.SetEventObject(sheet);
+      sheet->GetEventHandler()->ProcessEvent(press);
+      Pump();
+      EXPECT_TRUE(sheet->IsModal());
+    }
+    Click(sheet->FindWindow(wxID_CLOSE));
+  });
+  driver.actions.push_back([&](wxDialog* dialog) {
+    auto* sheet = dynamic_cast<CDbDevicePropSheet*>(dialog);
+    ASSERT_NE(sheet, nullptr);
+    deviceSheetSeen = true;
+    EXPECT_EQ(sheet->GetTitle(), "Configure Device");
+    CDbFunctionsPropPage* functions = sheet->GetFunctionsPage();
+    wxListCtrl* list = functions->GetList();
+    const int shown = list->GetItemCount();
+    EXPECT_GT(shown, 0);
+    Click(functions->FindWindow(IDC_DBF_QUICK_ADD));
+    Pump();
+    ASSERT_NE(list->GetEditControl(), nullptr);
+    list->GetEditControl()->SetValue("  Power Toggle ");
+    list->EndEditLabel(false);
+    Pump();
+    ASSERT_EQ(list->GetItemCount(), shown + 1);
+    const long added = list->GetItemCount() - 1;
+    EXPECT_EQ(list->GetItemText(added), "Power Toggle");
+    Select(list, added);
+    Pump();
+    // Typed digit by digit: the field groups by four; a lower-case digit
+    // is refused.
+    for (char c : std::string("50000000000000010001000C")) {
+      functions->GetCodeField()->AppendText(wxString(c));
+      if (c == 'C') functions->GetCodeField()->AppendText("x");
+    }
+    Pump();
+    EXPECT_EQ(functions->GetCodeField()->GetValue(), code);
+    Shot(sheet, "database-device-sheet.png");
+    // A rename to a shown name is refused; to a free one taken trimmed.
+    list->EditLabel(0);
+    Pump();
+    ASSERT_NE(list->GetEditControl(), nullptr);
+    list->GetEditControl()->SetValue("power toggle");
+    list->EndEditLabel(false);
+    Pump();
+    EXPECT_NE(list->GetItemText(0), "power toggle");
+    // Add: a new function name, a learnt RC5 code, 1.5 s.
+    wxWindow* add = functions->FindWindow(IDC_DBF_ADD);
+    ASSERT_TRUE(add->IsEnabled());
+    Click(add);
+    EXPECT_TRUE(addSeen);
+    ASSERT_EQ(list->GetItemCount(), shown + 2);
+    EXPECT_EQ(list->GetItemText(list->GetItemCount() - 1), "Learnt Power");
+
+    // Fast learning from the first function: one code queued, then Stop
+    // while the remote waits for the second.
+    firstFunction = list->GetItemText(0).utf8_string();
+    Select(list, 0);
+    {
+      std::ofstream queue(remote / linkwell::LW_LEARN_QUEUE_FILE);
+      queue << fastLearnt << "\n";
+    }
+    Click(functions->FindWindow(IDC_DBF_FAST_LEARN));
+    ASSERT_TRUE(functions->IsFastLearning());
+    EXPECT_FALSE(list->IsEnabled());  // no editing during a run
+    ASSERT_TRUE(PumpUntil([&] { return functions->GetStatus()->GetValue().StartsWith("Code learnt"); }, 10s))
+        << functions->GetStatus()->GetValue();
+    EXPECT_TRUE(functions->GetStatus()->GetValue().Contains(wxString::Format("(1 of %d)", list->GetItemCount())));
+    Click(functions->FindWindow(IDC_DBF_STOP_LEARN));
+    EXPECT_FALSE(list->IsEnabled());  // still off until the worker has ended
+    ASSERT_TRUE(PumpUntil([&] { return !functions->IsFastLearning(); }, 10s));
+    EXPECT_TRUE(list->IsEnabled());
+    EXPECT_EQ(functions->GetList()->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED), 1);
+    Click(sheet->FindWindow(wxID_CLOSE));
+  });
+  driver.actions.push_back([&](wxDialog* dialog) {
+    auto* add = dynamic_cast<CDbAddFunctionDlg*>(dialog);
+    ASSERT_NE(add, nullptr);
+    addSeen = true;
+    EXPECT_EQ(add->GetTitle(), "Add Function");
+    Click(add->FindWindow(IDC_DBA_NEW_NAME));
+    EXPECT_EQ(add->GetFunctionBox()->GetStringSelection(), "Learnt Power");
+    {
+      std::ofstream queue(remote / linkwell::LW_LEARN_QUEUE_FILE);
+      queue << learnt << "\n";
+    }
+    Click(add->FindWindow(IDC_IR_LEARN));
+    Pump();
+    EXPECT_FALSE(add->IsLearning());
+    EXPECT_FALSE(add->GetCodeEdit()->GetValue().empty());
+    Radio(add->GetCustomRadio());
+    add->GetSecondsField()->ChangeValue("1.5");
+    EXPECT_EQ(add->GetTestDuration(), 1500);
+    ASSERT_TRUE(add->FindWindow(wxID_OK)->IsEnabled());
+    Click(add->FindWindow(wxID_OK));
+  });
+  driver.actions.push_back([&](wxDialog* dialog) {
+    auto* name = dynamic_cast<CDbAddNewItemDlg*>(dialog);
+    ASSERT_NE(name, nullptr);
+    auto* field = dynamic_cast<wxTextCtrl*>(name->FindWindow(IDC_DB_NEW_ITEM_NAME));
+    ASSERT_NE(field, nullptr);
+    field->SetValue(" Learnt Power ");
+    Click(name->FindWindow(wxID_OK));
+  });
+  driver.actions.push_back([&](wxDialog* dialog) {
+    auto* bin = dynamic_cast<CDbRecycleBin*>(dialog);
+    ASSERT_NE(bin, nullptr);
+    binSeen = true;
+    ASSERT_GE(bin->Bin().Count(), 1);
+    int row = -1;
+    for (int i = 0; i < bin->Bin().Count(); ++i)
+      if (bin->Bin().CellText(i, 2) == model) row = i;
+    ASSERT_GE(row, 0);
+    Select(bin->GetList(), row);
+    bin->RunCommand(ID_BIN_RESTORE);
+    Click(bin->FindWindow(wxID_CLOSE));
+  });
+
+  Menu(ID_MY_DATABASE);
+  EXPECT_TRUE(sheetSeen);
+  EXPECT_TRUE(driver.actions.empty());
+  for (const wxString& m : driver.messages) ADD_FAILURE() << "message: " << m;
+
+  // The code typed on the sheet is the code the database gives.
+  std::string stored;
+  bool isProtected = true;
+  ASSERT_GE(db->GetIRCode(brand, type, model, "Power Toggle", stored, isProtected, true), 0);
+  EXPECT_EQ(stored, code);
+  EXPECT_FALSE(isProtected);
+  auto bare = [](std::string t) {
+    t.erase(std::remove(t.begin(), t.end(), ' '), t.end());
+    for (char& c : t) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return t;
+  };
+  ASSERT_GE(db->GetIRCode(brand, type, model, "Learnt Power", stored, isProtected, true), 0);
+  EXPECT_EQ(bare(stored), bare(learnt));
+  EXPECT_EQ(db->GetDuration(brand, type, model, "Learnt Power"), 1500);
+  EXPECT_EQ(irdb::DbHost().GetRegistryValue("Last IR Duration"), 1500u);
+  ASSERT_FALSE(firstFunction.empty());
+  ASSERT_GE(db->GetIRCode(brand, type, model, firstFunction, stored, isProtected, true), 0);
+  EXPECT_EQ(bare(stored), bare(fastLearnt));
+  CDeviceCommunicator::SetDevice(previousDevice);
+}
+
+TEST_F(DatabaseWindows, BackupThenRestoreBringsMyDatabaseBackAndBadFilesChangeNothing) {
+  auto* prompt = dynamic_cast<shelltest::CScriptedPrompt*>(&wxGetApp().GetPrompt());
+  ASSERT_NE(prompt, nullptr);
+  irdb::CEditorDB* db = irdb::CEditorDB::PeekInstance();
+  ASSERT_GE(db->AddToMyDB("1", "Backup Brand", "TV", "Kept"), 0);
+  irdb::CEditorDB::TakeCachedData("ADDTOMYDB");
+  const int kept = MyDeviceCount();
+  const fs::path folder = Artifacts().parent_path() / "db-backups";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  const fs::path backup = folder / "mine.db";
+
+  prompt->files.push_back(backup.string());
+  Menu(ID_DB_BACKUP);
+  ASSERT_FALSE(prompt->choices.empty());
+  EXPECT_EQ(prompt->choices.back().fileName, "BK_MYDATABASE_" + irdb::CEditorDB::GetCurrentDate() + ".db");
+  EXPECT_EQ(prompt->choices.back().filter, "Veltrin Kelvora Plus Database Files (*.db)|*.db|");
+  ASSERT_TRUE(fs::exists(backup));
+  EXPECT_EQ(fs::status(backup).permissions() & fs::perms::owner_write, fs::perms::none);
+
+  // A change after the backup: the restore takes it away again.
+  ASSERT_GE(db->AddToMyDB("1", "Backup Brand", "TV", "Later"), 0);
+  irdb::CEditorDB::TakeCachedData("ADDTOMYDB");
+  EXPECT_EQ(MyDeviceCount(), kept + 1);
+  prompt->files.push_back(backup.string());
+  const size_t messages = prompt->messages.size();
+  Menu(ID_DB_RESTORE);
+  EXPECT_EQ(prompt->messages.size(), messages);
+  db = irdb::CEditorDB::PeekInstance();
+  ASSERT_NE(db, nullptr);
+  EXPECT_EQ(MyDeviceCount(), kept);
+  EXPECT_TRUE(wxGetApp().GetMainFrame()->IsDatabaseIdle());
+
+  // A text file named .db: the restore fails and My Database stays.
+  const fs::path text = folder / "notes.db";
+  { std::ofstream(text) << "not a database\n"; }
+  prompt->files.push_back(text.string());
+  Menu(ID_DB_RESTORE);
+  ASSERT_EQ(prompt->messages.size(), messages + 1);
+  EXPECT_EQ(prompt->messages.back().text, "Database restore failed!");
+  EXPECT_EQ(MyDeviceCount(), kept);
+  // Another extension is refused before anything runs.
+  prompt->files.push_back((folder / "notes.txt").string());
+  Menu(ID_DB_RESTORE);
+  EXPECT_EQ(prompt->messages.back().text, "Trying to restore an invalid database file.");
+  // Cancelled choices do nothing.
+  prompt->files.push_back("");
+  Menu(ID_DB_BACKUP);
+  EXPECT_EQ(prompt->messages.size(), messages + 2);
+}
+
+
+TEST_F(DatabaseWindows, NewDeviceNeedsItsMandatoryDataAndANewBrandIsTrimmed) {
+  CModalDriver driver;
+  int before = MyDeviceCount();
+  bool newSeen = false;
+  driver.actions.push_back([&](wxDialog* dialog) {
+    auto* sheet = dynamic_cast<CDatabasePropSheet*>(dialog);
+    ASSERT_NE(sheet, nullptr);
+    CMyDatabasePropPage* mine = sheet->GetMyDatabasePage();
+    Tool(mine->ToolBar(), ID_DB_NEW_DEVICE);
+    EXPECT_TRUE(newSeen);
+    const int row = mine->SelectedRow();
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(mine->ListCtrl()->GetItemText(row, 0), "Zeta");
+    EXPECT_EQ(mine->ListCtrl()->GetItemText(row, 2), "Z-1");
+    Click(sheet->FindWindow(wxID_CLOSE));
+  });
+  driver.actions.push_back([&](wxDialog* dialog) {
+    auto* sheet = dynamic_cast<CDbDevicePropSheet*>(dialog);
+    ASSERT_NE(sheet, nullptr);
+    newSeen = true;
+    EXPECT_EQ(sheet->GetBookCtrl()->GetSelection(), 1);  // a new device opens on Properties
+    CDbPropertiesPropPage* props = sheet->GetPropertiesPage();
+    Click(props->FindWindow(IDC_DBP_ADD_BRAND));
+    EXPECT_EQ(props->GetBrandBox()->GetStringSelection(), "Zeta");
+    props->GetTypeBox()->SetSelection(1);
+    // Without a model the sheet stays open with the mandatory-data text.
+    props->GetModelField()->ChangeValue("   ");
+    const size_t messages = driver.messages.size();
+    Click(sheet->FindWindow(wxID_CLOSE));
+    ASSERT_EQ(driver.messages.size(), messages + 1);
+    EXPECT_EQ(driver.messages.back(), "Please fill in the mandatory data - Model Name!");
+    EXPECT_TRUE(sheet->IsModal());
+    props->GetModelField()->ChangeValue(" Z-1 ");
+    props->GetGenericDelayField()->ChangeValue("40");
+    Click(sheet->FindWindow(wxID_CLOSE));
+  });
+  driver.actions.push_back([&](wxDialog* dialog) {
+    auto* name = dynamic_cast<CDbAddNewItemDlg*>(dialog);
+    ASSERT_NE(name, nullptr);
+    dynamic_cast<wxTextCtrl*>(name->FindWindow(IDC_DB_NEW_ITEM_NAME))->SetValue(" Zeta ");
+    Click(name->FindWindow(wxID_OK));
+  });
+  Menu(ID_MY_DATABASE);
+  EXPECT_TRUE(driver.actions.empty());
+  EXPECT_EQ(MyDeviceCount(), before + 1);
+  irdb::CEditorDB* db = irdb::CEditorDB::PeekInstance();
+  const irdb::CStringArray* ids = nullptr;
+  const irdb::CStringArray* names = nullptr;
+  bool release = false;
+  ASSERT_GE(db->GetBrands(&ids, &names, &release, true), 0);
+  int zeta = 0;
+  // One brand "Zeta", none with the blanks.
+  for (const auto& n : *names) zeta += n == "Zeta" ? 1 : (n.find("Zeta") != std::string::npos ? 100 : 0);
+  if (release) db->ReleaseResults();
+  EXPECT_EQ(zeta, 1);
+}
+
+}  // namespace
