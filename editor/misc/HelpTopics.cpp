@@ -34,6 +34,16 @@ const tagHelpTopic kTopics[] = {
     {"CAddRs232Dlg", "ircode.html#rs232"},
     {"CDbAddNewItemDlg", "gallery-database.html#database"},
     {"CToolSettingsWindow", "view.html"},
+    {"CDatabasePropSheet", "database.html"},
+    {"CMyDatabasePropPage", "database.html#mydb"},
+    {"CFactoryDatabasePropPage", "database.html#factory"},
+    {"CDbDevicePropSheet", "database.html#device"},
+    {"CDbAddFunctionDlg", "database.html#addfunction"},
+    {"CDbRecycleBin", "database.html#bin"},
+    {"CAddDelayDlg", "actions.html#dialogs"},
+    {"CAddSoundDlg", "actions.html#dialogs"},
+    {"CSpecialActionDlg", "actions.html#dialogs"},
+    {"CLabelDlg", "actions.html#hardkeys"},
 };
 
 }  // namespace

@@ -42,6 +42,9 @@ TEST(HelpTopics, FocusChainFindsTheNearestWindowWithAPage) {
       {{"wxTextCtrl", "wxPanel", "CAddIRCodeDlg", "CMainFrame"}, "ircode.html#irdialog"},
       {{"wxButton", "CSimulatorDlg"}, "simulator.html"},
       {{"wxListBox", "CPropertiesSheetDialog"}, "properties.html"},
+      // A page of a sheet has its own place on the sheet's page.
+      {{"wxListCtrl", "CMyDatabasePropPage", "wxNotebook", "CDatabasePropSheet"}, "database.html#mydb"},
+      {{"wxButton", "CDatabasePropSheet"}, "database.html"},
       {{"wxPanel", "CChildFrame", "CMainFrame"}, "project-window.html"},
       {{"CMainFrame"}, "index.html"},
       {{"wxFrame"}, "index.html"},
