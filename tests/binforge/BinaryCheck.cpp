@@ -544,6 +544,15 @@ std::vector<ActionEntry> ReadActions(const std::vector<uint8_t>& image, uint32_t
   return out;
 }
 
+std::vector<uint8_t> ReadIrCode(const std::vector<uint8_t>& image, const ActionEntry& action) {
+  const uint32_t at = action.offset;
+  if (uint64_t(at) + 28 > image.size() || Get16(image, at) != 351) return {};
+  const uint32_t size = Get16(image, at + 18);
+  const uint32_t data = Get32(image, at + 20);
+  if (size == 0 || data == 0 || uint64_t(data) + size > image.size()) return {};
+  return std::vector<uint8_t>(image.begin() + data, image.begin() + data + size);
+}
+
 std::vector<uint32_t> RecordsOfType(const CheckReport& report, uint16_t type) {
   std::vector<uint32_t> out;
   for (const auto& [at, t] : report.records)

@@ -34,6 +34,9 @@ struct ActionEntry {
 // The actions of the list behind a button (record 501) or a key (175, 176)
 // at `owner`, in order; empty when it has none or the record is no owner.
 std::vector<ActionEntry> ReadActions(const std::vector<uint8_t>& image, uint32_t owner);
+// The bytes an IR code action (record 351) sends: its code data; empty
+// for another record or a code without data.
+std::vector<uint8_t> ReadIrCode(const std::vector<uint8_t>& image, const ActionEntry& action);
 // The offsets of every record of a type that the check reached.
 std::vector<uint32_t> RecordsOfType(const CheckReport& report, uint16_t type);
 

@@ -16,11 +16,23 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "ModalDriver.h"
 #ifdef KP_WITH_BINFORGE
 #include "BinaryCheck.h"
 #include "binforge/BinForge.h"
+#endif
+#ifdef KP_WITH_DOWNLOAD
+#include "../database/DbTestUtil.h"
+#include "../dialogs/ircode/IrGuiTestUtil.h"
+#include "binforge/Elements.h"
+#include "dialogs/ircode/ChannelMacroDlg.h"
+#include "dialogs/ircode/IrCodeDialogs.h"
+#include "linkwell/Conversions.h"
+#include "linkwell/DeviceCommunicator.h"
+#include "linkwell/VirtualRemote.h"
+#include "model/datamodel/IrAction.h"
 #endif
 #include "PropTestKit.h"
 #include "dialogs/actions/ActionDialogsWx.h"
@@ -99,17 +111,112 @@ void Click(wxWindow* dialog, int id) {
 
 #ifdef KP_WITH_BINFORGE
 std::vector<uint8_t> Compile(const fs::path& xml, bftest::CheckReport* report) {
+#ifdef KP_WITH_DOWNLOAD
+  // As the editor downloads: converted through libbinforge.so and sent to
+  // the (virtual) remote, whose stored image is what is checked.
+  linkwell::SetConversionLibraryPath(linkwell::enumConversionLibrary::BinForge, BINFORGE_LIB);
+  const fs::path remote = xml.parent_path() / "remote";
+  fs::create_directories(remote);
+  CDeviceCommunicator::SetDevice(std::make_shared<linkwell::CVirtualRemote>(remote));
+  CDeviceCommunicator comm;
+  std::string error;
+  const std::string bin = (xml.parent_path() / "out.bin").string();
+  EXPECT_TRUE(comm.ConvertXmlToBin(xml.string(), bin, "TX1400", error)) << error;
+  EXPECT_TRUE(comm.OpenDownloadSession("TX1400", error)) << error;
+  EXPECT_TRUE(comm.Download("TX1400", bin, error)) << error;
+  comm.ExitDownloadSession("TX1400");
+  CDeviceCommunicator::SetDevice(nullptr);
+  std::vector<uint8_t> image = bftest::ReadFile((remote / linkwell::LW_REMOTE_BINARY).string());
+#else
   const fs::path out = xml.parent_path() / "default.bin";
   const bool compiled = BinForge(xml.c_str(), out.c_str(), "TX1400", 0);
   char* error = BinForge_GetError();
   EXPECT_TRUE(compiled) << (error ? error : "");
   BinForge_FreeText(error);
   std::vector<uint8_t> image = bftest::ReadFile(out.string());
+#endif
   if (!image.empty() && report) {
     *report = bftest::CheckImage(image, nullptr);
     EXPECT_TRUE(report->ok()) << report->text();
   }
   return image;
+}
+#endif
+
+#ifdef KP_WITH_DOWNLOAD
+// Factory codes of the sample database (F_Codes 1, 2 and 4).
+constexpr const char* kPowerCode = "5000 0000 0000 0001 0001 000c";
+constexpr const char* kMuteCode = "5000 0000 0000 0001 0001 000d";
+constexpr const char* kGuideCode = "9001 0000 0000 0001 0004 0008";
+
+// A My Database of the test's own: the sample factory data, whose cable
+// box also has digit functions, with Alpha TV K1 and the box in My
+// Database. The process-wide database state is reset on both ends.
+class CMyDatabase {
+ public:
+  explicit CMyDatabase(const fs::path& folder) {
+    dbtest::ResetDatabaseState();
+    m_host->folder = folder.string();
+    irdb::SetDbHost(m_host);
+    dbtest::MakeDatabase(folder, dbtest::SampleData() +
+                                     "INSERT INTO F_CodeLink (SetOfCodesID, CodeID, UniversalNameID, "
+                                     "FunctionName, Duration, Ratings) VALUES "
+                                     "(4, 1, NULL, 'Digit 1', 0, ''), (4, 2, NULL, '2', 300, '');");
+    db = irdb::CEditorDB::GetInstance(false);
+    if (!db) return;
+    EXPECT_EQ(db->AddToMyDB("1", "Alpha", "TV", "K1"), 1);
+    EXPECT_EQ(db->AddToMyDB("4", "O'Neil", "Cable Box", "Box 1"), 1);
+  }
+  ~CMyDatabase() {
+    dbtest::ResetDatabaseState();
+    irdb::SetDbHost(nullptr);
+  }
+  irdb::CEditorDB* db = nullptr;
+
+ private:
+  std::shared_ptr<dbtest::CRecordingHost> m_host = std::make_shared<dbtest::CRecordingHost>();
+};
+
+// In the IR code dialog: the database side, Alpha TV K1 and a function.
+void ChooseDatabaseFunction(wxDialog* d, const char* function) {
+  irguitest::Select(d, IDC_IR_BRAND, "Alpha");
+  irguitest::Select(d, IDC_IR_DEVICE, "TV");
+  irguitest::Select(d, IDC_IR_MODEL, "K1");
+  auto* list = dynamic_cast<wxListBox*>(d->FindWindow(IDC_IR_FUNCTIONS));
+  ASSERT_NE(list, nullptr);
+  const int at = list->FindString(function);
+  ASSERT_NE(at, wxNOT_FOUND) << function;
+  list->SetSelection(at);
+  wxCommandEvent pick(wxEVT_LISTBOX, IDC_IR_FUNCTIONS);
+  pick.SetEventObject(list);
+  pick.SetInt(at);
+  list->GetEventHandler()->ProcessEvent(pick);
+  Click(d, wxID_OK);
+}
+
+// The bytes the remote sends for an IR action of the image: the ECF the
+// compiler makes of the code text.
+void ExpectEcf(const std::vector<uint8_t>& image, const bftest::ActionEntry& action,
+               const char* code) {
+  ASSERT_EQ(action.type, 351);
+  int32_t format = 0;
+  const std::vector<uint8_t> ecf = binforge::ConvertIrCodeText(code, false, format);
+  ASSERT_FALSE(ecf.empty());
+  EXPECT_EQ(format, 1);
+  EXPECT_EQ(bftest::ReadIrCode(image, action), ecf) << code;
+}
+
+// The lists of every button of a loaded configuration, by label.
+std::map<std::string, CActionListProperty*> ListsByLabel(CDataManager& m) {
+  std::map<std::string, CActionListProperty*> out;
+  for (int d = 0; d < m.GetDeviceCountEx(false); ++d) {
+    CDeviceElement* device = m.GetDeviceAt(d, false);
+    for (int p = 0; device && p < device->GetPageCount(false); ++p)
+      for (int i = 0; i < device->GetPage(p, false)->GetItemCount(false); ++i)
+        if (auto* b = dynamic_cast<CButtonElement*>(device->GetPage(p, false)->GetItem(i, false)))
+          out[b->GetLabel()] = b->GetActionList();
+  }
+  return out;
 }
 #endif
 
@@ -323,6 +430,137 @@ TEST_F(ActionPagesGuiTest, DialogsFillTheListWhichIsCommittedWhenThePageIsLeft) 
   EXPECT_EQ(actions[2].value, 0x403u);
 #endif
 }
+
+#ifdef KP_WITH_DOWNLOAD
+TEST_F(ActionPagesGuiTest, MyDatabaseCodeDelayJumpAndChannelMacroReachTheRemoteInOrder) {
+  CMyDatabase myDatabase(dir / "db");
+  ASSERT_NE(myDatabase.db, nullptr);
+  CButtonElement* twelve = doc.m.CreateButton();
+  twelve->SetLabel("12");
+  twelve->SetPosition(tagPosition{100, 20});
+  twelve->SetDimension(tagDimension{60, 40});
+  doc.page->AddItem(twelve);
+  // Shown again so that the tool bar sees My Database.
+  Tab(PAGEKIND_LABEL);
+  Tab(PAGEKIND_ACTIONS);
+
+  // The IR code from My Database, chosen in the IR code dialog.
+  CEditorRegistry::SetRegistryValue("Last Selected IR Type", 0);
+  driver.queue.push_back([](wxDialog* d) { ChooseDatabaseFunction(d, "Power"); });
+  Tool(ID_ACTION_INSERT_IRCODE);
+  ASSERT_EQ(driver.shown, 1);
+  ASSERT_EQ(Texts().size(), 1u);
+  // A delay (the last duration), edited to 1.25 s in its dialog.
+  CEditorRegistry::SetRegistryValue("Last Delay Duration", 500);
+  Tool(ID_ACTION_INSERT_DELAY);
+  driver.queue.push_back([](wxDialog* d) {
+    auto* edit = dynamic_cast<wxTextCtrl*>(d->FindWindow(IDC_DELAY_EDIT));
+    ASSERT_NE(edit, nullptr);
+    edit->SetValue("1.25");
+    Click(d, wxID_OK);
+  });
+  DoubleClickSelected();
+  // A jump to the page.
+  driver.queue.push_back([](wxDialog* d) {
+    auto* tree = dynamic_cast<wxTreeCtrl*>(d->FindWindow(IDC_ALIAS_TREE));
+    ASSERT_NE(tree, nullptr);
+    wxTreeItemId item = FindItem(tree, tree->GetRootItem(), "Main");
+    ASSERT_TRUE(item.IsOk());
+    tree->SelectItem(item);
+    Click(d, wxID_OK);
+  });
+  Tool(ID_ACTION_INSERT_JUMP);
+  EXPECT_EQ(driver.shown, 3);
+  ASSERT_EQ(Texts().size(), 3u);
+
+  // Choosing the button "12" commits the list; there the channel macro
+  // takes its digits from the label.
+  canvas.Select(2, doc.device, doc.page, twelve);
+  mgr->UpdatePropertySheet();
+  Flush();
+  CActionListProperty* list = doc.button->GetActionList();
+  ASSERT_EQ(list->GetActionCount(), 3);
+  ASSERT_EQ(list->GetAction(0)->GetKind(), ACTION_IRCODE);
+  auto* power = static_cast<CIrAction*>(list->GetAction(0));
+  EXPECT_EQ(power->GetIrType(), IRCODE_DB);
+  EXPECT_EQ(power->GetFunction(), "Power");
+  EXPECT_EQ(static_cast<CDelayAction*>(list->GetAction(1))->GetDelay(), 1250);
+  EXPECT_EQ(static_cast<CAliasAction*>(list->GetAction(2))->GetTargetPage(), doc.page);
+
+  wxString digits;
+  driver.queue.push_back([&digits](wxDialog* d) {
+    auto* edit = dynamic_cast<wxTextCtrl*>(d->FindWindow(IDC_MACRO_DIGITS));
+    ASSERT_NE(edit, nullptr);
+    digits = edit->GetValue();
+    irguitest::Select(d, IDC_IR_BRAND, "O'Neil");
+    irguitest::Select(d, IDC_IR_DEVICE, "Cable Box");
+    irguitest::Select(d, IDC_MACRO_MODEL, "Box 1");
+    irguitest::Select(d, IDC_MACRO_END, "Guide");
+    Click(d, wxID_OK);
+  });
+  Tool(ID_ACTION_INSERT_MACRO);
+  EXPECT_EQ(digits, "12");
+  CActionListProperty* macro = twelve->GetActionList();
+  ASSERT_NE(macro, nullptr);
+  ASSERT_EQ(macro->GetActionCount(), 5);
+  ASSERT_EQ(Texts().size(), 5u);
+
+  // Save As and reopen: both lists as they were.
+  const fs::path folder = dir / "download";
+  fs::create_directories(folder);
+  auto writer = CXmlParserFactory().CreateXmlParser(4, 1);
+  ASSERT_TRUE(doc.m.Save(folder.string(), "Actions.xml", writer.get(), true, "Kelvora Plus 1.0.9.0"))
+      << doc.m.GetLastFileError();
+  CDataManager back;
+  auto reader = CXmlParserFactory().CreateXmlParser(4, 1);
+  ASSERT_TRUE(back.Load(reader.get(), folder.string(), "Actions.xml")) << back.GetLastFileError();
+  std::map<std::string, CActionListProperty*> reopened = ListsByLabel(back);
+  for (const auto& [label, original] : {std::pair<std::string, CActionListProperty*>{"Play", list},
+                                        {"12", macro}}) {
+    SCOPED_TRACE(label);
+    CActionListProperty* again = reopened[label];
+    ASSERT_NE(again, nullptr);
+    ASSERT_EQ(again->GetActionCount(), original->GetActionCount());
+    for (int i = 0; i < original->GetActionCount(); ++i) {
+      EXPECT_EQ(again->GetAction(i)->GetKind(), original->GetAction(i)->GetKind()) << i;
+      EXPECT_EQ(again->GetAction(i)->GetDescription(), original->GetAction(i)->GetDescription()) << i;
+      if (auto* ir = dynamic_cast<CIrAction*>(original->GetAction(i))) {
+        auto* irAgain = dynamic_cast<CIrAction*>(again->GetAction(i));
+        ASSERT_NE(irAgain, nullptr);
+        EXPECT_EQ(irAgain->GetIrCode(), ir->GetIrCode()) << i;
+        EXPECT_EQ(irAgain->GetFunction(), ir->GetFunction()) << i;
+      }
+    }
+  }
+
+  // Downloaded: the ACTIONLISTs hold, in order, the database code's ECF,
+  // DELAY 1250 and the JUMP to the page's record; and the macro's digits
+  // and end function with the box's delay between them.
+  bftest::CheckReport report;
+  const std::vector<uint8_t> image = Compile(folder / "Actions.xml", &report);
+  ASSERT_FALSE(image.empty());
+  std::map<size_t, std::vector<bftest::ActionEntry>> byCount;
+  for (uint32_t button : bftest::RecordsOfType(report, 501))
+    byCount[bftest::ReadActions(image, button).size()] = bftest::ReadActions(image, button);
+  ASSERT_EQ(byCount.count(3), 1u);
+  const std::vector<bftest::ActionEntry>& play = byCount[3];
+  ExpectEcf(image, play[0], kPowerCode);
+  EXPECT_EQ(play[1].type, 306);
+  EXPECT_EQ(play[1].value, 1250u);
+  EXPECT_EQ(play[2].type, 305);
+  ASSERT_NE(play[2].value, 0u);
+  EXPECT_EQ(bftest::Get16(image, play[2].value), 403);
+  ASSERT_EQ(byCount.count(5), 1u);
+  const std::vector<bftest::ActionEntry>& channel = byCount[5];
+  ExpectEcf(image, channel[0], kPowerCode);  // "Digit 1" is factory code 1
+  EXPECT_EQ(channel[1].type, 306);
+  EXPECT_EQ(channel[1].value, 100u);
+  ExpectEcf(image, channel[2], kMuteCode);  // "2" is factory code 2
+  EXPECT_EQ(channel[3].type, 306);
+  EXPECT_EQ(channel[3].value, 100u);
+  ExpectEcf(image, channel[4], kGuideCode);
+}
+#endif
 
 TEST_F(ActionPagesGuiTest, SoundsAreChosenFromTheProgramFoldersSoundsByWholeName) {
   const fs::path program = dir / "program";
@@ -570,5 +808,51 @@ TEST_F(HardKeysGuiTest, AKeysListAndAFirmKeysLabelAreEditedOnThePicture) {
   EXPECT_TRUE(bitmap.ConvertToImage().SaveFile((out / "hard_keys_page.png").string(),
                                                wxBITMAP_TYPE_PNG));
 }
+
+
+#ifdef KP_WITH_DOWNLOAD
+TEST_F(HardKeysGuiTest, AKeysDatabaseCodesAndDelayReachTheRemoteInOrder) {
+  CMyDatabase myDatabase(dir / "db");
+  ASSERT_NE(myDatabase.db, nullptr);
+  // Chosen again so that the tool bar sees My Database.
+  Press(std::string(actionctl::KEY) + std::to_string(HK_MUTE));
+  Press(std::string(actionctl::KEY) + std::to_string(HK_VOLUMEUP));
+  auto* page = dynamic_cast<CHardKeysPropPage*>(mgr->GetCurrentSheet()->GetActivePage());
+  ASSERT_NE(page, nullptr);
+  ASSERT_EQ(page->GetSelectedKeyId(), HK_VOLUMEUP);
+
+  CEditorRegistry::SetRegistryValue("Last Selected IR Type", 0);
+  CEditorRegistry::SetRegistryValue("Last Delay Duration", 400);
+  driver.queue.push_back([](wxDialog* d) { ChooseDatabaseFunction(d, "Power"); });
+  Tool(ID_ACTION_INSERT_IRCODE);
+  Tool(ID_ACTION_INSERT_DELAY);
+  driver.queue.push_back([](wxDialog* d) { ChooseDatabaseFunction(d, "Mute"); });
+  Tool(ID_ACTION_INSERT_IRCODE);
+  EXPECT_EQ(driver.shown, 2);
+  Press(std::string(actionctl::KEY) + std::to_string(HK_MUTE));  // commits
+  CActionListProperty* list = doc.device->FindKey(HK_VOLUMEUP)->GetActionList();
+  ASSERT_EQ(list->GetActionCount(), 3);
+
+  const fs::path folder = dir / "download";
+  fs::create_directories(folder);
+  auto writer = CXmlParserFactory().CreateXmlParser(4, 1);
+  ASSERT_TRUE(doc.m.Save(folder.string(), "Keys.xml", writer.get(), true, "Kelvora Plus 1.0.9.0"))
+      << doc.m.GetLastFileError();
+  bftest::CheckReport report;
+  const std::vector<uint8_t> image = Compile(folder / "Keys.xml", &report);
+  ASSERT_FALSE(image.empty());
+  std::vector<bftest::ActionEntry> found;
+  for (uint16_t type : {uint16_t(175), uint16_t(176)})
+    for (uint32_t key : bftest::RecordsOfType(report, type)) {
+      std::vector<bftest::ActionEntry> a = bftest::ReadActions(image, key);
+      if (a.size() == 3) found = a;
+    }
+  ASSERT_EQ(found.size(), 3u);
+  ExpectEcf(image, found[0], kPowerCode);
+  EXPECT_EQ(found[1].type, 306);
+  EXPECT_EQ(found[1].value, 400u);
+  ExpectEcf(image, found[2], kMuteCode);
+}
+#endif
 
 }  // namespace
