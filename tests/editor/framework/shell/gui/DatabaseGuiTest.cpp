@@ -14,6 +14,7 @@
 #include <wx/menu.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
+#include <wx/sound.h>
 #include <wx/toolbar.h>
 
 #include <chrono>
@@ -221,6 +222,7 @@ TEST_F(DatabaseWindows, FactoryDeviceFoundAddedShownEditedDeletedAndRestored) {
   const std::string learnt = irdb::Rc5Code(0, 12);
   const std::string fastLearnt = irdb::Rc5Code(0, 13);
   std::string firstFunction;
+  std::vector<std::string> sounds;
   irdb::CFastLearnWorker::SetPause(std::chrono::milliseconds(10));
   driver.actions.push_back([&](wxDialog* dialog) {
     auto* sheet = dynamic_cast<CDatabasePropSheet*>(dialog);
@@ -333,7 +335,14 @@ TEST_F(DatabaseWindows, FactoryDeviceFoundAddedShownEditedDeletedAndRestored) {
     {
       std::ofstream queue(remote / linkwell::LW_LEARN_QUEUE_FILE);
       queue << fastLearnt << "\n";
+      // The first press is not taken: one retry before the code.
+      std::ofstream(remote / linkwell::LW_FAULT_FILE) << "FastLearn=-43,1\n";
     }
+    SetDbSoundPlayer([&](const std::string& path) {
+      sounds.push_back(fs::path(path).filename().string());
+      EXPECT_TRUE(fs::is_regular_file(path)) << path;
+      return true;
+    });
     Click(functions->FindWindow(IDC_DBF_FAST_LEARN));
     ASSERT_TRUE(functions->IsFastLearning());
     EXPECT_FALSE(list->IsEnabled());  // no editing during a run
@@ -343,6 +352,9 @@ TEST_F(DatabaseWindows, FactoryDeviceFoundAddedShownEditedDeletedAndRestored) {
     Click(functions->FindWindow(IDC_DBF_STOP_LEARN));
     EXPECT_FALSE(list->IsEnabled());  // still off until the worker has ended
     ASSERT_TRUE(PumpUntil([&] { return !functions->IsFastLearning(); }, 10s));
+    SetDbSoundPlayer({});
+    // A sound for the press not taken, one for the code learnt.
+    EXPECT_EQ(sounds, (std::vector<std::string>{kLearnRetrySound, kLearnNextSound}));
     EXPECT_TRUE(list->IsEnabled());
     EXPECT_EQ(functions->GetList()->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED), 1);
     Click(sheet->FindWindow(wxID_CLOSE));
@@ -526,6 +538,24 @@ TEST_F(DatabaseWindows, NewDeviceNeedsItsMandatoryDataAndANewBrandIsTrimmed) {
 }
 
 }  // namespace
+
+// The player of the learning sounds plays the program's own files and
+// fails quietly where it cannot (no file; under Xvfb often no audio device).
+TEST(DatabaseSounds, TheLearningSoundsAreOursAndAMissingOneFailsQuietly) {
+  const char* program = std::getenv("KP_PROGRAM_FOLDER");
+  ASSERT_NE(program, nullptr);
+  for (const char* file : {kLearnRetrySound, kLearnNextSound}) {
+    const fs::path path = fs::path(program) / "Sounds" / file;
+    std::ifstream in(path, std::ios::binary);
+    char head[12] = {};
+    in.read(head, sizeof head);
+    EXPECT_EQ(std::string(head, 4), "RIFF") << path;
+    EXPECT_EQ(std::string(head + 8, 4), "WAVE") << path;
+    PlayDbSoundFile(path.string());  // with or without a device: no failure
+  }
+  EXPECT_FALSE(PlayDbSoundFile((fs::path(program) / "Sounds" / "NoSuchSound.wav").string()));
+  wxSound::Stop();
+}
 
 #ifdef KP_WITH_VIEWS
 namespace {
