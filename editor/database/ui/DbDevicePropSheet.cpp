@@ -4,13 +4,17 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/weakref.h>
+#include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/sound.h>
+#include <wx/stdpaths.h>
 #include <wx/utils.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 
 #include "DbAddNewItemDlg.h"
 #include "codepage/include/codepage/WxCodePage.h"
@@ -18,6 +22,17 @@
 #include "misc/controls/EditorEdits.h"
 
 using namespace irdb;
+
+bool PlayDbSoundFile(const std::string& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return false;
+  // Without an audio device the toolkit reports it through its log; the
+  // sound is only a hint, so nothing is shown.
+  wxLogNull quiet;
+  wxSound sound;
+  if (!sound.Create(wxString::FromUTF8(path)) || !sound.IsOk()) return false;
+  return sound.Play(wxSOUND_ASYNC);
+}
 
 namespace {
 
@@ -30,6 +45,26 @@ wxSizer* Labelled(wxWindow* parent, const char* label, wxWindow* control) {
            wxALIGN_CENTER_VERTICAL);
   row->Add(control, 1, wxEXPAND);
   return row;
+}
+
+DbSoundPlayer& SoundPlayer() {
+  static DbSoundPlayer player;
+  return player;
+}
+
+// The program folder's "Sounds": the one the environment names, else the
+// installed one beside the program.
+std::filesystem::path SoundFolder() {
+  if (const char* env = std::getenv("KP_PROGRAM_FOLDER"); env && *env)
+    return std::filesystem::path(env) / "Sounds";
+  const std::filesystem::path exe = wxStandardPaths::Get().GetExecutablePath().utf8_string();
+  return exe.parent_path().parent_path() / "share" / "kelvora-plus" / "Sounds";
+}
+
+void PlayLearnSound(const char* file) {
+  const std::string path = (SoundFolder() / file).string();
+  if (SoundPlayer()) SoundPlayer()(path);
+  else PlayDbSoundFile(path);
 }
 
 DbAddFunctionRunner& Runner() {
@@ -341,6 +376,7 @@ void CDbFunctionsPropPage::OnFastLearnMessage(const tagFastLearnMessage& m) {
   switch (m.kind) {
     case FASTLEARN_RETRY:
       m_status->ChangeValue("The code was not learnt. Press the button again.");
+      PlayLearnSound(kLearnRetrySound);
       break;
     case FASTLEARN_NEXT: {
       if (m_current < m_list->GetItemCount()) {
@@ -355,6 +391,7 @@ void CDbFunctionsPropPage::OnFastLearnMessage(const tagFastLearnMessage& m) {
           m_duration->ChangeValue("Default");
           m_showing = false;
           m_status->ChangeValue(wxString::Format("Code learnt (%d of %d).", m_learnt + 1, m_total));
+          PlayLearnSound(kLearnNextSound);
         }
       }
       ++m_learnt;
@@ -570,3 +607,5 @@ bool CDbDevicePropSheet::TryClose() {
   if (!close) GetBookCtrl()->SetSelection(1);
   return close;
 }
+
+void SetDbSoundPlayer(DbSoundPlayer player) { SoundPlayer() = std::move(player); }

@@ -51,6 +51,19 @@ enum : int {
   IDC_DBP_ADD_TYPE = 1344,
 };
 
+// The sounds of fast learning, WAV files of the program's "Sounds" folder:
+// one when the remote did not take a press, one when a code was learnt.
+inline constexpr const char* kLearnRetrySound = "Alert.wav";
+inline constexpr const char* kLearnNextSound = "Chime.wav";
+// Plays a sound file without waiting; false when it cannot (no such file, no
+// audio device), which costs nothing but the sound: the status line says
+// the same.
+bool PlayDbSoundFile(const std::string& path);
+// Replaces the player (tests record what would sound); an empty one puts
+// PlayDbSoundFile back.
+using DbSoundPlayer = std::function<bool(const std::string& path)>;
+void SetDbSoundPlayer(DbSoundPlayer player);
+
 class CDbFunctionsPropPage : public wxPanel {
  public:
   CDbFunctionsPropPage(wxWindow* parent, irdb::CDbDeviceSheet& sheet);

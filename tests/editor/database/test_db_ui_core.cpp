@@ -228,6 +228,51 @@ TEST_P(DeviceList, DuplicateAddsACopyWithAFreeName) {
   EXPECT_EQ(RowSet(mine), (std::set<Row>{{"Beta", "TV", "B7"}, {"Beta", "TV", "Copy (1) of B7"}}));
 }
 
+// My Database opened after devices were added elsewhere (change level above
+// 1) lists them by brand ascending, as a hand-over does, in both modes and
+// with the cache on or off; the next brand header click reverses the order.
+TEST_P(DeviceList, OpeningAfterAdditionsSortsByBrandAscending) {
+  Open(GetParam());
+  CDbDeviceList factory(false);
+  factory.EnterSearchMode();
+  factory.ClickColumn(0);
+  factory.ClickColumn(0);  // added with brands descending
+  ASSERT_EQ(factory.RowCount(), 5);
+  std::string error;
+  for (int row = 0; row < factory.RowCount(); ++row) ASSERT_TRUE(factory.AddRowToMyDatabase(row, error)) << error;
+  struct Case {
+    int level;
+    CDbDeviceList::eMode mode;
+    int levelAfter;
+    bool sorted;
+  } cases[] = {
+      {0, CDbDeviceList::MODE_FILTER, 0, false}, {0, CDbDeviceList::MODE_SEARCH, 0, false},
+      {1, CDbDeviceList::MODE_FILTER, 1, true},  {1, CDbDeviceList::MODE_SEARCH, 1, true},
+      {2, CDbDeviceList::MODE_FILTER, 1, true},  {2, CDbDeviceList::MODE_SEARCH, 1, true},
+      {3, CDbDeviceList::MODE_FILTER, 1, true},  {4, CDbDeviceList::MODE_SEARCH, 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.level) + (c.mode == CDbDeviceList::MODE_FILTER ? " filter" : " search"));
+    CEditorDB::MyDbChangeLevel = c.level;
+    CDbDeviceList mine(true);
+    if (c.mode == CDbDeviceList::MODE_FILTER)
+      mine.EnterFilterMode();
+    else
+      mine.EnterSearchMode();
+    EXPECT_EQ(mine.RowCount(), 5);
+    EXPECT_EQ(CEditorDB::MyDbChangeLevel.load(), c.levelAfter);
+    if (!c.sorted) continue;
+    EXPECT_TRUE(SortedNoCase(Column(mine, 0), true)) << ::testing::PrintToString(Column(mine, 0));
+    EXPECT_EQ(mine.SortColumn(), 0);
+    EXPECT_TRUE(mine.Ascending());
+    EXPECT_TRUE(mine.ArrowUp(0));
+    mine.ClickColumn(0);
+    EXPECT_TRUE(SortedNoCase(Column(mine, 0), false)) << ::testing::PrintToString(Column(mine, 0));
+    EXPECT_FALSE(mine.ArrowUp(0));
+  }
+  CEditorDB::MyDbChangeLevel = 0;
+}
+
 INSTANTIATE_TEST_SUITE_P(CacheOnOff, DeviceList, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "CacheOn" : "CacheOff"; });
 

@@ -92,7 +92,7 @@ void CDbDeviceList::EnterFilterMode(bool force) {
     m_sortColumn = 0;
     m_ascending = true;
     List(nullptr);
-    if (m_myDb && CEditorDB::MyDbChangeLevel == 1) SortByBrand();
+    if (m_myDb) SortForChangeLevel();
     m_mode = MODE_FILTER;
   } catch (CDbClientException&) {
     // Shown by the page: the list stays empty.
@@ -114,7 +114,7 @@ void CDbDeviceList::EnterSearchMode() {
     m_models.assign(1, {"All", 0});
     m_searchText.clear();
     List(nullptr);
-    if (m_myDb && CEditorDB::MyDbChangeLevel == 1) SortByBrand();
+    if (m_myDb) SortForChangeLevel();
   } catch (...) {
   }
   m_mode = MODE_SEARCH;
@@ -358,6 +358,15 @@ void CDbDeviceList::SortByBrand() {
   } catch (...) {
   }
   m_sortColumn = 0;
+}
+
+void CDbDeviceList::SortForChangeLevel() {
+  // Devices added since the list was last sorted (level above 1) are put in
+  // their places too: by brand ascending, as a hand-over does, whatever the
+  // cache, so that a click on the brand header then reverses the order.
+  if (CEditorDB::MyDbChangeLevel < 1) return;
+  SortByBrand();
+  CEditorDB::MyDbChangeLevel = 1;
 }
 
 void CDbDeviceList::SortFromHandOver() {

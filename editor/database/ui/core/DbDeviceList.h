@@ -110,6 +110,8 @@ class CDbDeviceList {
   void SortCache(int column, bool request);
   void SortNoCache(int column, bool request);
   void SortFromHandOver();
+  // My Database, on entering a mode: the brand sort a change level asks for.
+  void SortForChangeLevel();
 
   bool m_myDb;
   bool m_cacheOn;

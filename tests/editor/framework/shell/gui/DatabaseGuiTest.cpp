@@ -14,6 +14,7 @@
 #include <wx/menu.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
+#include <wx/sound.h>
 #include <wx/toolbar.h>
 
 #include <chrono>
@@ -41,6 +42,22 @@
 #include "framework/shell/ui/EditorApp.h"
 #include "framework/shell/ui/MainFrame.h"
 #include "services/CommandIds.h"
+#include "dialogs/ircode/DeviceDialogs.h"
+#include "editor/services/dnd/DirectDropTarget.h"
+#include "markweave/Markweave.h"
+#include "services/host/ViewHost.h"
+#ifdef KP_WITH_VIEWS
+#include "framework/shell/PaneFactories.h"
+#include "framework/shell/ui/ChildFrame.h"
+#include "framework/shell/ui/EditorViews.h"
+#include "model/datamodel/ActionList.h"
+#include "model/datamodel/ButtonElement.h"
+#include "model/datamodel/DeviceElement.h"
+#include "model/datamodel/IrAction.h"
+#include "model/datamodel/PageElement.h"
+#include "viewmodel/widgets/PageWidget.h"
+#include "views/canvas/PageView.h"
+#endif
 
 extern "C" {
 void* cairo_get_target(void* context);
@@ -205,6 +222,7 @@ TEST_F(DatabaseWindows, FactoryDeviceFoundAddedShownEditedDeletedAndRestored) {
   const std::string learnt = irdb::Rc5Code(0, 12);
   const std::string fastLearnt = irdb::Rc5Code(0, 13);
   std::string firstFunction;
+  std::vector<std::string> sounds;
   irdb::CFastLearnWorker::SetPause(std::chrono::milliseconds(10));
   driver.actions.push_back([&](wxDialog* dialog) {
     auto* sheet = dynamic_cast<CDatabasePropSheet*>(dialog);
@@ -317,7 +335,14 @@ TEST_F(DatabaseWindows, FactoryDeviceFoundAddedShownEditedDeletedAndRestored) {
     {
       std::ofstream queue(remote / linkwell::LW_LEARN_QUEUE_FILE);
       queue << fastLearnt << "\n";
+      // The first press is not taken: one retry before the code.
+      std::ofstream(remote / linkwell::LW_FAULT_FILE) << "FastLearn=-43,1\n";
     }
+    SetDbSoundPlayer([&](const std::string& path) {
+      sounds.push_back(fs::path(path).filename().string());
+      EXPECT_TRUE(fs::is_regular_file(path)) << path;
+      return true;
+    });
     Click(functions->FindWindow(IDC_DBF_FAST_LEARN));
     ASSERT_TRUE(functions->IsFastLearning());
     EXPECT_FALSE(list->IsEnabled());  // no editing during a run
@@ -327,6 +352,9 @@ TEST_F(DatabaseWindows, FactoryDeviceFoundAddedShownEditedDeletedAndRestored) {
     Click(functions->FindWindow(IDC_DBF_STOP_LEARN));
     EXPECT_FALSE(list->IsEnabled());  // still off until the worker has ended
     ASSERT_TRUE(PumpUntil([&] { return !functions->IsFastLearning(); }, 10s));
+    SetDbSoundPlayer({});
+    // A sound for the press not taken, one for the code learnt.
+    EXPECT_EQ(sounds, (std::vector<std::string>{kLearnRetrySound, kLearnNextSound}));
     EXPECT_TRUE(list->IsEnabled());
     EXPECT_EQ(functions->GetList()->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED), 1);
     Click(sheet->FindWindow(wxID_CLOSE));
@@ -510,3 +538,260 @@ TEST_F(DatabaseWindows, NewDeviceNeedsItsMandatoryDataAndANewBrandIsTrimmed) {
 }
 
 }  // namespace
+
+// The player of the learning sounds plays the program's own files and
+// fails quietly where it cannot (no file; under Xvfb often no audio device).
+TEST(DatabaseSounds, TheLearningSoundsAreOursAndAMissingOneFailsQuietly) {
+  const char* program = std::getenv("KP_PROGRAM_FOLDER");
+  ASSERT_NE(program, nullptr);
+  for (const char* file : {kLearnRetrySound, kLearnNextSound}) {
+    const fs::path path = fs::path(program) / "Sounds" / file;
+    std::ifstream in(path, std::ios::binary);
+    char head[12] = {};
+    in.read(head, sizeof head);
+    EXPECT_EQ(std::string(head, 4), "RIFF") << path;
+    EXPECT_EQ(std::string(head + 8, 4), "WAVE") << path;
+    PlayDbSoundFile(path.string());  // with or without a device: no failure
+  }
+  EXPECT_FALSE(PlayDbSoundFile((fs::path(program) / "Sounds" / "NoSuchSound.wav").string()));
+  wxSound::Stop();
+}
+
+#ifdef KP_WITH_VIEWS
+namespace {
+
+// The program's views in the project windows for one test.
+struct ViewsOn {
+  ViewsOn() { RegisterEditorViews(); }
+  ~ViewsOn() {
+    SetDeviceTreePaneFactory({});
+    SetCanvasPaneFactory({});
+    SetCanvasPageShowFunction({});
+    SetCanvasPageShownFunction({});
+    SetCanvasActivateFunction({});
+    SetViewsExitFunction({});
+    SetPaneCommandFunction({});
+    SetPaneCheckFunction({});
+  }
+};
+
+// A new project with one button on the home page, shown on its canvas.
+struct tagButtonProject {
+  CEditorDoc* doc = nullptr;
+  CPageView* canvas = nullptr;
+  CButtonElement* button = nullptr;
+};
+// (Opened from a file, so that the numbering of new projects stays as the
+// shell's own tests expect it.)
+tagButtonProject NewButtonProject(const std::string& name) {
+  tagButtonProject p;
+  const fs::path folder = Artifacts().parent_path() / ("dragged-" + name);
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  const fs::path project = folder / (name + ".jvf");
+  fs::copy_file(KP_SYSTEMPAGE_CFG, project);
+  p.doc = wxGetApp().OpenDocumentFile(project.string());
+  if (!p.doc) return p;
+  CChildFrame* child = wxGetApp().GetMainFrame()->FindChildFrame(p.doc);
+  if (!child) return p;
+  child->Activate();
+  Pump();
+  p.canvas = dynamic_cast<CPageView*>(child->GetCanvasPane());
+  CDataManager* m = p.doc->GetDataManager();
+  CPageElement* page = m->GetHomeDevicePtr()->GetPage(0, false);
+  if (!page) return p;
+  p.button = m->CreateButton();
+  p.button->SetPosition({40, 40});
+  p.button->SetDimension({80, 50});
+  p.button->SetLabel("Key");
+  page->AddItem(p.button);
+  GetEditorServices()->ShowPage(p.doc, page);
+  Pump();
+  return p;
+}
+
+// Saves through File > Save, opens the saved file again and compiles it
+// with the compiler library; the compiled image's bytes.
+std::string SaveAndCompile(CEditorDoc* doc, const std::string& name) {
+  CChildFrame* child = wxGetApp().GetMainFrame()->FindChildFrame(doc);
+  child->Activate();
+  Pump();
+  const fs::path folder = Artifacts().parent_path() / ("dragged-" + name);
+  wxCommandEvent save(wxEVT_MENU, wxID_SAVE);
+  wxGetApp().GetMainFrame()->ProcessWindowEvent(save);
+  Pump();
+  const fs::path project = folder / (name + ".jvf");
+  EXPECT_TRUE(fs::exists(project)) << project;
+  EXPECT_FALSE(doc->IsModified());
+  CEditorDoc reopened(wxGetApp());
+  if (!reopened.OnOpenDocument(project.string())) {
+    ADD_FAILURE() << "cannot open " << project;
+    return {};
+  }
+  // The saved project holds the button with its IR action.
+  CPageElement* page = reopened.GetDataManager()->GetHomeDevicePtr()->GetPage(0, false);
+  const int count = page ? page->GetItemCount(false) : 0;
+  auto* button = count ? dynamic_cast<CButtonElement*>(page->GetItem(count - 1, false)) : nullptr;
+  CActionListProperty* actions = button ? button->GetActionList() : nullptr;
+  EXPECT_TRUE(actions && actions->GetActionCount() == 1 && dynamic_cast<CIrAction*>(actions->GetAction(0)))
+      << name << ": the saved project lacks the button's IR action";
+  auto writer = CXmlParserFactory().CreateXmlParser(4, 1);
+  EXPECT_TRUE(reopened.GetDataManager()->Save(folder.string(), "PanelCraft.xml", writer.get(), true,
+                                              "Kelvora Plus 1.0.9.0"));
+  CDeviceCommunicator comm;
+  std::string error;
+  const fs::path bin = folder / "out.bin";
+  EXPECT_TRUE(comm.ConvertXmlToBin((folder / "PanelCraft.xml").string(), bin.string(), "TX1400", error))
+      << error;
+  std::ifstream in(bin, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+TEST_F(DatabaseWindows, FunctionDraggedFromDeviceFunctionsCompilesAsTheTypedCode) {
+  ViewsOn views;
+  irdb::CEditorDB* db = irdb::CEditorDB::PeekInstance();
+  // A My Database device: the first factory device, copied in when needed.
+  const irdb::CStringArray* ids = nullptr;
+  const irdb::CStringArray* names = nullptr;
+  bool release = false;
+  ASSERT_GE(db->GetBrands(&ids, &names, &release, false), 0);
+  ASSERT_FALSE(names->empty());
+  const std::string brand = names->front();
+  if (release) db->ReleaseResults();
+  std::vector<int> rows;
+  ASSERT_GE(db->GetDeviceTypesByBrandName(brand, &ids, &names, &release, rows, false), 0);
+  const std::string type = rows.empty() || rows.front() < 0 ? names->front() : (*names)[static_cast<size_t>(rows.front())];
+  if (release) db->ReleaseResults();
+  rows.clear();
+  ASSERT_GE(db->GetModelsByName(brand, type, &ids, &names, &release, rows, false), 0);
+  const std::string factoryId = rows.empty() || rows.front() < 0 ? ids->front() : (*ids)[static_cast<size_t>(rows.front())];
+  const std::string model = rows.empty() || rows.front() < 0 ? names->front() : (*names)[static_cast<size_t>(rows.front())];
+  if (release) db->ReleaseResults();
+  rows.clear();
+  if (db->GetModelsByName(brand, type, &ids, &names, &release, rows, true) < 0 || !names ||
+      std::find(names->begin(), names->end(), model) == names->end()) {
+    if (release) db->ReleaseResults();
+    ASSERT_EQ(db->AddToMyDB(factoryId, brand, type, model), 1);
+  } else if (release) {
+    db->ReleaseResults();
+  }
+  // Its first function with an open code.
+  ASSERT_GE(db->GetFunctions(brand, type, model, &ids, &names, &release, true), 0);
+  const std::vector<std::string> functions(names->begin(), names->end());
+  if (release) db->ReleaseResults();
+  std::string function, code;
+  for (const std::string& f : functions) {
+    bool isProtected = true;
+    std::string c;
+    if (db->GetIRCode(brand, type, model, f, c, isProtected, true) >= 0 && !isProtected && !c.empty()) {
+      function = f;
+      code = c;
+      break;
+    }
+  }
+  ASSERT_FALSE(function.empty()) << brand << "/" << type << "/" << model;
+
+  // The Device Functions window from the main menu, pointed at the device.
+  Menu(ID_DEVICE_FUNCTIONS_WINDOW);
+  CDeviceFunctionsDlg* window = CDeviceFunctionsDlg::GetInstance();
+  ASSERT_TRUE(window->IsVisible());
+  window->SelectModel(brand, type, model);
+  Pump();
+  CFunctionsListBox* list = window->GetFunctionList();
+  const int item = list->FindString(function);
+  ASSERT_NE(item, wxNOT_FOUND);
+
+  tagButtonProject dragged = NewButtonProject("dragged");
+  ASSERT_NE(dragged.canvas, nullptr);
+  ASSERT_NE(dragged.button, nullptr);
+  // The drag: a press on the entry and a move past the drag rectangle; the
+  // drag loop carries the data onto the button on the canvas.
+  {
+    const CPageWidget* pageWidget = dragged.canvas->GetPageWidget(0);
+    ASSERT_NE(pageWidget, nullptr);
+    const tagCanvasRect inner = pageWidget->GetFrameRect();
+    const float f = dragged.canvas->GetZoomFactor();
+    const canvas::tagCanvasPoint c = dragged.canvas->LogicalToClient(
+        {inner.x + static_cast<int>(60 * f), inner.y + static_cast<int>(60 * f)});
+    int runs = 0;
+    SetEditorDragLoop([&](wxDropSource& source, int) -> wxDragResult {
+      dndtest::CDirectDropTarget drop(dragged.canvas, source.GetDataObject());
+      ++runs;
+      drop.OnEnter(c.x, c.y, wxDragCopy);
+      if (drop.OnDragOver(c.x, c.y, wxDragCopy) == wxDragNone) return wxDragNone;
+      if (!drop.OnDrop(c.x, c.y)) return wxDragNone;
+      return drop.OnData(c.x, c.y, wxDragCopy);
+    });
+    list->EnsureVisible(item);
+    Pump();
+    wxPoint start(10, 0);
+    for (int y = 0; y < list->GetClientSize().y; ++y)
+      if (list->HitTest(wxPoint(10, y)) == item) {
+        start.y = y + 2;
+        break;
+      }
+    wxMouseEvent down(wxEVT_LEFT_DOWN);
+    down.SetPosition(start);
+    down.m_leftDown = true;
+    down.SetEventObject(list);
+    list->GetEventHandler()->ProcessEvent(down);
+    wxMouseEvent move(wxEVT_MOTION);
+    move.SetPosition(start + wxPoint(40, 30));
+    move.m_leftDown = true;
+    move.SetEventObject(list);
+    list->GetEventHandler()->ProcessEvent(move);
+    Pump();
+    SetEditorDragLoop(nullptr);
+    EXPECT_EQ(runs, 1);
+  }
+  CActionListProperty* actions = dragged.button->GetActionList();
+  ASSERT_NE(actions, nullptr);
+  ASSERT_EQ(actions->GetActionCount(), 1);
+  auto* ir = dynamic_cast<CIrAction*>(actions->GetAction(0));
+  ASSERT_NE(ir, nullptr);
+  CBasicIrCode expected;
+  ASSERT_TRUE(expected.FromString(code));
+  EXPECT_EQ(ir->GetIrCode(), expected);
+  EXPECT_EQ(ir->GetFunction(), function);
+  dragged.doc->SetModifiedFlag(true);
+
+  // The same project with the code typed into the button's IR action.
+  tagButtonProject typed = NewButtonProject("typed");
+  ASSERT_NE(typed.button, nullptr);
+  CDataManager* m = typed.doc->GetDataManager();
+  CActionListProperty* typedList = m->CreateActionList();
+  CIrAction* action = m->CreateIrAction();
+  action->SetIrType(IRCODE_DB);
+  CBasicIrCode typedCode;
+  ASSERT_TRUE(typedCode.FromString(code));
+  action->SetIrCode(typedCode);
+  action->SetBrand(brand);
+  action->SetDevice(type);
+  action->SetModel(model);
+  action->SetFunction(function);
+  tagIrDuration duration;
+  if (const int d = db->GetDuration(brand, type, model, function); d != 0) {
+    duration.kind = IRDURATION_DURATION;
+    duration.value = d;
+  }
+  action->SetDuration(duration);
+  typedList->AddAction(action);
+  typed.button->UseActionList(typedList);
+  typed.doc->SetModifiedFlag(true);
+
+  const std::string fromDrag = SaveAndCompile(dragged.doc, "dragged");
+  const std::string fromTyping = SaveAndCompile(typed.doc, "typed");
+  ASSERT_GT(fromDrag.size(), 64u);
+  EXPECT_TRUE(fromDrag == fromTyping) << "compiled images differ (" << fromDrag.size() << " and "
+                                      << fromTyping.size() << " bytes)";
+  // The typed code is in the image; without it the comparison proves little.
+  CBasicIrCode none;
+  EXPECT_NE(expected, none);
+  window->ToggleVisible();
+  for (CEditorDoc* doc : {dragged.doc, typed.doc})
+    if (CChildFrame* child = wxGetApp().GetMainFrame()->FindChildFrame(doc)) child->Close(true);
+  Pump();
+}
+#endif
