@@ -1,5 +1,6 @@
 #include "DbDevicePropSheet.h"
 
+#include <wx/app.h>
 #include <wx/bookctrl.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -298,6 +299,7 @@ CDbFunctionsPropPage::~CDbFunctionsPropPage() {
   // A run still going is stopped and its worker joined; its messages that
   // are still queued are dropped with the page.
   m_worker.Close();
+  if (m_link) *m_link = nullptr;
 }
 
 void CDbFunctionsPropPage::CancelFastLearn() {
@@ -328,10 +330,15 @@ void CDbFunctionsPropPage::StartFastLearn() {
   m_code->ChangeValue("");
   const bool option = static_cast<wxCheckBox*>(FindWindow(IDC_DBF_LEARN_OPTION))->GetValue();
   std::string error;
-  wxWeakRef<CDbFunctionsPropPage> self(this);
-  const bool started = m_worker.Start(m_total, option, [self](const tagFastLearnMessage& m) {
-    if (self) self->CallAfter([self, m] {
-      if (self) self->OnFastLearnMessage(m);
+  // The worker's messages reach the page through the application's queue;
+  // the worker itself never touches the page (or a weak reference to it,
+  // whose bookkeeping belongs to the UI thread). The link is read and
+  // cleared on the UI thread only.
+  if (!m_link) m_link = std::make_shared<CDbFunctionsPropPage*>(this);
+  const std::shared_ptr<CDbFunctionsPropPage*> link = m_link;
+  const bool started = m_worker.Start(m_total, option, [link](const tagFastLearnMessage& m) {
+    wxTheApp->CallAfter([link, m] {
+      if (*link) (*link)->OnFastLearnMessage(m);
     });
   }, error);
   if (!started) {

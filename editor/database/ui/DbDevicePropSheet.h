@@ -106,6 +106,7 @@ class CDbFunctionsPropPage : public wxPanel {
   // Fast learning: the worker, whether a run is on (editing stays off until
   // its last message), the functions handled and the highlighted item.
   irdb::CFastLearnWorker m_worker;
+  std::shared_ptr<CDbFunctionsPropPage*> m_link;  // cleared when the page goes
   bool m_learning = false;
   bool m_stopped = false;
   int m_learnt = 0;
