@@ -190,8 +190,7 @@ void CHardKeysPropPage::SelectKey(int keyId) {
 }
 
 void CHardKeysPropPage::ReloadKey() {
-  m_labelChanged = false;
-  m_scriptChanged = false;
+  DropTextEdits();
   if (!m_key || IsOutsideControlled()) return;
   CKeyElement* source = SourceKey();
   CActionListProperty* list = nullptr;
@@ -236,8 +235,7 @@ bool CHardKeysPropPage::UpdateFromCommand(CCommand* command) {
 }
 
 void CHardKeysPropPage::DropPendingEdits() {
-  m_labelChanged = false;
-  m_scriptChanged = false;
+  DropTextEdits();
   m_editor->Clear();
 }
 
@@ -247,8 +245,7 @@ void CHardKeysPropPage::Forget() {
   m_page = nullptr;
   m_manager = nullptr;
   m_key = nullptr;
-  m_labelChanged = false;
-  m_scriptChanged = false;
+  DropTextEdits();
   CPropertyPage::Forget();
 }
 
@@ -289,8 +286,7 @@ void CHardKeysPropPage::SetPunchThrough(bool checked) {
     SubmitActionList();
     SubmitScript(m_key->IsActiveTaviroScript());
   }
-  m_labelChanged = false;
-  m_scriptChanged = false;
+  DropTextEdits();
   auto command = std::make_unique<CKeyPunchThroughCommand>(m_key, m_device, checked);
   Execute(std::move(command), "CHardKeysPropPage::SubmitPunchThrough");
   m_punchChecked = IsInPunchThrough();
@@ -348,18 +344,17 @@ bool CHardKeysPropPage::RunCommand(int command) {
 // ---------------------------------------------------------------- submits
 
 void CHardKeysPropPage::CommitPendingEdits() {
-  if (m_labelChanged) {
-    m_labelChanged = false;
-    SubmitLabel(m_label);
-  }
+  OnLabelFieldLeft();
   if (m_editor->IsListChanged()) {
     m_editor->SetListChanged(false);
     if (!m_punchChecked) SubmitActionList();
   }
-  if (m_scriptChanged) {
-    m_scriptChanged = false;
-    if (m_key) SubmitScript(m_key->IsActiveTaviroScript());
-  }
+  OnScriptFieldLeft();
+}
+
+void CHardKeysPropPage::DropTextEdits() {
+  m_labelChanged = false;
+  m_scriptChanged = false;
 }
 
 bool CHardKeysPropPage::Execute(std::unique_ptr<CCommand> command, const char* method) {

@@ -77,6 +77,8 @@ class CHardKeysPropPage : public CPropertyPage {
   bool SubmitActionList();
 
  private:
+  // Forgets a typed label or script without submitting it.
+  void DropTextEdits();
   void BuildKeyButtons();
   void SelectKey(int keyId);
   void ReloadKey();
