@@ -16,31 +16,7 @@ constexpr int kPowerKey = HK_POWER;
 }
 
 CHardKeysPropPage::CHardKeysPropPage(IPageOwner& owner)
-    : CPropertyPage(owner, PAGEKIND_HARD_KEYS, "Hard Keys"),
-      m_ownTree(std::make_unique<CMemoryActionTree>()),
-      m_ownHost(owner),
-      m_tree(m_ownTree.get()),
-      m_host(&m_ownHost),
-      m_editor(std::make_unique<CActionListEditor>(*m_tree, *m_host)) {}
-
-CHardKeysPropPage::~CHardKeysPropPage() { m_editor.reset(); }
-
-void CHardKeysPropPage::Attach(IActionTreeAdapter* tree, IActionEditorHost* host) {
-  m_editor.reset();
-  m_tree = tree ? tree : m_ownTree.get();
-  m_host = host ? host : &m_ownHost;
-  m_editor = std::make_unique<CActionListEditor>(*m_tree, *m_host);
-  if (m_key) ReloadKey();
-  Refresh();
-}
-
-void CHardKeysPropPage::Detach() {
-  m_editor.reset();
-  m_tree = m_ownTree.get();
-  m_host = &m_ownHost;
-  m_editor = std::make_unique<CActionListEditor>(*m_tree, *m_host);
-  m_status = nullptr;
-}
+    : CActionListPage(owner, PAGEKIND_HARD_KEYS, "Hard Keys") {}
 
 bool CHardKeysPropPage::IsEditableOutsideKey(int keyId) {
   switch (keyId) {
