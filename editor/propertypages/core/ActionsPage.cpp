@@ -13,35 +13,38 @@
 #include "model/undoredo/PageCommands.h"
 #include "services/host/ViewHost.h"
 
-CActionsPropPage::CActionsPropPage(IPageOwner& owner)
-    : CPropertyPage(owner, PAGEKIND_ACTIONS, "Actions"),
+CActionListPage::CActionListPage(IPageOwner& owner, int pageKind, const char* title)
+    : CPropertyPage(owner, pageKind, title),
       m_ownTree(std::make_unique<CMemoryActionTree>()),
       m_ownHost(owner),
       m_tree(m_ownTree.get()),
       m_host(&m_ownHost),
       m_editor(std::make_unique<CActionListEditor>(*m_tree, *m_host)) {}
 
-CActionsPropPage::~CActionsPropPage() {
+CActionListPage::~CActionListPage() {
   // The editor frees the page's new actions.
   m_editor.reset();
 }
 
-void CActionsPropPage::Attach(IActionTreeAdapter* tree, IActionEditorHost* host) {
+void CActionListPage::Attach(IActionTreeAdapter* tree, IActionEditorHost* host) {
   m_editor.reset();
   m_tree = tree ? tree : m_ownTree.get();
   m_host = host ? host : &m_ownHost;
   m_editor = std::make_unique<CActionListEditor>(*m_tree, *m_host);
-  ReloadActions();
+  ReloadList();
   Refresh();
 }
 
-void CActionsPropPage::Detach() {
+void CActionListPage::Detach() {
   m_editor.reset();
   m_tree = m_ownTree.get();
   m_host = &m_ownHost;
   m_editor = std::make_unique<CActionListEditor>(*m_tree, *m_host);
   m_status = nullptr;
 }
+
+CActionsPropPage::CActionsPropPage(IPageOwner& owner)
+    : CActionListPage(owner, PAGEKIND_ACTIONS, "Actions") {}
 
 std::string CActionsPropPage::DigitsFromLabel(const std::string& label) {
   if (label.empty()) return {};

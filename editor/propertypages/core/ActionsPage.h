@@ -42,13 +42,12 @@ class IActionStatus {
   virtual void SetActionStatusText(const std::string& text) = 0;
 };
 
-class CActionsPropPage : public CPropertyPage {
+// A page that edits an action list: the list editor over the window's tree
+// and dialogs, or over built-in ones while no window is attached.
+class CActionListPage : public CPropertyPage {
  public:
-  static constexpr const char* NOT_UNDOABLE_TEXT =
-      "Action list saved. Changes to action lists cannot be undone.";
-
-  explicit CActionsPropPage(IPageOwner& owner);
-  ~CActionsPropPage() override;
+  CActionListPage(IPageOwner& owner, int pageKind, const char* title);
+  ~CActionListPage() override;
 
   // The window's tree and dialogs; null goes back to the built-in ones.
   // The items are reloaded from the model.
@@ -57,6 +56,26 @@ class CActionsPropPage : public CPropertyPage {
   // (the page's uncommitted new actions are freed).
   void Detach();
   void SetStatusSink(IActionStatus* status) { m_status = status; }
+  CActionListEditor& GetEditor() { return *m_editor; }
+
+ protected:
+  // Rereads the shown list after Attach.
+  virtual void ReloadList() = 0;
+
+  std::unique_ptr<CMemoryActionTree> m_ownTree;
+  COwnerActionHost m_ownHost;
+  IActionTreeAdapter* m_tree = nullptr;
+  IActionEditorHost* m_host = nullptr;
+  std::unique_ptr<CActionListEditor> m_editor;
+  IActionStatus* m_status = nullptr;
+};
+
+class CActionsPropPage : public CActionListPage {
+ public:
+  static constexpr const char* NOT_UNDOABLE_TEXT =
+      "Action list saved. Changes to action lists cannot be undone.";
+
+  explicit CActionsPropPage(IPageOwner& owner);
 
   void UpdateFromSelection() override;
   bool ShowsObject(const void* object) const override;
@@ -65,7 +84,6 @@ class CActionsPropPage : public CPropertyPage {
   void DropPendingEdits() override;
   void Forget() override;
 
-  CActionListEditor& GetEditor() { return *m_editor; }
   IActionTreeAdapter& GetTree() { return *m_tree; }
   CButtonElement* GetButton() const { return m_button; }
   bool IsScriptMode() const { return m_scriptMode; }
@@ -91,15 +109,10 @@ class CActionsPropPage : public CPropertyPage {
   static std::string DigitsFromLabel(const std::string& label);
 
  private:
+  void ReloadList() override { ReloadActions(); }
   void ReloadActions();
   tagActionContext MakeContext() const;
 
-  std::unique_ptr<CMemoryActionTree> m_ownTree;
-  COwnerActionHost m_ownHost;
-  IActionTreeAdapter* m_tree = nullptr;
-  IActionEditorHost* m_host = nullptr;
-  std::unique_ptr<CActionListEditor> m_editor;
-  IActionStatus* m_status = nullptr;
   CDeviceElement* m_device = nullptr;
   CPageElement* m_page = nullptr;
   CButtonElement* m_button = nullptr;

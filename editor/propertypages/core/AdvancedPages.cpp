@@ -46,9 +46,25 @@ bool CScriptPageBase::ReadTexts(std::string& name, std::string& script) {
   return true;
 }
 
+bool CScriptPageBase::TakeScriptCommand(CCommand* command, int hint, const CDataElement* shown) {
+  tagCommandFacts f = command->GetFacts();
+  if (f.hint != hint) return false;
+  if (shown && f.element == shown) {
+    ReloadScript();
+    m_edited = false;
+    Refresh();
+  }
+  return true;
+}
+
+void CScriptPageBase::Forget() {
+  CPropertyPage::Forget();
+  m_edited = false;
+}
+
 // ----------------------------------------------------------- device page
 
-void CDeviceAdvancedPropPage::Load() {
+void CDeviceAdvancedPropPage::ReloadScript() {
   m_name = CLabelPropPage::ModelToEdit(m_device->GetTaviroScriptName());
   m_script = CLabelPropPage::ModelToEdit(m_device->GetTaviroScript());
 }
@@ -62,7 +78,7 @@ void CDeviceAdvancedPropPage::UpdateFromSelection() {
   m_owner.GetSelection(m_device, page, element);
   if (m_device) {
     TakeDocument();
-    Load();
+    ReloadScript();
   }
   Refresh();
 }
@@ -75,19 +91,11 @@ bool CDeviceAdvancedPropPage::SubmitScript() {
 }
 
 bool CDeviceAdvancedPropPage::UpdateFromCommand(CCommand* command) {
-  tagCommandFacts f = command->GetFacts();
-  if (f.hint != HINT_DEVICE_TAVIRO_SCRIPT) return false;
-  if (m_device && f.element == m_device) {
-    Load();
-    m_edited = false;
-    Refresh();
-  }
-  return true;
+  return TakeScriptCommand(command, HINT_DEVICE_TAVIRO_SCRIPT, m_device);
 }
 
 void CDeviceAdvancedPropPage::Forget() {
-  CPropertyPage::Forget();
-  m_edited = false;
+  CScriptPageBase::Forget();
   m_device = nullptr;
 }
 
@@ -131,20 +139,30 @@ void CPageAdvancedPropPage::WriteSeconds() {
   m_secondsText = text;
 }
 
-void CPageAdvancedPropPage::LoadFromPage() {
+bool CPageAdvancedPropPage::ReadPage() {
   m_name = CLabelPropPage::ModelToEdit(m_page->GetTaviroScriptName());
   m_script = CLabelPropPage::ModelToEdit(m_page->GetTaviroScript());
   int interval = m_page->GetRepeatScript();
-  if (interval > 0) {
+  m_repeat = interval > 0;
+  if (m_repeat) {
     m_interval = interval;
     if (interval >= MIN_INTERVAL && interval <= MAX_INTERVAL)
       m_seconds = RoundSeconds(interval * 0.001);
-    m_repeat = true;
-  } else {
+  }
+  return m_repeat;
+}
+
+void CPageAdvancedPropPage::LoadFromPage() {
+  if (!ReadPage()) {
     m_interval = 1000.0;
     m_seconds = 1.0;
-    m_repeat = false;
   }
+  WriteSeconds();
+}
+
+void CPageAdvancedPropPage::ReloadScript() {
+  // The disabled field keeps the value it showed.
+  if (!ReadPage()) m_interval = 0;
   WriteSeconds();
 }
 
@@ -218,32 +236,11 @@ bool CPageAdvancedPropPage::SubmitScript() {
 }
 
 bool CPageAdvancedPropPage::UpdateFromCommand(CCommand* command) {
-  tagCommandFacts f = command->GetFacts();
-  if (f.hint != HINT_PAGE_TAVIRO_SCRIPT) return false;
-  if (m_page && f.element == m_page) {
-    m_name = CLabelPropPage::ModelToEdit(m_page->GetTaviroScriptName());
-    m_script = CLabelPropPage::ModelToEdit(m_page->GetTaviroScript());
-    int interval = m_page->GetRepeatScript();
-    if (interval > 0) {
-      m_interval = interval;
-      if (interval >= MIN_INTERVAL && interval <= MAX_INTERVAL)
-        m_seconds = RoundSeconds(interval * 0.001);
-      m_repeat = true;
-    } else {
-      // The disabled field keeps the value it showed.
-      m_interval = 0;
-      m_repeat = false;
-    }
-    WriteSeconds();
-    m_edited = false;
-    Refresh();
-  }
-  return true;
+  return TakeScriptCommand(command, HINT_PAGE_TAVIRO_SCRIPT, m_page);
 }
 
 void CPageAdvancedPropPage::Forget() {
-  CPropertyPage::Forget();
-  m_edited = false;
+  CScriptPageBase::Forget();
   m_device = nullptr;
   m_page = nullptr;
 }
@@ -260,7 +257,7 @@ void CPanelAdvancedPropPage::UpdateFromSelection() {
   if (m_page && element && element->GetElementType() == ELEMENT_PANEL) {
     m_panel = static_cast<CPanelElement*>(element);
     TakeDocument();
-    m_name = CLabelPropPage::ModelToEdit(m_panel->GetTaviroScript());
+    ReloadScript();
   }
   Refresh();
 }
@@ -272,20 +269,16 @@ bool CPanelAdvancedPropPage::SubmitScript() {
                 "CPanelTaviroScriptCommand", "CPanelAdvancedPropPage::SubmitScript");
 }
 
+void CPanelAdvancedPropPage::ReloadScript() {
+  m_name = CLabelPropPage::ModelToEdit(m_panel->GetTaviroScript());
+}
+
 bool CPanelAdvancedPropPage::UpdateFromCommand(CCommand* command) {
-  tagCommandFacts f = command->GetFacts();
-  if (f.hint != HINT_PANEL_TAVIRO_SCRIPT) return false;
-  if (m_panel && f.element == m_panel) {
-    m_name = CLabelPropPage::ModelToEdit(m_panel->GetTaviroScript());
-    m_edited = false;
-    Refresh();
-  }
-  return true;
+  return TakeScriptCommand(command, HINT_PANEL_TAVIRO_SCRIPT, m_panel);
 }
 
 void CPanelAdvancedPropPage::Forget() {
-  CPropertyPage::Forget();
-  m_edited = false;
+  CScriptPageBase::Forget();
   m_page = nullptr;
   m_panel = nullptr;
 }

@@ -30,9 +30,15 @@ class CScriptPageBase : public CPropertyPage {
   void OnEditLeft();
   void OnKillActive() override { OnEditLeft(); }
   void DropPendingEdits() override { m_edited = false; }
+  void Forget() override;
   virtual bool SubmitScript() = 0;
 
  protected:
+  // Rereads what the page shows from the model.
+  virtual void ReloadScript() = 0;
+  // Whether the command is this page's kind (`hint`); when it changed the
+  // shown element the page reloads and drops its pending edit.
+  bool TakeScriptCommand(CCommand* command, int hint, const CDataElement* shown);
   // Model bytes of name and script, or false (after a message) when a
   // character has no code-page byte.
   bool ReadTexts(std::string& name, std::string& script);
@@ -52,7 +58,7 @@ class CDeviceAdvancedPropPage : public CScriptPageBase {
   bool SubmitScript() override;
 
  private:
-  void Load();
+  void ReloadScript() override;
   CDeviceElement* m_device = nullptr;
 };
 
@@ -98,6 +104,10 @@ class CPageAdvancedPropPage : public CScriptPageBase {
 
  private:
   void LoadFromPage();
+  void ReloadScript() override;
+  // Name, script and repeat interval from the page; false when the page
+  // does not repeat (the callers differ in what the field shows then).
+  bool ReadPage();
   void WriteSeconds();
   CDeviceElement* m_device = nullptr;
   CPageElement* m_page = nullptr;
@@ -120,6 +130,7 @@ class CPanelAdvancedPropPage : public CScriptPageBase {
   bool SubmitScript() override;
 
  private:
+  void ReloadScript() override;
   CPageElement* m_page = nullptr;
   CPanelElement* m_panel = nullptr;
 };

@@ -16,31 +16,7 @@ constexpr int kPowerKey = HK_POWER;
 }
 
 CHardKeysPropPage::CHardKeysPropPage(IPageOwner& owner)
-    : CPropertyPage(owner, PAGEKIND_HARD_KEYS, "Hard Keys"),
-      m_ownTree(std::make_unique<CMemoryActionTree>()),
-      m_ownHost(owner),
-      m_tree(m_ownTree.get()),
-      m_host(&m_ownHost),
-      m_editor(std::make_unique<CActionListEditor>(*m_tree, *m_host)) {}
-
-CHardKeysPropPage::~CHardKeysPropPage() { m_editor.reset(); }
-
-void CHardKeysPropPage::Attach(IActionTreeAdapter* tree, IActionEditorHost* host) {
-  m_editor.reset();
-  m_tree = tree ? tree : m_ownTree.get();
-  m_host = host ? host : &m_ownHost;
-  m_editor = std::make_unique<CActionListEditor>(*m_tree, *m_host);
-  if (m_key) ReloadKey();
-  Refresh();
-}
-
-void CHardKeysPropPage::Detach() {
-  m_editor.reset();
-  m_tree = m_ownTree.get();
-  m_host = &m_ownHost;
-  m_editor = std::make_unique<CActionListEditor>(*m_tree, *m_host);
-  m_status = nullptr;
-}
+    : CActionListPage(owner, PAGEKIND_HARD_KEYS, "Hard Keys") {}
 
 bool CHardKeysPropPage::IsEditableOutsideKey(int keyId) {
   switch (keyId) {
@@ -190,8 +166,7 @@ void CHardKeysPropPage::SelectKey(int keyId) {
 }
 
 void CHardKeysPropPage::ReloadKey() {
-  m_labelChanged = false;
-  m_scriptChanged = false;
+  DropTextEdits();
   if (!m_key || IsOutsideControlled()) return;
   CKeyElement* source = SourceKey();
   CActionListProperty* list = nullptr;
@@ -236,8 +211,7 @@ bool CHardKeysPropPage::UpdateFromCommand(CCommand* command) {
 }
 
 void CHardKeysPropPage::DropPendingEdits() {
-  m_labelChanged = false;
-  m_scriptChanged = false;
+  DropTextEdits();
   m_editor->Clear();
 }
 
@@ -247,8 +221,7 @@ void CHardKeysPropPage::Forget() {
   m_page = nullptr;
   m_manager = nullptr;
   m_key = nullptr;
-  m_labelChanged = false;
-  m_scriptChanged = false;
+  DropTextEdits();
   CPropertyPage::Forget();
 }
 
@@ -289,8 +262,7 @@ void CHardKeysPropPage::SetPunchThrough(bool checked) {
     SubmitActionList();
     SubmitScript(m_key->IsActiveTaviroScript());
   }
-  m_labelChanged = false;
-  m_scriptChanged = false;
+  DropTextEdits();
   auto command = std::make_unique<CKeyPunchThroughCommand>(m_key, m_device, checked);
   Execute(std::move(command), "CHardKeysPropPage::SubmitPunchThrough");
   m_punchChecked = IsInPunchThrough();
@@ -348,18 +320,17 @@ bool CHardKeysPropPage::RunCommand(int command) {
 // ---------------------------------------------------------------- submits
 
 void CHardKeysPropPage::CommitPendingEdits() {
-  if (m_labelChanged) {
-    m_labelChanged = false;
-    SubmitLabel(m_label);
-  }
+  OnLabelFieldLeft();
   if (m_editor->IsListChanged()) {
     m_editor->SetListChanged(false);
     if (!m_punchChecked) SubmitActionList();
   }
-  if (m_scriptChanged) {
-    m_scriptChanged = false;
-    if (m_key) SubmitScript(m_key->IsActiveTaviroScript());
-  }
+  OnScriptFieldLeft();
+}
+
+void CHardKeysPropPage::DropTextEdits() {
+  m_labelChanged = false;
+  m_scriptChanged = false;
 }
 
 bool CHardKeysPropPage::Execute(std::unique_ptr<CCommand> command, const char* method) {

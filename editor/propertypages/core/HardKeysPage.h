@@ -17,14 +17,9 @@
 
 class CKeyElement;
 
-class CHardKeysPropPage : public CPropertyPage {
+class CHardKeysPropPage : public CActionListPage {
  public:
   explicit CHardKeysPropPage(IPageOwner& owner);
-  ~CHardKeysPropPage() override;
-
-  void Attach(IActionTreeAdapter* tree, IActionEditorHost* host);
-  void Detach();
-  void SetStatusSink(IActionStatus* status) { m_status = status; }
 
   void UpdateFromSelection() override;
   bool ShowsObject(const void* object) const override;
@@ -38,7 +33,6 @@ class CHardKeysPropPage : public CPropertyPage {
   static bool IsOutsideDevice(int deviceType);
 
   // ---- what the window shows ----
-  CActionListEditor& GetEditor() { return *m_editor; }
   const std::vector<tagHardKeyInfo>& GetKeyButtons() const { return m_buttons; }
   int GetSelectedKeyId() const { return m_keyId; }
   CKeyElement* GetKey() const { return m_key; }
@@ -77,6 +71,8 @@ class CHardKeysPropPage : public CPropertyPage {
   bool SubmitActionList();
 
  private:
+  // Forgets a typed label or script without submitting it.
+  void DropTextEdits();
   void BuildKeyButtons();
   void SelectKey(int keyId);
   void ReloadKey();
@@ -87,13 +83,9 @@ class CHardKeysPropPage : public CPropertyPage {
   bool EditingAllowed() const;
   tagActionContext MakeContext() const;
   bool Execute(std::unique_ptr<CCommand> command, const char* method);
-
-  std::unique_ptr<CMemoryActionTree> m_ownTree;
-  COwnerActionHost m_ownHost;
-  IActionTreeAdapter* m_tree = nullptr;
-  IActionEditorHost* m_host = nullptr;
-  std::unique_ptr<CActionListEditor> m_editor;
-  IActionStatus* m_status = nullptr;
+  void ReloadList() override {
+    if (m_key) ReloadKey();
+  }
 
   int m_selectionKind = 0;
   CDeviceElement* m_device = nullptr;

@@ -28,12 +28,54 @@ namespace {
 wxString W(const std::string& utf8) { return wxString::FromUTF8(utf8); }
 std::string U(const wxString& text) { return std::string(text.utf8_str()); }
 
+// What the actions and hard-keys windows share: the page's list panel over
+// its editor, status texts to the frame, and the page's refreshes.
+template <class Page>
+class CActionWindowBase : public wxPanel, public IActionStatus {
+ public:
+  CActionWindowBase(wxWindow* parent, Page& page) : wxPanel(parent), m_page(page), m_host(this) {}
+  ~CActionWindowBase() override {
+    m_page.SetRefreshListener({});
+    m_page.Detach();
+  }
+
+  void SetActionStatusText(const std::string& text) override {
+    for (wxWindow* w : wxTopLevelWindows)
+      if (auto* frame = dynamic_cast<wxFrame*>(w))
+        if (frame->GetStatusBar()) frame->SetStatusText(W(text));
+  }
+
+ protected:
+  // Hands the created tree and tool bar to the page and binds them.
+  void AttachList() {
+    m_adapter = std::make_unique<actionparts::CWxActionTree>(m_tree);
+    m_page.Attach(m_adapter.get(), &m_host);
+    m_page.SetStatusSink(this);
+    m_page.SetRefreshListener([this] { Reload(); });
+    actionparts::BindListEvents(
+        this, m_toolbar, m_tree, *m_adapter, [this]() -> CActionListEditor& { return m_page.GetEditor(); },
+        [this](int command) {
+          m_page.RunCommand(command);
+          Reload();
+        },
+        [this] { UpdateTools(); });
+  }
+  virtual void Reload() = 0;
+  virtual void UpdateTools() = 0;
+
+  Page& m_page;
+  actionparts::CWxActionDialogs m_host;
+  std::unique_ptr<actionparts::CWxActionTree> m_adapter;
+  wxToolBar* m_toolbar = nullptr;
+  wxTreeCtrl* m_tree = nullptr;
+  bool m_loading = false;
+};
+
 // The actions page: the list panel over the page's editor, and the script
 // name and text shown instead of the tree in script mode.
-class CActionsWindow : public wxPanel, public IActionStatus {
+class CActionsWindow : public CActionWindowBase<CActionsPropPage> {
  public:
-  CActionsWindow(wxWindow* parent, CActionsPropPage& page)
-      : wxPanel(parent), m_page(page), m_host(this) {
+  CActionsWindow(wxWindow* parent, CActionsPropPage& page) : CActionWindowBase(parent, page) {
     auto* top = new wxBoxSizer(wxVERTICAL);
     m_toolbar = actionparts::CreateActionToolBar(this);
     top->Add(m_toolbar, 0, wxEXPAND);
@@ -52,18 +94,7 @@ class CActionsWindow : public wxPanel, public IActionStatus {
     top->Add(m_script, 1, wxEXPAND | wxALL, 4);
     SetSizer(top);
 
-    m_adapter = std::make_unique<actionparts::CWxActionTree>(m_tree);
-    m_page.Attach(m_adapter.get(), &m_host);
-    m_page.SetStatusSink(this);
-    m_page.SetRefreshListener([this] { Reload(); });
-
-    actionparts::BindListEvents(
-        this, m_toolbar, m_tree, *m_adapter, [this]() -> CActionListEditor& { return m_page.GetEditor(); },
-        [this](int command) {
-          m_page.RunCommand(command);
-          Reload();
-        },
-        [this] { UpdateTools(); });
+    AttachList();
     m_name->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
       if (!m_loading) m_page.SetScriptName(U(m_name->GetValue()));
     });
@@ -85,19 +116,8 @@ class CActionsWindow : public wxPanel, public IActionStatus {
     });
     Reload();
   }
-  ~CActionsWindow() override {
-    m_page.SetRefreshListener({});
-    m_page.Detach();
-  }
-
-  void SetActionStatusText(const std::string& text) override {
-    for (wxWindow* w : wxTopLevelWindows)
-      if (auto* frame = dynamic_cast<wxFrame*>(w))
-        if (frame->GetStatusBar()) frame->SetStatusText(W(text));
-  }
-
  private:
-  void Reload() {
+  void Reload() override {
     m_loading = true;
     bool script = m_page.IsScriptMode();
     m_name->ChangeValue(W(m_page.GetScriptName()));
@@ -110,20 +130,14 @@ class CActionsWindow : public wxPanel, public IActionStatus {
     UpdateTools();
     m_loading = false;
   }
-  void UpdateTools() {
+  void UpdateTools() override {
     actionparts::ApplyToolStates(m_toolbar, m_page.GetEditor(), m_page.IsScriptMode());
   }
 
-  CActionsPropPage& m_page;
-  actionparts::CWxActionDialogs m_host;
-  std::unique_ptr<actionparts::CWxActionTree> m_adapter;
-  wxToolBar* m_toolbar = nullptr;
-  wxTreeCtrl* m_tree = nullptr;
   wxStaticText* m_nameLabel = nullptr;
   wxTextCtrl* m_name = nullptr;
   wxStaticText* m_scriptLabel = nullptr;
   CScriptRichEditCtrl* m_script = nullptr;
-  bool m_loading = false;
 };
 
 // The picture of the remote: a body with one button per hard key at the
@@ -145,10 +159,9 @@ class CRemotePicture : public wxPanel {
   }
 };
 
-class CHardKeysWindow : public wxPanel, public IActionStatus {
+class CHardKeysWindow : public CActionWindowBase<CHardKeysPropPage> {
  public:
-  CHardKeysWindow(wxWindow* parent, CHardKeysPropPage& page)
-      : wxPanel(parent), m_page(page), m_host(this) {
+  CHardKeysWindow(wxWindow* parent, CHardKeysPropPage& page) : CActionWindowBase(parent, page) {
     auto* top = new wxBoxSizer(wxHORIZONTAL);
     m_picture = new CRemotePicture(this);
     top->Add(m_picture, 0, wxALL, 4);
@@ -181,18 +194,7 @@ class CHardKeysWindow : public wxPanel, public IActionStatus {
     top->Add(side, 1, wxEXPAND);
     SetSizer(top);
 
-    m_adapter = std::make_unique<actionparts::CWxActionTree>(m_tree);
-    m_page.Attach(m_adapter.get(), &m_host);
-    m_page.SetStatusSink(this);
-    m_page.SetRefreshListener([this] { Reload(); });
-    actionparts::BindListEvents(
-        this, m_toolbar, m_tree, *m_adapter,
-        [this]() -> CActionListEditor& { return m_page.GetEditor(); },
-        [this](int command) {
-          m_page.RunCommand(command);
-          Reload();
-        },
-        [this] { UpdateTools(); });
+    AttachList();
     m_label->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
       if (!m_loading) m_page.SetLabelText(U(m_label->GetValue()));
     });
@@ -214,17 +216,6 @@ class CHardKeysWindow : public wxPanel, public IActionStatus {
     });
     Reload();
   }
-  ~CHardKeysWindow() override {
-    m_page.SetRefreshListener({});
-    m_page.Detach();
-  }
-
-  void SetActionStatusText(const std::string& text) override {
-    for (wxWindow* w : wxTopLevelWindows)
-      if (auto* frame = dynamic_cast<wxFrame*>(w))
-        if (frame->GetStatusBar()) frame->SetStatusText(W(text));
-  }
-
  private:
   void BuildKeys() {
     for (wxButton* b : m_keys) b->Destroy();
@@ -258,7 +249,7 @@ class CHardKeysWindow : public wxPanel, public IActionStatus {
     m_page.ApplyLabelFromDialog(changed, text);
     Reload();
   }
-  void Reload() {
+  void Reload() override {
     m_loading = true;
     if (m_builtFor != m_page.GetKeyButtons().size() || m_keys.empty()) BuildKeys();
     for (std::size_t i = 0; i < m_keys.size(); ++i) {
@@ -283,13 +274,10 @@ class CHardKeysWindow : public wxPanel, public IActionStatus {
     UpdateTools();
     m_loading = false;
   }
-  void UpdateTools() {
+  void UpdateTools() override {
     actionparts::ApplyToolStates(m_toolbar, m_page.GetEditor(), m_page.IsScriptActive());
   }
 
-  CHardKeysPropPage& m_page;
-  actionparts::CWxActionDialogs m_host;
-  std::unique_ptr<actionparts::CWxActionTree> m_adapter;
   CRemotePicture* m_picture = nullptr;
   std::vector<wxButton*> m_keys;
   std::size_t m_builtFor = 0;
@@ -297,10 +285,7 @@ class CHardKeysWindow : public wxPanel, public IActionStatus {
   wxButton* m_labelButton = nullptr;
   wxCheckBox* m_punch = nullptr;
   wxStaticText* m_notice = nullptr;
-  wxToolBar* m_toolbar = nullptr;
-  wxTreeCtrl* m_tree = nullptr;
   CScriptRichEditCtrl* m_script = nullptr;
-  bool m_loading = false;
 };
 
 }  // namespace

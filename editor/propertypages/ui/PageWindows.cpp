@@ -1,6 +1,7 @@
 #include "PageWindows.h"
 
 #include "ActionPageWindows.h"
+#include "PageWindowBase.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -45,26 +46,7 @@ namespace {
 wxString W(const std::string& utf8) { return wxString::FromUTF8(utf8); }
 std::string U(const wxString& text) { return std::string(text.utf8_str()); }
 
-// Rewrites its controls whenever its page says so; `m_loading` tells the
-// handlers that a change is the window's own.
-template <class Page>
-class CPageWindow : public wxPanel {
- public:
-  CPageWindow(wxWindow* parent, Page& page) : wxPanel(parent), m_page(page) {
-    m_page.SetRefreshListener([this] { Reload(); });
-  }
-  ~CPageWindow() override { m_page.SetRefreshListener({}); }
-
- protected:
-  void Reload() {
-    m_loading = true;
-    Load();
-    m_loading = false;
-  }
-  virtual void Load() = 0;
-  Page& m_page;
-  bool m_loading = false;
-};
+using propwin::CPageWindow;
 
 // ---------------------------------------------------------------- empty
 

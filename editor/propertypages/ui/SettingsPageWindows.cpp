@@ -1,4 +1,5 @@
 #include "SettingsPageWindows.h"
+#include "PageWindowBase.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -31,23 +32,15 @@ std::string U(const wxString& text) { return std::string(text.utf8_str()); }
 // Model texts are code-page bytes; the controls show Unicode.
 wxString FromModel(const std::string& bytes) { return W(codepage::ToUtf8(bytes)); }
 
-// Rewrites its controls whenever its page says so; `m_loading` tells the
-// handlers that a change is the window's own.
+// A page window whose edits hold code-page text.
 template <class Page>
-class CSettingsWindow : public wxPanel {
+class CSettingsWindow : public propwin::CPageWindow<Page> {
  public:
-  CSettingsWindow(wxWindow* parent, Page& page) : wxPanel(parent), m_page(page) {
-    m_page.SetRefreshListener([this] { Reload(); });
-  }
-  ~CSettingsWindow() override { m_page.SetRefreshListener({}); }
+  using propwin::CPageWindow<Page>::CPageWindow;
 
  protected:
-  void Reload() {
-    m_loading = true;
-    Load();
-    m_loading = false;
-  }
-  virtual void Load() = 0;
+  using propwin::CPageWindow<Page>::m_page;
+  using propwin::CPageWindow<Page>::m_loading;
   // The edit's text as code-page bytes; a character the code page cannot
   // hold is refused with a message and the edit shows `shown` again.
   std::optional<std::string> ToModel(wxTextCtrl* edit, const std::string& shown) {
@@ -82,9 +75,6 @@ class CSettingsWindow : public wxPanel {
       e.Skip();
     });
   }
-
-  Page& m_page;
-  bool m_loading = false;
 };
 
 // Four fields of 0 to 255, the way an address is typed.
