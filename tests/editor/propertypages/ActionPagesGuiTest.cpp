@@ -35,6 +35,7 @@
 #include "model/datamodel/IrAction.h"
 #endif
 #include "PropTestKit.h"
+#include "WxTestApp.h"
 #include "dialogs/actions/ActionDialogsWx.h"
 #include "markweave/Markweave.h"
 #include "dialogs/ircode/AliasDlg.h"
@@ -52,39 +53,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool g_wxReady = false;
+using wxtest::Flush;
+using wxtest::g_wxReady;
 
-class WxEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) return;
-    static char name[] = "editor_actionpages_gui_test";
-    static char* argv[] = {name, nullptr};
-    int argc = 1;
-    wxApp::SetInstance(new wxApp());
-    g_wxReady = wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
-    wxInitAllImageHandlers();
-    wxSetAssertHandler([](const wxString& file, int line, const wxString&, const wxString& cond,
-                          const wxString& msg) {
-      ADD_FAILURE() << "wx assertion " << cond << " " << msg << " at " << file << ":" << line;
-    });
-  }
-  void TearDown() override {
-    if (g_wxReady) {
-      wxTheApp->OnExit();
-      wxEntryCleanup();
-    }
-  }
-};
-const auto* g_env = ::testing::AddGlobalTestEnvironment(new WxEnvironment);
-
-void Flush() {
-  for (int i = 0; i < 10; ++i) {
-    wxTheApp->ProcessPendingEvents();
-    wxYield();
-  }
-}
+const auto* g_env =
+    ::testing::AddGlobalTestEnvironment(new wxtest::WxEnvironment("editor_actionpages_gui_test"));
 
 wxTreeItemId FindItem(wxTreeCtrl* tree, wxTreeItemId from, const wxString& text) {
   if (!from.IsOk()) return {};

@@ -14,6 +14,7 @@
 #include <fstream>
 
 #include "PropTestKit.h"
+#include "WxTestApp.h"
 #ifdef KP_WITH_BINFORGE
 #include "BinaryCheck.h"
 #include "binforge/BinForge.h"
@@ -36,39 +37,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool g_wxReady = false;
+using wxtest::Flush;
+using wxtest::g_wxReady;
 
-class WxEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) return;
-    static char name[] = "editor_propertypages_gui_test";
-    static char* argv[] = {name, nullptr};
-    int argc = 1;
-    wxApp::SetInstance(new wxApp());
-    g_wxReady = wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
-    wxInitAllImageHandlers();
-    wxSetAssertHandler([](const wxString& file, int line, const wxString&, const wxString& cond,
-                          const wxString& msg) {
-      ADD_FAILURE() << "wx assertion " << cond << " " << msg << " at " << file << ":" << line;
-    });
-  }
-  void TearDown() override {
-    if (g_wxReady) {
-      wxTheApp->OnExit();
-      wxEntryCleanup();
-    }
-  }
-};
-const auto* g_env = ::testing::AddGlobalTestEnvironment(new WxEnvironment);
-
-void Flush() {
-  for (int i = 0; i < 10; ++i) {
-    wxTheApp->ProcessPendingEvents();
-    wxYield();
-  }
-}
+const auto* g_env =
+    ::testing::AddGlobalTestEnvironment(new wxtest::WxEnvironment("editor_propertypages_gui_test"));
 
 // The application's side of the properties window, as the editor has it.
 class Services : public IEditorServices {

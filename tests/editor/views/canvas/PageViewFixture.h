@@ -5,6 +5,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
+
+#include "WxTestApp.h"
 #include <wx/dataobj.h>
 #include <wx/menu.h>
 #include <wx/mstream.h>
@@ -33,39 +35,14 @@
 
 namespace canvas_test {
 
-inline bool g_wxReady = false;
+using wxtest::Flush;
+using wxtest::g_wxReady;
 
-class WxEnvironment : public ::testing::Environment {
+// The canvas test programs' toolkit application.
+class WxEnvironment : public wxtest::WxEnvironment {
  public:
-  void SetUp() override {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) return;
-    static char name[] = "editor_canvas_gui_test";
-    static char* argv[] = {name, nullptr};
-    int argc = 1;
-    wxApp::SetInstance(new wxApp());
-    g_wxReady = wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
-    wxInitAllImageHandlers();
-    // A failed toolkit check fails the test instead of opening a dialog.
-    wxSetAssertHandler([](const wxString& file, int line, const wxString&, const wxString& cond,
-                          const wxString& msg) {
-      ADD_FAILURE() << "wx assertion " << cond << " " << msg << " at " << file << ":" << line;
-    });
-  }
-  void TearDown() override {
-    if (g_wxReady) {
-      wxTheApp->OnExit();
-      wxEntryCleanup();
-    }
-  }
+  WxEnvironment() : wxtest::WxEnvironment("editor_canvas_gui_test") {}
 };
-
-inline void Flush() {
-  for (int i = 0; i < 10; ++i) {
-    wxTheApp->ProcessPendingEvents();
-    wxYield();
-  }
-}
 
 using dndtest::CDirectDropTarget;
 
