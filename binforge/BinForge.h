@@ -32,6 +32,13 @@ BINFORGE_API bool BinForge(const char* xmlPath, const char* outputPath, const ch
  * released with BinForge_FreeText. Never null unless memory runs out. */
 BINFORGE_API char* BinForge_GetError(void);
 
+/* A copy of what the last successful compile left out of the binary, to be
+ * released with BinForge_FreeText: one line (ended by a newline) per picture
+ * that could not be converted and per IR code that gives no signal, each
+ * naming it and the reason; empty when nothing was left out. Nothing in the
+ * binary refers to a picture left out. */
+BINFORGE_API char* BinForge_GetOmissions(void);
+
 /* Releases a text handed out by this library. Null is allowed. */
 BINFORGE_API void BinForge_FreeText(char* text);
 

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -34,6 +36,44 @@ bool KnownProduct(std::string_view id) {
     if (same) return true;
   }
   return false;
+}
+
+std::string NameOf(const IRCode& c) {
+  for (const String* s : c.names)
+    if (s && s->hasText() && !s->text().empty()) return s->text();
+  return {};
+}
+
+// Pictures the store could not convert and IR codes without a signal, in
+// the order of their numbers, so that the report reads the same each time.
+std::vector<std::string> Omissions(ObjectRegistry& registry) {
+  std::vector<std::pair<uint32_t, std::string>> pictures, codes;
+  for (CFObject* o : registry.List(Kind::Image)) {
+    auto* b = dynamic_cast<Bitmap*>(o);
+    if (!b || !b->loaded || !b->Omitted()) continue;
+    const std::string file = std::filesystem::path(b->path).filename().string();
+    char head[64];
+    std::snprintf(head, sizeof head, "Picture %u", b->getXmlId());
+    pictures.emplace_back(b->getXmlId(), std::string(head) + (file.empty() ? "" : " (" + file + ")") +
+                                             " is left out: " + b->problem);
+  }
+  for (CFObject* o : registry.List(Kind::Action)) {
+    auto* c = dynamic_cast<IRCode*>(o);
+    if (!c || c->isDb() || !c->code.empty()) continue;
+    const std::string name = NameOf(*c);
+    char head[64];
+    std::snprintf(head, sizeof head, "IR code %u", c->getXmlId());
+    codes.emplace_back(c->getXmlId(),
+                       std::string(head) + (name.empty() ? "" : " \"" + name + "\"") +
+                           " sends nothing: " +
+                           (c->codeProblem.empty() ? "it holds no code" : c->codeProblem));
+  }
+  std::vector<std::string> out;
+  for (auto* list : {&pictures, &codes}) {
+    std::sort(list->begin(), list->end());
+    for (auto& [id, line] : *list) out.push_back(std::move(line));
+  }
+  return out;
 }
 
 }  // namespace
@@ -105,14 +145,16 @@ JobResult RunJob(const char* xmlPath, const char* outputPath, const char* produc
   }
   result.error = registry.GetErrorText();
   result.ok = result.error.empty();
+  if (result.ok) result.omissions = Omissions(registry);
   return result;
 }
 
 namespace {
 
 std::mutex g_jobMutex;    // one compile at a time
-std::mutex g_errorMutex;  // guards g_lastError
+std::mutex g_errorMutex;  // guards g_lastError and g_omissions
 std::string g_lastError;
+std::string g_omissions;
 std::atomic<int> g_progress{0};
 
 }  // namespace
@@ -135,12 +177,22 @@ BINFORGE_API bool BinForge(const char* xmlPath, const char* outputPath, const ch
   g_progress.store(0);
   std::lock_guard<std::mutex> lock(g_errorMutex);
   g_lastError = r.error;
+  g_omissions.clear();
+  for (const std::string& line : r.omissions) g_omissions += line + "\n";
   return r.ok;
 }
 
 BINFORGE_API char* BinForge_GetError(void) {
   std::lock_guard<std::mutex> lock(binforge::g_errorMutex);
   const std::string& e = binforge::g_lastError;
+  char* copy = static_cast<char*>(std::malloc(e.size() + 1));
+  if (copy) std::memcpy(copy, e.c_str(), e.size() + 1);
+  return copy;
+}
+
+BINFORGE_API char* BinForge_GetOmissions(void) {
+  std::lock_guard<std::mutex> lock(binforge::g_errorMutex);
+  const std::string& e = binforge::g_omissions;
   char* copy = static_cast<char*>(std::malloc(e.size() + 1));
   if (copy) std::memcpy(copy, e.c_str(), e.size() + 1);
   return copy;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "Store.h"
 
@@ -12,6 +13,8 @@ namespace binforge {
 struct JobResult {
   bool ok = false;
   std::string error;
+  // One line per picture or IR code that the binary leaves out.
+  std::vector<std::string> omissions;
   Layout layout;  // of the written image, when ok
 };
 

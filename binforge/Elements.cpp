@@ -683,7 +683,21 @@ void IRCode::setNumber(Prop p, uint32_t v) {
 }
 
 void IRCode::setText(Prop p, std::string_view text, const FontMapping&) {
-  if (p == Prop::Code && !isDb()) code = ConvertIrCodeText(text, isProtected != 0, format);
+  if (p != Prop::Code || isDb()) return;
+  code = ConvertIrCodeText(text, isProtected != 0, format);
+  codeProblem.clear();
+  if (code.empty()) {
+    char* why = VKQ_GetLastError();
+    std::string_view shown = text;
+    while (!shown.empty() && std::isspace(static_cast<unsigned char>(shown.back())))
+      shown.remove_suffix(1);
+    while (!shown.empty() && std::isspace(static_cast<unsigned char>(shown.front())))
+      shown.remove_prefix(1);
+    codeProblem = "the code " + std::string(shown.substr(0, 60)) +
+                  (shown.size() > 60 ? "..." : "") + " cannot be turned into a signal";
+    if (why && *why) codeProblem += std::string(" (") + why + ")";
+    RayCode_Free(why);
+  }
 }
 
 void IRCode::setRecord(Prop p, CFObject* r) {

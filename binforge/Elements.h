@@ -27,6 +27,10 @@ class Bitmap : public CFObject {
   uint8_t alpha = 0;
   std::vector<uint8_t> png;  // the optimised image, empty when none was produced
   bool loaded = false, sized = false, written = false;
+  // Set by the loader when the picture could not be converted: the bitmap is
+  // then left out of the binary, and nothing refers to it.
+  std::string problem;
+  bool Omitted() const { return !problem.empty(); }
 };
 
 // Loads and converts one bitmap on its first visit. Set by the job; without one
@@ -211,6 +215,8 @@ class IRCode : public Action {
   uint16_t duration = 0;
   std::vector<uint8_t> code;
   int32_t format = 0;
+  // Why the code text gave no signal (empty when it did, or was never given).
+  std::string codeProblem;
   uint8_t repeats = 0, whilePressed = 0, useModuleExtender = 1, isProtected = 0;
   // database codes
   uint8_t deviceId = 0, functionId = 0;

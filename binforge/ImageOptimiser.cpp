@@ -663,25 +663,46 @@ bool PngOptimiser::Encode(const DecodedImage& img, int resetThreshold, bool drop
 }
 
 void PngOptimiser::Load(Bitmap& b) {
-  if (b.path.empty()) return;
+  if (b.path.empty()) {
+    b.problem = "the configuration names no picture file";
+    return;
+  }
   std::string ext = std::filesystem::path(b.path).extension().string();
   for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   const bool bmp = ext == ".bmp", png = ext == ".png";
-  if (!bmp && !png) return;
+  if (!bmp && !png) {
+    b.problem = "only BMP and PNG pictures can be sent to the remote";
+    return;
+  }
   std::ifstream in(b.path, std::ios::binary | std::ios::ate);
-  if (!in) return;
+  if (!in) {
+    b.problem = "the file cannot be opened";
+    return;
+  }
   const std::streamoff n = in.tellg();
   // No image of the remote comes near this; a larger file is not read at all.
-  if (n <= 0 || n > (std::streamoff{1} << 28)) return;
+  if (n <= 0 || n > (std::streamoff{1} << 28)) {
+    b.problem = n <= 0 ? "the file is empty" : "the file is too large";
+    return;
+  }
   std::string bytes(static_cast<size_t>(n), '\0');
   in.seekg(0);
-  if (!in.read(bytes.data(), n)) return;
+  if (!in.read(bytes.data(), n)) {
+    b.problem = "the file cannot be read";
+    return;
+  }
   DecodedImage img;
   std::string error;
   const bool read = bmp ? ReadBmp(bytes, img, error) : ReadPng(bytes, img, error);
-  if (!read) return;
+  if (!read) {
+    b.problem = "the picture cannot be decoded" + (error.empty() ? std::string() : ": " + error);
+    return;
+  }
   std::vector<uint8_t> data;
-  if (Encode(img, 1, b.alpha == 0, data)) b.png = std::move(data);
+  if (Encode(img, 1, b.alpha == 0, data))
+    b.png = std::move(data);
+  else
+    b.problem = "the picture cannot be converted for the remote";
 }
 
 }  // namespace binforge

@@ -98,6 +98,10 @@ class ObjectRegistry {
   // Called when an error is recorded, so that the reader stops.
   void SetStopHandler(std::function<void()> stop) { stop_ = std::move(stop); }
   void RecordError(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  // What the binary leaves out (a picture that cannot be converted, an IR
+  // code without a signal): the compile goes on, the caller is told.
+  void NoteOmission(std::string line) { omissions_.push_back(std::move(line)); }
+  const std::vector<std::string>& GetOmissions() const { return omissions_; }
   bool HasError() const { return !error_.empty(); }
   const std::string& GetErrorText() const { return error_; }
 
@@ -133,6 +137,7 @@ class ObjectRegistry {
   size_t convertedImages_ = 0;
   bool dump_ = false;
   std::string error_;
+  std::vector<std::string> omissions_;
   std::function<void()> stop_;
   int progress_ = 0;
   std::atomic<int>* publishedProgress_;

@@ -121,7 +121,7 @@ class SizeVisitor : public Visitor {
       reg_.ImageConverted();
       b.typeCode = TYPE_PNGIMAGE;
     }
-    if (b.sized) return;
+    if (b.sized || b.Omitted()) return;
     b.sized = true;
     if (b.png.size() > 0xFFFFFF00u) b.png.clear();
     Add(SEG_IMAGES, 24 + Align4(b.png.size()));
@@ -581,7 +581,7 @@ class StoreVisitor : public Visitor {
   }
 
   void visitBitmap(Bitmap& b) override {
-    if (b.written) return;
+    if (b.written || b.Omitted()) return;
     b.written = true;
     const uint32_t at = Take(SEG_IMAGES);
     b.recordOffset = at;

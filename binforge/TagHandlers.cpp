@@ -103,7 +103,8 @@ const std::unordered_map<std::string_view, Behavior>& Behaviors() {
       {"SETTINGSTimeZoneTagHandler", B(Act::Number, Prop::TimeZone, 10)},
       {"SETTINGSDayLightTagHandler", B(Act::NotOff, Prop::DaylightSaving)},
       {"SETTINGSLanguageTagHandler", Named(Prop::Language, NameTable::Languages)},
-      {"SETTINGSPickUpSensorTagHandler", B(Act::Flag, Prop::PickUpSensor)},
+      // Projects saved so far write the switch as "On" or "Off".
+      {"SETTINGSPickUpSensorTagHandler", B(Act::OnFlag, Prop::PickUpSensor)},
       {"SETTINGSAnimationModeTagHandler", Named(Prop::AnimationMode, NameTable::AnimationModes)},
       {"SETTINGSGeneralVolumeTagHandler", Named(Prop::GeneralVolume, NameTable::Levels)},
       {"SETTINGSKeyVolumeTagHandler", Named(Prop::KeyVolume, NameTable::Levels)},
@@ -345,6 +346,7 @@ bool CollectsText(const Behavior& b) {
     case Act::Number:
     case Act::Flag:
     case Act::NotOff:
+    case Act::OnFlag:
     case Act::Name:
     case Act::Pair:
     case Act::Text:
@@ -607,6 +609,9 @@ class Dispatcher {
         break;
       case Act::NotOff:
         ctx->setNumber(b.prop, t == "Off" ? 0 : 1);
+        break;
+      case Act::OnFlag:
+        ctx->setNumber(b.prop, t == "true" || t == "On" ? 1 : 0);
         break;
       case Act::Name:
         ctx->setNumber(b.prop, static_cast<uint32_t>(LookupName(b.table, t)));

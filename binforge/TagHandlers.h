@@ -33,6 +33,7 @@ enum class Act : uint8_t {
   Number,     // text: unsigned number in base a
   Flag,       // text: exactly "true" gives 1
   NotOff,     // text: exactly "Off" gives 0, anything else 1
+  OnFlag,     // text: exactly "true" or "On" gives 1, anything else 0
   Name,       // text: value name of table
   Pair,       // text: "%d %d" into prop and prop2
   Text,       // text handed over as it is

@@ -161,10 +161,52 @@ void CQVFIrCode::SynthesiseRc6a(int c, int s, int d) {
     m_words[4 + i] = static_cast<uint16_t>(durations[i]);
 }
 
+namespace {
+
+// Data words that a protocol form of the translator carries after its four
+// header words (its fields: system, command and the like), or 0 for a code
+// of burst pairs. Legacy files often leave a form's pair counts at 0, since
+// the form alone says where its fields stand.
+int ProtocolDataWords(uint16_t type) {
+  switch (type) {
+    case 0x4000:  // word 5
+    case 0x5000:
+    case 0x6000:
+    case 0x616A:
+    case 0x9001:
+      return 2;
+    case 0x5001:
+    case 0x606A:
+    case 0x626A:
+      return 3;
+    case 0x9000:
+    case 0x900A:
+    case 0x900B:
+    case 0x900C:
+    case 0x900D:
+    case 0x900E:
+      return 4;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
 int CQVFIrCode::GetWords(uint16_t* out) const {
   int n = 4 + 2 * (m_words[2] + m_words[3]);
   n = std::min(n, kIrMaxWords);
   std::copy_n(m_words.begin(), n, out);
+  // A protocol form whose counts leave out its fields would reach the remote
+  // without system and command: its fields are kept, as one repeat part.
+  const int fields = ProtocolDataWords(m_words[0]);
+  if (fields > 0 && n - 4 < fields) {
+    const int pairs = (fields + 1) / 2;
+    out[2] = 0;
+    out[3] = static_cast<uint16_t>(pairs);
+    n = 4 + 2 * pairs;
+    std::copy_n(m_words.begin() + 4, 2 * pairs, out + 4);
+  }
   return n;
 }
 

@@ -309,9 +309,15 @@ void CQVFDoc::AddButton(CQVFButton* button, int x, int y) {
   AddColour(SEC_ITEMS, "TextColorPressed", button->GetColour(1, 1, 3));
   AddColour(SEC_ITEMS, "BGColorPressed", button->GetColour(1, 1, 0));
   AddFont(SEC_ITEMS, button->GetFontIndex());
-  const int normalId = ResolveBitmapId(button->GetBitmap(1, 0));
+  // State set 1 is the one the button shows; a button whose pictures stand in
+  // state set 0 alone (it was sized to them) keeps those.
+  auto shown = [button](int pressed) {
+    CQVFBitmap* b = button->GetBitmap(1, pressed);
+    return b ? b : button->GetBitmap(0, pressed);
+  };
+  const int normalId = ResolveBitmapId(shown(0));
   if (normalId >= 0) Add(SEC_ITEMS, Fmt("\t\t\t\t<BitmapNormal id=\"%d\"/>\n", normalId));
-  const int pressedId = ResolveBitmapId(button->GetBitmap(1, 1));
+  const int pressedId = ResolveBitmapId(shown(1));
   if (pressedId >= 0) Add(SEC_ITEMS, Fmt("\t\t\t\t<BitmapPressed id=\"%d\"/>\n", pressedId));
   if (labelId >= 0) Add(SEC_ITEMS, Fmt("\t\t\t\t<Label id=\"%d\"/>\n", labelId));
   CQVFActionList* list = button->GetActionList();

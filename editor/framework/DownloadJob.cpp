@@ -1,6 +1,5 @@
 #include "DownloadJob.h"
 
-#include <thread>
 
 #include "logbrook/Logbrook.h"
 #include "model/datamanager/ProjectFile.h"
@@ -18,13 +17,32 @@ bool PrepareFolder(const fs::path& folder) {
 }
 
 // The configuration's XML into the staging folder, through the project
-// file's staging step (same folders, checks and log lines as a save).
+// file's staging step (same folders, checks and log lines as a save); on
+// failure error names the cause.
 bool Stage(const fs::path& staging, const char* method,
-           const std::function<bool(const fs::path&)>& save) {
-  return CProjectFile::StageConfiguration(staging, method,
-                                          [&](const fs::path& xml, std::string&) {
-                                            return save && save(xml);
-                                          });
+           const std::function<bool(const fs::path&, std::string&)>& save, std::string& error) {
+  std::string detail;
+  if (CProjectFile::StageConfiguration(
+          staging, method,
+          [&](const fs::path& xml, std::string& why) { return save && save(xml, why); }, &detail))
+    return true;
+  error = "The configuration could not be prepared for the remote: " + detail;
+  return false;
+}
+
+// The conversion, with what it left out logged one line each.
+bool Convert(CDeviceCommunicator& communicator, const fs::path& xml, const fs::path& binary,
+             const std::string& model, const char* method, std::string& error,
+             std::vector<std::string>* omitted) {
+  std::vector<std::string> left;
+  if (!communicator.ConvertXmlToBin(xml.string(), binary.string(), model, error, &left)) {
+    KP_LOG(logbrook::LOG_ERROR, method, error);
+    if (error.empty()) error = "The configuration could not be converted for the remote.";
+    return false;
+  }
+  for (const std::string& line : left) KP_LOG(2, method, "Not sent to the remote: " + line);
+  if (omitted) *omitted = std::move(left);
+  return true;
 }
 
 void SetPhase(const tagDownloadJob& job, int phase) {
@@ -53,18 +71,19 @@ void CreateRecoveryFile(const fs::path& recoveryFolder, const fs::path& stagingF
            "Failed to zip the contents of the directory");
 }
 
-int DoDownload(const tagDownloadJob& job, CDeviceCommunicator& communicator, std::string& error) {
+int DoDownload(const tagDownloadJob& job, CDeviceCommunicator& communicator, std::string& error,
+               std::vector<std::string>* omitted) {
   static constexpr const char* kMethod = "CEditorDoc::DoDownload";
   error.clear();
+  if (omitted) omitted->clear();
   SetPhase(job, DOWNLOAD_PHASE_SAVE);
-  if (!Stage(job.stagingFolder, kMethod, job.saveConfiguration)) return 1;
+  if (!Stage(job.stagingFolder, kMethod, job.saveConfiguration, error)) return 1;
   const fs::path xml = job.stagingFolder / STAGING_XML_NAME;
   CreateRecoveryFile(job.recoveryFolder, job.stagingFolder, job.zipComment);
 
   const fs::path binary = job.stagingFolder / STAGING_BINARY_NAME;
   SetPhase(job, DOWNLOAD_PHASE_CONVERT);
-  if (!communicator.ConvertXmlToBin(xml.string(), binary.string(), job.modelName, error)) {
-    KP_LOG(logbrook::LOG_ERROR, kMethod, error);
+  if (!Convert(communicator, xml, binary, job.modelName, kMethod, error, omitted)) {
     EmptyDirectory(job.stagingFolder);
     return 1;
   }
@@ -78,34 +97,6 @@ int DoDownload(const tagDownloadJob& job, CDeviceCommunicator& communicator, std
   EmptyDirectory(job.stagingFolder);
   error.clear();
   return 0;
-}
-
-int RunDownloadCommand(const tagDownloadJob& job, IDownloadPrompt& prompt) {
-  // The platform's hardware-detection service and AutoPlay have no
-  // counterpart here: nothing is stopped around the transfer.
-  CDeviceCommunicator session;
-  std::string error;
-  if (!session.OpenDownloadSession(job.modelName, error)) {
-    prompt.ShowError(error);
-    return 1;
-  }
-  std::string mountPoint, label;
-  int drive = 0;
-  session.GetDriveInfo(job.modelName, mountPoint, drive, label);
-
-  CDeviceCommunicator document;
-  int exitCode = 1;
-  std::thread worker([&] { exitCode = DoDownload(job, document, error); });
-  worker.join();
-  session.ExitDownloadSession(job.modelName);
-
-  if (exitCode == 0) {
-    prompt.ShowInformation(STR_DOWNLOAD_DONE);
-  } else if (exitCode == 1) {
-    prompt.ShowError(error.empty() ? STR_DOWNLOAD_FAILED : error);
-    KP_LOG(logbrook::LOG_ERROR, "CEditorDoc::OnFileDownload", "Failed to download MVF");
-  }
-  return exitCode;
 }
 
 bool OfferRecoveryProject(const fs::path& recoveryFolder, IDownloadPrompt& prompt,
@@ -129,7 +120,8 @@ bool OfferRecoveryProject(const fs::path& recoveryFolder, IDownloadPrompt& promp
   }
 }
 
-int DoCarryall(const tagCarryallJob& job, CDeviceCommunicator& communicator, std::string& error) {
+int DoCarryall(const tagCarryallJob& job, CDeviceCommunicator& communicator, std::string& error,
+               std::vector<std::string>* omitted) {
   static constexpr const char* kMethod = "CEditorDoc::DoCarryall";
   error.clear();
   // The staging folder is emptied at the end: a package written there
@@ -143,7 +135,7 @@ int DoCarryall(const tagCarryallJob& job, CDeviceCommunicator& communicator, std
   const fs::path xml = job.stagingFolder / STAGING_XML_NAME;
   if (job.saveFirst) {
     if (job.phase) job.phase->store(DOWNLOAD_PHASE_SAVE);
-    if (!Stage(job.stagingFolder, kMethod, job.saveConfiguration)) {
+    if (!Stage(job.stagingFolder, kMethod, job.saveConfiguration, error)) {
       EmptyDirectory(job.stagingFolder);
       return 1;
     }
@@ -151,9 +143,7 @@ int DoCarryall(const tagCarryallJob& job, CDeviceCommunicator& communicator, std
   if (job.phase) job.phase->store(DOWNLOAD_PHASE_CONVERT);
   tagCarryallParams params = job.params;
   params.binaryPath = job.stagingFolder / STAGING_BINARY_NAME;
-  if (!communicator.ConvertXmlToBin(xml.string(), params.binaryPath.string(), job.modelName,
-                                    error)) {
-    KP_LOG(logbrook::LOG_ERROR, kMethod, error);
+  if (!Convert(communicator, xml, params.binaryPath, job.modelName, kMethod, error, omitted)) {
     EmptyDirectory(job.stagingFolder);
     return 1;
   }

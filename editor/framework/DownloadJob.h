@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "PackageWriter.h"
 #include "linkwell/DeviceCommunicator.h"
@@ -48,8 +49,9 @@ struct tagDownloadJob {
   std::filesystem::path recoveryFolder;
   std::string modelName = "TX1400";
   std::string zipComment;  // the document's project comment
-  // Writes the configuration as the given XML file (bitmaps beside it).
-  std::function<bool(const std::filesystem::path& xmlFile)> saveConfiguration;
+  // Writes the configuration as the given XML file (bitmaps beside it); on
+  // failure sets why to the cause.
+  std::function<bool(const std::filesystem::path& xmlFile, std::string& why)> saveConfiguration;
   std::atomic<int>* phase = nullptr;  // read by the progress dialog; may be null
 };
 
@@ -61,12 +63,11 @@ bool EmptyDirectory(const std::filesystem::path& folder);
 void CreateRecoveryFile(const std::filesystem::path& recoveryFolder,
                         const std::filesystem::path& stagingFolder, const std::string& comment);
 
-// The worker body: 0 done, 1 failed (error text set, possibly empty).
-int DoDownload(const tagDownloadJob& job, CDeviceCommunicator& communicator, std::string& error);
-
-// The whole command: session, worker, end of session, message. Returns the
-// worker's exit code (1 also when the session did not open).
-int RunDownloadCommand(const tagDownloadJob& job, IDownloadPrompt& prompt);
+// The worker body: 0 done, 1 failed (error text set to the cause). omitted,
+// when given, receives one line per picture or IR code that the remote did
+// not receive (each also logged).
+int DoDownload(const tagDownloadJob& job, CDeviceCommunicator& communicator, std::string& error,
+               std::vector<std::string>* omitted = nullptr);
 
 // Start-up offer of the recovery project. Yes opens it through openProject
 // and deletes it once it is open (a project that did not open stays for the
@@ -83,8 +84,9 @@ struct tagCarryallJob {
   std::filesystem::path stagingFolder;
   std::string modelName = "TX1400";
   bool saveFirst = true;
-  std::function<bool(const std::filesystem::path& xmlFile)> saveConfiguration;
+  std::function<bool(const std::filesystem::path& xmlFile, std::string& why)> saveConfiguration;
   std::atomic<int>* phase = nullptr;
 };
 
-int DoCarryall(const tagCarryallJob& job, CDeviceCommunicator& communicator, std::string& error);
+int DoCarryall(const tagCarryallJob& job, CDeviceCommunicator& communicator, std::string& error,
+               std::vector<std::string>* omitted = nullptr);

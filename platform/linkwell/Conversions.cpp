@@ -57,6 +57,8 @@ struct Library {
   void* convert = nullptr;
   TextFn error = nullptr;
   FreeFn freeText = nullptr;
+  // What a compile left out; a library without the entry reports nothing.
+  TextFn omissions = nullptr;
   std::atomic<ProgressFn> progress{nullptr};
   std::atomic<bool> running{false};
   std::atomic<unsigned> lastProgress{0};
@@ -80,7 +82,7 @@ fs::path OwnProgramFolder() {
 }
 
 // Called with lib.mutex held.
-bool Load(Library& lib, std::string& error) {
+bool Load(enumConversionLibrary kind, Library& lib, std::string& error) {
   std::vector<fs::path> candidates;
   if (!lib.configured.empty()) {
     candidates.push_back(lib.configured);
@@ -114,6 +116,9 @@ bool Load(Library& lib, std::string& error) {
     lib.convert = convert;
     lib.error = text;
     lib.freeText = freeText;
+    lib.omissions = kind == enumConversionLibrary::BinForge
+                        ? reinterpret_cast<TextFn>(::dlsym(handle, LINKWELL_ENTRY(BinForge_GetOmissions)))
+                        : nullptr;
     lib.progress.store(progress);
     return true;
   }
@@ -136,7 +141,7 @@ bool Run(enumConversionLibrary kind, const std::string& output, std::string& err
   std::lock_guard<std::mutex> lock(lib.mutex);
   error.clear();
   lib.lastProgress.store(0);
-  if (!Load(lib, error)) return false;
+  if (!Load(kind, lib, error)) return false;
   lib.running.store(true);
   const bool ok = call(lib);
   lib.running.store(false);
@@ -163,10 +168,25 @@ void SetConversionLibraryPath(enumConversionLibrary kind, const fs::path& file) 
 }
 
 bool ConvertXmlToBinary(const std::string& xmlPath, const std::string& binaryPath,
-                        const std::string& model, std::string& error) {
+                        const std::string& model, std::string& error,
+                        std::vector<std::string>* omissions) {
+  if (omissions) omissions->clear();
   return Run(enumConversionLibrary::BinForge, binaryPath, error, [&](Library& lib) {
-    return reinterpret_cast<BinForgeFn>(lib.convert)(xmlPath.c_str(), binaryPath.c_str(),
-                                                     model.c_str(), 0);
+    const bool ok = reinterpret_cast<BinForgeFn>(lib.convert)(xmlPath.c_str(), binaryPath.c_str(),
+                                                              model.c_str(), 0);
+    if (ok && omissions && lib.omissions) {
+      if (char* text = lib.omissions()) {
+        std::string all = text;
+        lib.freeText(text);
+        for (std::size_t at = 0; at < all.size();) {
+          std::size_t end = all.find('\n', at);
+          if (end == std::string::npos) end = all.size();
+          if (end > at) omissions->push_back(all.substr(at, end - at));
+          at = end + 1;
+        }
+      }
+    }
+    return ok;
   });
 }
 

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace linkwell {
 
@@ -18,8 +19,11 @@ enum class enumConversionLibrary { BinForge, KdxPort };
 // at the next conversion.
 void SetConversionLibraryPath(enumConversionLibrary kind, const std::filesystem::path& file);
 
+// omissions, when given, receives one line per picture or IR code that the
+// binary leaves out (the compile still succeeds).
 bool ConvertXmlToBinary(const std::string& xmlPath, const std::string& binaryPath,
-                        const std::string& model, std::string& error);
+                        const std::string& model, std::string& error,
+                        std::vector<std::string>* omissions = nullptr);
 bool ConvertLegacyToXml(const std::string& legacyPath, const std::string& xmlPath,
                         const std::string& model, std::string& error);
 

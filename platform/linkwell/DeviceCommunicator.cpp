@@ -71,9 +71,10 @@ void CDeviceCommunicator::ExitDownloadSession(const std::string& model) {
 }
 
 bool CDeviceCommunicator::ConvertXmlToBin(const std::string& xmlPath, const std::string& binaryPath,
-                                          const std::string& model, std::string& error) {
+                                          const std::string& model, std::string& error,
+                                          std::vector<std::string>* omissions) {
   SetText("Converting the configuration...", false);
-  const bool ok = linkwell::ConvertXmlToBinary(xmlPath, binaryPath, model, error);
+  const bool ok = linkwell::ConvertXmlToBinary(xmlPath, binaryPath, model, error, omissions);
   SetText(ok ? "Configuration converted" : "Conversion failed", false);
   return Result(ok ? linkwell::LW_OK : linkwell::LW_ERR_UNKNOWN);
 }

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "BasicIrCode.h"
 #include "LinkwellDevice.h"
@@ -29,8 +30,10 @@ class CDeviceCommunicator {
                    std::string& label);
   void ExitDownloadSession(const std::string& model);
 
+  // omissions: see linkwell::ConvertXmlToBinary.
   bool ConvertXmlToBin(const std::string& xmlPath, const std::string& binaryPath,
-                       const std::string& model, std::string& error);
+                       const std::string& model, std::string& error,
+                       std::vector<std::string>* omissions = nullptr);
   bool ConvertQvfToXml(const std::string& legacyPath, const std::string& xmlPath,
                        const std::string& model, std::string& error);
   bool Download(const std::string& model, const std::string& binaryPath, std::string& error);

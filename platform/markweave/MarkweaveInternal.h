@@ -17,4 +17,12 @@ bool WriteFileAtomically(const std::string& path, const std::string& data, std::
 // The compiler's system-object names for the model's system objects.
 const char* SystemObjectName(int modelObject);
 int SystemObjectFromName(const std::string& name);
+// The wireless time-out: the model keeps the index of its list entry, the
+// file holds minutes. Reading also takes an index (0 to 8), as projects
+// saved before held.
+int WifiTimeOutMinutes(int index);
+int WifiTimeOutIndex(int value);
+// Settings' value words compared the way the compiler compares them
+// (case ignored), also ignoring blanks, so that "Level 1" and "Level1" match.
+bool SameWord(const std::string& a, const std::string& b);
 }  // namespace markweave

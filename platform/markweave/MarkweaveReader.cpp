@@ -173,12 +173,13 @@ tagIpAddress IpOf(const std::string& t) {
 }
 bool IsTrue(Node n) { return strcasecmp(CText(n).c_str(), "true") == 0; }
 
-// Index of a word in a lookup list of the model (ignoring case), or -1.
+// Index of a word in a lookup list of the model (ignoring case and blanks:
+// the compiler's words are the display texts without blanks), or -1.
 int FindText(std::string (*list)(int), const std::string& word, int limit = 64) {
   for (int i = 0; i < limit; ++i) {
     std::string t = list(i);
     if (t.empty()) break;
-    if (strcasecmp(t.c_str(), word.c_str()) == 0) return i;
+    if (SameWord(t, word)) return i;
   }
   return -1;
 }
@@ -324,17 +325,19 @@ bool CReader::Check() {
     for (Node n : All(k.list, k.element)) ids.push_back(IdOf(n));
     repeats = repeats || Repeats(ids);
   }
-  std::vector<int> items, lists, keys, actions;
+  // A page lists the members of its groups too: an item stands on one page
+  // and in at most one group.
+  std::vector<int> pageItems, groupItems, lists, keys, actions;
   std::unordered_map<int, int> groupOf;  // item id -> owning group id
   for (Node p : All("Pages", "PAGE"))
     for (Node c : Children(p))
-      if (Is(c, "Item")) items.push_back(IdOf(c));
+      if (Is(c, "Item")) pageItems.push_back(IdOf(c));
   for (Node i : All("Items", "ITEM"))
     for (Node t : Children(i)) {
       if (Is(t, "FRAME"))
         for (Node c : Children(t))
           if (Is(c, "Item")) {
-            items.push_back(IdOf(c));
+            groupItems.push_back(IdOf(c));
             groupOf.emplace(IdOf(c), IdOf(i));
           }
       if (Is(t, "BUTTON"))
@@ -351,7 +354,8 @@ bool CReader::Check() {
   for (Node l : All("ActionLists", "ACTIONLIST"))
     for (Node c : Children(l))
       if (Is(c, "Action")) actions.push_back(IdOf(c));
-  repeats = repeats || Repeats(items) || Repeats(lists) || Repeats(keys) || Repeats(actions);
+  repeats = repeats || Repeats(pageItems) || Repeats(groupItems) || Repeats(lists) ||
+            Repeats(keys) || Repeats(actions);
   if (repeats) return CheckInOrder();
   return CheckGroups(groupOf) && CheckSystemAndHome();
 }
@@ -365,8 +369,8 @@ bool CReader::CheckInOrder() {
                     " is defined twice");
   }
   // Ownership: each item, key, action and action list has one owner.
-  std::unordered_map<int, int> itemOwner;  // item id -> owning group id (0 for a page)
-  std::unordered_set<int> keys, actions, lists;
+  std::unordered_map<int, int> itemOwner;  // item id -> owning group id
+  std::unordered_set<int> pageItems, keys, actions, lists;
   auto own = [&](std::unordered_set<int>& set, int id, const char* word) {
     if (!set.insert(id).second)
       return Fail("The " + std::string(word) + " with id " + std::to_string(id) +
@@ -380,7 +384,7 @@ bool CReader::CheckInOrder() {
   };
   for (Node p : All("Pages", "PAGE"))
     for (Node c : Children(p))
-      if (Is(c, "Item") && !ownItem(IdOf(c), 0)) return false;
+      if (Is(c, "Item") && !own(pageItems, IdOf(c), "item")) return false;
   for (Node i : All("Items", "ITEM"))
     for (Node t : Children(i)) {
       if (Is(t, "FRAME"))
@@ -908,7 +912,12 @@ void CReader::ReadSettings(Node n) {
       for (int i = 0; i < 5; ++i)
         if (strcasecmp(Utf8Text(c).c_str(), kLanguages[i]) == 0) s->SetLanguage(i);
     }
-    if (Is(c, "PickUpSensor")) s->SetOnOffOption(Utf8Text(c) != "Off");
+    // The compiler's "true" and "false"; projects saved before hold "On" and "Off".
+    if (Is(c, "PickUpSensor")) {
+      const std::string t = Utf8Text(c);
+      if (t == "true" || t == "On") s->SetOnOffOption(true);
+      if (t == "false" || t == "Off") s->SetOnOffOption(false);
+    }
     if (Is(c, "AnimationMode")) s->SetAnimationMode(lookup(GetAnimationModeText, c, 0));
     if (Is(c, "GeneralVolume")) levels.x = lookup(GetOffOrLevelText, c, levels.x);
     if (Is(c, "ButtonVolume")) levels.y = lookup(GetOffOrLevelText, c, levels.y);
@@ -924,7 +933,7 @@ void CReader::ReadSettings(Node n) {
     if (Is(c, "ProjectName")) s->SetText(Unescaped(c).c_str());
     if (Is(c, "WiFi-Settings"))
       for (Node w : Children(c)) {
-        if (Is(w, "TimeOut")) wifi.timeOutIndex = Dec(w);
+        if (Is(w, "TimeOut")) wifi.timeOutIndex = WifiTimeOutIndex(Dec(w));
         if (Is(w, "SSID")) wifi.networkName = Unescaped(w);
         if (Is(w, "Channel")) wifi.channel = Dec(w);
         if (Is(w, "Mode")) wifi.mode = strcasecmp(Utf8Text(w).c_str(), "Managed") == 0 ? 1 : 0;

@@ -1,5 +1,8 @@
 // Text forms shared by the reader and the writer.
+#include <cstdlib>
+
 #include "Markweave.h"
+#include "MarkweaveInternal.h"
 #include "codepage/include/codepage/CodePage.h"
 
 namespace markweave {
@@ -57,5 +60,38 @@ std::string UnescapeText(std::string_view text) {
 std::string Cp1252ToUtf8(std::string_view bytes) { return codepage::ToUtf8(bytes); }
 
 std::string Utf8ToCp1252(std::string_view utf8) { return codepage::FromUtf8(utf8, '?').bytes; }
+
+namespace {
+constexpr int kWifiMinutes[] = {0, 15, 30, 60, 120, 240, 480, 720, 1440};
+}  // namespace
+
+int WifiTimeOutMinutes(int index) { return index >= 0 && index < 9 ? kWifiMinutes[index] : 0; }
+
+int WifiTimeOutIndex(int value) {
+  for (int i = 0; i < 9; ++i)
+    if (kWifiMinutes[i] == value) return i;
+  if (value >= 0 && value < 9) return value;
+  // Any other number of minutes: the nearest entry.
+  int best = 0;
+  for (int i = 1; i < 9; ++i)
+    if (std::abs(kWifiMinutes[i] - value) < std::abs(kWifiMinutes[best] - value)) best = i;
+  return best;
+}
+
+bool SameWord(const std::string& a, const std::string& b) {
+  auto next = [](const std::string& s, size_t& i) {
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+    return i < s.size();
+  };
+  size_t i = 0, j = 0;
+  while (true) {
+    const bool moreA = next(a, i), moreB = next(b, j);
+    if (!moreA || !moreB) return moreA == moreB;
+    char x = a[i++], y = b[j++];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 'a' + 'A');
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 'a' + 'A');
+    if (x != y) return false;
+  }
+}
 
 }  // namespace markweave

@@ -76,6 +76,7 @@ class CWriter {
 
   // ---- collection ----
   void Collect();
+  void WritePageItem(IXmlItem* item);
   void CollectItem(IXmlItem* item);
   void CollectList(IXmlActionList* list);
 
@@ -542,6 +543,24 @@ void CWriter::WriteKeys() {
   End();
 }
 
+// A page lists a group's frame and then every member, nested groups in
+// the same way: the compiler takes the members from the page's list (it
+// skips frames there), and the reader takes them back into their groups.
+// Groups may nest deeply: walked with a stack of its own, not recursion.
+void CWriter::WritePageItem(IXmlItem* item) {
+  std::vector<std::pair<IXmlGroup*, int>> open;
+  while (true) {
+    if (item) {
+      Ref("Item", item->GetId());
+      if (item->GetItemType() == ITEM_GROUP) open.emplace_back(static_cast<IXmlGroup*>(item), 0);
+    }
+    item = nullptr;
+    while (!open.empty() && open.back().second >= open.back().first->GetItemCount()) open.pop_back();
+    if (open.empty()) return;
+    item = open.back().first->GetItem(open.back().second++);
+  }
+}
+
 void CWriter::WritePages() {
   Start("Pages");
   // Next links follow each device's page order.
@@ -553,8 +572,7 @@ void CWriter::WritePages() {
     StartId("PAGE", page->GetId());
     if (page->IsHidden()) Text("Hidden", "true");
     Ref("Name", StringId(page->GetLabel()));
-    for (int i = 0; i < page->GetItemCount(); ++i)
-      if (IXmlItem* it = page->GetItem(i)) Ref("Item", it->GetId());
+    for (int i = 0; i < page->GetItemCount(); ++i) WritePageItem(page->GetItem(i));
     auto n = next.find(page);
     if (n != next.end() && n->second) Ref("Next", n->second->GetId());
     Script("ScriptName", page->GetTaviroScriptName(), true);
@@ -625,6 +643,17 @@ void CWriter::WriteModules() {
   End();
 }
 
+// The words the compiler knows for the settings' values, by the model's index
+// (the display texts of the settings pages differ).
+std::string Word(const std::vector<const char*>& words, int index, const char* fallback) {
+  return index >= 0 && index < static_cast<int>(words.size()) ? words[index] : fallback;
+}
+const std::vector<const char*> kLevelWords = {"Level1", "Level2", "Level3", "Level4"};
+const std::vector<const char*> kOffOrLevelWords = {"Off", "Level1", "Level2", "Level3", "Level4"};
+const std::vector<const char*> kAnimationWords = {"None", "Full", "PageOnly", "ActivitiesOnly"};
+const std::vector<const char*> kBehaviourWords = {"TurnDisplayOnAndSendIR", "TurnDisplayOnOnly",
+                                                  "SendIROnly"};
+
 void CWriter::WriteSettings(IXmlControlPanelSettings* s) {
   Start("ControlPanelSettings");
   tagTimeSettings t = s->GetTimeSettings();
@@ -634,19 +663,19 @@ void CWriter::WriteSettings(IXmlControlPanelSettings* s) {
   static const char* kLanguages[] = {"English", "German", "French", "Dutch", "Spanish"};
   int lang = s->GetLanguage();
   Text("Language", lang >= 0 && lang < 5 ? kLanguages[lang] : "English");
-  Text("PickUpSensor", s->GetOnOffOption() ? "On" : "Off");
-  Plain("AnimationMode", GetAnimationModeText(s->GetAnimationMode()));
+  Text("PickUpSensor", s->GetOnOffOption() ? "true" : "false");
+  Plain("AnimationMode", Word(kAnimationWords, s->GetAnimationMode(), "None"));
   tagPosition levels = s->GetLevelPair();
-  Plain("GeneralVolume", GetOffOrLevelText(levels.x));
-  Plain("ButtonVolume", GetOffOrLevelText(levels.y));
+  Plain("GeneralVolume", Word(kOffOrLevelWords, levels.x, "Level2"));
+  Plain("ButtonVolume", Word(kOffOrLevelWords, levels.y, "Level2"));
   tagBacklight lcd = s->GetDisplayBacklight();
   tagBacklight keys = s->GetKeysBacklight();
   Text("LCDTimeOut", Num(lcd.timeOut));
-  Plain("LCDBacklightBrightness", GetLevelText(lcd.level));
+  Plain("LCDBacklightBrightness", Word(kLevelWords, lcd.level, "Level2"));
   Text("KeyBacklightTimeOut", Num(keys.timeOut));
-  Plain("KeyBacklightBrightness", GetLevelText(keys.level));
-  Plain("FirmKeysBehaviour", GetKeysBehaviourText(s->GetKeysBehaviour1()));
-  Plain("CursorKeysBehaviour", GetKeysBehaviourText(s->GetKeysBehaviour2()));
+  Plain("KeyBacklightBrightness", Word(kLevelWords, keys.level, "Level2"));
+  Plain("FirmKeysBehaviour", Word(kBehaviourWords, s->GetKeysBehaviour1(), ""));
+  Plain("CursorKeysBehaviour", Word(kBehaviourWords, s->GetKeysBehaviour2(), ""));
   int x = 0, y = 0;
   s->GetUserAreaTopLeft(x, y);
   Text("UserAreaTop", Pair(x, y));
@@ -655,7 +684,7 @@ void CWriter::WriteSettings(IXmlControlPanelSettings* s) {
   Escaped("ProjectName", s->GetText());
   tagWifiSettings w = s->GetWifiSettings();
   Start("WiFi-Settings");
-  Text("TimeOut", Num(w.timeOutIndex));
+  Text("TimeOut", Num(WifiTimeOutMinutes(w.timeOutIndex)));
   Escaped("SSID", w.networkName);
   Text("Channel", Num(w.channel));
   Text("Mode", w.mode == 1 ? "Managed" : "AdHoc");

@@ -85,14 +85,12 @@ TEST(StoreElements, ButtonWithImagesActionsAndScript) {
   EXPECT_EQ(Get16(img, arr + 4), 200);
   ASSERT_EQ(Get16(img, arr + 6), 2);
   EXPECT_EQ(Get32(img, arr + 8), 0u);
-  const uint32_t png = Get32(img, arr + 12);
-  EXPECT_EQ(Get16(img, png), 202);
-  EXPECT_EQ(Get32(img, png + 4), 0u) << "a missing file gives an empty image";
-  EXPECT_EQ(Get32(img, png + 20), 0xFFFFFFFFu);
-  // The panel shares the one image record.
+  // A missing file is left out: no record, and nothing refers to it.
+  EXPECT_EQ(Get32(img, arr + 12), 0u) << "a missing file";
+  // The panel shows the same picture: no reference either.
   const uint32_t panel = PageItem(c, 1);
   EXPECT_EQ(img[panel + 36], 1);
-  EXPECT_EQ(Get32(img, Get32(img, panel + 28) + 8), png);
+  EXPECT_EQ(Get32(img, Get32(img, panel + 28) + 8), 0u);
   // The IR code: ECF bytes, the module's extender and port, its name.
   const uint32_t ir = FirstAction(c, b);
   EXPECT_EQ(Get16(img, ir), 351);

@@ -4,12 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <set>
 #include <thread>
 
 #include "BinaryCheck.h"
 #include "FileSizeLimit.h"
+#include "ImageFiles.h"
 #include "TestFiles.h"
 #include "binforge/BinForge.h"
 #include "registry/Registry.h"
@@ -263,6 +265,69 @@ TEST(Exports, OutputTakesTheUsualFileMode) {
   EXPECT_EQ(perms & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write |
                                         fs::perms::group_read | fs::perms::others_read);
   EXPECT_EQ(Leftovers(dir, {"c.xml", "o.cf", "o.txt"}), std::vector<std::string>{});
+}
+
+// Pictures the compiler cannot convert and IR codes without a signal do not
+// stop the compile: they are left out, named with their reason, and nothing
+// in the binary refers to a picture left out.
+TEST(Exports, WhatTheBinaryLeavesOutIsNamed) {
+  const fs::path dir = TestDir();
+  WriteText(dir / "good.bmp", MakeBmp24(3, 2, [](uint32_t, uint32_t) { return Rgba{1, 2, 3, 255}; }));
+  WriteText(dir / "broken.bmp", "BM this is no picture");
+  WriteText(dir / "photo.jpg", "\xFF\xD8\xFF\xE0 not converted");
+  const std::string xml = UserDoc(
+      "<Bitmaps><BITMAP id=\"1\"><FileName>good.bmp</FileName></BITMAP>"
+      "<BITMAP id=\"2\"><FileName>broken.bmp</FileName></BITMAP>"
+      "<BITMAP id=\"3\"><FileName>photo.jpg</FileName></BITMAP></Bitmaps>"
+      "<Actions><ACTION id=\"7\"><IRCODE><BASICIRCODE><Code>ZZ not a code</Code></BASICIRCODE>"
+      "</IRCODE></ACTION></Actions>"
+      "<ActionLists><ACTIONLIST id=\"8\"><Action id=\"7\"/></ACTIONLIST></ActionLists>"
+      "<Items><ITEM id=\"20\"><BUTTON><BitmapNormal id=\"2\"/><BitmapPressed id=\"1\"/>"
+      "<ActionList id=\"8\"/></BUTTON></ITEM>"
+      "<ITEM id=\"21\"><PANEL><Bitmap id=\"3\"/></PANEL></ITEM></Items>"
+      "<Pages><PAGE id=\"30\"><Item id=\"20\"/><Item id=\"21\"/></PAGE></Pages>"
+      "<Modules><MODULE id=\"40\"><FirstPage id=\"30\"/></MODULE></Modules>",
+      "<Device id=\"40\"/>");
+  WriteText(dir / "c.xml", xml);
+  const fs::path out = dir / "o.cf";
+  ASSERT_TRUE(BinForge((dir / "c.xml").c_str(), out.c_str(), "TX1400", 0)) << LastError();
+  EXPECT_EQ(LastError(), "");
+  char* text = BinForge_GetOmissions();
+  ASSERT_NE(text, nullptr);
+  const std::string omitted = text;
+  BinForge_FreeText(text);
+  const std::vector<std::string> lines = {
+      "Picture 2 (broken.bmp) is left out: the picture cannot be decoded",
+      "Picture 3 (photo.jpg) is left out: only BMP and PNG pictures can be sent to the remote",
+      "IR code 7 sends nothing: the code ZZ not a code cannot be turned into a signal"};
+  size_t from = 0;
+  for (const std::string& line : lines) {
+    const size_t at = omitted.find(line, from);
+    EXPECT_NE(at, std::string::npos) << line << "\nin:\n" << omitted;
+    if (at != std::string::npos) from = at;
+  }
+  EXPECT_EQ(std::count(omitted.begin(), omitted.end(), '\n'), 3) << omitted;
+
+  // One picture record, the good one; the button's normal picture is no reference.
+  const std::vector<uint8_t> img = ReadFile(out.string());
+  CheckReport r = CheckImage(img, nullptr);
+  ASSERT_TRUE(r.ok()) << r.text();
+  const std::vector<uint32_t> pictures = RecordsOfType(r, 202);
+  ASSERT_EQ(pictures.size(), 1u);
+  EXPECT_GT(Get32(img, pictures[0] + 4), 0u);
+  const std::vector<uint32_t> buttons = RecordsOfType(r, 501);
+  ASSERT_EQ(buttons.size(), 1u);
+  const uint32_t array = Get32(img, buttons[0] + 28);
+  ASSERT_NE(array, 0u);
+  EXPECT_EQ(Get32(img, array + 8), 0u);
+  EXPECT_EQ(Get32(img, array + 12), pictures[0]);
+
+  // A compile without such things reports nothing.
+  WriteText(dir / "c.xml", Fixture("user_basic.xml"));
+  ASSERT_TRUE(BinForge((dir / "c.xml").c_str(), out.c_str(), "TX1400", 0)) << LastError();
+  text = BinForge_GetOmissions();
+  EXPECT_STREQ(text, "");
+  BinForge_FreeText(text);
 }
 
 }  // namespace

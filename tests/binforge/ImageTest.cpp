@@ -288,12 +288,13 @@ TEST(ImageOptimiser, BitmapRecordsThroughTheCompiler) {
   const int expectType[] = {PNG_COLOR_TYPE_PALETTE, PNG_COLOR_TYPE_GRAY_ALPHA, -1, -1, -1};
   for (int i = 0; i < 5; ++i) {
     const uint32_t rec = Get32(c.image, arr + 8 + 4 * static_cast<uint32_t>(i));
-    const uint32_t len = Get32(c.image, rec + 4);
-    EXPECT_EQ(Get32(c.image, rec + 12), rec + 24) << names[i];
+    // A picture that cannot be converted is left out: nothing refers to it.
     if (expectType[i] < 0) {
-      EXPECT_EQ(len, 0u) << names[i];
+      EXPECT_EQ(rec, 0u) << names[i];
       continue;
     }
+    const uint32_t len = Get32(c.image, rec + 4);
+    EXPECT_EQ(Get32(c.image, rec + 12), rec + 24) << names[i];
     const std::vector<uint8_t> png(c.image.begin() + rec + 24, c.image.begin() + rec + 24 + len);
     const PngFacts f = ReadPngFacts(png);
     ASSERT_TRUE(f.ok) << names[i];

@@ -304,6 +304,29 @@ TEST_F(ModelTest, GetWordsCountsHeaderAndBurstPairs) {
   EXPECT_EQ(big.GetWordList().size(), 516u);
 }
 
+// Legacy protocol codes often leave their pair counts at 0: the fields the
+// form names (system, command, ...) still follow the header.
+TEST_F(ModelTest, GetWordsKeepsTheFieldsOfProtocolForms) {
+  struct Case {
+    std::vector<uint16_t> words, expected;
+  } cases[] = {
+      {{0x5000, 0x24, 0, 0, 0, 12}, {0x5000, 0x24, 0, 1, 0, 12}},
+      {{0x5001, 0x24, 0, 0, 1, 2, 3}, {0x5001, 0x24, 0, 2, 1, 2, 3, 0}},
+      {{0x6000, 0, 0, 0, 4, 5}, {0x6000, 0, 0, 1, 4, 5}},
+      {{0x4000, 0, 0, 0, 0, 7}, {0x4000, 0, 0, 1, 0, 7}},
+      {{0x9000, 0, 0, 0, 1, 2, 3, 4}, {0x9000, 0, 0, 2, 1, 2, 3, 4}},
+      // Counts that already cover the fields stay as they are.
+      {{0x5000, 0, 0, 1, 5, 12}, {0x5000, 0, 0, 1, 5, 12}},
+      // Burst-pair codes are not forms: their counts rule.
+      {{0x0000, 0x6D, 0, 0, 9, 9}, {0x0000, 0x6D, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    CQVFIrCode ir;
+    ir.Build(c.words, "", 0, 0, 0);
+    EXPECT_EQ(ir.GetWordList(), c.expected) << std::hex << c.words[0];
+  }
+}
+
 TEST_F(ModelTest, Rc6aSynthesisGivesExactFrame) {
   CQVFIrCode ir;
   ir.Build({0x6001, 0x24, 0, 0, 0, 0, 0}, "", 0, 0, 0);

@@ -134,11 +134,11 @@ bool CDataManager::Save(const std::string& folder, const std::string& fileName, 
   if (ok) {
     for (CImageProperty* p : m_imageProperties) {
       if (!p->GetImageSource()) continue;
-      if (!p->SaveImage()) {
-        KP_LOG(4, "CDataManager::Save",
-               StrFormat("Image %d could not be written", p->GetObjectId()));
-        if (m_lastFileError.empty())
-          m_lastFileError = StrFormat("Image %d could not be written", p->GetObjectId());
+      std::string why;
+      if (!p->SaveImageWithReason(why)) {
+        const std::string text = "A picture could not be saved: " + why;
+        KP_LOG(4, "CDataManager::Save", text);
+        if (m_lastFileError.empty()) m_lastFileError = text;
         ok = false;
       }
     }

@@ -488,6 +488,7 @@ int CProjectFile::Save(CDataManager& model, CXmlParser* parser, const fs::path& 
   ZOvZip zip;
   if (!zip.Zip(staging, project, GetZipComment())) {
     error.detail = "The project could not be written: " + zip.GetLastError();
+    error.atTarget = true;
     return Fail(staging, method, "Zipping failed: " + zip.GetLastError());
   }
   if (!keepStaging) EmptyStaging(staging);

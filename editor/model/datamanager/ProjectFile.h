@@ -114,6 +114,9 @@ struct tagProjectError {
   int messageId = 0;
   std::string text;
   std::string detail;
+  // The project file itself could not be written (its folder, its disk),
+  // rather than something inside the project.
+  bool atTarget = false;
   // One line for a tool or a test: the detail, else the user's text.
   std::string Describe() const;
 };

@@ -1,5 +1,6 @@
 #include "ImageProperty.h"
 
+#include <cctype>
 #include <sstream>
 
 #include "ImageSource.h"
@@ -76,13 +77,34 @@ bool CImageProperty::LoadImage() {
 }
 
 bool CImageProperty::SaveImage() {
+  std::string why;
+  return SaveImageWithReason(why);
+}
+
+bool CImageProperty::SaveImageWithReason(std::string& why) {
+  why.clear();
   if (!m_source) return true;
   std::filesystem::path path = ResolvePath();
-  if (path.empty()) return false;
+  if (path.empty()) {
+    why = "its file name \"" + m_fileName + "\" leaves the project folder";
+    return false;
+  }
   std::error_code ec;
   std::filesystem::create_directories(path.parent_path(), ec);
+  if (ec) {
+    why = "the folder " + path.parent_path().string() + " cannot be made: " + ec.message();
+    return false;
+  }
   int type = m_source->GetImageType();
-  return m_source->SaveToFile(path, type != IMAGETYPE_BMP && type != IMAGETYPE_PNG);
+  const bool convert = type != IMAGETYPE_BMP && type != IMAGETYPE_PNG;
+  if (m_source->SaveToFile(path, convert)) return true;
+  const tagDimension size = m_source->GetSize();
+  std::string kind = m_source->GetTypeExtension();
+  for (char& c : kind) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  why = StrFormat("the %s picture of %d x %d pixels ", kind.empty() ? "unknown" : kind.c_str(),
+                  size.width, size.height) +
+        (convert ? "could not be converted to BMP" : "could not be stored as " + path.string());
+  return false;
 }
 
 CImageProperty& CImageProperty::operator=(const CImageProperty& other) {

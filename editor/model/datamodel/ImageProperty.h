@@ -32,6 +32,8 @@ class CImageProperty : public CDataProperty, public IXmlImage {
   virtual void SetTransparency(const tagTransparency& t) { m_transparency = t; }
   virtual bool LoadImage();
   virtual bool SaveImage();
+  // The same; on failure why names the cause.
+  bool SaveImageWithReason(std::string& why);
   virtual CImageSource* GetImageSource() const { return m_source; }
   virtual void SetImageSource(CImageSource* source) { m_source = source; }
   virtual CImageProperty& operator=(const CImageProperty& other);

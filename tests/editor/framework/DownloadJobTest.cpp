@@ -62,7 +62,7 @@ class DownloadJobTest : public ::testing::Test {
     job.recoveryFolder = root / "RECOVERY";
     job.zipComment = "1400 4.0";
     job.phase = &phase;
-    job.saveConfiguration = [this](const fs::path& xml) {
+    job.saveConfiguration = [this](const fs::path& xml, std::string&) {
       Write(xml, xmlContent);
       Write(xml.parent_path() / "Bitmaps" / "b1.png", "PNG");
       return true;
@@ -80,22 +80,27 @@ class DownloadJobTest : public ::testing::Test {
     return fs::exists(into / "Bitmaps" / "b1.png");
   }
 
+  // The product's download worker, as the document's download command runs it.
+  int Download() {
+    CDeviceCommunicator communicator;
+    return DoDownload(job, communicator, error);
+  }
+
   fs::path root, remote;
   std::string xmlContent;
   std::atomic<int> phase{0};
   tagDownloadJob job;
   CScriptedPrompt prompt;
+  std::string error;
 };
 
 TEST_F(DownloadJobTest, SuccessfulDownloadReachesTheRemoteAndEmptiesTheFolders) {
-  EXPECT_EQ(RunDownloadCommand(job, prompt), 0);
-  EXPECT_EQ(prompt.infos, std::vector<std::string>{STR_DOWNLOAD_DONE});
-  EXPECT_TRUE(prompt.errors.empty());
+  EXPECT_EQ(Download(), 0) << error;
+  EXPECT_EQ(error, "");
   EXPECT_EQ(Read(remote / LW_REMOTE_BINARY), "BIN:" + xmlContent);
   EXPECT_TRUE(IsEmptyFolder(job.stagingFolder));
   EXPECT_TRUE(IsEmptyFolder(job.recoveryFolder));
   EXPECT_EQ(phase.load(), DOWNLOAD_PHASE_TRANSFER);
-  EXPECT_FALSE(CDeviceCommunicator::GetDevice()->IsSessionOpen());
 }
 
 // Each failure of the road shows its text and leaves a recovery project that
@@ -114,34 +119,29 @@ TEST_F(DownloadJobTest, FailedConversionOrTransferLeavesTheRecoveryProject) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    prompt = CScriptedPrompt();
     xmlContent = c.xml;
     Write(remote / LW_FAULT_FILE, c.faults);
-    EXPECT_EQ(RunDownloadCommand(job, prompt), 1);
-    EXPECT_EQ(prompt.errors, std::vector<std::string>{c.message});
+    EXPECT_EQ(Download(), 1);
+    EXPECT_EQ(error, c.message);
     EXPECT_FALSE(fs::exists(remote / LW_REMOTE_BINARY));
     EXPECT_TRUE(IsEmptyFolder(job.stagingFolder));
     std::string xml, comment;
     ASSERT_TRUE(OpenProject(job.recoveryFolder / RECOVERY_FILE_NAME, xml, comment));
     EXPECT_EQ(xml, c.xml);  // a later failure replaced the earlier project
     EXPECT_EQ(comment, "1400 4.0");
-    EXPECT_FALSE(CDeviceCommunicator::GetDevice()->IsSessionOpen());
   }
 }
 
-TEST_F(DownloadJobTest, SessionThatDoesNotOpenShowsTheLibrarysText) {
-  Write(remote / LW_FAULT_FILE, "OpenSession=-26,0,Another application is talking to the remote\n");
-  EXPECT_EQ(RunDownloadCommand(job, prompt), 1);
-  EXPECT_EQ(prompt.errors,
-            std::vector<std::string>{"Another application is talking to the remote"});
-  EXPECT_FALSE(fs::exists(job.stagingFolder));
-  EXPECT_FALSE(fs::exists(job.recoveryFolder / RECOVERY_FILE_NAME));
-}
-
-TEST_F(DownloadJobTest, SaveFailureShowsTheGeneralMessage) {
-  job.saveConfiguration = [](const fs::path&) { return false; };
-  EXPECT_EQ(RunDownloadCommand(job, prompt), 1);
-  EXPECT_EQ(prompt.errors, std::vector<std::string>{STR_DOWNLOAD_FAILED});
+// A configuration that cannot be written names its cause; nothing is left
+// for recovery, since nothing was staged.
+TEST_F(DownloadJobTest, SaveFailureNamesItsCause) {
+  job.saveConfiguration = [](const fs::path&, std::string& why) {
+    why = "A picture could not be saved: the JPG picture of 4 x 4 pixels could not be converted";
+    return false;
+  };
+  EXPECT_EQ(Download(), 1);
+  EXPECT_NE(error.find("the JPG picture of 4 x 4 pixels could not be converted"), std::string::npos)
+      << error;
   EXPECT_FALSE(fs::exists(job.recoveryFolder / RECOVERY_FILE_NAME));
 }
 
@@ -162,7 +162,7 @@ TEST_F(DownloadJobTest, RecoveryOfferFollowsTheAnswer) {
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.answer) * 10 + c.opens);
     Write(remote / LW_FAULT_FILE, "Transfer=-7\n");
-    ASSERT_EQ(RunDownloadCommand(job, prompt), 1);
+    ASSERT_EQ(Download(), 1);
     ASSERT_TRUE(fs::exists(file));
     prompt.answer = c.answer;
     int openCalls = 0;
@@ -284,7 +284,7 @@ TEST_F(DownloadJobTest, EndToEndThroughTheCompiler) {
   const fs::path fixture = fs::path(KP_LINKWELL_FIXTURES) / "PanelCraft.xml";
   xmlContent = Read(fixture);
   ASSERT_FALSE(xmlContent.empty());
-  EXPECT_EQ(RunDownloadCommand(job, prompt), 0) << (prompt.errors.empty() ? "" : prompt.errors[0]);
+  EXPECT_EQ(Download(), 0) << error;
   ASSERT_TRUE(fs::exists(remote / LW_REMOTE_BINARY));
   EXPECT_GT(fs::file_size(remote / LW_REMOTE_BINARY), 0u);
   EXPECT_NE(Read(remote / LW_REMOTE_BINARY), xmlContent);
@@ -292,8 +292,7 @@ TEST_F(DownloadJobTest, EndToEndThroughTheCompiler) {
   // A failed transfer of the same project leaves a recovery project that
   // opens again with the same XML.
   Write(remote / LW_FAULT_FILE, "Transfer=-7,1\n");
-  prompt = CScriptedPrompt();
-  EXPECT_EQ(RunDownloadCommand(job, prompt), 1);
+  EXPECT_EQ(Download(), 1);
   std::string xml, comment;
   ASSERT_TRUE(OpenProject(job.recoveryFolder / RECOVERY_FILE_NAME, xml, comment));
   EXPECT_EQ(xml, xmlContent);

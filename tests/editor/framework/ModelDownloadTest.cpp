@@ -29,14 +29,6 @@ std::string Read(const fs::path& p) {
   return s.str();
 }
 
-class CRecordingPrompt : public IDownloadPrompt {
- public:
-  std::vector<std::string> errors, infos;
-  enumAnswer AskOpenRecoveryProject() override { return ANSWER_CANCEL; }
-  void ShowError(const std::string& text) override { errors.push_back(text); }
-  void ShowInformation(const std::string& text) override { infos.push_back(text); }
-};
-
 bool SaveModel(CDataManager& m, const fs::path& xmlFile) {
   auto parser = CXmlParserFactory().CreateXmlParser(4, 1);
   return parser && m.Save(xmlFile.parent_path().string(), xmlFile.filename().string(), parser.get(),
@@ -58,14 +50,17 @@ class ModelDownload : public ::testing::Test {
     job.stagingFolder = root / "DATA";
     job.recoveryFolder = root / "RECOVERY";
     job.zipComment = "1400 4.0";
-    job.saveConfiguration = [this](const fs::path& xml) { return SaveModel(model, xml); };
+    job.saveConfiguration = [this](const fs::path& xml, std::string& why) {
+      const bool ok = SaveModel(model, xml);
+      if (!ok) why = model.GetLastFileError();
+      return ok;
+    };
   }
   void TearDown() override { CDeviceCommunicator::SetDevice(nullptr); }
 
   fs::path root, remote;
   CDataManager model;
   tagDownloadJob job;
-  CRecordingPrompt prompt;
 };
 
 TEST_F(ModelDownload, SavedProjectReachesTheRemoteAndAFailedOneOpensAgain) {
@@ -85,8 +80,11 @@ TEST_F(ModelDownload, SavedProjectReachesTheRemoteAndAFailedOneOpensAgain) {
   const std::string expected = Read(reference / "default.bin");
   ASSERT_GT(expected.size(), 0u);
 
-  ASSERT_EQ(RunDownloadCommand(job, prompt), 0) << (prompt.errors.empty() ? "" : prompt.errors[0]);
-  EXPECT_EQ(prompt.infos, std::vector<std::string>{STR_DOWNLOAD_DONE});
+  // The product's download worker, as the document's download command runs it.
+  CDeviceCommunicator communicator;
+  std::vector<std::string> omitted;
+  ASSERT_EQ(DoDownload(job, communicator, error, &omitted), 0) << error;
+  EXPECT_EQ(omitted, std::vector<std::string>{});
   EXPECT_EQ(Read(remote / LW_REMOTE_BINARY), expected);
   EXPECT_TRUE(!fs::exists(job.stagingFolder) || fs::is_empty(job.stagingFolder));
   EXPECT_FALSE(fs::exists(job.recoveryFolder / RECOVERY_FILE_NAME));
@@ -95,9 +93,8 @@ TEST_F(ModelDownload, SavedProjectReachesTheRemoteAndAFailedOneOpensAgain) {
   // opens it into the same configuration.
   fs::remove(remote / LW_REMOTE_BINARY);
   std::ofstream(remote / LW_FAULT_FILE) << "Transfer=-7,1,Cable pulled\n";
-  prompt = CRecordingPrompt();
-  EXPECT_EQ(RunDownloadCommand(job, prompt), 1);
-  EXPECT_EQ(prompt.errors, std::vector<std::string>{"Cable pulled"});
+  EXPECT_EQ(DoDownload(job, communicator, error, &omitted), 1);
+  EXPECT_EQ(error, "Cable pulled");
   EXPECT_FALSE(fs::exists(remote / LW_REMOTE_BINARY));
   const fs::path opened = root / "opened";
   std::string comment;

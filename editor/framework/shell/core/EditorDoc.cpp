@@ -181,6 +181,25 @@ void CEditorDoc::ShowError(int fallbackId) {
   m_host.GetPrompt().ShowMessage(fallbackId, text, 1);
 }
 
+void CEditorDoc::ShowReason(int plainId, int reasonId) {
+  const std::string why = GetErrorText();
+  if (why.empty())
+    m_host.GetPrompt().ShowMessage(plainId, ShellString(plainId), 1);
+  else
+    m_host.GetPrompt().ShowMessage(plainId, ShellFormat(reasonId, why), 1);
+}
+
+void CEditorDoc::ReportTransferred(int doneId, int omittedId,
+                                   const std::vector<std::string>& omitted) {
+  if (omitted.empty()) {
+    m_host.GetPrompt().ShowMessage(doneId, ShellString(doneId), 0);
+    return;
+  }
+  std::string list;
+  for (const std::string& line : omitted) list += "  " + line + "\n";
+  m_host.GetPrompt().ShowMessage(doneId, ShellFormat(omittedId, list), 1);
+}
+
 void CEditorDoc::ReportDroppedImages(const std::string& path) {
   const std::vector<std::string>& dropped = m_model.GetDroppedImages();
   if (dropped.empty()) return;
@@ -443,7 +462,9 @@ int CEditorDoc::DoSave(const std::string& target) {
     std::string reason = error.Describe();
     const std::string lead = "The project could not be written: ";
     if (reason.rfind(lead, 0) == 0) reason.erase(0, lead.size());
-    SetError(ShellFormat2(IDS_SAVE_FAILED_REASON, target, reason));
+    // The advice to choose another folder only where the folder is the cause.
+    SetError(ShellFormat2(error.atTarget ? IDS_SAVE_FAILED_REASON : IDS_SAVE_FAILED_CAUSE, target,
+                          reason));
   }
   return code;
 }
@@ -672,7 +693,7 @@ int CEditorDoc::OnFileDownload() {
   if (!session.OpenDownloadSession(model, error)) {
     SetError(error);
     m_host.SetStatusText(ShellString(IDS_IDLE), false);
-    ShowError(IDS_DOWNLOAD_FAILED);
+    ShowReason(IDS_DOWNLOAD_FAILED, IDS_DOWNLOAD_FAILED_REASON);
     return WORKER_FAILED;
   }
   std::string mount, label;
@@ -685,18 +706,18 @@ int CEditorDoc::OnFileDownload() {
   job.modelName = model;
   job.zipComment = GetZipComment();
   job.phase = &m_phase;
-  job.saveConfiguration = [this](const fs::path& xml) {
+  job.saveConfiguration = [this](const fs::path& xml, std::string& why) {
     const tagProductInfo* product = GetProductInfo();
     std::unique_ptr<CXmlParser> parser =
         MakeParser(product ? product->xmlMajor : 4, product ? product->xmlMinor : 1);
     m_phase = PHASE_WRITE_XML;
-    std::string detail;
-    return CProjectFile::WriteXml(m_model, parser.get(), xml, false, nullptr, detail);
+    return CProjectFile::WriteXml(m_model, parser.get(), xml, false, nullptr, why);
   };
   KP_LOG(8, "CEditorDoc::OnFileDownload", "DownloadMVFThread started off");
-  int code = RunWorker(DOCOP_DOWNLOAD, [this, &job] {
+  std::vector<std::string> omitted;
+  int code = RunWorker(DOCOP_DOWNLOAD, [this, &job, &omitted] {
     std::string text;
-    int result = DoDownload(job, m_communicator, text);
+    int result = DoDownload(job, m_communicator, text, &omitted);
     SetError(text);
     if (result != WORKER_DONE) EmptyStaging();
     return result;
@@ -704,9 +725,9 @@ int CEditorDoc::OnFileDownload() {
   session.ExitDownloadSession(model);
   m_host.SetStatusText(ShellString(IDS_IDLE), false);
   if (code == WORKER_DONE) {
-    m_host.GetPrompt().ShowMessage(IDS_DOWNLOAD_DONE, ShellString(IDS_DOWNLOAD_DONE), 0);
+    ReportTransferred(IDS_DOWNLOAD_DONE, IDS_DOWNLOAD_DONE_OMITTED, omitted);
   } else if (code == WORKER_FAILED) {
-    ShowError(IDS_DOWNLOAD_FAILED);
+    ShowReason(IDS_DOWNLOAD_FAILED, IDS_DOWNLOAD_FAILED_REASON);
     KP_LOG(4, "CEditorDoc::OnFileDownload", "Failed to download MVF");
   }
   return code;
@@ -756,17 +777,17 @@ int CEditorDoc::OnFileCarryall() {
   job.modelName = GetModelName().empty() ? "TX1400" : GetModelName();
   job.saveFirst = !savedNow;
   job.phase = &m_phase;
-  job.saveConfiguration = [this](const fs::path& xml) {
+  job.saveConfiguration = [this](const fs::path& xml, std::string& why) {
     std::unique_ptr<CXmlParser> parser = MakeParser(4, 1);
     m_phase = PHASE_WRITE_XML;
-    std::string detail;
-    return CProjectFile::WriteXml(m_model, parser.get(), xml, false, nullptr, detail);
+    return CProjectFile::WriteXml(m_model, parser.get(), xml, false, nullptr, why);
   };
   m_host.SetStatusText(ShellString(IDS_STATUS_PACKAGE), true);
   KP_LOG(8, "CEditorDoc::OnFileCarryall", "Carryall Thread started off");
-  int code = RunWorker(DOCOP_PACKAGE, [this, &job] {
+  std::vector<std::string> omitted;
+  int code = RunWorker(DOCOP_PACKAGE, [this, &job, &omitted] {
     std::string text;
-    int result = DoCarryall(job, m_communicator, text);
+    int result = DoCarryall(job, m_communicator, text, &omitted);
     SetError(text);
     return result;
   });
@@ -774,7 +795,7 @@ int CEditorDoc::OnFileCarryall() {
   m_host.SetStatusText(ShellString(IDS_IDLE), false);
   if (code == WORKER_DONE) {
     CEditorRegistry::SetRegistryText(kPackageFolderValue, FolderOf(job.params.packagePath));
-    m_host.GetPrompt().ShowMessage(IDS_PACKAGE_DONE, ShellString(IDS_PACKAGE_DONE), 0);
+    ReportTransferred(IDS_PACKAGE_DONE, IDS_PACKAGE_DONE_OMITTED, omitted);
   } else if (code == WORKER_FAILED) {
     ShowError(IDS_PACKAGE_FAILED);
   }

@@ -223,6 +223,10 @@ class CEditorDoc : public IViewDocument,
   void ShowError(int fallbackId);
   // Names the pictures the last read left out, with the file.
   void ReportDroppedImages(const std::string& path);
+  // The failure's message with the cause in the error text, else the plain one.
+  void ShowReason(int plainId, int reasonId);
+  // Done, or done without what the remote could not receive (listed).
+  void ReportTransferred(int doneId, int omittedId, const std::vector<std::string>& omitted);
   void EmptyStaging();
   void SetError(const std::string& text);
 

@@ -72,6 +72,10 @@ enum : int {
   IDS_SAVE_FAILED_REASON = 33300,   // file, reason
   IDS_READ_ONLY_SAVE_AS = 33301,    // file
   IDS_OPEN_DROPPED_ENTRIES = 33303, // file, list
+  IDS_DOWNLOAD_FAILED_REASON = 33310,  // reason
+  IDS_DOWNLOAD_DONE_OMITTED = 33311,   // list
+  IDS_PACKAGE_DONE_OMITTED = 33312,    // list
+  IDS_SAVE_FAILED_CAUSE = 33313,       // file, reason
   IDS_IDLE = 57345,
 };
 

@@ -931,6 +931,63 @@ TEST_F(EditorDocTest, DownloadWritesTheBinaryIntoTheRemoteAndAFailureLeavesRecov
   EXPECT_FALSE(fs::exists(recovery));
 }
 
+// Every failed download says what failed and why, in the user's message:
+// the library's, the transfer's or the conversion's own text after the
+// general one.
+TEST_F(EditorDocTest, AFailedDownloadNamesItsCause) {
+  struct Case {
+    const char* name;
+    std::string faults;
+    bool loseCompiler;
+    std::string cause;
+  };
+  const Case cases[] = {
+      {"session", "OpenSession=-26,0,Another application is talking to the remote\n", false,
+       "Another application is talking to the remote"},
+      {"transfer", "Transfer=-7,1,Cable pulled\n", false, "Cable pulled"},
+      {"conversion", "", true, "Unable to load the conversion library libbinforge.so"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto doc = NewDoc();
+    host->prompt.messages.clear();
+    filestest::WriteText(remote / linkwell::LW_FAULT_FILE, c.faults);
+    linkwell::SetConversionLibraryPath(
+        linkwell::enumConversionLibrary::BinForge,
+        c.loseCompiler ? root / "missing" / "libbinforge.so" : fs::path(BINFORGE_LIB));
+    EXPECT_EQ(doc->OnFileDownload(), WORKER_FAILED);
+    ASSERT_EQ(host->prompt.messages.size(), 1u);
+    EXPECT_EQ(host->prompt.messages[0].id, IDS_DOWNLOAD_FAILED);
+    const std::string& text = host->prompt.messages[0].text;
+    EXPECT_EQ(text.rfind(ShellString(IDS_DOWNLOAD_FAILED).substr(0, 40), 0), 0u) << text;
+    EXPECT_NE(text.find(c.cause), std::string::npos) << text;
+    EXPECT_FALSE(fs::exists(remote / "default.bin"));
+    EXPECT_TRUE(StagingEmpty());
+  }
+  linkwell::SetConversionLibraryPath(linkwell::enumConversionLibrary::BinForge, BINFORGE_LIB);
+}
+
+// A download that cannot send part of the project still sends the rest, and
+// says so: the user's message names each code the remote did not receive.
+TEST_F(EditorDocTest, ADownloadNamesTheCodesTheRemoteDidNotReceive) {
+  linkwell::SetConversionLibraryPath(linkwell::enumConversionLibrary::BinForge, BINFORGE_LIB);
+  // Its database code is a SIF fragment that gives no signal.
+  const fs::path project = MakeProject("full.jvf");
+  auto doc = std::make_unique<CEditorDoc>(*host);
+  ASSERT_TRUE(doc->OnOpenDocument(project.string())) << doc->GetErrorText();
+  host->prompt.messages.clear();
+  ASSERT_EQ(doc->OnFileDownload(), WORKER_DONE) << doc->GetErrorText();
+  EXPECT_TRUE(fs::exists(remote / "default.bin"));
+  ASSERT_EQ(host->prompt.messages.size(), 1u);
+  EXPECT_EQ(host->prompt.messages[0].id, IDS_DOWNLOAD_DONE);
+  const std::string& text = host->prompt.messages[0].text;
+  EXPECT_NE(text, ShellString(IDS_DOWNLOAD_DONE));
+  EXPECT_NE(text.find("sends nothing: the code 00 0F 6A 03 65 A6 cannot be turned into a signal"),
+            std::string::npos)
+      << text;
+  EXPECT_TRUE(StagingEmpty());
+}
+
 TEST_F(EditorDocTest, PackageOfAnUnsavedDocumentAsksToSaveThenWritesThePackage) {
   filestest::WriteText(host->programFolder / "carryon", std::string(100, 'T'));
   filestest::WriteText(host->programFolder / "libcarryall.so", std::string(50, 'L'));
