@@ -80,10 +80,14 @@ class DownloadJobTest : public ::testing::Test {
     return fs::exists(into / "Bitmaps" / "b1.png");
   }
 
-  // The product's download worker, as the document's download command runs it.
+  // The product's download worker inside its session, as the document's
+  // download command runs it.
   int Download() {
-    CDeviceCommunicator communicator;
-    return DoDownload(job, communicator, error);
+    CDeviceCommunicator session, communicator;
+    if (!session.OpenDownloadSession(job.modelName, error)) return 1;
+    const int code = DoDownload(job, communicator, error);
+    session.ExitDownloadSession(job.modelName);
+    return code;
   }
 
   fs::path root, remote;

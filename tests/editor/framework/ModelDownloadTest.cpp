@@ -81,9 +81,11 @@ TEST_F(ModelDownload, SavedProjectReachesTheRemoteAndAFailedOneOpensAgain) {
   ASSERT_GT(expected.size(), 0u);
 
   // The product's download worker, as the document's download command runs it.
-  CDeviceCommunicator communicator;
+  CDeviceCommunicator session, communicator;
   std::vector<std::string> omitted;
+  ASSERT_TRUE(session.OpenDownloadSession(job.modelName, error)) << error;
   ASSERT_EQ(DoDownload(job, communicator, error, &omitted), 0) << error;
+  session.ExitDownloadSession(job.modelName);
   EXPECT_EQ(omitted, std::vector<std::string>{});
   EXPECT_EQ(Read(remote / LW_REMOTE_BINARY), expected);
   EXPECT_TRUE(!fs::exists(job.stagingFolder) || fs::is_empty(job.stagingFolder));
@@ -93,7 +95,9 @@ TEST_F(ModelDownload, SavedProjectReachesTheRemoteAndAFailedOneOpensAgain) {
   // opens it into the same configuration.
   fs::remove(remote / LW_REMOTE_BINARY);
   std::ofstream(remote / LW_FAULT_FILE) << "Transfer=-7,1,Cable pulled\n";
+  ASSERT_TRUE(session.OpenDownloadSession(job.modelName, error)) << error;
   EXPECT_EQ(DoDownload(job, communicator, error, &omitted), 1);
+  session.ExitDownloadSession(job.modelName);
   EXPECT_EQ(error, "Cable pulled");
   EXPECT_FALSE(fs::exists(remote / LW_REMOTE_BINARY));
   const fs::path opened = root / "opened";
