@@ -14,7 +14,9 @@
 #include <set>
 #include <thread>
 
+#include "FileSizeLimit.h"
 #include "ShellTestHost.h"
+#include "editor/model/ModelTestUtil.h"
 #include "editor/model/files/FilesTestUtil.h"
 #include "editor/model/files/RawArchive.h"
 #include "framework/DownloadJob.h"
@@ -256,6 +258,31 @@ TEST_F(EditorDocTest, AFailedSaveKeepsTheOldProject) {
   EXPECT_EQ(filestest::ReadText(project), before);
   EXPECT_TRUE(doc->IsModified());
   fs::remove(host->workingFolder / "DATA");
+}
+
+// A save that fails on a picture says which picture and why, the same way
+// at every try, and gives no advice about the folder, which is writable.
+TEST_F(EditorDocTest, ASaveThatFailsOnAPictureNamesThePictureNotTheFolder) {
+  auto doc = std::make_unique<CEditorDoc>(*host);
+  filestest::BuildFullConfiguration(*doc->GetDataManager(), root / "src", [](int i) {
+    return i == 0 ? modeltest::MakeBmp(700, 700, 24, 0x102030)
+                  : modeltest::MakeBmp(5, 5, 24, 0x405060);
+  });
+  std::vector<std::string> texts;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    host->prompt.files.push_back((root / "big.jvf").string());
+    // The picture (1.4 MB) is larger than a file may grow; the XML is not.
+    CFileSizeLimit limit(512 * 1024);
+    ASSERT_TRUE(limit.ok());
+    EXPECT_EQ(doc->SaveFile(true), WORKER_FAILED);
+    texts.push_back(doc->GetErrorText());
+  }
+  EXPECT_NE(texts[0].find("A picture could not be saved: the BMP picture of 700 x 700 pixels"),
+            std::string::npos)
+      << texts[0];
+  EXPECT_EQ(texts[0].find("a folder you may write"), std::string::npos) << texts[0];
+  EXPECT_EQ(texts[1], texts[0]);
+  EXPECT_FALSE(fs::exists(root / "big.jvf"));
 }
 
 TEST_F(EditorDocTest, SaveModifiedAnswers) {
