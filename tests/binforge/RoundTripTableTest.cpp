@@ -407,6 +407,46 @@ TEST_F(RoundTrip, EveryElementKindReachesTheRemote) {
   EXPECT_EQ(std::count(omissions.begin(), omissions.end(), '\n'), 1) << omissions;
 }
 
+// Every kind of status field shows on the remote what it shows in the editor.
+TEST_F(RoundTrip, EveryStatusFieldKindReachesTheRemote) {
+  // The remote's code for each of the editor's kinds, in the editor's order.
+  const uint16_t codes[] = {32, 19, 6,  7,  29, 33, 34, 16, 21, 22, 20, 1,  2,
+                            3,  4,  5,  23, 24, 25, 26, 27, 28, 30, 31, 9,  8};
+  const int count = static_cast<int>(std::size(codes));
+  CDataManager m;
+  m.SetLoadedFolder((dir / "src").string());
+  IXmlPage* page = m.AddPage(100);
+  page->SetLabel("Status");
+  for (int t = 0; t < count; ++t) {
+    IXmlStatusField* f = m.AddStatusField(200 + t);
+    f->SetStatusFieldType(t);
+    f->SetPosition(tagPosition(20 * (t % 10), 30 * (t / 10)));
+    f->SetDimension(tagDimension{18, 12});
+    page->AddItem(200 + t);
+  }
+  m.AddDevice(10)->SetFirstPageId(100);
+  m.AddPage(102)->SetLabel("Home");
+  m.AddDevice(2)->SetFirstPageId(102);
+  m.SetHomeDevice(2);
+  m.SetFirstDeviceId(10);
+  m.CreateControlPanelSettings();
+  m.PostLoad();
+
+  CheckReport report;
+  const std::vector<uint8_t> img = SaveReopenCompile(m, report, "status");
+  const auto pages = Pages(img, report);
+  ASSERT_TRUE(pages.count("Status"));
+  const std::vector<Item>& items = pages.at("Status");
+  ASSERT_EQ(items.size(), static_cast<size_t>(count));
+  for (int t = 0; t < count; ++t) {
+    SCOPED_TRACE("kind " + std::to_string(t));
+    EXPECT_EQ(items[t].type, TYPE_STATUSFIELD);
+    EXPECT_EQ(Get16(img, items[t].at + 36), codes[t]);
+    EXPECT_EQ(items[t].x, 20 * (t % 10));
+    EXPECT_EQ(items[t].y, 30 * (t / 10));
+  }
+}
+
 // A small legacy file: one device whose page holds a button that shows only
 // its first state set's picture and sends an RC5 code whose pair counts are 0.
 qvftest::QvfBuilder SmallLegacyFile() {
