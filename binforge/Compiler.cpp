@@ -54,7 +54,8 @@ std::vector<std::string> Omissions(ObjectRegistry& registry) {
     const std::string file = std::filesystem::path(b->path).filename().string();
     char head[64];
     std::snprintf(head, sizeof head, "Picture %u", b->getXmlId());
-    pictures.emplace_back(b->getXmlId(), std::string(head) + (file.empty() ? "" : " (" + file + ")") +
+    pictures.emplace_back(b->getXmlId(), std::string(head) +
+                                             (file.empty() ? "" : " (" + file + ")") +
                                              " is left out: " + b->problem);
   }
   for (CFObject* o : registry.List(Kind::Action)) {
@@ -63,10 +64,10 @@ std::vector<std::string> Omissions(ObjectRegistry& registry) {
     const std::string name = NameOf(*c);
     char head[64];
     std::snprintf(head, sizeof head, "IR code %u", c->getXmlId());
-    codes.emplace_back(c->getXmlId(),
-                       std::string(head) + (name.empty() ? "" : " \"" + name + "\"") +
-                           " sends nothing: " +
-                           (c->codeProblem.empty() ? "it holds no code" : c->codeProblem));
+    codes.emplace_back(
+        c->getXmlId(),
+        std::string(head) + (name.empty() ? "" : " \"" + name + "\"") +
+            " sends nothing: " + (c->codeProblem.empty() ? "it holds no code" : c->codeProblem));
   }
   std::vector<std::string> out;
   for (auto* list : {&pictures, &codes}) {

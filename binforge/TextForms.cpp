@@ -72,12 +72,9 @@ constexpr NameCode kSystemObjects[] = {
 };
 // Each vocabulary also takes the words that the editor's projects saved so
 // far hold (its display texts), after the compiler's own words.
-constexpr NameCode kKeyBehaviours[] = {{"TurnDisplayOnAndSendIR", 2},
-                                       {"TurnDisplayOnOnly", 0},
-                                       {"SendIROnly", 1},
-                                       {"Turn Display On and Send IR", 2},
-                                       {"Turn Display On only", 0},
-                                       {"Send IR only", 1}};
+constexpr NameCode kKeyBehaviours[] = {
+    {"TurnDisplayOnAndSendIR", 2},      {"TurnDisplayOnOnly", 0},    {"SendIROnly", 1},
+    {"Turn Display On and Send IR", 2}, {"Turn Display On only", 0}, {"Send IR only", 1}};
 constexpr NameCode kLanguages[] = {
     {"English", 0}, {"German", 1}, {"French", 2}, {"Dutch", 3}, {"Spanish", 4}};
 constexpr NameCode kTimeFormats[] = {{"NoTime", 0}, {"24H", 2}, {"AM/PM", 1}};
@@ -86,8 +83,8 @@ constexpr NameCode kAnimationModes[] = {{"None", 3},      {"Full", 0},
                                         {"PageOnly", 1},  {"ActivitiesOnly", 2},
                                         {"Page Only", 1}, {"Activities Only", 2}};
 constexpr NameCode kEncryptionModes[] = {{"OFF", 0}, {"WEP64", 1}, {"WEP128", 2}, {"WPA", 3}};
-constexpr NameCode kLevels[] = {{"Off", 0},      {"Level1", 25},   {"Level2", 50},
-                                {"Level3", 75},  {"Level4", 100},  {"Level 1", 25},
+constexpr NameCode kLevels[] = {{"Off", 0},      {"Level1", 25},  {"Level2", 50},
+                                {"Level3", 75},  {"Level4", 100}, {"Level 1", 25},
                                 {"Level 2", 50}, {"Level 3", 75}, {"Level 4", 100}};
 constexpr NameCode kParity[] = {{"None", 0}, {"Even", 1}, {"Odd", 2}, {"Mark", 3}, {"Space", 4}};
 constexpr NameCode kMediaTypes[] = {{"Music", 1}, {"Movies", 2}, {"Radio", 4}, {"Pictures", 8}};

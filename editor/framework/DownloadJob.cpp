@@ -1,6 +1,5 @@
 #include "DownloadJob.h"
 
-
 #include "logbrook/Logbrook.h"
 #include "model/datamanager/ProjectFile.h"
 #include "packrune/Packrune.h"

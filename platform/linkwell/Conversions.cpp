@@ -116,9 +116,10 @@ bool Load(enumConversionLibrary kind, Library& lib, std::string& error) {
     lib.convert = convert;
     lib.error = text;
     lib.freeText = freeText;
-    lib.omissions = kind == enumConversionLibrary::BinForge
-                        ? reinterpret_cast<TextFn>(::dlsym(handle, LINKWELL_ENTRY(BinForge_GetOmissions)))
-                        : nullptr;
+    lib.omissions =
+        kind == enumConversionLibrary::BinForge
+            ? reinterpret_cast<TextFn>(::dlsym(handle, LINKWELL_ENTRY(BinForge_GetOmissions)))
+            : nullptr;
     lib.progress.store(progress);
     return true;
   }

@@ -555,7 +555,8 @@ void CWriter::WritePageItem(IXmlItem* item) {
       if (item->GetItemType() == ITEM_GROUP) open.emplace_back(static_cast<IXmlGroup*>(item), 0);
     }
     item = nullptr;
-    while (!open.empty() && open.back().second >= open.back().first->GetItemCount()) open.pop_back();
+    while (!open.empty() && open.back().second >= open.back().first->GetItemCount())
+      open.pop_back();
     if (open.empty()) return;
     item = open.back().first->GetItem(open.back().second++);
   }

@@ -272,7 +272,9 @@ TEST(Exports, OutputTakesTheUsualFileMode) {
 // in the binary refers to a picture left out.
 TEST(Exports, WhatTheBinaryLeavesOutIsNamed) {
   const fs::path dir = TestDir();
-  WriteText(dir / "good.bmp", MakeBmp24(3, 2, [](uint32_t, uint32_t) { return Rgba{1, 2, 3, 255}; }));
+  WriteText(dir / "good.bmp", MakeBmp24(3, 2, [](uint32_t, uint32_t) {
+              return Rgba{1, 2, 3, 255};
+            }));
   WriteText(dir / "broken.bmp", "BM this is no picture");
   WriteText(dir / "photo.jpg", "\xFF\xD8\xFF\xE0 not converted");
   const std::string xml = UserDoc(

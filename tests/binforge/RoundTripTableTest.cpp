@@ -69,8 +69,12 @@ struct Item {
 };
 
 Item ReadItem(const std::vector<uint8_t>& img, uint32_t at) {
-  return Item{Get16(img, at),      Text(img, Get32(img, at + 4)), Get16(img, at + 22),
-              Get16(img, at + 20), Get16(img, at + 26),           Get16(img, at + 24),
+  return Item{Get16(img, at),
+              Text(img, Get32(img, at + 4)),
+              Get16(img, at + 22),
+              Get16(img, at + 20),
+              Get16(img, at + 26),
+              Get16(img, at + 24),
               at};
 }
 
@@ -151,7 +155,8 @@ class RoundTrip : public ::testing::Test {
     const fs::path staging = dir / "DATA", file = dir / (name + ".jvf");
     std::string error;
     auto parser = CXmlParserFactory().CreateXmlParser(4, 1);
-    EXPECT_TRUE(project.Save(model, parser.get(), file, staging, "Kelvora Plus 1.0.9.0", true, error))
+    EXPECT_TRUE(
+        project.Save(model, parser.get(), file, staging, "Kelvora Plus 1.0.9.0", true, error))
         << error;
     reopened = std::make_unique<CDataManager>();
     EXPECT_TRUE(project.Open(*reopened, factory, file, staging, error)) << error;
@@ -235,8 +240,9 @@ TEST_F(RoundTrip, EveryControlPanelValueReachesTheRemote) {
     for (int group = 1; group <= 10; ++group)
       ASSERT_TRUE(CControlPanelSettingsCommand(v, &m, group).Execute()) << group;
     CControlPanelSettings* s = m.GetControlPanelSettingsObject();
-    ASSERT_TRUE(CLayoutSettingsCommand(s, nullptr, tagPosition(0, 40 + r), tagPosition(639, 440 + r))
-                    .Execute());
+    ASSERT_TRUE(
+        CLayoutSettingsCommand(s, nullptr, tagPosition(0, 40 + r), tagPosition(639, 440 + r))
+            .Execute());
     ASSERT_TRUE(CProjectSettingsCommand(&m, "Project " + std::to_string(r), "Name").Execute());
 
     CheckReport report;
@@ -276,7 +282,8 @@ TEST_F(RoundTrip, EveryControlPanelValueReachesTheRemote) {
       EXPECT_EQ(InPlace(img, at + 236, 16), "192.168.1.1");
       EXPECT_EQ(InPlace(img, at + 260, 16), "8.8.4." + std::to_string(r));
     }
-    EXPECT_EQ(Get32(img, at + 252), static_cast<uint32_t>(60 * kWifiMinutes[r])) << "Wi-Fi time-out";
+    EXPECT_EQ(Get32(img, at + 252), static_cast<uint32_t>(60 * kWifiMinutes[r]))
+        << "Wi-Fi time-out";
     EXPECT_EQ(Text(img, Get32(img, at + 256)), "Project " + std::to_string(r));
   }
 }
@@ -287,10 +294,9 @@ TEST_F(RoundTrip, EveryControlPanelValueReachesTheRemote) {
 TEST_F(RoundTrip, EveryElementKindReachesTheRemote) {
   CDataManager m;
   // The second picture is a PNG (with alpha), the first a BMP.
-  const std::string png =
-      MakePng(5, 5, true, [](uint32_t x, uint32_t y) {
-        return Rgba{static_cast<uint8_t>(40 * x), static_cast<uint8_t>(40 * y), 90, 200};
-      });
+  const std::string png = MakePng(5, 5, true, [](uint32_t x, uint32_t y) {
+    return Rgba{static_cast<uint8_t>(40 * x), static_cast<uint8_t>(40 * y), 90, 200};
+  });
   filestest::BuildFullConfiguration(m, dir / "src", [&](int i) {
     return i == 1 ? std::vector<std::uint8_t>(png.begin(), png.end())
                   : modeltest::MakeBmp(8, 6, 24, 0x102030);
@@ -401,8 +407,9 @@ TEST_F(RoundTrip, EveryElementKindReachesTheRemote) {
       volumeKey = true;
   EXPECT_TRUE(volumeKey);
   // The one code that gives no signal (a SIF fragment) is named, nothing else.
-  EXPECT_NE(omissions.find(" sends nothing: the code 00 0F 6A 03 65 A6 cannot be turned into a signal"),
-            std::string::npos)
+  EXPECT_NE(
+      omissions.find(" sends nothing: the code 00 0F 6A 03 65 A6 cannot be turned into a signal"),
+      std::string::npos)
       << omissions;
   EXPECT_EQ(std::count(omissions.begin(), omissions.end(), '\n'), 1) << omissions;
 }
@@ -410,8 +417,8 @@ TEST_F(RoundTrip, EveryElementKindReachesTheRemote) {
 // Every kind of status field shows on the remote what it shows in the editor.
 TEST_F(RoundTrip, EveryStatusFieldKindReachesTheRemote) {
   // The remote's code for each of the editor's kinds, in the editor's order.
-  const uint16_t codes[] = {32, 19, 6,  7,  29, 33, 34, 16, 21, 22, 20, 1,  2,
-                            3,  4,  5,  23, 24, 25, 26, 27, 28, 30, 31, 9,  8};
+  const uint16_t codes[] = {32, 19, 6, 7,  29, 33, 34, 16, 21, 22, 20, 1, 2,
+                            3,  4,  5, 23, 24, 25, 26, 27, 28, 30, 31, 9, 8};
   const int count = static_cast<int>(std::size(codes));
   CDataManager m;
   m.SetLoadedFolder((dir / "src").string());

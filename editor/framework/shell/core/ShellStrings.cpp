@@ -90,8 +90,7 @@ std::string ShellString(int id) {
       {IDS_OPEN_DROPPED_ENTRIES,
        "%s was read without these pictures, which could not be read:\n%s\nWhat used them "
        "shows no picture now; choose the pictures again before you save."},
-      {IDS_DOWNLOAD_FAILED_REASON,
-       "The configuration could not be downloaded to the remote:\n%s"},
+      {IDS_DOWNLOAD_FAILED_REASON, "The configuration could not be downloaded to the remote:\n%s"},
       {IDS_DOWNLOAD_DONE_OMITTED,
        "The configuration has been downloaded to the remote without these, which could not "
        "be sent:\n%s\nChange or replace them and download again."},

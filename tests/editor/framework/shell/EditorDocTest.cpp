@@ -27,9 +27,9 @@
 #include "model/datamodel/ButtonElement.h"
 #include "model/datamodel/DeviceElement.h"
 #include "model/datamodel/ImageSource.h"
+#include "model/datamodel/PageElement.h"
 #include "model/undoredo/DeviceCommands.h"
 #include "model/undoredo/ItemCommands.h"
-#include "model/datamodel/PageElement.h"
 #include "packrune/Packrune.h"
 
 namespace fs = std::filesystem;
