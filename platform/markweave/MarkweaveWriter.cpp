@@ -7,6 +7,9 @@
 #include <libxml/xmlwriter.h>
 
 #include <cstdio>
+#include <memory>
+#include <span>
+#include <string_view>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -707,14 +710,42 @@ void CWriter::WriteRoot() {
   End();
 }
 
+// The part of a writer's buffer between "<Tag>\n" and "</Tag>", without a
+// copy; empty when the tags are missing.
+bool Inner(xmlBufferPtr buffer, std::string_view open, std::string_view close,
+           std::string_view& inner) {
+  std::string_view all(reinterpret_cast<const char*>(xmlBufferContent(buffer)),
+                       static_cast<std::size_t>(xmlBufferLength(buffer)));
+  std::size_t from = all.find(open);
+  std::size_t to = all.rfind(close);
+  if (from == std::string_view::npos || to == std::string_view::npos || to < from) return false;
+  from += open.size();
+  if (from < to && all[from] == '\n') ++from;
+  inner = all.substr(from, to - from);
+  return true;
+}
+
+// A memory buffer that grows by doubling: libxml2's default scheme grows it
+// to the exact size asked for, so a large body is reallocated once per
+// append and the save grows faster than the project.
+xmlBufferPtr GrowingBuffer(std::size_t initial) {
+  xmlBufferPtr b = xmlBufferCreateSize(initial);
+  if (b) xmlBufferSetAllocationScheme(b, XML_BUFFER_ALLOC_DOUBLEIT);
+  return b;
+}
+
+struct BufferDeleter {
+  void operator()(xmlBuffer* b) const { xmlBufferFree(b); }
+};
+using BufferPtr = std::unique_ptr<xmlBuffer, BufferDeleter>;
+
 bool CWriter::Run(const std::string& path, const char* generator, std::string& error) {
   Collect();
   // The elements go to a first buffer, so that the strings they name are
   // known; the file is the strings followed by that buffer's content.
-  xmlBufferPtr body = xmlBufferCreate();
-  m_w = xmlNewTextWriterMemory(body, 0);
+  BufferPtr body(GrowingBuffer(1 << 16));
+  m_w = body ? xmlNewTextWriterMemory(body.get(), 0) : nullptr;
   if (!m_w) {
-    xmlBufferFree(body);
     error = "Cannot create the XML writer";
     return false;
   }
@@ -738,22 +769,14 @@ bool CWriter::Run(const std::string& path, const char* generator, std::string& e
   End();
   xmlTextWriterEndDocument(m_w);
   xmlFreeTextWriter(m_w);
-  std::string bodyText(reinterpret_cast<const char*>(xmlBufferContent(body)),
-                       static_cast<std::size_t>(xmlBufferLength(body)));
-  xmlBufferFree(body);
-  // Cut the wrapper: everything between "<Body>\n" and "</Body>".
-  std::size_t from = bodyText.find("<Body>");
-  std::size_t to = bodyText.rfind("</Body>");
-  if (from == std::string::npos || to == std::string::npos || to < from) {
-    error = "XML writer failed";
+  m_w = nullptr;
+
+  BufferPtr head(GrowingBuffer(1 << 12));
+  m_w = head ? xmlNewTextWriterMemory(head.get(), 0) : nullptr;
+  if (!m_w) {
+    error = "Cannot create the XML writer";
     return false;
   }
-  from += 6;
-  if (from < bodyText.size() && bodyText[from] == '\n') ++from;
-  std::string inner = bodyText.substr(from, to - from);
-
-  xmlBufferPtr head = xmlBufferCreate();
-  m_w = xmlNewTextWriterMemory(head, 0);
   xmlTextWriterSetIndent(m_w, 1);
   xmlTextWriterSetIndentString(m_w, BAD_CAST "  ");
   Start("Head");
@@ -761,30 +784,27 @@ bool CWriter::Run(const std::string& path, const char* generator, std::string& e
   End();
   xmlTextWriterFlush(m_w);
   xmlFreeTextWriter(m_w);
-  std::string headText(reinterpret_cast<const char*>(xmlBufferContent(head)),
-                       static_cast<std::size_t>(xmlBufferLength(head)));
-  xmlBufferFree(head);
-  from = headText.find("<Head>");
-  to = headText.rfind("</Head>");
-  if (from == std::string::npos || to == std::string::npos || to < from) {
+  m_w = nullptr;
+
+  std::string_view inner, strings;
+  if (!Inner(body.get(), "<Body>", "</Body>", inner) ||
+      !Inner(head.get(), "<Head>", "</Head>", strings)) {
     error = "XML writer failed";
     return false;
   }
-  from += 6;
-  if (from < headText.size() && headText[from] == '\n') ++from;
-  std::string strings = headText.substr(from, to - from);
 
-  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  std::string prologue = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   if (generator && *generator) {
     std::string g = Cp1252ToUtf8(generator);
     // "--" may not stand inside a comment.
     for (std::size_t at = g.find("--"); at != std::string::npos; at = g.find("--"))
       g.replace(at, 2, "- -");
-    out += "<!--" + g + "-->\n";
+    prologue += "<!--" + g + "-->\n";
   }
-  out += "<ConfigurationFile Mode=\"STANDARD\" Version=\"4\">\n" + strings + inner +
-         "</ConfigurationFile>\n";
-  if (!WriteFileAtomically(path, out, error)) return false;
+  prologue += "<ConfigurationFile Mode=\"STANDARD\" Version=\"4\">\n";
+  // The pieces go straight from the writer's buffers into the file.
+  const std::string_view pieces[] = {prologue, strings, inner, "</ConfigurationFile>\n"};
+  if (!safefile::ReplaceFileContents(path, pieces, &error)) return false;
   m_dm->SetStatus(100, "Writing");
   return true;
 }
@@ -799,10 +819,6 @@ bool WriteConfiguration(const std::string& path, IXmlDataManager* manager, const
   }
   CWriter w(manager);
   return w.Run(path, generator, error);
-}
-
-bool WriteFileAtomically(const std::string& path, const std::string& data, std::string& error) {
-  return safefile::ReplaceFileContents(path, data, &error);
 }
 
 }  // namespace markweave
