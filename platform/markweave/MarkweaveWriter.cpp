@@ -6,7 +6,9 @@
 // compiler swallows as unknown subtrees (see FORMAT.md).
 #include <libxml/xmlwriter.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -36,7 +38,7 @@ std::string Ip(const tagIpAddress& a) { return a.ToString(); }
 
 class CWriter {
  public:
-  explicit CWriter(IXmlDataManager* dm) : m_dm(dm) {}
+  CWriter(IXmlDataManager* dm, bool flushToDisk) : m_dm(dm), m_flushToDisk(flushToDisk) {}
   bool Run(const std::string& path, const char* generator, std::string& error);
 
  private:
@@ -103,6 +105,7 @@ class CWriter {
   }
 
   IXmlDataManager* m_dm;
+  bool m_flushToDisk;
   xmlTextWriterPtr m_w = nullptr;
   std::vector<std::string> m_strings;
   std::map<std::string, int> m_stringIds;
@@ -710,12 +713,10 @@ void CWriter::WriteRoot() {
   End();
 }
 
-// The part of a writer's buffer between "<Tag>\n" and "</Tag>", without a
-// copy; empty when the tags are missing.
-bool Inner(xmlBufferPtr buffer, std::string_view open, std::string_view close,
+// The part of a text between "<Tag>\n" and "</Tag>"; false when the tags
+// are missing.
+bool Inner(std::string_view all, std::string_view open, std::string_view close,
            std::string_view& inner) {
-  std::string_view all(reinterpret_cast<const char*>(xmlBufferContent(buffer)),
-                       static_cast<std::size_t>(xmlBufferLength(buffer)));
   std::size_t from = all.find(open);
   std::size_t to = all.rfind(close);
   if (from == std::string_view::npos || to == std::string_view::npos || to < from) return false;
@@ -725,27 +726,66 @@ bool Inner(xmlBufferPtr buffer, std::string_view open, std::string_view close,
   return true;
 }
 
-// A memory buffer that grows by doubling: libxml2's default scheme grows it
-// to the exact size asked for, so a large body is reallocated once per
-// append and the save grows faster than the project.
-xmlBufferPtr GrowingBuffer(std::size_t initial) {
-  xmlBufferPtr b = xmlBufferCreateSize(initial);
-  if (b) xmlBufferSetAllocationScheme(b, XML_BUFFER_ALLOC_DOUBLEIT);
-  return b;
-}
+// Where the writer's output of the elements goes: fixed-size blocks that are
+// never moved, so a large body costs no reallocation and no copy before it
+// is written to the file.
+class CBlockSink {
+ public:
+  static constexpr std::size_t kBlock = 1 << 20;
 
-struct BufferDeleter {
-  void operator()(xmlBuffer* b) const { xmlBufferFree(b); }
+  static int Write(void* context, const char* bytes, int length) {
+    auto* sink = static_cast<CBlockSink*>(context);
+    std::size_t left = static_cast<std::size_t>(length);
+    while (left > 0) {
+      if (sink->m_blocks.empty() || sink->m_used == kBlock) {
+        sink->m_blocks.push_back(std::make_unique<char[]>(kBlock));
+        sink->m_used = 0;
+      }
+      const std::size_t n = std::min(left, kBlock - sink->m_used);
+      std::memcpy(sink->m_blocks.back().get() + sink->m_used, bytes, n);
+      sink->m_used += n;
+      bytes += n;
+      left -= n;
+    }
+    sink->m_size += static_cast<std::size_t>(length);
+    return length;
+  }
+  static int Close(void*) { return 0; }
+
+  std::size_t Size() const { return m_size; }
+  // The bytes from `from` up to `to` as views into the blocks.
+  void Pieces(std::size_t from, std::size_t to, std::vector<std::string_view>& out) const {
+    for (std::size_t i = 0; i < m_blocks.size() && from < to; ++i) {
+      const std::size_t start = i * kBlock;
+      const std::size_t end = start + (i + 1 == m_blocks.size() ? m_used : kBlock);
+      if (end <= from) continue;
+      const std::size_t a = std::max(from, start);
+      const std::size_t b = std::min(to, end);
+      if (a < b) out.emplace_back(m_blocks[i].get() + (a - start), b - a);
+      from = b;
+    }
+  }
+  std::string_view Head(std::size_t n) const {
+    if (m_blocks.empty()) return {};
+    return {m_blocks.front().get(), std::min({n, m_size, kBlock})};
+  }
+
+ private:
+  std::vector<std::unique_ptr<char[]>> m_blocks;
+  std::size_t m_used = 0;
+  std::size_t m_size = 0;
 };
-using BufferPtr = std::unique_ptr<xmlBuffer, BufferDeleter>;
 
 bool CWriter::Run(const std::string& path, const char* generator, std::string& error) {
   Collect();
-  // The elements go to a first buffer, so that the strings they name are
-  // known; the file is the strings followed by that buffer's content.
-  BufferPtr body(GrowingBuffer(1 << 16));
-  m_w = body ? xmlNewTextWriterMemory(body.get(), 0) : nullptr;
+  // The elements go first, so that the strings they name are known; the
+  // file is the strings followed by the elements.
+  CBlockSink sink;
+  xmlOutputBufferPtr out =
+      xmlOutputBufferCreateIO(&CBlockSink::Write, &CBlockSink::Close, &sink, nullptr);
+  m_w = out ? xmlNewTextWriter(out) : nullptr;
   if (!m_w) {
+    if (out) xmlOutputBufferClose(out);
     error = "Cannot create the XML writer";
     return false;
   }
@@ -766,17 +806,33 @@ bool CWriter::Run(const std::string& path, const char* generator, std::string& e
   WritePages();
   WriteModules();
   WriteRoot();
+  // Everything before the wrapper's end tag is the configuration's body.
+  xmlTextWriterFlush(m_w);
+  const std::size_t bodyEnd = sink.Size();
   End();
   xmlTextWriterEndDocument(m_w);
-  xmlFreeTextWriter(m_w);
+  xmlFreeTextWriter(m_w);  // closes `out`
   m_w = nullptr;
 
-  BufferPtr head(GrowingBuffer(1 << 12));
-  m_w = head ? xmlNewTextWriterMemory(head.get(), 0) : nullptr;
+  // The wrapper's start tag stands in the first block, after the XML
+  // declaration.
+  const std::string_view start = sink.Head(256);
+  const std::size_t open = start.find("<Body>");
+  if (open == std::string_view::npos || bodyEnd > sink.Size()) {
+    error = "XML writer failed";
+    return false;
+  }
+  std::size_t bodyStart = open + 6;
+  if (bodyStart < start.size() && start[bodyStart] == '\n') ++bodyStart;
+
+  xmlBufferPtr head = xmlBufferCreate();
+  m_w = head ? xmlNewTextWriterMemory(head, 0) : nullptr;
   if (!m_w) {
+    if (head) xmlBufferFree(head);
     error = "Cannot create the XML writer";
     return false;
   }
+  std::unique_ptr<xmlBuffer, void (*)(xmlBufferPtr)> headOwner(head, xmlBufferFree);
   xmlTextWriterSetIndent(m_w, 1);
   xmlTextWriterSetIndentString(m_w, BAD_CAST "  ");
   Start("Head");
@@ -785,10 +841,10 @@ bool CWriter::Run(const std::string& path, const char* generator, std::string& e
   xmlTextWriterFlush(m_w);
   xmlFreeTextWriter(m_w);
   m_w = nullptr;
-
-  std::string_view inner, strings;
-  if (!Inner(body.get(), "<Body>", "</Body>", inner) ||
-      !Inner(head.get(), "<Head>", "</Head>", strings)) {
+  std::string_view strings;
+  if (!Inner({reinterpret_cast<const char*>(xmlBufferContent(head)),
+              static_cast<std::size_t>(xmlBufferLength(head))},
+             "<Head>", "</Head>", strings)) {
     error = "XML writer failed";
     return false;
   }
@@ -802,9 +858,11 @@ bool CWriter::Run(const std::string& path, const char* generator, std::string& e
     prologue += "<!--" + g + "-->\n";
   }
   prologue += "<ConfigurationFile Mode=\"STANDARD\" Version=\"4\">\n";
-  // The pieces go straight from the writer's buffers into the file.
-  const std::string_view pieces[] = {prologue, strings, inner, "</ConfigurationFile>\n"};
-  if (!safefile::ReplaceFileContents(path, pieces, &error)) return false;
+  // The pieces go straight from the writer's blocks into the file.
+  std::vector<std::string_view> pieces{prologue, strings};
+  sink.Pieces(bodyStart, bodyEnd, pieces);
+  pieces.emplace_back("</ConfigurationFile>\n");
+  if (!safefile::ReplaceFileContents(path, pieces, &error, m_flushToDisk)) return false;
   m_dm->SetStatus(100, "Writing");
   return true;
 }
@@ -812,12 +870,12 @@ bool CWriter::Run(const std::string& path, const char* generator, std::string& e
 }  // namespace
 
 bool WriteConfiguration(const std::string& path, IXmlDataManager* manager, const char* generator,
-                        std::string& error) {
+                        std::string& error, bool flushToDisk) {
   if (!manager) {
     error = "No configuration to write";
     return false;
   }
-  CWriter w(manager);
+  CWriter w(manager, flushToDisk);
   return w.Run(path, generator, error);
 }
 
