@@ -21,7 +21,7 @@ class CMarkweaveParser : public CXmlParser {
       m_error = "This XML version is read only";
       return false;
     }
-    return WriteConfiguration(path, manager, generator, m_error);
+    return WriteConfiguration(path, manager, generator, m_error, GetFlushToDisk());
   }
   std::string GetLastError() const override { return m_error; }
 

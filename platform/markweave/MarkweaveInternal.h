@@ -10,10 +10,7 @@ namespace markweave {
 bool ReadConfiguration(const std::string& path, IXmlDataManager* manager, int major,
                        std::string& error);
 bool WriteConfiguration(const std::string& path, IXmlDataManager* manager, const char* generator,
-                        std::string& error);
-// Writes a temporary file beside the target and renames it over the target
-// only when complete.
-bool WriteFileAtomically(const std::string& path, const std::string& data, std::string& error);
+                        std::string& error, bool flushToDisk = true);
 // The compiler's system-object names for the model's system objects.
 const char* SystemObjectName(int modelObject);
 int SystemObjectFromName(const std::string& name);

@@ -6,7 +6,12 @@
 // compiler swallows as unknown subtrees (see FORMAT.md).
 #include <libxml/xmlwriter.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <memory>
+#include <span>
+#include <string_view>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -33,7 +38,7 @@ std::string Ip(const tagIpAddress& a) { return a.ToString(); }
 
 class CWriter {
  public:
-  explicit CWriter(IXmlDataManager* dm) : m_dm(dm) {}
+  CWriter(IXmlDataManager* dm, bool flushToDisk) : m_dm(dm), m_flushToDisk(flushToDisk) {}
   bool Run(const std::string& path, const char* generator, std::string& error);
 
  private:
@@ -101,6 +106,7 @@ class CWriter {
   }
 
   IXmlDataManager* m_dm;
+  bool m_flushToDisk;
   xmlTextWriterPtr m_w = nullptr;
   std::vector<std::string> m_strings;
   std::map<std::string, int> m_stringIds;
@@ -737,14 +743,79 @@ void CWriter::WriteRoot() {
   End();
 }
 
+// The part of a text between "<Tag>\n" and "</Tag>"; false when the tags
+// are missing.
+bool Inner(std::string_view all, std::string_view open, std::string_view close,
+           std::string_view& inner) {
+  std::size_t from = all.find(open);
+  std::size_t to = all.rfind(close);
+  if (from == std::string_view::npos || to == std::string_view::npos || to < from) return false;
+  from += open.size();
+  if (from < to && all[from] == '\n') ++from;
+  inner = all.substr(from, to - from);
+  return true;
+}
+
+// Where the writer's output of the elements goes: fixed-size blocks that are
+// never moved, so a large body costs no reallocation and no copy before it
+// is written to the file.
+class CBlockSink {
+ public:
+  static constexpr std::size_t kBlock = 1 << 20;
+
+  static int Write(void* context, const char* bytes, int length) {
+    auto* sink = static_cast<CBlockSink*>(context);
+    std::size_t left = static_cast<std::size_t>(length);
+    while (left > 0) {
+      if (sink->m_blocks.empty() || sink->m_used == kBlock) {
+        sink->m_blocks.push_back(std::make_unique<char[]>(kBlock));
+        sink->m_used = 0;
+      }
+      const std::size_t n = std::min(left, kBlock - sink->m_used);
+      std::memcpy(sink->m_blocks.back().get() + sink->m_used, bytes, n);
+      sink->m_used += n;
+      bytes += n;
+      left -= n;
+    }
+    sink->m_size += static_cast<std::size_t>(length);
+    return length;
+  }
+  static int Close(void*) { return 0; }
+
+  std::size_t Size() const { return m_size; }
+  // The bytes from `from` up to `to` as views into the blocks.
+  void Pieces(std::size_t from, std::size_t to, std::vector<std::string_view>& out) const {
+    for (std::size_t i = 0; i < m_blocks.size() && from < to; ++i) {
+      const std::size_t start = i * kBlock;
+      const std::size_t end = start + (i + 1 == m_blocks.size() ? m_used : kBlock);
+      if (end <= from) continue;
+      const std::size_t a = std::max(from, start);
+      const std::size_t b = std::min(to, end);
+      if (a < b) out.emplace_back(m_blocks[i].get() + (a - start), b - a);
+      from = b;
+    }
+  }
+  std::string_view Head(std::size_t n) const {
+    if (m_blocks.empty()) return {};
+    return {m_blocks.front().get(), std::min({n, m_size, kBlock})};
+  }
+
+ private:
+  std::vector<std::unique_ptr<char[]>> m_blocks;
+  std::size_t m_used = 0;
+  std::size_t m_size = 0;
+};
+
 bool CWriter::Run(const std::string& path, const char* generator, std::string& error) {
   Collect();
-  // The elements go to a first buffer, so that the strings they name are
-  // known; the file is the strings followed by that buffer's content.
-  xmlBufferPtr body = xmlBufferCreate();
-  m_w = xmlNewTextWriterMemory(body, 0);
+  // The elements go first, so that the strings they name are known; the
+  // file is the strings followed by the elements.
+  CBlockSink sink;
+  xmlOutputBufferPtr out =
+      xmlOutputBufferCreateIO(&CBlockSink::Write, &CBlockSink::Close, &sink, nullptr);
+  m_w = out ? xmlNewTextWriter(out) : nullptr;
   if (!m_w) {
-    xmlBufferFree(body);
+    if (out) xmlOutputBufferClose(out);
     error = "Cannot create the XML writer";
     return false;
   }
@@ -765,25 +836,33 @@ bool CWriter::Run(const std::string& path, const char* generator, std::string& e
   WritePages();
   WriteModules();
   WriteRoot();
+  // Everything before the wrapper's end tag is the configuration's body.
+  xmlTextWriterFlush(m_w);
+  const std::size_t bodyEnd = sink.Size();
   End();
   xmlTextWriterEndDocument(m_w);
-  xmlFreeTextWriter(m_w);
-  std::string bodyText(reinterpret_cast<const char*>(xmlBufferContent(body)),
-                       static_cast<std::size_t>(xmlBufferLength(body)));
-  xmlBufferFree(body);
-  // Cut the wrapper: everything between "<Body>\n" and "</Body>".
-  std::size_t from = bodyText.find("<Body>");
-  std::size_t to = bodyText.rfind("</Body>");
-  if (from == std::string::npos || to == std::string::npos || to < from) {
+  xmlFreeTextWriter(m_w);  // closes `out`
+  m_w = nullptr;
+
+  // The wrapper's start tag stands in the first block, after the XML
+  // declaration.
+  const std::string_view start = sink.Head(256);
+  const std::size_t open = start.find("<Body>");
+  if (open == std::string_view::npos || bodyEnd > sink.Size()) {
     error = "XML writer failed";
     return false;
   }
-  from += 6;
-  if (from < bodyText.size() && bodyText[from] == '\n') ++from;
-  std::string inner = bodyText.substr(from, to - from);
+  std::size_t bodyStart = open + 6;
+  if (bodyStart < start.size() && start[bodyStart] == '\n') ++bodyStart;
 
   xmlBufferPtr head = xmlBufferCreate();
-  m_w = xmlNewTextWriterMemory(head, 0);
+  m_w = head ? xmlNewTextWriterMemory(head, 0) : nullptr;
+  if (!m_w) {
+    if (head) xmlBufferFree(head);
+    error = "Cannot create the XML writer";
+    return false;
+  }
+  std::unique_ptr<xmlBuffer, void (*)(xmlBufferPtr)> headOwner(head, xmlBufferFree);
   xmlTextWriterSetIndent(m_w, 1);
   xmlTextWriterSetIndentString(m_w, BAD_CAST "  ");
   Start("Head");
@@ -791,30 +870,29 @@ bool CWriter::Run(const std::string& path, const char* generator, std::string& e
   End();
   xmlTextWriterFlush(m_w);
   xmlFreeTextWriter(m_w);
-  std::string headText(reinterpret_cast<const char*>(xmlBufferContent(head)),
-                       static_cast<std::size_t>(xmlBufferLength(head)));
-  xmlBufferFree(head);
-  from = headText.find("<Head>");
-  to = headText.rfind("</Head>");
-  if (from == std::string::npos || to == std::string::npos || to < from) {
+  m_w = nullptr;
+  std::string_view strings;
+  if (!Inner({reinterpret_cast<const char*>(xmlBufferContent(head)),
+              static_cast<std::size_t>(xmlBufferLength(head))},
+             "<Head>", "</Head>", strings)) {
     error = "XML writer failed";
     return false;
   }
-  from += 6;
-  if (from < headText.size() && headText[from] == '\n') ++from;
-  std::string strings = headText.substr(from, to - from);
 
-  std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  std::string prologue = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   if (generator && *generator) {
     std::string g = Cp1252ToUtf8(generator);
     // "--" may not stand inside a comment.
     for (std::size_t at = g.find("--"); at != std::string::npos; at = g.find("--"))
       g.replace(at, 2, "- -");
-    out += "<!--" + g + "-->\n";
+    prologue += "<!--" + g + "-->\n";
   }
-  out += "<ConfigurationFile Mode=\"STANDARD\" Version=\"4\">\n" + strings + inner +
-         "</ConfigurationFile>\n";
-  if (!WriteFileAtomically(path, out, error)) return false;
+  prologue += "<ConfigurationFile Mode=\"STANDARD\" Version=\"4\">\n";
+  // The pieces go straight from the writer's blocks into the file.
+  std::vector<std::string_view> pieces{prologue, strings};
+  sink.Pieces(bodyStart, bodyEnd, pieces);
+  pieces.emplace_back("</ConfigurationFile>\n");
+  if (!safefile::ReplaceFileContents(path, pieces, &error, m_flushToDisk)) return false;
   m_dm->SetStatus(100, "Writing");
   return true;
 }
@@ -822,17 +900,13 @@ bool CWriter::Run(const std::string& path, const char* generator, std::string& e
 }  // namespace
 
 bool WriteConfiguration(const std::string& path, IXmlDataManager* manager, const char* generator,
-                        std::string& error) {
+                        std::string& error, bool flushToDisk) {
   if (!manager) {
     error = "No configuration to write";
     return false;
   }
-  CWriter w(manager);
+  CWriter w(manager, flushToDisk);
   return w.Run(path, generator, error);
-}
-
-bool WriteFileAtomically(const std::string& path, const std::string& data, std::string& error) {
-  return safefile::ReplaceFileContents(path, data, &error);
 }
 
 }  // namespace markweave

@@ -217,6 +217,14 @@ bool CommitTemporary(const std::filesystem::path& temp, const std::filesystem::p
 
 bool ReplaceFileContents(const std::filesystem::path& target, const void* data, std::size_t size,
                          std::string* error, bool flushToDisk, std::string* reason) {
+  const std::string_view one(static_cast<const char*>(data), size);
+  return ReplaceFileContents(target, std::span<const std::string_view>(&one, 1), error,
+                             flushToDisk, reason);
+}
+
+bool ReplaceFileContents(const std::filesystem::path& target,
+                         std::span<const std::string_view> pieces, std::string* error,
+                         bool flushToDisk, std::string* reason) {
   // Work folders (no flush) are emptied as a whole and may hold thousands
   // of files: scanning them on every write would cost more than it saves.
   std::filesystem::path temp;
@@ -226,19 +234,23 @@ bool ReplaceFileContents(const std::filesystem::path& target, const void* data, 
     return false;
   }
 
-  const auto* bytes = static_cast<const char*>(data);
-  std::size_t done = 0;
   int failure = 0;
   std::string what;
-  while (done < size) {
-    const ssize_t n = ::write(fd, bytes + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      failure = n < 0 ? errno : ENOSPC;
-      what = "Cannot write " + target.string();
-      break;
+  for (std::string_view piece : pieces) {
+    const char* bytes = piece.data();
+    const std::size_t size = piece.size();
+    std::size_t done = 0;
+    while (done < size) {
+      const ssize_t n = ::write(fd, bytes + done, size - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        failure = n < 0 ? errno : ENOSPC;
+        what = "Cannot write " + target.string();
+        break;
+      }
+      done += static_cast<std::size_t>(n);
     }
-    done += static_cast<std::size_t>(n);
+    if (!what.empty()) break;
   }
   if (what.empty() && flushToDisk && ::fsync(fd) != 0) {
     failure = errno;

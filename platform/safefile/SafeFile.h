@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,12 @@ namespace safefile {
 bool ReplaceFileContents(const std::filesystem::path& target, const void* data, std::size_t size,
                          std::string* error = nullptr, bool flushToDisk = true,
                          std::string* reason = nullptr);
+
+// The same for a file made of several pieces, written one after the other
+// without being joined first.
+bool ReplaceFileContents(const std::filesystem::path& target,
+                         std::span<const std::string_view> pieces, std::string* error = nullptr,
+                         bool flushToDisk = true, std::string* reason = nullptr);
 
 inline bool ReplaceFileContents(const std::filesystem::path& target, const std::string& bytes,
                                 std::string* error = nullptr) {

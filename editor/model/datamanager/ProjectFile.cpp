@@ -359,8 +359,14 @@ bool CProjectFile::WriteXml(CDataManager& model, CXmlParser* parser, const fs::p
     detail = "No XML writer for this version";
     return false;
   }
-  if (model.Save(xml.parent_path().string(), xml.filename().string(), parser, compact, generator))
-    return true;
+  // The staging copy is packed into the project file right away, and that
+  // file is flushed: flushing the copy too would only wait for the disk.
+  const bool flush = parser->GetFlushToDisk();
+  parser->SetFlushToDisk(false);
+  const bool saved =
+      model.Save(xml.parent_path().string(), xml.filename().string(), parser, compact, generator);
+  parser->SetFlushToDisk(flush);
+  if (saved) return true;
   detail = model.GetLastFileError();
   if (detail.empty()) detail = "The configuration could not be written";
   return false;

@@ -16,6 +16,14 @@ class CXmlParser {
   virtual bool Read(const std::string& path, IXmlDataManager* manager) = 0;
   // Writes what the getters deliver; the generator text may be null.
   virtual bool Write(const std::string& path, IXmlDataManager* manager, const char* generator) = 0;
+  // Whether Write forces the file to the disk before it replaces the old
+  // one (the default). A file written into a work folder and packed into an
+  // archive right away needs no flush of its own: the archive is flushed.
+  void SetFlushToDisk(bool flush) { m_flushToDisk = flush; }
+  bool GetFlushToDisk() const { return m_flushToDisk; }
   // Why the last Read or Write failed (empty after success).
   virtual std::string GetLastError() const { return {}; }
+
+ private:
+  bool m_flushToDisk = true;
 };

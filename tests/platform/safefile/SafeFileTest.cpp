@@ -223,6 +223,28 @@ TEST_F(SafeFileTest, ReasonAloneIsGivenForEveryKindOfFailure) {
   EXPECT_EQ(EntryCount(), 3);
 }
 
+TEST_F(SafeFileTest, PiecesAreWrittenInOrderAndALateFailureKeepsTheOldFile) {
+  const fs::path file = m_dir / "config.xml";
+  const std::string big(3000, 'b');
+  const std::string_view pieces[] = {"<head>", "", big, "</head>\n"};
+  ASSERT_TRUE(safefile::ReplaceFileContents(file, pieces));
+  EXPECT_EQ(Read(file), "<head>" + big + "</head>\n");
+
+  // The first pieces fit under the limit, the last one does not: nothing of
+  // the new file may replace the old one.
+  const std::string tail(4096, 't');
+  const std::string_view failing[] = {"new", big, tail};
+  std::string error, reason;
+  {
+    CFileSizeLimit limit(4096);
+    ASSERT_TRUE(limit.ok());
+    EXPECT_FALSE(safefile::ReplaceFileContents(file, failing, &error, true, &reason));
+  }
+  EXPECT_EQ(reason, "File too large");
+  EXPECT_EQ(Read(file), "<head>" + big + "</head>\n");
+  EXPECT_EQ(EntryCount(), 1);
+}
+
 // A work folder with files, hidden files, nested folders and a link to a
 // folder outside it.
 void Populate(const fs::path& dir, const fs::path& outside) {

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -34,13 +36,18 @@ std::unique_ptr<CXmlParser> MakeParser(int major, int minor) {
 }
 
 struct Fixture {
-  fs::path root = fs::temp_directory_path() / "bench_project";
-  fs::path project = root / "generated.jvf";
-  fs::path staging = root / "DATA";
-  Fixture() {
+  fs::path root;
+  fs::path project;
+  fs::path staging;
+  // 40 devices of 20 pages of 60 buttons: 48,000 buttons.
+  explicit Fixture(int devices = 40)
+      : root(fs::temp_directory_path() / ("bench_project_" + std::to_string(devices))),
+        project(root / "generated.jvf"),
+        staging(root / "DATA") {
     fs::remove_all(root);
     fs::create_directories(root / "src");
     GeneratorShape shape;
+    shape.devices = devices;
     WriteGeneratorImages(root / "src", shape);
     CDataManager m;
     BuildGeneratedConfiguration(m, root / "src", shape);
@@ -53,9 +60,11 @@ struct Fixture {
   }
 };
 
-Fixture& Fix() {
-  static Fixture f;
-  return f;
+Fixture& Fix(int devices = 40) {
+  static std::map<int, std::unique_ptr<Fixture>> fixtures;
+  auto& f = fixtures[devices];
+  if (!f) f = std::make_unique<Fixture>(devices);
+  return *f;
 }
 
 double Seconds(const std::function<void()>& f) {
@@ -82,8 +91,7 @@ double OpenFloor() {
 }
 
 // Zip of the unpacked project plus a plain write of its XML bytes.
-double SaveFloor() {
-  Fixture& fx = Fix();
+double SaveFloor(Fixture& fx) {
   std::string comment, error;
   CProjectFile::PrepareStaging(fx.staging, error);
   ZOvZip().Unzip(fx.project, fx.staging, comment);
@@ -155,25 +163,40 @@ void BM_OpenPhases(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenPhases)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The save at three sizes (12k, 48k and 192k buttons: the argument is the
+// number of devices), each against its own floor measured in the same
+// iterations, so that the ratio shows whether the time grows with the size.
 void BM_SaveProject(benchmark::State& state) {
-  Fixture& fx = Fix();
+  Fixture& fx = Fix(static_cast<int>(state.range(0)));
   CProjectFile file(Lookup, 1400, nullptr);
   CDataManager m;
   std::string error;
-  file.Open(m, MakeParser, fx.project, fx.staging, error);
-  double floor = SaveFloor();
+  if (!file.Open(m, MakeParser, fx.project, fx.staging, error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
   auto parser = MakeParser(4, 1);
-  double total = 0;
+  std::vector<double> times, floors;
   for (auto _ : state) {
-    total += Seconds([&] {
+    floors.push_back(SaveFloor(fx));
+    times.push_back(Seconds([&] {
       if (!file.Save(m, parser.get(), fx.root / "saved.jvf", fx.staging, nullptr, true, error))
         state.SkipWithError(error.c_str());
-    });
+    }));
+    state.SetIterationTime(times.back());
   }
-  state.counters["floor_ms"] = floor * 1000;
-  state.counters["ratio"] = total / static_cast<double>(state.iterations()) / floor;
+  state.counters["buttons"] = static_cast<double>(state.range(0)) * 20 * 60;
+  state.counters["floor_ms"] = Median(floors) * 1000;
+  state.counters["median_ms"] = Median(times) * 1000;
+  state.counters["ratio"] = Median(times) / Median(floors);
 }
-BENCHMARK(BM_SaveProject)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SaveProject)
+    ->Arg(10)
+    ->Arg(40)
+    ->Arg(160)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace
 
