@@ -396,8 +396,7 @@ bool ZOvArchive::ExtractAll(const fs::path& folder) {
     }
     if (e.path.has_parent_path()) {
       if (!undo.CreateFolders(target.parent_path(), ec))
-        return refuseFolder("Cannot create " + target.parent_path().string() + ": " +
-                            ec.message());
+        return refuseFolder("Cannot create " + target.parent_path().string() + ": " + ec.message());
       if (LeavesFolder(folder, e.path))
         return refuse("The entry " + e.path.generic_string() + " would leave the target folder");
     }
@@ -454,7 +453,6 @@ bool ZOvArchive::ExtractAll(const fs::path& folder) {
     if (!why.empty()) return folderFault ? refuseFolder(std::move(why)) : refuse(std::move(why));
     undo.Stage(tmp, target);
   }
-  if (!undo.Commit(ec))
-    return FailFolder("Cannot write " + folder.string() + ": " + ec.message());
+  if (!undo.Commit(ec)) return FailFolder("Cannot write " + folder.string() + ": " + ec.message());
   return true;
 }

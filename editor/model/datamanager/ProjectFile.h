@@ -42,9 +42,8 @@ std::string DamagedArchiveText(const std::filesystem::path& file, const std::str
 // A sound project that could not be unpacked because the editor's work
 // folder could not take it (a full disk, no permission, the folder removed
 // meanwhile): its message names the file, the folder and the system's reason.
-std::string UnpackFailedText(const std::filesystem::path& file,
-                             const std::filesystem::path& folder, const std::string& reason,
-                             bool merge = false);
+std::string UnpackFailedText(const std::filesystem::path& file, const std::filesystem::path& folder,
+                             const std::string& reason, bool merge = false);
 // True when the file starts with a zip archive's first signature.
 bool StartsLikeArchive(const std::filesystem::path& file);
 

@@ -471,8 +471,8 @@ std::string NestedGroups(int depth) {
   std::string items = "<Items>";
   items.reserve(static_cast<std::size_t>(depth) * 64 + 256);
   for (int i = 1; i <= depth; ++i)
-    items += "<ITEM id=\"" + std::to_string(i) + "\"><FRAME><Item id=\"" +
-             std::to_string(i + 1) + "\"/></FRAME></ITEM>";
+    items += "<ITEM id=\"" + std::to_string(i) + "\"><FRAME><Item id=\"" + std::to_string(i + 1) +
+             "\"/></FRAME></ITEM>";
   items += "<ITEM id=\"" + std::to_string(depth + 1) + "\"><BUTTON/></ITEM></Items>";
   return Wrap(items +
               "<Pages><PAGE id=\"1\"><Item id=\"1\"/></PAGE></Pages>"
@@ -496,8 +496,8 @@ TEST(Structure, GroupsNestNoDeeperThanTheRemoteShows) {
     int depth;
     bool loads;
   };
-  for (const Case c : {Case{MAX_GROUP_NESTING, true}, Case{MAX_GROUP_NESTING + 1, false},
-                       Case{100000, false}}) {
+  for (const Case c :
+       {Case{MAX_GROUP_NESTING, true}, Case{MAX_GROUP_NESTING + 1, false}, Case{100000, false}}) {
     SCOPED_TRACE(c.depth);
     fs::path f = Folder("nested_" + std::to_string(c.depth));
     WriteText(f / "PanelCraft.xml", NestedGroups(c.depth));
