@@ -25,8 +25,8 @@ int LockFile(const fs::path& path, bool create) {
     ::close(fd);
     return -1;
   }
-  struct stat held {
-  }, named{};
+  struct stat held = {};
+  struct stat named = {};
   if (::fstat(fd, &held) != 0 || ::stat(path.c_str(), &named) != 0 || held.st_ino != named.st_ino ||
       held.st_dev != named.st_dev) {
     ::close(fd);
