@@ -434,6 +434,26 @@ bool CReader::CheckGroups(const std::unordered_map<int, int>& itemOwner) {
     }
     for (int w : walk) state[w] = ENDS;
   }
+  // Without cycles, count how deep groups nest: each group's level is one
+  // more than its owner's, found by walking up to a group already counted.
+  std::unordered_map<int, int> level;
+  for (int id : inGroups) {
+    walk.clear();
+    int g = itemOwner.at(id);
+    while (g != 0 && level.find(g) == level.end()) {
+      walk.push_back(g);
+      auto at = itemOwner.find(g);
+      g = at == itemOwner.end() ? 0 : at->second;
+    }
+    int depth = g != 0 ? level[g] : 0;
+    for (auto w = walk.rbegin(); w != walk.rend(); ++w) {
+      level[*w] = ++depth;
+      if (depth > MAX_GROUP_NESTING)
+        return Fail("The group with id " + std::to_string(*w) + " lies " + std::to_string(depth) +
+                    " groups deep; groups nest at most " + std::to_string(MAX_GROUP_NESTING) +
+                    " levels deep");
+    }
+  }
   return true;
 }
 

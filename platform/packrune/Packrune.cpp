@@ -297,6 +297,11 @@ bool ZOvArchive::Fail(std::string text) {
   return false;
 }
 
+bool ZOvArchive::FailFolder(std::string text) {
+  m_folderFault = true;
+  return Fail(std::move(text));
+}
+
 void ZOvArchive::Close() {
   if (m_zip) zip_discard(m_zip);
   m_zip = nullptr;
@@ -307,6 +312,7 @@ bool ZOvArchive::Open(const fs::path& archive) {
   m_path = archive;
   m_comment.clear();
   m_lastError.clear();
+  m_folderFault = false;
   int err = 0;
   m_zip = zip_open(archive.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
   if (!m_zip) return Fail("Cannot open " + archive.string() + ": " + OpenErrorText(err));
@@ -318,6 +324,7 @@ bool ZOvArchive::Open(const fs::path& archive) {
 
 bool ZOvArchive::ExtractAll(const fs::path& folder) {
   m_lastError.clear();
+  m_folderFault = false;
   if (!m_zip) return Fail("No archive is open");
   zip_t* za = m_zip;
   const std::string archive = m_path.string();
@@ -365,11 +372,15 @@ bool ZOvArchive::ExtractAll(const fs::path& folder) {
   CUnpackUndo undo;
   std::error_code ec;
   if (!undo.CreateFolders(folder, ec) || !fs::is_directory(folder))
-    return Fail("Cannot create the folder " + folder.string() +
-                (ec ? ": " + ec.message() : std::string()));
+    return FailFolder("Cannot create the folder " + folder.string() +
+                      (ec ? ": " + ec.message() : std::string()));
   auto refuse = [&](std::string why) {
     undo.Undo();
     return Fail(std::move(why));
+  };
+  auto refuseFolder = [&](std::string why) {
+    undo.Undo();
+    return FailFolder(std::move(why));
   };
 
   std::vector<char> buffer(64 * 1024);
@@ -380,12 +391,12 @@ bool ZOvArchive::ExtractAll(const fs::path& folder) {
     fs::path target = folder / e.path;
     if (e.isFolder) {
       if (!undo.CreateFolders(target, ec))
-        return refuse("Cannot create " + target.string() + ": " + ec.message());
+        return refuseFolder("Cannot create " + target.string() + ": " + ec.message());
       continue;
     }
     if (e.path.has_parent_path()) {
       if (!undo.CreateFolders(target.parent_path(), ec))
-        return refuse("Cannot create " + target.parent_path().string() + ": " + ec.message());
+        return refuseFolder("Cannot create " + target.parent_path().string() + ": " + ec.message());
       if (LeavesFolder(folder, e.path))
         return refuse("The entry " + e.path.generic_string() + " would leave the target folder");
     }
@@ -396,10 +407,11 @@ bool ZOvArchive::ExtractAll(const fs::path& folder) {
     if (!out) {
       const int code = errno;
       zip_fclose(zf);
-      return refuse("Cannot write " + target.string() + ": " + std::strerror(code));
+      return refuseFolder("Cannot write " + target.string() + ": " + std::strerror(code));
     }
     undo.AddFile(tmp);
     std::string why;
+    bool folderFault = false;
     std::uint64_t entryWritten = 0;
     for (;;) {
       // Ask for at most one byte past the declared size: that byte alone
@@ -429,15 +441,18 @@ bool ZOvArchive::ExtractAll(const fs::path& folder) {
       if (std::fwrite(buffer.data(), 1, static_cast<std::size_t>(n), out) !=
           static_cast<std::size_t>(n)) {
         why = "Cannot write " + target.string() + ": " + std::strerror(errno);
+        folderFault = true;
         break;
       }
     }
     zip_fclose(zf);
-    if (std::fclose(out) != 0 && why.empty())
+    if (std::fclose(out) != 0 && why.empty()) {
       why = "Cannot write " + target.string() + ": " + std::strerror(errno);
-    if (!why.empty()) return refuse(std::move(why));
+      folderFault = true;
+    }
+    if (!why.empty()) return folderFault ? refuseFolder(std::move(why)) : refuse(std::move(why));
     undo.Stage(tmp, target);
   }
-  if (!undo.Commit(ec)) return Fail("Cannot write " + folder.string() + ": " + ec.message());
+  if (!undo.Commit(ec)) return FailFolder("Cannot write " + folder.string() + ": " + ec.message());
   return true;
 }

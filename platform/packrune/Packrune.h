@@ -48,16 +48,22 @@ class ZOvArchive {
   void Close();
 
   const std::string& GetLastError() const { return m_lastError; }
+  // The last ExtractAll failed on the target folder's side (it could not be
+  // created or written: a full disk, no permission, removed meanwhile), not
+  // on the archive's.
+  bool IsFolderFault() const { return m_folderFault; }
   // Largest total of unpacked bytes that ExtractAll accepts.
   void SetUnpackLimit(std::uint64_t bytes) { m_unpackLimit = bytes; }
   std::uint64_t GetUnpackLimit() const { return m_unpackLimit; }
 
  private:
   bool Fail(std::string text);
+  bool FailFolder(std::string text);
   struct zip* m_zip = nullptr;
   std::filesystem::path m_path;
   std::string m_comment;
   std::string m_lastError;
+  bool m_folderFault = false;
   std::uint64_t m_unpackLimit = PACKRUNE_DEFAULT_UNPACK_LIMIT;
 };
 

@@ -268,6 +268,11 @@ class CDataManager : public IXmlDataManager {
   bool Merge(CXmlParser* parser, const std::string& folder, const std::string& fileName);
   bool Save(const std::string& folder, const std::string& fileName, CXmlParser* parser,
             bool compact, const char* generator);
+  // The writing part of Save alone, on a configuration already prepared
+  // (PrepareSave, and Compact when wanted) where it may change: a worker
+  // that writes then only reads the model, which the UI thread reads too.
+  bool WritePrepared(const std::string& folder, const std::string& fileName, CXmlParser* parser,
+                     const char* generator);
   void PostMerge();
   // The parser's error text of the last Load, Merge or Save.
   std::string GetLastFileError() const { return m_lastFileError; }

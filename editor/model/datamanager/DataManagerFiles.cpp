@@ -127,6 +127,12 @@ bool CDataManager::Save(const std::string& folder, const std::string& fileName, 
   if (!parser) return false;
   PrepareSave();
   if (compact) Compact();
+  return WritePrepared(folder, fileName, parser, generator);
+}
+
+bool CDataManager::WritePrepared(const std::string& folder, const std::string& fileName,
+                                 CXmlParser* parser, const char* generator) {
+  if (!parser) return false;
   m_cancel = false;
   m_loadedFolder = folder;
   bool ok = parser->Write(JoinPath(folder, fileName), this, generator);

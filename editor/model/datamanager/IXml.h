@@ -48,6 +48,11 @@ enum enumActionKind : int {
 };
 
 enum enumItemType : int { ITEM_BUTTON = 0, ITEM_PANEL = 1, ITEM_STATUSFIELD = 2, ITEM_GROUP = 3 };
+// Most levels of groups inside groups, counting a group on a page as one.
+// The remote's compiler follows items no deeper than 64 levels, and a
+// button inside the innermost group still reaches further items; every
+// walk over groups in the editor stays this shallow.
+inline constexpr int MAX_GROUP_NESTING = 32;
 enum { BUTTON_NORMAL = 0, BUTTON_TOGGLE = 1, BUTTON_ENUMERATION = 2 };
 enum { ACTIONTYPE_LIST = 0, ACTIONTYPE_GID = 1 };
 enum { KEY_FIRMKEY = 0, KEY_HARDKEY = 1 };

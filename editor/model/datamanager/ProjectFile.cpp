@@ -44,6 +44,14 @@ std::string DamagedArchiveText(const fs::path& file, const std::string& reason, 
   return text + ".\nOpen an earlier copy of the project, or the one in the RECOVERY folder.";
 }
 
+std::string UnpackFailedText(const fs::path& file, const fs::path& folder,
+                             const std::string& reason, bool merge) {
+  std::string text = file.string() + (merge ? " cannot be merged" : " cannot be opened") +
+                     ": it could not be unpacked into the folder " + folder.string();
+  if (!reason.empty()) text += " (" + reason + ")";
+  return text + ".\nMake room on the disk or make the folder writable, then try again.";
+}
+
 bool StartsLikeArchive(const fs::path& file) {
   std::FILE* f = std::fopen(file.c_str(), "rb");
   if (!f) return false;
@@ -354,7 +362,8 @@ bool CProjectFile::StageConfiguration(const fs::path& staging, const char* metho
 }
 
 bool CProjectFile::WriteXml(CDataManager& model, CXmlParser* parser, const fs::path& xml,
-                            bool compact, const char* generator, std::string& detail) {
+                            bool compact, const char* generator, std::string& detail,
+                            bool prepared) {
   if (!parser) {
     detail = "No XML writer for this version";
     return false;
@@ -363,8 +372,9 @@ bool CProjectFile::WriteXml(CDataManager& model, CXmlParser* parser, const fs::p
   // file is flushed: flushing the copy too would only wait for the disk.
   const bool flush = parser->GetFlushToDisk();
   parser->SetFlushToDisk(false);
-  const bool saved =
-      model.Save(xml.parent_path().string(), xml.filename().string(), parser, compact, generator);
+  const std::string folder = xml.parent_path().string(), name = xml.filename().string();
+  const bool saved = prepared ? model.WritePrepared(folder, name, parser, generator)
+                              : model.Save(folder, name, parser, compact, generator);
   parser->SetFlushToDisk(flush);
   if (saved) return true;
   detail = model.GetLastFileError();
@@ -404,10 +414,14 @@ int CProjectFile::Read(CDataManager& model, CProjectSource& source, EProjectRead
   }
   source.GetArchive().SetUnpackLimit(m_unpackLimit);
   if (!source.GetArchive().ExtractAll(staging)) {
-    // Its description was sound: what follows it is damaged (overwritten,
-    // or entries that would leave the folder).
-    error.text = DamagedArchiveText(source.GetPath(), source.GetReadError(),
-                                    how == EProjectRead::MERGE);
+    // Its description was sound: either the folder could not take the
+    // entries, or what follows the description is damaged (overwritten, or
+    // entries that would leave the folder).
+    error.text = source.GetArchive().IsFolderFault()
+                     ? UnpackFailedText(source.GetPath(), staging, source.GetReadError(),
+                                        how == EProjectRead::MERGE)
+                     : DamagedArchiveText(source.GetPath(), source.GetReadError(),
+                                          how == EProjectRead::MERGE);
     error.detail = "The project cannot be unpacked: " + source.GetReadError();
     return Fail(staging, t.method, t.unzipLog);
   }
@@ -481,8 +495,11 @@ int CProjectFile::Save(CDataManager& model, CXmlParser* parser, const fs::path& 
   const bool staged = StageConfiguration(
       staging, method,
       [&](const fs::path& xml, std::string& why) {
-        if (run.beforeWrite) run.beforeWrite();
-        return WriteXml(model, parser, xml, compact, generator, why);
+        if (!parser || !run.prepareModel)
+          return WriteXml(model, parser, xml, compact, generator, why);
+        model.SetStatus(0, FileMessageText(IDS_FILE_WRITE_START));
+        run.prepareModel(compact);
+        return WriteXml(model, parser, xml, compact, generator, why, true);
       },
       &detail);
   if (!staged) {

@@ -39,6 +39,11 @@ enum : int {
 // overwritten): its message names the file and the archive library's reason.
 std::string DamagedArchiveText(const std::filesystem::path& file, const std::string& reason,
                                bool merge = false);
+// A sound project that could not be unpacked because the editor's work
+// folder could not take it (a full disk, no permission, the folder removed
+// meanwhile): its message names the file, the folder and the system's reason.
+std::string UnpackFailedText(const std::filesystem::path& file, const std::filesystem::path& folder,
+                             const std::string& reason, bool merge = false);
 // True when the file starts with a zip archive's first signature.
 bool StartsLikeArchive(const std::filesystem::path& file);
 
@@ -103,9 +108,12 @@ struct tagProjectRun {
   std::function<void(int phase)> onPhase;
   // Polled between the steps and after the configuration is built.
   std::function<bool()> cancelRequested;
-  // Save only: called once the staging folder is ready, before the
-  // configuration is written.
-  std::function<void()> beforeWrite;
+  // Save only: when set, called once the staging folder is ready, in place
+  // of the model's own save preparation: it prepares the configuration
+  // (CDataManager::PrepareSave, and Compact when `compact`) where the model
+  // may change. The document runs it on the UI thread, which reads the model
+  // while the worker writes.
+  std::function<void(bool compact)> prepareModel;
 };
 
 // Why a run failed. The user sees messageId's text, or `text` when the id
@@ -191,8 +199,10 @@ class CProjectFile {
                                  const StagingWriter& write, std::string* detail = nullptr,
                                  const char* writeLog = "Unable to save file");
   // The configuration's XML as the given file, images beside it.
+  // `prepared`: the configuration was prepared (and compacted) already.
   static bool WriteXml(CDataManager& model, CXmlParser* parser, const std::filesystem::path& xml,
-                       bool compact, const char* generator, std::string& detail);
+                       bool compact, const char* generator, std::string& detail,
+                       bool prepared = false);
 
   // True when the path lies in the folder or below it. A project there is
   // refused by Read and Save: emptying the staging folder would take the

@@ -13,6 +13,31 @@
 
 IXmlItem* ItemInterface(CItemElement* item) { return item ? item->GetXmlItem() : nullptr; }
 
+int GroupNestingDepth(const CItemElement* item) {
+  if (!item || item->GetElementType() != ELEMENT_GROUP) return 0;
+  // Walked with a list of its own: a file or a paste may bring any shape.
+  int deepest = 0;
+  std::vector<std::pair<const CGroupElement*, int>> open{
+      {static_cast<const CGroupElement*>(item), 1}};
+  while (!open.empty()) {
+    auto [group, depth] = open.back();
+    open.pop_back();
+    deepest = std::max(deepest, depth);
+    for (int i = 0; i < group->GetItemCount(true); ++i) {
+      const CItemElement* member = group->GetItem(i, true);
+      if (member && member->GetElementType() == ELEMENT_GROUP)
+        open.emplace_back(static_cast<const CGroupElement*>(member), depth + 1);
+    }
+  }
+  return deepest;
+}
+
+bool CanGroupTogether(const CItemArray& items) {
+  int deepest = 0;
+  for (const CItemElement* item : items) deepest = std::max(deepest, GroupNestingDepth(item));
+  return deepest + 1 <= MAX_GROUP_NESTING;
+}
+
 CGroupElement::~CGroupElement() {
   if (m_manager) m_manager->RemoveGroupId(this);
   if (!m_deleted) SetDeleted(true, true);

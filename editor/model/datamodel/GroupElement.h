@@ -68,5 +68,12 @@ class CGroupElement : public CItemElement, public IXmlGroup {
   CVisibleCursor m_cursor;
 };
 
+// Levels of groups in the item, itself included: 0 for an item that is no
+// group, 1 for a group that holds no group.
+int GroupNestingDepth(const CItemElement* item);
+// Whether one new group may hold these items without nesting groups deeper
+// than MAX_GROUP_NESTING.
+bool CanGroupTogether(const CItemArray& items);
+
 // The interface of an item chosen by its element type.
 IXmlItem* ItemInterface(CItemElement* item);

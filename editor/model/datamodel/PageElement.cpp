@@ -445,7 +445,7 @@ CGroupElement* CPageElement::GroupItems(const CItemArray& items) {
   bool any = false;
   for (CItemElement* i : items)
     if (m_items.IndexOf(i) >= 0) any = true;
-  if (!any) return nullptr;
+  if (!any || !CanGroupTogether(items)) return nullptr;
   CGroupElement* group =
       m_manager ? m_manager->CreateGroup() : CDataFactory::GetInstance()->CreateGroup(nullptr);
   if (!group) return nullptr;

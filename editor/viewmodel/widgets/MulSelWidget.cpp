@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "WidgetView.h"
+#include "model/datamodel/GroupElement.h"
 #include "model/datamodel/ItemElement.h"
 #include "model/datamodel/PageElement.h"
 #include "model/strings/StringTable.h"
@@ -377,7 +378,9 @@ std::unique_ptr<CMulSelPositionCommand> CMulSelWidget::MakeMoveCommand(const tag
 
 std::unique_ptr<CGroupCommand> CMulSelWidget::MakeGroupCommand(CPageElement* page) const {
   if (m_children.empty()) return nullptr;
-  return std::make_unique<CGroupCommand>(GetMemberItems(), page);
+  CItemArray items = GetMemberItems();
+  if (!CanGroupTogether(items)) return nullptr;
+  return std::make_unique<CGroupCommand>(items, page);
 }
 
 bool CMulSelWidget::ContainsGroup() const {

@@ -5,13 +5,17 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "FileSizeLimit.h"
 #include "PackruneTestUtil.h"
 #include "packrune/Packrune.h"
 
@@ -363,6 +367,48 @@ TEST_F(PackruneTest, ArchiveRefusesUnsafeEntriesBeforeWritingAnything) {
     EXPECT_FALSE(fs::exists(out));
   }
   EXPECT_FALSE(fs::exists(dir_.parent_path() / "x"));
+}
+
+// An unpack that fails on the folder's side (a full disk, a folder that
+// cannot be made) says so, apart from a fault of the archive itself.
+TEST_F(PackruneTest, UnpackFailuresTellTheFolderFromTheArchive) {
+  enum Fault { NONE, FULL_DISK, FOLDER_IS_A_FILE, UNSAFE_ENTRY };
+  struct Case {
+    Fault fault;
+    bool folderFault;
+    const char* error;
+  };
+  const Case cases[] = {
+      {FULL_DISK, true, std::strerror(EFBIG)},
+      {FOLDER_IS_A_FILE, true, "Cannot create the folder"},
+      {UNSAFE_ENTRY, false, "unsafe entry name"},
+      {NONE, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fault);
+    fs::path archive = dir_ / "project.jvf";
+    std::vector<tagRawEntry> entries = {{"PanelCraft.xml", std::string(64 * 1024, 'x')},
+                                        {"Bitmaps/a.bmp", "BM"}};
+    if (c.fault == UNSAFE_ENTRY) entries.push_back({"../x", "payload"});
+    WriteEntries(archive, entries, kComment);
+    fs::path out = dir_ / "out";
+    if (c.fault == FOLDER_IS_A_FILE) WriteFile(out, "in the way");
+    ZOvArchive reader;
+    ASSERT_TRUE(reader.Open(archive)) << reader.GetLastError();
+    bool ok = false;
+    {
+      std::unique_ptr<CFileSizeLimit> limit;
+      if (c.fault == FULL_DISK) limit = std::make_unique<CFileSizeLimit>(4096);
+      ok = reader.ExtractAll(out);
+    }
+    EXPECT_EQ(ok, c.fault == NONE) << reader.GetLastError();
+    EXPECT_EQ(reader.IsFolderFault(), c.folderFault) << reader.GetLastError();
+    EXPECT_NE(reader.GetLastError().find(c.error), std::string::npos) << reader.GetLastError();
+    // A later open starts clean.
+    ASSERT_TRUE(reader.Open(archive));
+    EXPECT_FALSE(reader.IsFolderFault());
+    fs::remove_all(out);
+  }
 }
 
 // A damaged file does not open: no comment, nothing to unpack, and a

@@ -442,16 +442,20 @@ int CEditorDoc::DoSave(const std::string& target) {
   const std::string generator = Generator();
   tagProjectRun run = MakeRun();
   // A saved project can no longer be undone. The UI thread reads the history
-  // (menu texts) while the save runs, so it also clears it; the save waits,
-  // since the compaction that follows frees what the commands point at.
-  run.beforeWrite = [this] {
-    auto clear = [this] {
+  // (menu texts) and the model (views, menus) while the save runs, so the
+  // changes come from it: it clears the history, then prepares and compacts
+  // the configuration (compaction frees what the commands point at); the
+  // worker waits, and afterwards only reads the model to write it.
+  run.prepareModel = [this](bool compact) {
+    auto change = [this, compact] {
       if (m_history) m_history->Clear();
+      m_model.PrepareSave();
+      if (compact) m_model.Compact();
     };
     if (CDocWorker* worker = CDocWorker::Current())
-      worker->RunOnCaller(clear);
+      worker->RunOnCaller(change);
     else
-      clear();
+      change();
   };
   tagProjectError error;
   const int code = MakeProjectFile().Save(m_model, parser.get(), target, GetStagingFolder(),

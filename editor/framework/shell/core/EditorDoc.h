@@ -88,6 +88,8 @@ class IDocumentHost {
   virtual CDataManager* GetSystemConfiguration() = 0;
   virtual std::filesystem::path GetProgramFolder() = 0;
   virtual std::filesystem::path GetWorkingFolder() = 0;
+  // Where this editor's workers unpack and assemble projects.
+  virtual std::filesystem::path GetStagingFolder() { return GetWorkingFolder() / "DATA"; }
   virtual IShellPrompt& GetPrompt() = 0;
   // Null: workers run without a dialog (start-up, tests).
   virtual IWorkerRunner* GetWorkerRunner() = 0;
@@ -182,7 +184,7 @@ class CEditorDoc : public IViewDocument,
   std::string GetZipComment() const;
   const tagProductInfo* GetProductInfo() const;
   IDocumentHost& GetHost() { return m_host; }
-  std::filesystem::path GetStagingFolder() const { return m_host.GetWorkingFolder() / "DATA"; }
+  std::filesystem::path GetStagingFolder() const { return m_host.GetStagingFolder(); }
   // Called when the shown title or the modified mark changes.
   void SetTitleListener(std::function<void()> listener) { m_titleListener = std::move(listener); }
 

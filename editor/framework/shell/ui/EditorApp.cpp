@@ -133,11 +133,18 @@ bool CEditorApp::OnInit() {
   std::error_code ec;
   fs::create_directories(m_folders.workingFolder / "TEMP", ec);
   if (ec) return FailStart(0, "Unable to create TEMP_DIR_PATH folder");
+  // A staging folder of this editor's own: another editor on the same
+  // working folder empties only its own. Folders of editors that are gone
+  // are removed on the way.
+  std::string stagingError;
+  const bool ownStaging = m_staging.Claim(m_folders.workingFolder, &stagingError);
   const unsigned level = CEditorRegistry::GetRegistryValue("Log Level");
   m_logOpen = logbrook::CLogbrook::Instance().Open(m_folders.workingFolder / "Message.log", level);
   KP_LOG(1, "CEditorApp::InitInstance",
          "Program folder " + m_folders.programFolder.string() + ", working folder " +
              m_folders.workingFolder.string());
+  if (!ownStaging)
+    KP_LOG(4, "CEditorApp::InitInstance", "The shared staging folder is used: " + stagingError);
   for (const std::string& name : moved.moved)
     KP_LOG(1, "CEditorApp::InitInstance",
            "Moved " + name + " from the program folder " + m_folders.programFolder.string() +
@@ -239,6 +246,7 @@ bool CEditorApp::OnInit() {
 int CEditorApp::OnExit() {
   if (!m_exited) RunExitSequence(*this);
   m_exited = true;
+  m_staging.Release();
   m_instance.reset();
   return wxApp::OnExit();
 }
@@ -290,6 +298,10 @@ std::unique_ptr<CEditorDoc> CEditorApp::MakeDocument() {
 
 CDataManager* CEditorApp::GetSystemConfiguration() {
   return m_systemDocument ? m_systemDocument->GetDataManager() : nullptr;
+}
+
+fs::path CEditorApp::GetStagingFolder() {
+  return m_staging.IsClaimed() ? m_staging.GetPath() : m_folders.workingFolder / "DATA";
 }
 
 IWorkerRunner* CEditorApp::GetWorkerRunner() {

@@ -16,6 +16,7 @@
 #include "WxPrompt.h"
 #include "dialogs/common/SmallDialogs.h"
 #include "misc/ProductTable.h"
+#include "misc/StagingFolder.h"
 #include "services/host/ViewHost.h"
 
 class CMainFrame;
@@ -102,6 +103,7 @@ class CEditorApp : public wxApp,
   CDataManager* GetSystemConfiguration() override;
   std::filesystem::path GetProgramFolder() override { return m_folders.programFolder; }
   std::filesystem::path GetWorkingFolder() override { return m_folders.workingFolder; }
+  std::filesystem::path GetStagingFolder() override;
   IShellPrompt& GetPrompt() override { return *m_prompt; }
   IWorkerRunner* GetWorkerRunner() override;
   CSessionEndState& GetSessionState() override { return m_session; }
@@ -131,6 +133,7 @@ class CEditorApp : public wxApp,
   std::unique_ptr<CEditorDoc> MakeDocument();
 
   tagAppFolders m_folders;
+  CStagingFolder m_staging;
   CProductTable m_products;
   CSessionEndState m_session;
   CStartupLoaders m_loaders;

@@ -244,6 +244,60 @@ TEST_F(EditorDocTest, ASaveClearsTheHistoryOnTheStartingThreadBeforeItWrites) {
   EXPECT_GT(polling.polls, 0);
 }
 
+// The save's compaction deletes devices marked deleted while the UI thread
+// goes on drawing the device tree from the model. Every change is made on
+// the UI thread before the worker writes; ThreadSanitizer (scripts/tsan)
+// and AddressSanitizer see the two threads meet only in reads.
+TEST_F(EditorDocTest, ASaveChangesTheModelOnlyOnTheThreadThatReadsIt) {
+  // Stands for the progress dialog's loop: the device tree repaints from the
+  // model while the worker runs.
+  struct CReadingRunner : IWorkerRunner {
+    int reads = 0;
+    std::size_t labels = 0;
+    int RunWorker(CEditorDoc& d, int, CDocWorker& worker) override {
+      worker.Resume();
+      while (!worker.IsDone()) {
+        worker.RunPendingTask();
+        CDataManager* m = d.GetDataManager();
+        for (int i = 0; i < m->GetDeviceCountEx(true); ++i) {
+          CDeviceElement* device = m->GetDeviceAt(i, true);
+          labels += device->GetLabel().size() + (device->IsDeleted() ? 1 : 0);
+          for (int p = 0; p < device->GetPageCount(true); ++p)
+            labels += device->GetPage(p, true)->GetLabel().size();
+        }
+        ++reads;
+        std::this_thread::yield();
+      }
+      return worker.Wait();
+    }
+  } reading;
+  auto doc = NewDoc();
+  CDataManager& m = *doc->GetDataManager();
+  std::vector<CDeviceElement*> marked;
+  for (int i = 0; i < 40; ++i) {
+    CDeviceElement* device = m.CreateDevice(true);
+    ASSERT_NE(device, nullptr);
+    device->SetLabel("Device " + std::to_string(i));
+    CPageElement* page = m.CreatePage();
+    page->SetLabel("Page of " + std::to_string(i));
+    device->AddPage(page);
+    m.AppendDevice(device);
+    if (i % 2 == 0) marked.push_back(device);
+  }
+  for (CDeviceElement* device : marked) device->SetDeleted(true, false);
+  const int kept = m.GetDeviceCountEx(true) - static_cast<int>(marked.size());
+  host->runner = &reading;
+  host->prompt.files.push_back((root / "compacted.jvf").string());
+  EXPECT_EQ(doc->SaveFile(true), WORKER_DONE) << doc->GetErrorText();
+  host->runner = nullptr;
+  EXPECT_GT(reading.reads, 0);
+  EXPECT_EQ(m.GetDeviceCountEx(true), kept);
+  // What was written holds the devices that stayed, and only those.
+  auto reopened = std::make_unique<CEditorDoc>(*host);
+  ASSERT_TRUE(reopened->OnOpenDocument((root / "compacted.jvf").string()));
+  EXPECT_EQ(reopened->GetDataManager()->GetDeviceCountEx(true), kept);
+}
+
 TEST_F(EditorDocTest, AFailedSaveKeepsTheOldProject) {
   const fs::path project = MakeProject("keep.jvf");
   const std::string before = filestest::ReadText(project);

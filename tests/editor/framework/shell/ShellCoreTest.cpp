@@ -3,12 +3,16 @@
 // the first start's settings.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <fstream>
 
 #include "ShellTestHost.h"
 #include "framework/shell/core/ShellCore.h"
 #include "misc/AppFolders.h"
+#include "misc/StagingFolder.h"
 #include "registry/Registry.h"
 
 namespace fs = std::filesystem;
@@ -240,6 +244,66 @@ TEST(FirstStart, ShippedGalleryIsCopiedIntoTheWorkingFolderOnce) {
 // An older version's working files in the program folder come over once;
 // the installed gallery stays where the install put it, and nothing the
 // working folder already holds is replaced.
+// Two editors on one working folder stage in folders of their own, so that
+// neither empties the other's; a folder whose editor is gone (killed, so
+// that it removed nothing) goes at the next claim, and a normal exit
+// leaves nothing behind.
+TEST(Folders, EachRunningEditorStagesInAFolderOfItsOwn) {
+  const fs::path work = shelltest::TestRoot("staging");
+  const fs::path data = work / "DATA";
+  int toParent[2], toChild[2];
+  ASSERT_EQ(::pipe(toParent), 0);
+  ASSERT_EQ(::pipe(toChild), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The other editor: claims, stages a project, says where, and waits.
+    CStagingFolder other;
+    std::string path;
+    if (other.Claim(work)) {
+      std::ofstream(other.GetPath() / "PanelCraft.xml") << "the other editor's";
+      path = other.GetPath().string();
+    }
+    (void)!::write(toParent[1], path.c_str(), path.size() + 1);
+    char go = 0;
+    (void)!::read(toChild[0], &go, 1);
+    ::_exit(0);
+  }
+  char buffer[4096] = {};
+  ASSERT_GT(::read(toParent[0], buffer, sizeof buffer - 1), 1);
+  const fs::path otherPath = buffer;
+
+  CStagingFolder mine;
+  std::string why;
+  ASSERT_TRUE(mine.Claim(work, &why)) << why;
+  EXPECT_EQ(mine.GetPath(), data / std::to_string(::getpid()));
+  EXPECT_NE(mine.GetPath(), otherPath);
+  EXPECT_TRUE(fs::is_empty(mine.GetPath()));
+  // A running editor's folder is never taken for abandoned.
+  EXPECT_EQ(CStagingFolder::RemoveAbandoned(data), 0);
+  EXPECT_TRUE(fs::exists(otherPath / "PanelCraft.xml"));
+
+  // The other editor is killed: its folder stays until the next claim.
+  ASSERT_EQ(::kill(child, SIGKILL), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(fs::exists(otherPath));
+  CStagingFolder next;
+  ASSERT_TRUE(next.Claim(work, &why)) << why;
+  EXPECT_FALSE(fs::exists(otherPath));
+  EXPECT_FALSE(fs::exists(otherPath.string() + ".lock"));
+  EXPECT_TRUE(fs::exists(mine.GetPath()));
+  EXPECT_NE(next.GetPath(), mine.GetPath());
+  ::close(toParent[0]);
+  ::close(toParent[1]);
+  ::close(toChild[0]);
+  ::close(toChild[1]);
+
+  next.Release();
+  mine.Release();
+  EXPECT_TRUE(fs::is_empty(data));
+}
+
 TEST(Folders, OldWorkingFilesMoveOutOfTheProgramFolderOnce) {
   fs::path root = shelltest::TestRoot("old_working");
   const fs::path program = root / "program";

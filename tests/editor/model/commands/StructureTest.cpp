@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "CommandTestUtil.h"
+#include "model/datamodel/GroupElement.h"
 #include "model/undoredo/ButtonCommands.h"
 #include "model/undoredo/DeviceCommands.h"
 #include "model/undoredo/ItemCommands.h"
@@ -292,6 +293,30 @@ TEST_F(CommandFixture, RefusalsLeaveModelAndHistoryUnchanged) {
   EXPECT_TRUE(Dump() == before);
   EXPECT_EQ(history->GetCount(), 0);
   EXPECT_FALSE(doc.modified);
+}
+
+// Grouping a group with a new button, again and again, stops where a saved
+// project could no longer be opened: the last grouping is refused and
+// changes nothing.
+TEST_F(CommandFixture, GroupingStopsAtTheDeepestNestingAFileKeeps) {
+  CPageElement* page = Page(1, 1);
+  CItemElement* top = Button(1, 1, 0);
+  for (int depth = 1; depth <= MAX_GROUP_NESTING + 1; ++depth) {
+    CButtonElement* button = m.CreateButton();
+    page->AddItem(button);
+    const std::string before = Dump();
+    const int done = history->GetCount();
+    const bool made = Submit(new CGroupCommand({top, button}, page));
+    ASSERT_EQ(made, depth <= MAX_GROUP_NESTING) << depth;
+    if (!made) {
+      EXPECT_TRUE(Dump() == before);
+      EXPECT_EQ(history->GetCount(), done);
+      break;
+    }
+    top = button->GetParentGroup();
+    ASSERT_NE(top, nullptr);
+    ASSERT_EQ(GroupNestingDepth(top), depth);
+  }
 }
 
 TEST_F(CommandFixture, MovingToAnotherPageClearsSystemOnlyValuesAndUndoGivesThemBack) {

@@ -7,9 +7,11 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 
+#include "FileSizeLimit.h"
 #include "FilesTestUtil.h"
 #include "RawArchive.h"
 #include "model/datamanager/ProjectFile.h"
@@ -190,6 +192,40 @@ TEST_F(ProjectFiles, SaveThenOpenGivesTheSameModel) {
   ASSERT_TRUE(project.Open(back, factory, file, staging, error)) << error;
   EXPECT_TRUE(fs::is_empty(staging));
   EXPECT_EQ(Dump(back), Dump(model));
+}
+
+// A sound project that the staging folder cannot take (here a full disk)
+// is not called damaged: the message names the folder and the reason, for
+// an open and a merge alike, and the model stays as it was.
+TEST_F(ProjectFiles, AnUnpackTheFolderCannotTakeNamesTheRealCause) {
+  fs::path file = TestHome() / "sound.jvf";
+  std::string error;
+  auto parser = Parser41();
+  ASSERT_TRUE(project.Save(model, parser.get(), file, staging, "Kelvora Plus 1.0.9.0", true, error))
+      << error;
+  const std::string before = Dump(model);
+  for (EProjectRead how : {EProjectRead::LOAD, EProjectRead::MERGE}) {
+    CProjectSource source(file);
+    ASSERT_TRUE(source.IsReadable());
+    tagProjectError why;
+    int code = PROJECT_DONE;
+    {
+      CFileSizeLimit full(512);
+      ASSERT_TRUE(full.ok());
+      code = project.Read(model, source, how, factory, staging, {}, why);
+    }
+    EXPECT_EQ(code, PROJECT_FAILED);
+    EXPECT_EQ(why.text.find("damaged"), std::string::npos) << why.text;
+    EXPECT_NE(why.text.find(how == EProjectRead::LOAD ? "cannot be opened" : "cannot be merged"),
+              std::string::npos)
+        << why.text;
+    EXPECT_NE(why.text.find("could not be unpacked into the folder " + staging.string()),
+              std::string::npos)
+        << why.text;
+    EXPECT_NE(why.text.find(std::strerror(EFBIG)), std::string::npos) << why.text;
+    EXPECT_EQ(Dump(model), before);
+    EXPECT_TRUE(fs::is_empty(staging));
+  }
 }
 
 TEST_F(ProjectFiles, RefusedArchivesLeaveModelAndFilesUnchanged) {

@@ -7,6 +7,8 @@
 
 #include "FilesTestUtil.h"
 #include "logbrook/Logbrook.h"
+#include "model/datamodel/DeviceElement.h"
+#include "model/datamodel/GroupElement.h"
 #include "model/datamodel/ImageProperty.h"
 #include "model/datamodel/PageElement.h"
 
@@ -461,6 +463,66 @@ TEST(Structure, LoopingChainsLoadEachElementOnce) {
   ASSERT_TRUE(m.Load(p.get(), f.string(), "PanelCraft.xml")) << p->GetLastError();
   EXPECT_EQ(m.GetDeviceCount(), 2);
   EXPECT_EQ(m.GetDevice(0, nullptr)->GetPageCountXml(), 2);
+}
+
+// A page holding a chain of `depth` groups, each inside the one before,
+// with a button in the innermost.
+std::string NestedGroups(int depth) {
+  std::string items = "<Items>";
+  items.reserve(static_cast<std::size_t>(depth) * 64 + 256);
+  for (int i = 1; i <= depth; ++i)
+    items += "<ITEM id=\"" + std::to_string(i) + "\"><FRAME><Item id=\"" + std::to_string(i + 1) +
+             "\"/></FRAME></ITEM>";
+  items += "<ITEM id=\"" + std::to_string(depth + 1) + "\"><BUTTON/></ITEM></Items>";
+  return Wrap(items +
+              "<Pages><PAGE id=\"1\"><Item id=\"1\"/></PAGE></Pages>"
+              "<Modules><MODULE id=\"1\"><FirstPage id=\"1\"/></MODULE></Modules>"
+              "<Roots><ROOT id=\"1\"><UserCF><Device id=\"1\"/></UserCF></ROOT></Roots>");
+}
+
+int DeepestGroup(CDataManager& m) {
+  CPageElement* page = m.GetDeviceAt(0, true)->GetPage(0, true);
+  int deepest = 0;
+  for (int i = 0; i < page->GetItemCount(true); ++i)
+    deepest = std::max(deepest, GroupNestingDepth(page->GetItem(i, true)));
+  return deepest;
+}
+
+// Groups nest as deep as the remote shows and no deeper: a deeper chain
+// (a hostile file of a few hundred kilobytes once exhausted the stack) is
+// refused with the reader's message, and the model is left usable.
+TEST(Structure, GroupsNestNoDeeperThanTheRemoteShows) {
+  struct Case {
+    int depth;
+    bool loads;
+  };
+  for (const Case c :
+       {Case{MAX_GROUP_NESTING, true}, Case{MAX_GROUP_NESTING + 1, false}, Case{100000, false}}) {
+    SCOPED_TRACE(c.depth);
+    fs::path f = Folder("nested_" + std::to_string(c.depth));
+    WriteText(f / "PanelCraft.xml", NestedGroups(c.depth));
+    CDataManager m;
+    auto p = Parser41();
+    EXPECT_EQ(m.Load(p.get(), f.string(), "PanelCraft.xml"), c.loads) << p->GetLastError();
+    ASSERT_NE(m.GetSystemDevicePtr(), nullptr);
+    ASSERT_NE(m.GetHomeDevicePtr(), nullptr);
+    if (!c.loads) {
+      EXPECT_NE(p->GetLastError().find("groups nest at most " + std::to_string(MAX_GROUP_NESTING)),
+                std::string::npos)
+          << p->GetLastError();
+      EXPECT_EQ(m.GetDeviceCount(), 0);
+      continue;
+    }
+    ASSERT_EQ(m.GetDeviceCount(), 1);
+    EXPECT_EQ(DeepestGroup(m), c.depth);
+    // What loads saves and loads again whole.
+    fs::path again = Folder("nested_again_" + std::to_string(c.depth));
+    ASSERT_TRUE(m.Save(again.string(), "PanelCraft.xml", p.get(), true, nullptr))
+        << m.GetLastFileError();
+    CDataManager reread;
+    ASSERT_TRUE(reread.Load(p.get(), again.string(), "PanelCraft.xml")) << p->GetLastError();
+    EXPECT_EQ(DeepestGroup(reread), c.depth);
+  }
 }
 
 TEST(Structure, NullParserLeavesModelAlone) {

@@ -407,7 +407,9 @@ TEST(EditorShell, PackageIsWritten) {
   const std::string bytes = ReadAll(package);
   EXPECT_EQ(bytes.substr(bytes.size() - 16), "CYAL_KELVPLUS1.1");
   EXPECT_TRUE(g_prompt.Saw(IDS_PACKAGE_DONE));
-  EXPECT_TRUE(fs::is_empty(g_work / "DATA"));
+  // The editor stages in a folder of its own, which it leaves empty.
+  EXPECT_EQ(g_app->GetStagingFolder(), g_work / "DATA" / std::to_string(::getpid()));
+  EXPECT_TRUE(fs::is_empty(g_app->GetStagingFolder()));
 }
 
 // Watches for the progress dialog while a command runs behind it.
@@ -983,7 +985,7 @@ TEST(EditorShell, SaveIntoAReadOnlyFolderSaysWhy) {
   EXPECT_NE(text.find("Save As"), std::string::npos) << text;
   EXPECT_EQ(FolderEntries(folder), before);
   EXPECT_TRUE(doc->NeedsSaveAs());
-  EXPECT_TRUE(fs::is_empty(g_work / "DATA"));
+  EXPECT_TRUE(fs::is_empty(g_app->GetStagingFolder()));
 }
 
 // Save on a read-only project says so and offers the project's own folder
