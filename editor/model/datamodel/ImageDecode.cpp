@@ -398,7 +398,7 @@ std::vector<std::uint8_t> EncodeBmp(const tagPixels& pixels, bool keepAlpha) {
   const bool alpha = keepAlpha && pixels.HasTransparency();
   const std::size_t w = static_cast<std::size_t>(pixels.width);
   const std::size_t h = static_cast<std::size_t>(pixels.height);
-  const std::size_t header = alpha ? 108 : 40;
+  const std::size_t header = 40;
   const std::size_t offset = 14 + header;
   const std::size_t row = alpha ? w * 4 : ((w * 24 + 31) / 32) * 4;
   std::vector<std::uint8_t> out(offset + row * h, 0);
@@ -411,17 +411,12 @@ std::vector<std::uint8_t> EncodeBmp(const tagPixels& pixels, bool keepAlpha) {
   PutLe32(out, 22, static_cast<std::uint32_t>(h));
   PutLe16(out, 26, 1);
   PutLe16(out, 28, alpha ? 32 : 24);
-  PutLe32(out, 30, alpha ? 3 : 0);  // bit fields: the masks follow in the header
+  // Plain rows: 32-bit rows carry alpha in their fourth byte, which the
+  // editor's drawing reads and the compiler leaves aside.
+  PutLe32(out, 30, 0);
   PutLe32(out, 34, static_cast<std::uint32_t>(row * h));
   PutLe32(out, 38, 2835);  // 72 dots an inch
   PutLe32(out, 42, 2835);
-  if (alpha) {
-    PutLe32(out, 54, 0x00FF0000);
-    PutLe32(out, 58, 0x0000FF00);
-    PutLe32(out, 62, 0x000000FF);
-    PutLe32(out, 66, 0xFF000000);
-    PutLe32(out, 70, 0x73524742);  // "sRGB"
-  }
   for (std::size_t y = 0; y < h; ++y) {
     const std::uint8_t* src = &pixels.rgba[(h - 1 - y) * w * 4];
     std::uint8_t* dst = out.data() + offset + y * row;

@@ -39,7 +39,7 @@ bool DecodeBmpMasked(const std::vector<std::uint8_t>& bytes, std::uint32_t pixel
 bool IsMaskRun(std::uint32_t mask, bool allowEmpty);
 
 // A BMP file of the pixels: 24 bits a pixel when every pixel is opaque or
-// alpha is dropped, else 32 bits with an alpha mask (108-byte header).
+// alpha is dropped, else 32 bits with alpha in each pixel's fourth byte.
 std::vector<std::uint8_t> EncodeBmp(const tagPixels& pixels, bool keepAlpha);
 
 }  // namespace imagedecode

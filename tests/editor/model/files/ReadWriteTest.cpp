@@ -132,8 +132,13 @@ TEST_F(RoundTrip, JpegAndGifPicturesSaveAsBmpAndOpenAgain) {
     EXPECT_EQ(s->GetImageType(), IMAGETYPE_BMP);
     EXPECT_EQ(s->GetSize(), (tagDimension{16, 8}));
   }
-  EXPECT_TRUE(fs::exists(f / "Bitmaps" / "Bitmap_id1.bmp"));
-  EXPECT_TRUE(fs::exists(f / "Bitmaps" / "Bitmap_id2.bmp"));
+  // Both under ".bmp" names, none under the names of their first types.
+  int bmps = 0;
+  for (const auto& e : fs::directory_iterator(f / "Bitmaps")) {
+    EXPECT_EQ(e.path().extension(), ".bmp") << e.path();
+    ++bmps;
+  }
+  EXPECT_EQ(bmps, 2);
 }
 
 // A damaged picture is left out with its reason; the rest of the project
