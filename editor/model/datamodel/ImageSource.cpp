@@ -112,12 +112,12 @@ BmpInfo ReadBmp(const std::vector<std::uint8_t>& b) {
   if (comp == 3 || comp == 6) {
     // Colour masks follow the 40-byte header (or lie inside a longer one);
     // alpha bit fields add a fourth.
-    const std::size_t need = 14u + 40u + (comp == 6 ? 16u : 12u);
-    if (b.size() < need) return info;
+    const bool alphaMask = comp == 6 || info.headerSize >= 56;
+    if (b.size() < 14u + 40u + (alphaMask ? 16u : 12u)) return info;
     info.masks[0] = Le32(b, 54);
     info.masks[1] = Le32(b, 58);
     info.masks[2] = Le32(b, 62);
-    if (comp == 6 || info.headerSize >= 56) info.masks[3] = Le32(b, 66);
+    if (alphaMask) info.masks[3] = Le32(b, 66);
     if (bpp == 16 && !CImageSource::AreBmp16MasksValid(info.masks[0], info.masks[1], info.masks[2])) {
       info.reason = "16-bit BMP colour masks are invalid";
       return info;
