@@ -115,6 +115,8 @@ function(kp_add_fuzz)
   endif()
   kp_warnings(${F_NAME})
   target_link_libraries(${F_NAME} PRIVATE ${F_LIBS})
+  # kp_fuzz_all builds every fuzz target (and only what they need).
+  set_property(GLOBAL APPEND PROPERTY KP_FUZZ_TARGETS ${F_NAME})
   # scripts/fuzz finds the seed corpus here.
   file(WRITE ${CMAKE_BINARY_DIR}/fuzz-seeds/${F_NAME} "${F_CORPUS}")
 endfunction()

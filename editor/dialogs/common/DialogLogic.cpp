@@ -9,6 +9,7 @@
 
 #include "logbrook/Logbrook.h"
 #include "misc/EditorRegistry.h"
+#include "misc/NumberText.h"
 #include "model/datamanager/DataManager.h"
 #include "model/datamodel/ButtonElement.h"
 #include "model/datamodel/DeviceElement.h"
@@ -63,7 +64,7 @@ std::string CGridBorderSettings::CommitEdit(EGridField field, const std::string&
   if (std::all_of(text.begin(), text.end(), blank)) return std::to_string(m_values[field]);
   // The integer exchange reads a leading number; text that holds none is
   // taken as 0 and clamped like any other value below the range.
-  const long long value = std::strtoll(text.c_str(), nullptr, 10);
+  const long long value = numtext::LeadingInteger(text).value_or(0);
   const tagGridFieldInfo& info = GetGridFieldInfo(field);
   const int clamped = static_cast<int>(std::clamp<long long>(value, info.minimum, info.maximum));
   m_values[field] = clamped;

@@ -20,7 +20,9 @@ class CGalleryButton : public CButtonElement {
   int GetCategoryId() const { return m_categoryId; }
   // A gallery button carries appearance only: the copy drops the actions.
   void CopyFrom(CButtonElement& other) override;
-  // The payload of a drag of this button (kind by the modifier keys).
+  // The payload of a drag of this button (kind by the modifier keys). The
+  // element's own drag object stays reachable beside it.
+  using CButtonElement::GetDragObject;
   std::unique_ptr<CGalButtonOleDragObject> GetDragObject(const tagDragModifiers& keys);
 
  private:

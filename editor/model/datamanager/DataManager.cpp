@@ -698,9 +698,14 @@ void CDataManager::EliminateDuplicateImages() {
     if (!image->LoadImage()) {
       KP_LOG(4, "CDataManager::EliminateDuplicateImages",
              StrFormat("Image %d could not be loaded", xmlId));
+      // A picture that was read but refused names its reason (damaged data,
+      // a form the remote cannot show).
+      const std::string& why = image->GetLoadError();
+      const bool unread = why.empty() || why == "Cannot read image file";
       m_droppedImages.push_back(image->GetFileName() +
                                 (image->ResolvePath().empty() ? " (outside the project)"
-                                                              : " (missing or unreadable)"));
+                                 : unread                     ? " (missing or unreadable)"
+                                                              : " (" + why + ")"));
       continue;
     }
     CImageProperty* match = nullptr;

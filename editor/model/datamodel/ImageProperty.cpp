@@ -62,6 +62,7 @@ bool CImageProperty::LoadImage() {
   }
   std::filesystem::path path = ResolvePath();
   bool ok = !path.empty() && m_source->LoadFromFile(path);
+  m_loadError = ok || path.empty() ? std::string() : m_source->GetLoadError();
   if (ok) {
     if (m_manager) {
       // The root now owns it, or deleted it in favour of an equal one.

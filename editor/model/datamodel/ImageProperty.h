@@ -44,10 +44,13 @@ class CImageProperty : public CDataProperty, public IXmlImage {
   // The file of the image inside the configuration's folder, or an empty
   // path (with a log line) when the name leaves that folder.
   std::filesystem::path ResolvePath() const;
+  // Why the last LoadImage failed (empty when the file was not reached).
+  const std::string& GetLoadError() const { return m_loadError; }
 
  private:
   std::string m_fileName;
   bool m_owned = false;
+  std::string m_loadError;
   tagTransparency m_transparency;
   CImageSource* m_source = nullptr;
 };

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <mutex>
 #include <system_error>
 
 #include "../datamanager/DataObject.h"
+#include "ImageDecode.h"
 #include "logbrook/Logbrook.h"
 #include "safefile/SafeFile.h"
 
@@ -32,15 +32,6 @@ std::uint32_t Be32(const std::vector<std::uint8_t>& b, std::size_t at) {
   return (static_cast<std::uint32_t>(b[at]) << 24) | (static_cast<std::uint32_t>(b[at + 1]) << 16) |
          (static_cast<std::uint32_t>(b[at + 2]) << 8) | static_cast<std::uint32_t>(b[at + 3]);
 }
-void PutLe16(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
-  b[at] = static_cast<std::uint8_t>(v);
-  b[at + 1] = static_cast<std::uint8_t>(v >> 8);
-}
-void PutLe32(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i)
-    b[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-
 std::uint64_t Fnv1a(const std::vector<std::uint8_t>& bytes) {
   std::uint64_t h = 1469598103934665603ull;
   for (std::uint8_t c : bytes) {
@@ -55,8 +46,14 @@ struct BmpInfo {
   std::uint32_t offset = 0, headerSize = 0, compression = 0;
   std::int32_t width = 0, height = 0;
   int bpp = 0;
+  std::uint32_t masks[4] = {0, 0, 0, 0};  // red, green, blue, alpha of masked pixels
+  std::string reason;                      // why a BMP is refused
 };
 
+// The BMP forms the model takes: those it can store as they are, and those
+// it converts when it writes them (16 bits a pixel and alpha bit fields),
+// which the rest of the chain cannot read. Anything else is refused here,
+// so that a picture that loads can always be saved.
 BmpInfo ReadBmp(const std::vector<std::uint8_t>& b) {
   BmpInfo info;
   if (b.size() < 26 || b[0] != 'B' || b[1] != 'M') return info;
@@ -76,22 +73,86 @@ BmpInfo ReadBmp(const std::vector<std::uint8_t>& b) {
   }
   if (info.width <= 0 || info.height == 0 || info.height == INT32_MIN) return info;
   if (info.offset > b.size()) return info;
-  if (info.compression == 0 || info.compression == 3) {
+  const int bpp = info.bpp;
+  const std::uint32_t comp = info.compression;
+  bool formOk;
+  switch (comp) {
+    case 0:
+      formOk = bpp == 1 || bpp == 4 || bpp == 8 || bpp == 16 || bpp == 24 ||
+               (bpp == 32 && info.headerSize != 12);
+      break;
+    case 1:
+      formOk = bpp == 8;
+      break;
+    case 2:
+      formOk = bpp == 4;
+      break;
+    case 3:
+    case 6:
+      formOk = bpp == 16 || bpp == 32;
+      break;
+    default:
+      formOk = false;
+  }
+  if (!formOk) {
+    info.reason = comp == 0 || comp == 1 || comp == 2 || comp == 3 || comp == 6
+                      ? StrFormat("BMP images with %d bits per pixel are not supported", bpp)
+                      : StrFormat("BMP compression %u is not supported", comp);
+    return info;
+  }
+  if (comp == 0 || comp == 3 || comp == 6) {
     // Uncompressed rows must lie inside the file.
     std::uint64_t row =
         ((static_cast<std::uint64_t>(info.width) * static_cast<unsigned>(info.bpp) + 31) / 32) * 4;
     std::uint64_t h = static_cast<std::uint64_t>(
         info.height < 0 ? -static_cast<std::int64_t>(info.height) : info.height);
     // Compared by division: a hostile width and depth overflow the product.
-    if (info.bpp == 0 || row == 0 || h > (b.size() - info.offset) / row) return info;
+    if (row == 0 || h > (b.size() - info.offset) / row) return info;
   }
-  if (info.bpp == 16 && info.compression == 3) {
-    // Colour masks follow the 40-byte header (or lie inside a longer one).
-    if (b.size() < 14u + 40u + 12u) return info;
-    if (!CImageSource::AreBmp16MasksValid(Le32(b, 54), Le32(b, 58), Le32(b, 62))) return info;
+  if (comp == 3 || comp == 6) {
+    // Colour masks follow the 40-byte header (or lie inside a longer one);
+    // alpha bit fields add a fourth.
+    const bool alphaMask = comp == 6 || info.headerSize >= 56;
+    if (b.size() < 14u + 40u + (alphaMask ? 16u : 12u)) return info;
+    info.masks[0] = Le32(b, 54);
+    info.masks[1] = Le32(b, 58);
+    info.masks[2] = Le32(b, 62);
+    if (alphaMask) info.masks[3] = Le32(b, 66);
+    if (bpp == 16 && !CImageSource::AreBmp16MasksValid(info.masks[0], info.masks[1], info.masks[2])) {
+      info.reason = "16-bit BMP colour masks are invalid";
+      return info;
+    }
+  } else if (bpp == 16) {
+    info.masks[0] = 0x7C00;
+    info.masks[1] = 0x03E0;
+    info.masks[2] = 0x001F;
   }
   info.ok = true;
   return info;
+}
+
+// 16-bit pixels and alpha bit fields are stored as a plain BMP.
+bool NeedsBmpConversion(const BmpInfo& info) { return info.bpp == 16 || info.compression == 6; }
+
+// The BMP that SaveToFile writes for one that needs conversion; empty with
+// a reason when it cannot be made. 16-bit pictures become 24-bit (their
+// alpha bit, if any, is dropped); 32-bit alpha bit fields keep their alpha.
+std::vector<std::uint8_t> ConvertBmp(const std::vector<std::uint8_t>& b, const BmpInfo& info,
+                                     std::string& reason) {
+  std::uint32_t masks[4] = {info.masks[0], info.masks[1], info.masks[2], info.masks[3]};
+  if (info.bpp == 16) masks[3] = 0;
+  imagedecode::tagPixels pixels;
+  if (!imagedecode::DecodeBmpMasked(b, info.offset, info.width, info.height, info.bpp, masks,
+                                    pixels, reason))
+    return {};
+  // Writers that leave the alpha bytes empty mean an opaque picture.
+  if (masks[3]) {
+    bool anyAlpha = false;
+    for (std::size_t i = 3; i < pixels.rgba.size() && !anyAlpha; i += 4) anyAlpha = pixels.rgba[i];
+    if (!anyAlpha)
+      for (std::size_t i = 3; i < pixels.rgba.size(); i += 4) pixels.rgba[i] = 255;
+  }
+  return imagedecode::EncodeBmp(pixels, info.bpp == 32);
 }
 
 bool HasBadBmp16Masks(const std::vector<std::uint8_t>& b) {
@@ -139,7 +200,7 @@ tagDimension CImageSource::GetSize() const {
   return IsValid() ? tagDimension{m_width, m_height} : tagDimension{};
 }
 
-bool CImageSource::ParseHeaders() {
+bool CImageSource::ParseHeaders(std::string& reason) {
   const auto& b = m_bytes;
   m_type = IMAGETYPE_UNKNOWN;
   m_width = m_height = m_bitsPerPixel = 0;
@@ -187,59 +248,83 @@ bool CImageSource::ParseHeaders() {
     return false;
   }
   BmpInfo bmp = ReadBmp(b);
-  if (bmp.ok) {
-    m_type = IMAGETYPE_BMP;
-    m_width = bmp.width;
-    m_height = bmp.height < 0 ? -bmp.height : bmp.height;
-    m_bitsPerPixel = bmp.bpp;
-    return true;
+  if (!bmp.ok) {
+    reason = bmp.reason;
+    return false;
   }
-  return false;
+  if (NeedsBmpConversion(bmp) && ConvertBmp(b, bmp, reason).empty()) return false;
+  m_type = IMAGETYPE_BMP;
+  m_width = bmp.width;
+  m_height = bmp.height < 0 ? -bmp.height : bmp.height;
+  m_bitsPerPixel = bmp.bpp;
+  return true;
 }
 
-bool CImageSource::LoadFromBytes(std::vector<std::uint8_t> bytes) {
+bool CImageSource::DecodeBytes(std::vector<std::uint8_t> bytes) {
   Clear();
+  m_loadError.clear();
   m_bytes = std::move(bytes);
-  if (!ParseHeaders()) {
-    std::string what = "Image data not recognised";
+  std::string reason;
+  bool ok = ParseHeaders(reason);
+  if (ok && (m_type == IMAGETYPE_JPEG || m_type == IMAGETYPE_GIF)) {
+    // Decoded once now, so that a damaged picture is refused when it comes
+    // in rather than when the project is saved.
+    imagedecode::tagPixels pixels;
+    ok = m_type == IMAGETYPE_JPEG ? imagedecode::DecodeJpeg(m_bytes, pixels, reason)
+                                  : imagedecode::DecodeGif(m_bytes, pixels, reason);
+  }
+  if (!ok) {
+    if (reason.empty()) reason = "Image data not recognised";
     if (m_bytes.size() >= 4) {
       const auto& b = m_bytes;
       if ((b[0] == 0xD7 && b[1] == 0xCD && b[2] == 0xC6 && b[3] == 0x9A) ||
           (b[0] == 0x01 && b[1] == 0x00 && b[2] == 0x09 && b[3] == 0x00))
-        what = "WMF images are not supported";
+        reason = "WMF images are not supported";
       else if (b.size() >= 44 && std::memcmp(&b[40], " EMF", 4) == 0)
-        what = "EMF images are not supported";
+        reason = "EMF images are not supported";
       else if (b[0] == 0 && b[1] == 0 && (b[2] == 1 || b[2] == 2) && b[3] == 0)
-        what = "Icon images are not supported";
+        reason = "Icon images are not supported";
       else if (HasBadBmp16Masks(b))
-        what = "16-bit BMP colour masks are invalid";
+        reason = "16-bit BMP colour masks are invalid";
       else if ((b[0] == 'I' && b[1] == 'I' && b[2] == 42) ||
                (b[0] == 'M' && b[1] == 'M' && b[3] == 42))
-        what = "TIFF images are not supported";
+        reason = "TIFF images are not supported";
     }
-    KP_LOG(4, "CImageSource::LoadFromBytes", what);
     Clear();
+    m_loadError = reason;
     return false;
   }
   m_hash = Fnv1a(m_bytes);
   return true;
 }
 
+bool CImageSource::LoadFromBytes(std::vector<std::uint8_t> bytes) {
+  if (DecodeBytes(std::move(bytes))) return true;
+  KP_LOG(4, "CImageSource::LoadFromBytes", m_loadError);
+  return false;
+}
+
 bool CImageSource::LoadFromFile(const std::filesystem::path& path) {
   Clear();
+  m_loadError.clear();
   std::error_code ec;
   std::uintmax_t size = std::filesystem::file_size(path, ec);
   if (ec || size == 0 || size > kMaxImageFile) {
+    m_loadError = "Cannot read image file";
     KP_LOG(4, "CImageSource::LoadFromFile", "Cannot read image file " + path.string());
     return false;
   }
   std::ifstream in(path, std::ios::binary);
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
   if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) {
+    m_loadError = "Cannot read image file";
     KP_LOG(4, "CImageSource::LoadFromFile", "Cannot read image file " + path.string());
     return false;
   }
-  return LoadFromBytes(std::move(bytes));
+  if (DecodeBytes(std::move(bytes))) return true;
+  // The picture's own path, so that the user can find the file refused.
+  KP_LOG(4, "CImageSource::LoadFromFile", m_loadError + ": " + path.string());
+  return false;
 }
 
 bool CImageSource::CopyFrom(const CImageSource& other) {
@@ -273,93 +358,60 @@ bool CImageSource::AreBmp16MasksValid(std::uint32_t red, std::uint32_t green, st
 
 std::vector<std::uint8_t> CImageSource::ConvertBmp16To24(const std::vector<std::uint8_t>& b) {
   BmpInfo info = ReadBmp(b);
-  if (!info.ok || info.bpp != 16 || info.headerSize < 40) return {};
-  std::uint32_t rmask = 0x7C00, gmask = 0x03E0, bmask = 0x001F;
-  if (info.compression == 3) {
-    if (b.size() < 14u + 40u + 12u) return {};
-    rmask = Le32(b, 54);
-    gmask = Le32(b, 58);
-    bmask = Le32(b, 62);
-  } else if (info.compression != 0) {
-    return {};
-  }
-  if (!AreBmp16MasksValid(rmask, gmask, bmask)) return {};
-  // Valid masks are non-zero runs below bit 16, so both counts stay in range.
-  auto channel = [](std::uint32_t pixel, std::uint32_t mask) -> std::uint8_t {
-    int shift = std::countr_zero(mask);
-    int bits = std::popcount(mask);
-    std::uint32_t v = (pixel & mask) >> shift;
-    std::uint32_t max = (1u << bits) - 1;
-    return static_cast<std::uint8_t>((v * 255 + max / 2) / max);
-  };
-  std::size_t w = static_cast<std::size_t>(info.width);
-  std::size_t h = static_cast<std::size_t>(info.height < 0 ? -static_cast<std::int64_t>(info.height)
-                                                           : info.height);
-  std::size_t row16 = ((w * 16 + 31) / 32) * 4;
-  std::size_t row24 = ((w * 24 + 31) / 32) * 4;
-  std::vector<std::uint8_t> out(54 + row24 * h, 0);
-  out[0] = 'B';
-  out[1] = 'M';
-  PutLe32(out, 2, static_cast<std::uint32_t>(out.size()));
-  PutLe32(out, 10, 54);
-  PutLe32(out, 14, 40);
-  PutLe32(out, 18, static_cast<std::uint32_t>(info.width));
-  PutLe32(out, 22, static_cast<std::uint32_t>(info.height));
-  PutLe16(out, 26, 1);
-  PutLe16(out, 28, 24);
-  PutLe32(out, 34, static_cast<std::uint32_t>(row24 * h));
-  for (std::size_t y = 0; y < h; ++y) {
-    const std::uint8_t* src = b.data() + info.offset + y * row16;
-    std::uint8_t* dst = out.data() + 54 + y * row24;
-    for (std::size_t x = 0; x < w; ++x) {
-      std::uint32_t p = static_cast<std::uint32_t>(src[2 * x] | (src[2 * x + 1] << 8));
-      dst[3 * x] = channel(p, bmask);
-      dst[3 * x + 1] = channel(p, gmask);
-      dst[3 * x + 2] = channel(p, rmask);
-    }
-  }
-  return out;
+  if (!info.ok || info.bpp != 16) return {};
+  std::string reason;
+  return ConvertBmp(b, info, reason);
 }
 
-namespace {
-std::mutex g_encoderMutex;
-CImageSource::BmpEncoder g_encoder;
-}  // namespace
+std::vector<std::uint8_t> CImageSource::EncodeAsBmp(std::string& reason) const {
+  imagedecode::tagPixels pixels;
+  bool ok = false;
+  if (m_type == IMAGETYPE_JPEG)
+    ok = imagedecode::DecodeJpeg(m_bytes, pixels, reason);
+  else if (m_type == IMAGETYPE_GIF)
+    ok = imagedecode::DecodeGif(m_bytes, pixels, reason);
+  else
+    reason = "no decoder for " + GetTypeExtension() + " images";
+  // A GIF's transparent colour stays transparent in the BMP.
+  return ok ? imagedecode::EncodeBmp(pixels, true) : std::vector<std::uint8_t>();
+}
 
-void CImageSource::SetBmpEncoder(BmpEncoder encoder) {
-  std::lock_guard<std::mutex> lock(g_encoderMutex);
-  g_encoder = std::move(encoder);
+bool CImageSource::GetFileBytes(bool convert, std::vector<std::uint8_t>& out,
+                                std::string& reason) const {
+  out.clear();
+  if (!IsValid()) {
+    reason = "no picture";
+    return false;
+  }
+  if (convert && m_type != IMAGETYPE_BMP && m_type != IMAGETYPE_PNG) {
+    out = EncodeAsBmp(reason);
+    if (out.empty()) reason = "cannot convert " + GetTypeExtension() + " image to BMP: " + reason;
+    return !out.empty();
+  }
+  if (m_type == IMAGETYPE_BMP) {
+    const BmpInfo info = ReadBmp(m_bytes);
+    if (info.ok && NeedsBmpConversion(info)) {
+      out = ConvertBmp(m_bytes, info, reason);
+      if (out.empty()) reason = "cannot convert BMP image: " + reason;
+      return !out.empty();
+    }
+  }
+  out = m_bytes;
+  return true;
 }
 
 bool CImageSource::SaveToFile(const std::filesystem::path& path, bool convert) const {
   if (!IsValid()) return false;
-  std::vector<std::uint8_t> converted;
-  const std::vector<std::uint8_t>* data = &m_bytes;
-  if (convert && m_type != IMAGETYPE_BMP && m_type != IMAGETYPE_PNG) {
-    BmpEncoder encoder;
-    {
-      std::lock_guard<std::mutex> lock(g_encoderMutex);
-      encoder = g_encoder;
-    }
-    if (encoder) converted = encoder(m_bytes);
-    if (converted.empty()) {
-      KP_LOG(4, "CImageSource::SaveToFile",
-             "Cannot convert " + GetTypeExtension() + " image to BMP for " + path.string());
-      return false;
-    }
-    data = &converted;
-  } else if (m_type == IMAGETYPE_BMP && m_bitsPerPixel == 16) {
-    converted = ConvertBmp16To24(m_bytes);
-    if (converted.empty()) {
-      KP_LOG(4, "CImageSource::SaveToFile", "Cannot convert 16-bit BMP image for " + path.string());
-      return false;
-    }
-    data = &converted;
+  std::vector<std::uint8_t> data;
+  std::string reason;
+  if (!GetFileBytes(convert, data, reason)) {
+    KP_LOG(4, "CImageSource::SaveToFile", "Cannot write " + path.string() + ": " + reason);
+    return false;
   }
   // Images are written into the staging folder that is packed right after,
   // so they are not forced to the disk one by one.
   std::string error;
-  if (!safefile::ReplaceFileContents(path, data->data(), data->size(), &error, false)) {
+  if (!safefile::ReplaceFileContents(path, data.data(), data.size(), &error, false)) {
     KP_LOG(4, "CImageSource::SaveToFile", error);
     return false;
   }

@@ -1,11 +1,10 @@
 // The bytes of one image file with the type and pixel size read from its
-// headers. Decoding for drawing belongs to the GUI; the model only needs to
-// keep, compare, measure and write the bytes.
+// headers. Drawing belongs to the GUI; the model keeps, compares, measures
+// and writes the bytes, and decodes the formats that it stores as BMP.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,21 +43,22 @@ class CImageSource {
   virtual int GetRefCount() const { return m_refCount; }
   // Copies the other's bytes; an invalid other leaves this empty (true).
   virtual bool CopyFrom(const CImageSource& other);
-  // Reads the whole file and checks it as an image. False leaves it empty.
+  // Reads the whole file and checks it as an image (a JPEG or GIF is
+  // decoded once, so that damaged data is refused here). False leaves it
+  // empty, logs the reason with the path and keeps it for GetLoadError.
   virtual bool LoadFromFile(const std::filesystem::path& path);
   // Takes the bytes of an image file held in memory.
   virtual bool LoadFromBytes(std::vector<std::uint8_t> bytes);
   // Writes the file through a temporary file in the target folder. A 16-bit
-  // BMP is written as 24-bit BMP. With convert, an image that is neither BMP
-  // nor PNG is written as BMP through the installed encoder; without one it
-  // is refused (false) rather than written under a name that lies about it.
-  // An invalid source writes nothing (false).
+  // BMP is written as 24-bit BMP, one with alpha bit fields as a plain BMP.
+  // With convert, a GIF or JPEG is decoded and written as BMP (a GIF's
+  // transparent colour as alpha). An invalid source writes nothing (false).
   virtual bool SaveToFile(const std::filesystem::path& path, bool convert = false) const;
-
-  // Turns the bytes of a GIF, JPEG or other decodable file into a BMP file;
-  // the GUI installs one over its image codec. Empty result: failure.
-  using BmpEncoder = std::function<std::vector<std::uint8_t>(const std::vector<std::uint8_t>&)>;
-  static void SetBmpEncoder(BmpEncoder encoder);
+  // The bytes SaveToFile writes; false with a reason when they cannot be
+  // made. Every source that loaded can make them.
+  bool GetFileBytes(bool convert, std::vector<std::uint8_t>& out, std::string& reason) const;
+  // Why the last load failed; empty after a successful one.
+  const std::string& GetLoadError() const { return m_loadError; }
   virtual CImageSource& operator=(const CImageSource& other) {
     CopyFrom(other);
     return *this;
@@ -73,15 +73,18 @@ class CImageSource {
 
   // The largest size with the image's aspect ratio inside the box.
   static tagDimension FitSize(int width, int height, int boxWidth, int boxHeight);
-  // A 16-bit BMP file converted to a 24-bit BMP file; empty when the bytes
-  // are not a 16-bit BMP that can be read.
+  // A 16-bit BMP file (any header, plain or with colour masks) converted to
+  // a 24-bit BMP file; empty when the bytes are not a 16-bit BMP that can
+  // be read.
   static std::vector<std::uint8_t> ConvertBmp16To24(const std::vector<std::uint8_t>& bytes);
   // Whether the colour masks of a 16-bit BMP can be converted: each one a
   // single run of bits inside the pixel, none empty, none overlapping.
   static bool AreBmp16MasksValid(std::uint32_t red, std::uint32_t green, std::uint32_t blue);
 
  private:
-  bool ParseHeaders();
+  bool ParseHeaders(std::string& reason);
+  bool DecodeBytes(std::vector<std::uint8_t> bytes);
+  std::vector<std::uint8_t> EncodeAsBmp(std::string& reason) const;
 
   int m_refCount = 0;
   std::vector<std::uint8_t> m_bytes;
@@ -90,4 +93,5 @@ class CImageSource {
   int m_height = 0;
   int m_bitsPerPixel = 0;
   std::uint64_t m_hash = 0;
+  std::string m_loadError;
 };

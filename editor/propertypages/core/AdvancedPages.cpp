@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "LabelPage.h"
+#include "misc/NumberText.h"
 #include "model/datamodel/DeviceElement.h"
 #include "model/datamodel/Enumerations.h"
 #include "model/datamodel/PageElement.h"
@@ -122,11 +123,7 @@ int CPageAdvancedPropPage::IntervalFromSeconds(double seconds) {
 }
 
 double CPageAdvancedPropPage::LeadingNumber(const std::string& text) {
-  const char* begin = text.c_str();
-  char* end = nullptr;
-  double v = std::strtod(begin, &end);
-  if (end == begin || !std::isfinite(v)) return 0.0;
-  return v;
+  return numtext::LeadingNumber(text).value_or(0.0);
 }
 
 int CPageAdvancedPropPage::GetSpinPosition() const {
@@ -192,14 +189,11 @@ bool CPageAdvancedPropPage::OnSecondsLeft() {
   if (m_secondsText.empty() || m_secondsText == ".") {
     m_seconds = 0.1;
   } else {
-    char* end = nullptr;
-    double v = std::strtod(m_secondsText.c_str(), &end);
-    bool whole = end && end != m_secondsText.c_str();
-    while (whole && *end == ' ') ++end;
-    if (!whole || *end != '\0' || !std::isfinite(v)) {
+    const std::optional<double> v = numtext::WholeNumber(m_secondsText);
+    if (!v) {
       m_owner.ShowMessage("Please enter a number.");
     } else {
-      m_seconds = v;
+      m_seconds = *v;
     }
   }
   m_interval = m_seconds * 1000.0;

@@ -7,6 +7,7 @@
 
 #include "model/datamodel/ButtonElement.h"
 #include "model/datamodel/Enumerations.h"
+#include "misc/NumberText.h"
 #include "model/datamodel/PageElement.h"
 #include "model/datamodel/PanelElement.h"
 #include "model/undoredo/ButtonCommands.h"
@@ -15,14 +16,10 @@
 namespace {
 
 bool ReadInt(const std::string& text, std::int64_t& value) {
-  if (text.empty()) return false;
-  errno = 0;
-  char* end = nullptr;
-  long long v = std::strtoll(text.c_str(), &end, 10);
-  if (errno != 0 || !end || *end != '\0' || end == text.c_str()) return false;
   // The fields hold ints.
-  if (v < INT_MIN || v > INT_MAX) return false;
-  value = v;
+  const std::optional<long long> v = numtext::WholeInteger(text, INT_MIN, INT_MAX);
+  if (!v) return false;
+  value = *v;
   return true;
 }
 

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
 #include "ModelTestUtil.h"
 #include "model/datamodel/ImageProperty.h"
 #include "model/datamodel/ImageSource.h"
@@ -8,10 +13,14 @@ using namespace modeltest;
 
 namespace {
 
+std::vector<std::uint8_t> Fixture(const char* name) {
+  std::ifstream in(std::filesystem::path(KP_MODEL_IMAGES) / name, std::ios::binary);
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
 TEST(ImageSource, TypeAndSizeFromHeaders) {
-  std::vector<std::uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a', 12, 0, 34, 0, 0, 0};
-  std::vector<std::uint8_t> jpeg = {0xFF, 0xD8, 0xFF, 0xE0, 0, 4,  0, 0,  0xFF,
-                                    0xC0, 0,    11,   8,    0, 50, 0, 70, 3};
+  std::vector<std::uint8_t> gif = Fixture("animated.gif");
+  std::vector<std::uint8_t> jpeg = Fixture("baseline.jpg");
   struct Case {
     const char* name;
     std::vector<std::uint8_t> bytes;
@@ -22,8 +31,8 @@ TEST(ImageSource, TypeAndSizeFromHeaders) {
       {"bmp24", MakeBmp(5, 3, 24, 0), IMAGETYPE_BMP, 5, 3},
       {"bmp16", MakeBmp(2, 2, 16, 0x7C00), IMAGETYPE_BMP, 2, 2},
       {"png", MakePngHeader(640, 480), IMAGETYPE_PNG, 640, 480},
-      {"gif", gif, IMAGETYPE_GIF, 12, 34},
-      {"jpeg", jpeg, IMAGETYPE_JPEG, 70, 50},
+      {"gif", gif, IMAGETYPE_GIF, 16, 8},
+      {"jpeg", jpeg, IMAGETYPE_JPEG, 16, 8},
   };
   for (const Case& c : cases) {
     CImageSource s;
@@ -196,8 +205,7 @@ TEST(ImageProperty, FileNamesAndTransparencyAtSave) {
   CDataManager m;
   CImageSource png, jpg;
   png.LoadFromBytes(MakePngHeader(4, 4));
-  std::vector<std::uint8_t> jpeg = {0xFF, 0xD8, 0xFF, 0xC0, 0, 11, 8, 0, 5, 0, 5, 3};
-  ASSERT_TRUE(jpg.LoadFromBytes(jpeg));
+  ASSERT_TRUE(jpg.LoadFromBytes(Fixture("baseline.jpg")));
   tagTransparency bitmap;
   bitmap.kind = TRANSPARENCY_BITMAP;
   CImageProperty* p1 = m.AddImageUse(m.AddImageSourceCopy(&png), bitmap);
@@ -258,28 +266,172 @@ TEST(ImageProperty, NamesLeavingTheProjectFolderAreRefused) {
 
 namespace {
 
-TEST(ImageSource, OtherFormatsAreWrittenAsBmpOnlyThroughAnEncoder) {
+// The colour of one pixel of a BMP file the model wrote (24 or 32 bits a
+// pixel, bottom-up): red, green, blue, alpha.
+std::array<int, 4> BmpPixel(const std::vector<std::uint8_t>& b, int x, int y) {
+  auto le = [&](std::size_t at) {
+    return static_cast<std::uint32_t>(b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) |
+                                      (static_cast<std::uint32_t>(b[at + 3]) << 24));
+  };
+  const std::uint32_t offset = le(10), width = le(18), height = le(22), bpp = b[28];
+  const std::size_t row = ((width * bpp + 31) / 32) * 4;
+  const std::size_t at = offset + (height - 1 - static_cast<std::uint32_t>(y)) * row +
+                         static_cast<std::size_t>(x) * (bpp / 8);
+  return {b[at + 2], b[at + 1], b[at], bpp == 32 ? b[at + 3] : 255};
+}
+
+bool Near(const std::array<int, 4>& got, const std::array<int, 4>& want) {
+  for (int i = 0; i < 4; ++i)
+    if (std::abs(got[i] - want[i]) > 24) return false;
+  return true;
+}
+
+// Pictures made by a common image tool: left half and right half each one
+// colour. They are written as BMP data and read back with the same pixels.
+TEST(ImageSource, JpegAndGifPicturesAreWrittenAsBmpWithTheirPixels) {
+  struct Case {
+    const char* file;
+    int type, width, height;
+    std::array<int, 4> left, right;
+    int bpp;
+  };
+  const Case cases[] = {
+      {"baseline.jpg", IMAGETYPE_JPEG, 16, 8, {255, 0, 0, 255}, {0, 0, 255, 255}, 24},
+      {"progressive.jpg", IMAGETYPE_JPEG, 16, 8, {255, 0, 0, 255}, {0, 0, 255, 255}, 24},
+      {"grey.jpg", IMAGETYPE_JPEG, 16, 8, {32, 32, 32, 255}, {224, 224, 224, 255}, 24},
+      {"cmyk.jpg", IMAGETYPE_JPEG, 16, 8, {255, 0, 0, 255}, {0, 0, 255, 255}, 24},
+      // The transparent half stays transparent.
+      {"transparent.gif", IMAGETYPE_GIF, 16, 8, {255, 0, 0, 255}, {0, 0, 0, 0}, 32},
+      // An animation gives its first frame.
+      {"animated.gif", IMAGETYPE_GIF, 16, 8, {0, 255, 0, 255}, {0, 255, 0, 255}, 24},
+  };
+  const std::filesystem::path folder = TestHome() / "converted";
+  std::filesystem::create_directories(folder);
+  for (const Case& c : cases) {
+    CImageSource s;
+    ASSERT_TRUE(s.LoadFromFile(std::filesystem::path(KP_MODEL_IMAGES) / c.file)) << c.file;
+    EXPECT_EQ(s.GetImageType(), c.type) << c.file;
+    EXPECT_EQ(s.GetSize(), (tagDimension{c.width, c.height})) << c.file;
+    const std::filesystem::path out = folder / (std::string(c.file) + ".bmp");
+    ASSERT_TRUE(s.SaveToFile(out, true)) << c.file;
+    CImageSource back;
+    ASSERT_TRUE(back.LoadFromFile(out)) << c.file;
+    EXPECT_EQ(back.GetImageType(), IMAGETYPE_BMP) << c.file;
+    EXPECT_EQ(back.GetSize(), (tagDimension{c.width, c.height})) << c.file;
+    EXPECT_EQ(back.GetBitsPerPixel(), c.bpp) << c.file;
+    EXPECT_TRUE(Near(BmpPixel(back.GetBytes(), 2, 4), c.left)) << c.file;
+    EXPECT_TRUE(Near(BmpPixel(back.GetBytes(), 13, 4), c.right)) << c.file;
+    // Without conversion the bytes are written as they are.
+    ASSERT_TRUE(s.SaveToFile(out, false)) << c.file;
+    ASSERT_TRUE(back.LoadFromFile(out)) << c.file;
+    EXPECT_EQ(back.GetImageType(), c.type) << c.file;
+  }
+}
+
+TEST(ImageSource, DamagedJpegAndGifAreRefusedWhenReadNamingTheFile) {
   LogCapture log;
-  std::vector<std::uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a', 2, 0, 2, 0, 0, 0};
-  CImageSource s;
-  ASSERT_TRUE(s.LoadFromBytes(gif));
-  std::filesystem::path out = TestHome() / "img" / "anim.bmp";
-  std::filesystem::create_directories(out.parent_path());
-  std::filesystem::remove(out);
-  EXPECT_FALSE(s.SaveToFile(out, true));
-  EXPECT_FALSE(std::filesystem::exists(out));
-  EXPECT_EQ(log.Count("Cannot convert gif image to BMP"), 1);
-  CImageSource::SetBmpEncoder(
-      [](const std::vector<std::uint8_t>&) { return MakeBmp(2, 2, 24, 5); });
-  EXPECT_TRUE(s.SaveToFile(out, true));
-  CImageSource back;
-  ASSERT_TRUE(back.LoadFromFile(out));
-  EXPECT_EQ(back.GetImageType(), IMAGETYPE_BMP);
-  CImageSource::SetBmpEncoder(nullptr);
-  // Without conversion the bytes are written as they are.
-  EXPECT_TRUE(s.SaveToFile(out, false));
-  ASSERT_TRUE(back.LoadFromFile(out));
-  EXPECT_EQ(back.GetImageType(), IMAGETYPE_GIF);
+  std::vector<std::uint8_t> gif = Fixture("animated.gif");
+  gif.resize(gif.size() / 2);
+  const std::filesystem::path cutGif = TestHome() / "cut.gif";
+  std::ofstream(cutGif, std::ios::binary)
+      .write(reinterpret_cast<const char*>(gif.data()), static_cast<std::streamsize>(gif.size()));
+  struct Case {
+    std::filesystem::path file;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {std::filesystem::path(KP_MODEL_IMAGES) / "damaged.jpg", "JPEG data is damaged"},
+      {cutGif, "GIF data is damaged"},
+  };
+  for (const Case& c : cases) {
+    CImageSource s;
+    EXPECT_FALSE(s.LoadFromFile(c.file)) << c.file;
+    EXPECT_FALSE(s.IsValid());
+    EXPECT_EQ(s.GetLoadError().rfind(c.reason, 0), 0u) << s.GetLoadError();
+    EXPECT_EQ(log.Count(std::string(c.reason)), 1) << c.file;
+    EXPECT_EQ(log.Count(c.file.string()), 1) << c.file;
+  }
+}
+
+// 16-bit pixels behind the 12-byte core header, and alpha bit fields
+// (compression 6), are read by nothing after the editor: they are written
+// as plain BMPs. A compression nothing reads is refused when loaded.
+std::vector<std::uint8_t> MakeOddBmp(int header, int bpp, int compression,
+                                     const std::vector<std::uint32_t>& masks,
+                                     std::uint32_t pixel) {
+  const int width = 3, height = 2;
+  const std::size_t row = ((static_cast<std::size_t>(width) * bpp + 31) / 32) * 4;
+  const std::size_t offset = 14 + static_cast<std::size_t>(header) + 4 * masks.size();
+  std::vector<std::uint8_t> b(offset + row * height, 0);
+  auto put = [&](std::size_t at, std::uint32_t v, int n) {
+    for (int i = 0; i < n; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+  };
+  b[0] = 'B';
+  b[1] = 'M';
+  put(2, static_cast<std::uint32_t>(b.size()), 4);
+  put(10, static_cast<std::uint32_t>(offset), 4);
+  put(14, static_cast<std::uint32_t>(header), 4);
+  if (header == 12) {
+    put(18, width, 2);
+    put(20, height, 2);
+    put(22, 1, 2);
+    put(24, static_cast<std::uint32_t>(bpp), 2);
+  } else {
+    put(18, width, 4);
+    put(22, height, 4);
+    put(26, 1, 2);
+    put(28, static_cast<std::uint32_t>(bpp), 2);
+    put(30, static_cast<std::uint32_t>(compression), 4);
+  }
+  for (std::size_t i = 0; i < masks.size(); ++i) put(14 + header + 4 * i, masks[i], 4);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) put(offset + y * row + x * (bpp / 8), pixel, bpp / 8);
+  return b;
+}
+
+TEST(ImageSource, EveryBmpThatLoadsAlsoSaves) {
+  LogCapture log;
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    bool loads;
+    int savedBpp;
+    std::array<int, 4> pixel;
+  };
+  const Case cases[] = {
+      {"core header 16-bit", MakeOddBmp(12, 16, 0, {}, 0x7C00), true, 24, {255, 0, 0, 255}},
+      {"16-bit alpha bit fields",
+       MakeOddBmp(40, 16, 6, {0x7C00, 0x03E0, 0x001F, 0x8000}, 0x83E0), true, 24,
+       {0, 255, 0, 255}},
+      {"32-bit alpha bit fields",
+       MakeOddBmp(40, 32, 6, {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}, 0x800000FF), true,
+       32, {0, 0, 255, 128}},
+      {"32-bit alpha bit fields, alpha unused",
+       MakeOddBmp(40, 32, 6, {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}, 0x00FF0000), true,
+       24, {255, 0, 0, 255}},
+      {"alpha bit fields with a split mask",
+       MakeOddBmp(40, 32, 6, {0x00FF0000, 0x0000FF00, 0x000000FF, 0xA0000000}, 0), false, 0, {}},
+      {"JPEG inside a BMP", MakeOddBmp(40, 24, 4, {}, 0), false, 0, {}},
+      {"2 bits a pixel", MakeOddBmp(40, 2, 0, {}, 0), false, 0, {}},
+  };
+  for (const Case& c : cases) {
+    CImageSource s;
+    ASSERT_EQ(s.LoadFromBytes(c.bytes), c.loads) << c.name;
+    if (!c.loads) {
+      EXPECT_FALSE(s.GetLoadError().empty()) << c.name;
+      continue;
+    }
+    const std::filesystem::path out = TestHome() / "oddbmp" / (std::string(c.name) + ".bmp");
+    std::filesystem::create_directories(out.parent_path());
+    ASSERT_TRUE(s.SaveToFile(out, false)) << c.name;
+    CImageSource back;
+    ASSERT_TRUE(back.LoadFromFile(out)) << c.name;
+    EXPECT_EQ(back.GetBitsPerPixel(), c.savedBpp) << c.name;
+    EXPECT_EQ(back.GetSize(), (tagDimension{3, 2})) << c.name;
+    EXPECT_TRUE(Near(BmpPixel(back.GetBytes(), 1, 1), c.pixel)) << c.name;
+  }
+  EXPECT_EQ(log.Count("BMP compression 4 is not supported"), 1);
+  EXPECT_EQ(log.Count("BMP images with 2 bits per pixel are not supported"), 1);
 }
 
 }  // namespace

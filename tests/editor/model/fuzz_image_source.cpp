@@ -2,6 +2,8 @@
 // judged without reading outside them.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "model/datamodel/ImageSource.h"
@@ -14,6 +16,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CImageSource copy;
     copy.CopyFrom(source);
     (void)copy.IsEqual(source);
+    // Whatever loads must also be writable, as BMP where the project file
+    // needs it.
+    std::vector<std::uint8_t> out;
+    std::string reason;
+    if (!source.GetFileBytes(true, out, reason) || out.empty()) std::abort();
+    CImageSource back;
+    if (!back.LoadFromBytes(out)) std::abort();
   }
   (void)CImageSource::ConvertBmp16To24(bytes);
   return 0;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "database/core/MMDbTable.h"
+#include "misc/NumberText.h"
 
 namespace irdb {
 
@@ -20,7 +21,8 @@ double Round2(double v) {
 double Limited(const std::string& text, double high) {
   const std::string t = TrimBlanks(text);
   if (t.empty() || t == ".") return 0.01;
-  double v = std::atof(t.c_str());
+  // "nan" and "inf" are no number: 0, as for text without digits.
+  double v = numtext::LeadingNumber(t).value_or(0.0);
   v = std::clamp(v, 0.01, high);
   return Round2(v);
 }

@@ -8,6 +8,7 @@
 #include "codepage/include/codepage/CodePage.h"
 #include "logbrook/Logbrook.h"
 #include "misc/EditorRegistry.h"
+#include "misc/NumberText.h"
 #include "model/datamodel/ActionProperty.h"
 #include "propertypages/core/LabelPage.h"
 
@@ -25,6 +26,10 @@ std::string Upper(std::string s) {
 }
 
 bool IsEmptyNumber(const std::string& text) { return text.empty() || text == "."; }
+
+// A typed value; text without a finite number counts as 0, as it always
+// did for text without digits, and is then held in range.
+double TypedSeconds(const std::string& text) { return numtext::LeadingNumber(text).value_or(0.0); }
 
 }  // namespace
 
@@ -51,13 +56,13 @@ void CAddDelayDlgModel::Open() {
 }
 
 void CAddDelayDlgModel::OnTyped(const std::string& text) {
-  m_seconds = std::strtod(text.c_str(), nullptr);
+  m_seconds = TypedSeconds(text);
   m_ms = m_seconds * 1000;
   ClampDelay();
 }
 
 std::string CAddDelayDlgModel::OnEditLeft(const std::string& text) {
-  m_seconds = IsEmptyNumber(text) ? 0.1 : std::strtod(text.c_str(), nullptr);
+  m_seconds = IsEmptyNumber(text) ? 0.1 : TypedSeconds(text);
   m_ms = m_seconds * 1000;
   ClampDelay();
   return GetEditText();
@@ -70,7 +75,7 @@ std::string CAddDelayDlgModel::OnSpin(int position) {
 }
 
 void CAddDelayDlgModel::OnOk(const std::string& text) {
-  m_seconds = IsEmptyNumber(text) ? 0 : std::strtod(text.c_str(), nullptr);
+  m_seconds = IsEmptyNumber(text) ? 0 : TypedSeconds(text);
   m_ms = m_seconds * 1000;
   ClampDelay();
   if (!CEditorRegistry::SetRegistryValue("Last Delay Duration", GetMilliseconds()))

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <tuple>
 
+#include "misc/NumberText.h"
+
 namespace ircode {
 
 namespace {
@@ -139,7 +141,8 @@ double ParseSeconds(const std::string& text, double empty) {
   for (char c : text)
     if (c != ' ') t += c;
   if (t.empty() || t == ".") return empty;
-  return std::strtod(t.c_str(), nullptr);
+  // "nan", "inf" and the like are no number: 0, as for text without digits.
+  return numtext::LeadingNumber(t).value_or(0.0);
 }
 
 double ClampDurationSeconds(double seconds) {
@@ -157,13 +160,11 @@ double MacroDelaySecondsOnLeave(const std::string& text) {
 }
 
 int Rs232RepeatOnLeave(const std::string& text) {
-  const double v = ParseSeconds(text, 1);
-  return static_cast<int>(std::clamp(v, 1.0, 100.0));
+  return numtext::ClampToInt(ParseSeconds(text, 1), 1.0, 100.0);
 }
 
 int Rs232DelayOnLeave(const std::string& text) {
-  const double v = ParseSeconds(text, 0);
-  return static_cast<int>(std::clamp(v, 0.0, 500.0));
+  return numtext::ClampToInt(ParseSeconds(text, 0), 0.0, 500.0);
 }
 
 }  // namespace ircode

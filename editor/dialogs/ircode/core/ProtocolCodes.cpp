@@ -1,8 +1,10 @@
 #include "ProtocolCodes.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+
+#include "misc/NumberText.h"
 
 namespace ircode {
 
@@ -184,11 +186,9 @@ bool ParseProtocolValue(const std::string& text, int& value) {
     value = 0;
     return true;
   }
-  errno = 0;
-  char* end = nullptr;
-  const long v = std::strtol(t.c_str(), &end, 10);
-  if (*end != '\0' || errno == ERANGE || v < -1000000 || v > 1000000) return false;
-  value = static_cast<int>(v);
+  const std::optional<long long> v = numtext::WholeInteger(t, -1000000, 1000000);
+  if (!v) return false;
+  value = static_cast<int>(*v);
   return true;
 }
 

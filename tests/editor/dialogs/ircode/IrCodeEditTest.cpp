@@ -130,4 +130,18 @@ TEST(Clamps, DurationDelayRepeat) {
     EXPECT_EQ(Rs232DelayOnLeave(text), want) << text;
 }
 
+// Text that holds no finite number ("nan", "inf", a hexadecimal form or an
+// overflow) gives each field's value for no number and never leaves its
+// range.
+TEST(NumberEdits, NonFiniteTextStaysInRange) {
+  for (const char* text : {"nan", "NAN", "-nan", "inf", "-infinity", "0x1p4", "1e999", "nan(1)"}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(Rs232RepeatOnLeave(text), 1);
+    EXPECT_EQ(Rs232DelayOnLeave(text), 0);
+    EXPECT_DOUBLE_EQ(DurationSecondsOnLeave(text), 0.01);
+    EXPECT_DOUBLE_EQ(MacroDelaySecondsOnLeave(text), 0.1);
+    EXPECT_DOUBLE_EQ(ParseSeconds(text, 5), 0.0);
+  }
+}
+
 }  // namespace

@@ -3,6 +3,9 @@
 // input that must be refused.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include <algorithm>
 
 #include "FilesTestUtil.h"
@@ -10,6 +13,7 @@
 #include "model/datamodel/DeviceElement.h"
 #include "model/datamodel/GroupElement.h"
 #include "model/datamodel/ImageProperty.h"
+#include "model/datamodel/ImageSource.h"
 #include "model/datamodel/PageElement.h"
 
 using namespace filestest;
@@ -103,6 +107,60 @@ TEST_F(RoundTrip, EveryKindSurvivesAndSecondWriteIsByteIdentical) {
   EXPECT_TRUE(fs::exists(f3 / "Bitmaps" / "Bitmap_id1.bmp"));
   EXPECT_TRUE(fs::exists(f3 / "Bitmaps" / "Bitmap_id2.bmp"));
   EXPECT_EQ(m3.GetImageCount(), 2);
+}
+
+std::vector<std::uint8_t> ImageFixture(const char* name) {
+  std::ifstream in(fs::path(KP_MODEL_IMAGES) / name, std::ios::binary);
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// A project holding a JPEG and a GIF picture saves them as BMP data under
+// their ".bmp" names, and opens again with both.
+TEST_F(RoundTrip, JpegAndGifPicturesSaveAsBmpAndOpenAgain) {
+  CDataManager m1;
+  BuildFullConfiguration(m1, Folder("jg_src"), [](int i) {
+    return ImageFixture(i == 0 ? "progressive.jpg" : "transparent.gif");
+  });
+  ASSERT_EQ(m1.GetImageCount(), 2);
+  const std::string d1 = Dump(m1);
+  fs::path f = Save(m1, "jg_1");
+  CDataManager m2;
+  Load(m2, f);
+  ASSERT_EQ(m2.GetImageCount(), 2);
+  EXPECT_TRUE(m2.GetDroppedImages().empty());
+  for (int i = 0; i < 2; ++i) {
+    const CImageSource* s = m2.GetImageProperty(i)->GetImageSource();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->GetImageType(), IMAGETYPE_BMP);
+    EXPECT_EQ(s->GetSize(), (tagDimension{16, 8}));
+  }
+  // Both under ".bmp" names, none under the names of their first types.
+  int bmps = 0;
+  for (const auto& e : fs::directory_iterator(f / "Bitmaps")) {
+    EXPECT_EQ(e.path().extension(), ".bmp") << e.path();
+    ++bmps;
+  }
+  EXPECT_EQ(bmps, 2);
+}
+
+// A damaged picture is left out with its reason; the rest of the project
+// opens and saves.
+TEST_F(RoundTrip, ADamagedJpegIsLeftOutAndTheRestSaves) {
+  CDataManager m1;
+  modeltest::LogCapture log;
+  const fs::path src = Folder("dj_src");
+  BuildFullConfiguration(m1, src, [](int i) {
+    return i == 0 ? ImageFixture("damaged.jpg") : MakeBmp(5, 5, 24, 0x405060);
+  });
+  EXPECT_EQ(m1.GetImageCount(), 1);
+  ASSERT_EQ(m1.GetDroppedImages().size(), 1u);
+  EXPECT_EQ(m1.GetDroppedImages()[0].rfind(".\\Bitmaps\\a.bmp (JPEG data is damaged", 0), 0u)
+      << m1.GetDroppedImages()[0];
+  EXPECT_GE(log.Count((src / "Bitmaps" / "a.bmp").string()), 1);
+  fs::path f = Save(m1, "dj_1");
+  CDataManager m2;
+  Load(m2, f);
+  EXPECT_EQ(m2.GetImageCount(), 1);
 }
 
 TEST_F(RoundTrip, HardKeysSaveAndOpenWithoutLabelWarnings) {

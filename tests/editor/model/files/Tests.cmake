@@ -5,7 +5,8 @@ kp_add_test(NAME test_model_files
   LIBS markweave editor_model PkgConfig::LIBZIP)
 if(TARGET test_model_files)
   target_compile_definitions(test_model_files PRIVATE KP_SYSTEMPAGE_CFG="${KP_SYSTEMPAGE_CFG}"
-    KP_READER_CORPUS="${CMAKE_CURRENT_SOURCE_DIR}/files/reader_corpus")
+    KP_READER_CORPUS="${CMAKE_CURRENT_SOURCE_DIR}/files/reader_corpus"
+    KP_MODEL_IMAGES="${CMAKE_CURRENT_SOURCE_DIR}/images")
   add_dependencies(test_model_files systempage_cfg)
 endif()
 
