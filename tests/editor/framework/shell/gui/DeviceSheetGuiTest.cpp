@@ -19,7 +19,11 @@
 #include <fstream>
 #include <thread>
 
+#include <sqlite3.h>
+
 #include "ModalDriver.h"
+#include "database/core/DbConn.h"
+#include "database/core/DbHost.h"
 #include "database/core/EditorDB.h"
 #include "database/tools/FactoryGen.h"
 #include "database/ui/DatabasePropSheet.h"
@@ -27,6 +31,7 @@
 #include "database/ui/DbDevicePropSheet.h"
 #include "database/ui/core/DbSheetRules.h"
 #include "database/ui/ircode/DbAddFunctionDlg.h"
+#include "dialogs/ircode/core/IrCodeTexts.h"
 #include "framework/shell/ui/EditorApp.h"
 #include "framework/shell/ui/MainFrame.h"
 #include "linkwell/BasicIrCode.h"
@@ -34,20 +39,55 @@
 #include "linkwell/VirtualRemote.h"
 #include "raycode/RayCode.h"
 
-// The toolkit's own geometry of tool bar buttons and notebook tabs, which
-// the class library does not report.
-extern "C" {
-void* gtk_toolbar_get_nth_item(void* toolbar, int n);
-void* gtk_notebook_get_tab_label(void* notebook, void* child);
-int gtk_widget_translate_coordinates(void* from, void* to, int x, int y, int* outX, int* outY);
-int gtk_widget_get_allocated_width(void* widget);
-int gtk_widget_get_allocated_height(void* widget);
-}
+#include <dlfcn.h>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
+
+// The toolkit's own geometry of tool bar buttons and notebook tabs, which
+// the class library does not report (the toolkit is loaded with it).
+template <class F>
+F Gtk(const char* name) {
+  return reinterpret_cast<F>(dlsym(RTLD_DEFAULT, name));
+}
+// The tool bar widget of a wxToolBar: its handle, or the child of the box
+// the class library wraps it in.
+void* ToolbarWidget(void* handle) {
+  static auto type = Gtk<size_t (*)()>("gtk_toolbar_get_type");
+  static auto is = Gtk<int (*)(void*, size_t)>("g_type_check_instance_is_a");
+  static auto bin = Gtk<size_t (*)()>("gtk_bin_get_type");
+  static auto child = Gtk<void* (*)(void*)>("gtk_bin_get_child");
+  if (!type || !is || !bin || !child || !handle) return nullptr;
+  if (is(handle, type())) return handle;
+  if (is(handle, bin())) {
+    void* inner = child(handle);
+    if (inner && is(inner, type())) return inner;
+  }
+  return nullptr;
+}
+void* gtk_toolbar_get_nth_item(void* handle, int n) {
+  static auto f = Gtk<void* (*)(void*, int)>("gtk_toolbar_get_nth_item");
+  void* toolbar = ToolbarWidget(handle);
+  return f && toolbar ? f(toolbar, n) : nullptr;
+}
+void* gtk_notebook_get_tab_label(void* notebook, void* child) {
+  static auto f = Gtk<void* (*)(void*, void*)>("gtk_notebook_get_tab_label");
+  return f ? f(notebook, child) : nullptr;
+}
+int gtk_widget_translate_coordinates(void* from, void* to, int x, int y, int* outX, int* outY) {
+  static auto f = Gtk<int (*)(void*, void*, int, int, int*, int*)>("gtk_widget_translate_coordinates");
+  return f ? f(from, to, x, y, outX, outY) : 0;
+}
+int gtk_widget_get_allocated_width(void* widget) {
+  static auto f = Gtk<int (*)(void*)>("gtk_widget_get_allocated_width");
+  return f ? f(widget) : 0;
+}
+int gtk_widget_get_allocated_height(void* widget) {
+  static auto f = Gtk<int (*)(void*)>("gtk_widget_get_allocated_height");
+  return f ? f(widget) : 0;
+}
 
 template <class Done>
 bool PumpUntil(Done done, std::chrono::milliseconds limit = 20s) {
@@ -175,7 +215,33 @@ class DeviceSheetWindows : public ::testing::Test {
 };
 
 constexpr const char* kBrand = "Sheet Test";
-constexpr const char* kType = "Projector";
+// A device type of the factory database, and the function names its
+// factory devices use.
+struct tagFactoryType {
+  std::string name;
+  std::vector<std::string> functions;
+};
+const tagFactoryType& FactoryType() {
+  static tagFactoryType type;
+  if (!type.name.empty()) return type;
+  irdb::CEditorDB* db = irdb::CEditorDB::PeekInstance();
+  const irdb::CStringArray* ids = nullptr;
+  const irdb::CStringArray* types = nullptr;
+  bool release = false;
+  std::vector<std::string> all;
+  if (db->GetDeviceTypes(&ids, &types, &release, false) >= 0 && types) all.assign(types->begin(), types->end());
+  if (release) db->ReleaseResults();
+  for (const std::string& t : all) {
+    const irdb::CStringArray* names = nullptr;
+    if (db->GetFunctionNamesOfType(t, &names, &release, true, nullptr) >= 0 && names && !names->empty()) {
+      type.name = t;
+      type.functions.assign(names->begin(), names->end());
+    }
+    if (release) db->ReleaseResults();
+    if (!type.name.empty()) break;
+  }
+  return type;
+}
 constexpr const char* kModel = "ST-1";
 
 // A My Database device with a HEX code of 1.5 s, a super-HEX code and a
@@ -184,15 +250,16 @@ void EnsureTestDevice(const std::string& hex, const std::string& ecf) {
   irdb::CEditorDB* db = irdb::CEditorDB::PeekInstance();
   std::string code;
   bool isProtected = false;
-  if (db->GetIRCode(kBrand, kType, kModel, "A Hex", code, isProtected, true) >= 0 && !code.empty()) return;
+  if (db->GetIRCode(kBrand, FactoryType().name, kModel, "A Hex", code, isProtected, true) >= 0 && !code.empty()) return;
   irdb::CDbDeviceDetails record;
   record.BrandName = kBrand;
-  record.TypeName = kType;
+  record.TypeName = FactoryType().name;
   record.ModelName = kModel;
   record.FunctionNames = {"A Hex", "B Super", "C Broken"};
   record.IRCodes = {hex, ecf, "0000 12"};
   record.IsZMTCodes = {"1", "1", "1"};
   record.Durations = {"1500", "0", "0"};
+  ASSERT_FALSE(record.TypeName.empty());
   ASSERT_GT(db->SaveDeviceToMyDB(&record), 0);
 }
 
@@ -318,6 +385,7 @@ TEST_F(DeviceSheetWindows, TestSendAndCodeStatusFollowTheSelectedFunction) {
 // missing asks, No returns to the field, Yes closes and saves nothing.
 TEST_F(DeviceSheetWindows, NewDeviceOffersItsTypesFunctionsAndMissingFieldsCanBeLeft) {
   EnsureTestDevice(irdb::Rc5Code(0, 12), EcfText(irdb::Rc5Code(0, 12)));
+  ASSERT_FALSE(FactoryType().name.empty());
   const int before = MyDeviceCount();
   CModalDriver driver;
   driver.cancelLeftOpen = false;
@@ -355,7 +423,7 @@ TEST_F(DeviceSheetWindows, NewDeviceOffersItsTypesFunctionsAndMissingFieldsCanBe
     // Without a type and model the Functions page cannot be reached.
     ClickTab(sheet->GetBookCtrl(), 0);
     EXPECT_EQ(sheet->GetBookCtrl()->GetSelection(), 1);
-    ChooseByKeys(props->GetTypeBox(), kType);
+    ChooseByKeys(props->GetTypeBox(), wxString::FromUTF8(FactoryType().name));
     Click(props->GetModelField());
     Type("NS-9");
     // An emptied version gets its default back when the field is left.
@@ -372,8 +440,10 @@ TEST_F(DeviceSheetWindows, NewDeviceOffersItsTypesFunctionsAndMissingFieldsCanBe
     EXPECT_TRUE(functions->FindWindow(IDC_DBF_QUICK_ADD)->IsEnabled());
     Click(add);
     EXPECT_TRUE(addSeen);
-    for (const char* name : {"A Hex", "B Super", "C Broken"})
-      EXPECT_NE(std::find(offered.begin(), offered.end(), name), offered.end()) << name;
+    // The names that the type's devices use are offered.
+    ASSERT_FALSE(FactoryType().functions.empty());
+    for (const std::string& name : FactoryType().functions)
+      EXPECT_NE(std::find(offered.begin(), offered.end(), wxString::FromUTF8(name)), offered.end()) << name;
 
     // Back on Properties, the model emptied: Yes closes without saving.
     ClickTab(sheet->GetBookCtrl(), 1);
@@ -405,9 +475,71 @@ TEST_F(DeviceSheetWindows, NewDeviceOffersItsTypesFunctionsAndMissingFieldsCanBe
   const irdb::CStringArray* models = nullptr;
   bool release = false;
   std::vector<int> rows;
-  if (db->GetModelsByName(kBrand, kType, &ids, &models, &release, rows, true) >= 0 && models)
+  if (db->GetModelsByName(kBrand, FactoryType().name, &ids, &models, &release, rows, true) >= 0 && models) {
     for (const std::string& m : *models) EXPECT_NE(m, "NS-9");
+  }
   if (release) db->ReleaseResults();
+}
+
+// My Database locked by another program while the window is open (the
+// lists read from the file): the filter and the My Database page say so, a
+// device added meanwhile is shown once the lock is gone, nothing is lost.
+TEST_F(DeviceSheetWindows, LockedDatabaseShowsTheMessagesAndLosesNothing) {
+  irdb::CEditorDB* db = irdb::CEditorDB::PeekInstance();
+  const bool cached = db->CacheOn();
+  db->Reload(false);
+  irdb::CDbConn::SetBusyTimeout(100);
+  const int before = MyDeviceCount();
+  const fs::path file = fs::path(irdb::DbHost().GetDatabaseFolder()) / irdb::DB_DEFAULT_FILE_NAME;
+  ASSERT_TRUE(fs::exists(file)) << file;
+  CModalDriver driver;
+  driver.cancelLeftOpen = false;
+  bool databaseSeen = false;
+  int rowsBefore = -1;
+  driver.queue.push_back([&](wxDialog* dialog) {
+    auto* sheet = dynamic_cast<CDatabasePropSheet*>(dialog);
+    ASSERT_NE(sheet, nullptr);
+    databaseSeen = true;
+    CMyDatabasePropPage* mine = sheet->GetMyDatabasePage();
+    CFactoryDatabasePropPage* factory = sheet->GetFactoryPage();
+    Click(mine->SearchRadio());
+    rowsBefore = mine->ListCtrl()->GetItemCount();
+    ClickTab(sheet->GetBookCtrl(), 1);
+    ASSERT_GT(factory->ListCtrl()->GetItemCount(), 0);
+    ClickRow(factory->ListCtrl(), 0);
+    ClickTool(factory->ToolBar(), ID_DB_ADD_TO_MYDB);
+    ASSERT_EQ(MyDeviceCount(), before + 1);
+
+    sqlite3* lock = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &lock), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(lock, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+    Click(factory->SearchRadio());
+    size_t messages = driver.messages.size();
+    Click(factory->FilterRadio());
+    ASSERT_EQ(driver.messages.size(), messages + 1);
+    EXPECT_EQ(driver.messages.back(), TXT_FILTER_FAILED);
+    messages = driver.messages.size();
+    ClickTab(sheet->GetBookCtrl(), 0);
+    ASSERT_EQ(driver.messages.size(), messages + 1);
+    EXPECT_EQ(driver.messages.back(), TXT_FETCH_FAILED);
+    EXPECT_EQ(mine->ListCtrl()->GetItemCount(), 0);
+    sqlite3_exec(lock, "ROLLBACK;", nullptr, nullptr, nullptr);
+    sqlite3_close(lock);
+
+    // Free again: the page shows every device and the added one.
+    ClickTab(sheet->GetBookCtrl(), 1);
+    ClickTab(sheet->GetBookCtrl(), 0);
+    EXPECT_EQ(driver.messages.size(), messages + 1);
+    EXPECT_EQ(mine->ListCtrl()->GetItemCount(), rowsBefore + 1);
+    EXPECT_GE(mine->SelectedRow(), 0);
+    Click(sheet->FindWindow(wxID_CLOSE));
+  });
+  OpenMyDatabaseByKeys();
+  EXPECT_TRUE(PumpUntil([&] { return databaseSeen; }, 5s)) << "Tools > My Database did not open";
+  EXPECT_TRUE(driver.queue.empty());
+  irdb::CDbConn::SetBusyTimeout(2000);
+  db->Reload(cached);
+  EXPECT_EQ(MyDeviceCount(), before + 1);
 }
 
 }  // namespace
