@@ -371,6 +371,16 @@ TEST_F(DeviceSheetWindows, TestSendAndCodeStatusFollowTheSelectedFunction) {
     Pump();
     EXPECT_EQ(status->GetValue(), ircode::TXT_INVALID_CODE);
     EXPECT_EQ(RemoteLog(remote).size(), 2u);
+
+    // While fast learning waits for the remote, the page is kept.
+    Click(functions->FindWindow(IDC_DBF_FAST_LEARN));
+    ASSERT_TRUE(functions->IsFastLearning());
+    ClickTab(sheet->GetBookCtrl(), 1);
+    EXPECT_EQ(sheet->GetBookCtrl()->GetSelection(), 0);
+    Click(functions->FindWindow(IDC_DBF_STOP_LEARN));
+    ASSERT_TRUE(PumpUntil([&] { return !functions->IsFastLearning(); }, 10s));
+    ClickTab(sheet->GetBookCtrl(), 1);
+    EXPECT_EQ(sheet->GetBookCtrl()->GetSelection(), 1);
     Click(sheet->FindWindow(wxID_CLOSE));
   });
 
