@@ -1,5 +1,6 @@
 #include "DbDevicePages.h"
 
+#include <wx/button.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
@@ -93,7 +94,9 @@ void CDbDevicePage::Build() {
                           wxTB_HORIZONTAL | wxTB_FLAT | wxTB_HORZ_TEXT | wxTB_NODIVIDER);
   AddTools(m_tools);
   m_tools->Realize();
-  top->Add(m_tools, 0, wxEXPAND | wxLEFT | wxRIGHT, 6);
+  m_toolRow = new wxBoxSizer(wxHORIZONTAL);
+  m_toolRow->Add(m_tools, 1, wxALIGN_CENTER_VERTICAL);
+  top->Add(m_toolRow, 0, wxEXPAND | wxLEFT | wxRIGHT, 6);
   m_ctrl = new CDbDeviceListCtrl(this, m_list);
   top->Add(m_ctrl, 1, wxEXPAND | wxALL, 6);
   SetSizer(top);
@@ -111,6 +114,9 @@ void CDbDevicePage::Build() {
   m_list.EnterStoredMode();
   ShowMode();
   ShowRows("", 0);
+  // A filter listing that failed at opening is told once the page is up.
+  if (m_list.Mode() == CDbDeviceList::MODE_FILTER && m_list.Failed())
+    CallAfter([this] { Report(TXT_FILTER_FAILED, 0); });
 }
 
 void CDbDevicePage::Report(const std::string& text, long icon) {
@@ -181,9 +187,10 @@ void CDbDevicePage::ShowMode() {
 void CDbDevicePage::OnFilterRadio(wxCommandEvent&) {
   wxBusyCursor busy;
   const std::string keep = SelectedId();
-  m_list.EnterFilterMode();
+  const bool listed = m_list.EnterFilterMode();
   ShowMode();
   ShowRows(keep);
+  if (!listed) Report(TXT_FILTER_FAILED, 0);
 }
 
 void CDbDevicePage::OnSearchRadio(wxCommandEvent&) {
@@ -307,6 +314,13 @@ void CMyDatabasePropPage::OnActivated(wxListEvent&) { OnProperties(); }
 void CMyDatabasePropPage::OnPageShown() {
   wxBusyCursor busy;
   const int row = m_list.TakeAddedDevices();
+  if (m_list.Failed()) {
+    // The rows may point into tables that are gone: none is drawn.
+    m_ctrl->SetItemCount(0);
+    m_ctrl->Refresh();
+    Report(TXT_FETCH_FAILED, 0);
+    return;
+  }
   if (row < 0 && m_list.RowCount() == static_cast<int>(m_ctrl->GetItemCount())) return;
   ShowBoxes();
   ShowRows(row >= 0 ? "" : SelectedId(), row >= 0 ? row : 0);
@@ -387,6 +401,12 @@ CFactoryDatabasePropPage::CFactoryDatabasePropPage(wxWindow* parent) : CDbDevice
       OnAddToMyDatabase();
     else
       e.Skip();
+  });
+  auto* info = new wxButton(this, IDC_DB_INFO, "?", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+  m_toolRow->Add(info, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 6);
+  Layout();
+  info->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+    wxMessageBox(TXT_FACTORY_INFO, "Factory Database", wxOK | wxICON_INFORMATION, this);
   });
   irdb::DbHost().PostMainWindowMessage(irdb::DB_MSG_STATE, 0, irdb::DB_STATE_READY);
 }

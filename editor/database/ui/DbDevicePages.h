@@ -8,6 +8,7 @@
 #include <wx/listctrl.h>
 #include <wx/panel.h>
 #include <wx/radiobut.h>
+#include <wx/sizer.h>
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
 
@@ -30,7 +31,15 @@ enum : int {
   ID_DB_DUPLICATE_DEVICE = 33226,
   ID_DB_ADD_TO_MYDB = 33229,
   ID_DB_RECYCLE_BIN = 33243,
+  IDC_DB_INFO = 1250,
 };
+
+inline constexpr const char* TXT_FILTER_FAILED = "Filter operation could not completed successfully.";
+inline constexpr const char* TXT_FETCH_FAILED = "Could not fetch data in My Database";
+// The Factory Database page's information.
+inline constexpr const char* TXT_FACTORY_INFO =
+    "The Factory Database holds the devices that come with the editor; they cannot be changed. Choose a device "
+    "and add it to My Database with Add To My Database: there you can change its properties, functions and codes.";
 
 // The owner-data list: it holds only the row count and asks the list model.
 class CDbDeviceListCtrl : public wxListCtrl {
@@ -93,6 +102,9 @@ class CDbDevicePage : public wxPanel {
   wxTextCtrl* m_search = nullptr;
   wxToolBar* m_tools = nullptr;
   bool m_filling = false;
+
+ protected:
+  wxBoxSizer* m_toolRow = nullptr;
 };
 
 class CMyDatabasePropPage : public CDbDevicePage {

@@ -4,6 +4,8 @@
 #include <wx/bookctrl.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/dialog.h>
+#include <wx/settings.h>
 #include <wx/weakref.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
@@ -20,9 +22,12 @@
 #include "DbAddNewItemDlg.h"
 #include "codepage/include/codepage/WxCodePage.h"
 #include "database/ui/core/DbSheetRules.h"
+#include "dialogs/ircode/core/IrCodeTexts.h"
+#include "misc/controls/AppMessage.h"
 #include "misc/controls/EditorEdits.h"
 
 using namespace irdb;
+using namespace ircode;
 
 bool PlayDbSoundFile(const std::string& path) {
   std::error_code ec;
@@ -100,6 +105,11 @@ CDbFunctionsPropPage::CDbFunctionsPropPage(wxWindow* parent, CDbDeviceSheet& she
   stop->Hide();
   buttons->Add(stop, 0, wxEXPAND | wxBOTTOM, 4);
   buttons->Add(new wxCheckBox(this, IDC_DBF_LEARN_OPTION, "Learn raw"), 0, wxBOTTOM, 4);
+  m_test = new CTestIRButton(this, IDC_DBF_TEST, "&Test");
+  m_test->SetOwnerPage(this);
+  buttons->Add(m_test, 0, wxEXPAND | wxTOP | wxBOTTOM, 4);
+  buttons->Add(new wxButton(this, IDC_DBF_INFO, "?", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT), 0,
+               wxBOTTOM, 4);
   body->Add(buttons, 0);
   top->Add(body, 1, wxEXPAND | wxALL, 6);
   m_code = new wxTextCtrl(this, IDC_DBF_CODE);
@@ -131,9 +141,31 @@ CDbFunctionsPropPage::CDbFunctionsPropPage(wxWindow* parent, CDbDeviceSheet& she
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { StopFastLearn(); }, IDC_DBF_STOP_LEARN);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EditFunction(); }, IDC_DBF_EDIT);
   m_list->Bind(wxEVT_LIST_ITEM_ACTIVATED, [this](wxListEvent&) { EditFunction(); });
-  FindWindow(IDC_DBF_ADD)->Enable(static_cast<bool>(Runner()));
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+    wxMessageBox(TXT_FUNCTION_CODE_INFO, "Functions", wxOK | wxICON_INFORMATION, this);
+  }, IDC_DBF_INFO);
+  Bind(kpEVT_APP_MESSAGE, &CDbFunctionsPropPage::OnAppMessage, this);
   FindWindow(IDC_DBF_REVERT)->Disable();
   Refill(0);
+  OnPageShown();
+}
+
+void CDbFunctionsPropPage::OnPageShown() {
+  // A new device takes functions once its properties name it.
+  const bool named = m_sheet.CanAddFunctions();
+  FindWindow(IDC_DBF_ADD)->Enable(named && static_cast<bool>(Runner()) && !m_learning);
+  FindWindow(IDC_DBF_QUICK_ADD)->Enable(named && !m_learning);
+  if (!m_learning) Refill(std::max(0, SelectedItem()));
+}
+
+void CDbFunctionsPropPage::EnableFunctionButtons(bool any) {
+  FindWindow(IDC_DBF_DELETE)->Enable(any);
+  FindWindow(IDC_DBF_FAST_LEARN)->Enable(any);
+  FindWindow(IDC_DBF_EDIT)->Enable(any && static_cast<bool>(Runner()));
+  FindWindow(IDC_DBF_LEARN_OPTION)->Enable(any);
+  FindWindow(IDC_DBF_INFO)->Enable(any);
+  m_test->Enable(any);
+  m_code->Enable(any);
 }
 
 int CDbFunctionsPropPage::SelectedItem() const {
@@ -152,10 +184,7 @@ void CDbFunctionsPropPage::Refill(int select) {
     m_list->SetItemData(item, f.itemData);
   }
   const bool any = m_list->GetItemCount() > 0;
-  FindWindow(IDC_DBF_DELETE)->Enable(any);
-  FindWindow(IDC_DBF_FAST_LEARN)->Enable(any);
-  FindWindow(IDC_DBF_EDIT)->Enable(any && static_cast<bool>(Runner()));
-  m_code->Enable(any);
+  EnableFunctionButtons(any);
   if (select >= m_list->GetItemCount()) select = m_list->GetItemCount() - 1;
   if (select >= 0) {
     m_list->SetItemState(select, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
@@ -172,16 +201,133 @@ void CDbFunctionsPropPage::ShowSelection() {
   if (entry < 0 || !copy) {
     m_code->ChangeValue("");
     m_duration->ChangeValue("");
+    m_testDuration = 0;
+    TakeCode(false, "");
   } else {
     const size_t e = static_cast<size_t>(entry);
-    const bool database = e < copy->IsZMTCodes.size() && copy->IsZMTCodes[e] == "0";
-    m_code->ChangeValue(database ? wxString("Database Code") : Wx(copy->IRCodes.at(e)));
+    const bool database = e < copy->IsZMTCodes.size() && copy->IsZMTCodes[e] != "1" && !copy->IsZMTCodes[e].empty();
+    m_code->ChangeValue(database ? wxString(TXT_DATABASE_CODE) : Wx(copy->IRCodes.at(e)));
     const int ms = e < copy->Durations.size() ? std::atoi(copy->Durations[e].c_str()) : 0;
-    m_duration->ChangeValue(ms == 0 ? wxString("Default") : wxString::Format("%2.2f", ms * 0.001));
+    m_testDuration = std::max(0, ms);
+    m_duration->ChangeValue(ms <= 0 ? wxString("Default") : wxString::Format("%2.2f", ms * 0.001));
+    TakeCode(database, copy->IRCodes.at(e));
   }
   m_oldCode = Bytes(m_code->GetValue());
   m_showing = false;
 }
+
+void CDbFunctionsPropPage::TakeCode(bool databaseCode, const std::string& text) {
+  m_databaseCode = databaseCode;
+  if (databaseCode) {
+    m_databaseText = text;
+    m_irCode = CBasicIrCode();
+    m_valid = true;
+    m_type = 4;
+  } else {
+    m_databaseText.clear();
+    m_valid = m_irCode.FromString(text);
+    m_type = m_irCode.GetType();
+  }
+  ShowCodeLook();
+}
+
+void CDbFunctionsPropPage::ShowCodeLook() {
+  const tagCodeLook look = FunctionCodeLook(m_databaseCode, Bytes(m_code->GetValue()), m_valid, m_type,
+                                            m_learning || m_testRunning);
+  if (look.setStatus) m_status->ChangeValue(Wx(look.status));
+  const wxColour colour = look.colour == eCodeColour::RED    ? *wxRED
+                          : look.colour == eCodeColour::BLUE ? *wxBLUE
+                                                             : wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT);
+  m_code->SetForegroundColour(colour);
+  m_code->Refresh();
+}
+
+// ---- test send: the test button reports press and release; the page sends
+// the selected function's code and stops it.
+
+namespace {
+
+constexpr int kSendBoxEnded = 5;
+
+// The waiting box of a send that outlasts the click.
+class CDbSendBox : public wxDialog {
+ public:
+  explicit CDbSendBox(wxWindow* parent) : wxDialog(parent, wxID_ANY, TXT_BOX_SEND_CAPTION) {
+    auto* box = new wxBoxSizer(wxVERTICAL);
+    box->Add(new wxStaticText(this, wxID_ANY, TXT_BOX_SEND), 0, wxALL, 12);
+    box->Add(new wxButton(this, wxID_CANCEL, "Cancel"), 0, wxALIGN_CENTER | wxBOTTOM, 10);
+    SetSizerAndFit(box);
+  }
+};
+
+}  // namespace
+
+void CDbFunctionsPropPage::OnAppMessage(CAppMessageEvent& event) {
+  switch (event.GetMessage()) {
+    case TESTIR_MSG_START: OnTestPress(); break;
+    case TESTIR_MSG_STOP: OnTestRelease(); break;
+    case TESTIR_MSG_RELEASED: m_session.OnTestEarlyRelease(); break;
+    case TESTIR_MSG_TIMED_END: m_session.OnTransmissionEnd(); break;
+    default: event.Skip(); break;
+  }
+}
+
+void CDbFunctionsPropPage::OnTestPress() {
+  m_testRunning = true;
+  const int selected = SelectedItem();
+  if (m_learning || (m_list->GetItemCount() > 0 && selected < 0)) {
+    // Nothing chosen: nothing is sent.
+    m_testRunning = false;
+    m_session.SetStatus("");
+    return;
+  }
+  m_testIndex = selected;
+  m_list->SetFocus();
+  tagTestCode code;
+  code.code = m_irCode;
+  code.isProtected = m_databaseCode;
+  code.protectedText = m_databaseText;
+  m_session.OnTestPress(code, GetTestDuration());
+  if (!m_session.IsSending()) m_testRunning = false;
+  m_status->Update();
+}
+
+void CDbFunctionsPropPage::OnTestRelease() {
+  const bool wasSending = m_session.IsSending();
+  m_session.OnTestRelease();
+  if (wasSending && m_session.GetStatus() == TXT_STOPPED) {
+    // The next function is ready for the next test.
+    const long next = m_testIndex + 1;
+    if (next < m_list->GetItemCount()) {
+      for (long i = 0; i < m_list->GetItemCount(); ++i) m_list->SetItemState(i, 0, wxLIST_STATE_SELECTED);
+      m_list->SetItemState(next, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                           wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+      m_list->EnsureVisible(next);
+      ShowSelection();
+    }
+  }
+  m_testRunning = false;
+}
+
+void CDbFunctionsPropPage::SetStatus(const std::string& text) {
+  m_status->ChangeValue(Wx(text));
+  m_status->Update();
+}
+
+void CDbFunctionsPropPage::ShowSendBox() {
+  if (!m_box) m_box = std::make_unique<CDbSendBox>(this);
+  m_box->CentreOnParent();
+  m_box->ShowModal();
+  m_session.OnBoxEnded();
+}
+
+void CDbFunctionsPropPage::EndBox() {
+  if (m_box && m_box->IsModal()) m_box->EndModal(kSendBoxEnded);
+}
+
+void CDbFunctionsPropPage::StartButtonTimer(int) { m_test->StartDurationTimer(); }
+
+void CDbFunctionsPropPage::StopButtonTimer() { m_test->StopDurationTimer(); }
 
 void CDbFunctionsPropPage::OnCodeText(wxCommandEvent&) {
   if (m_showing) return;
@@ -207,7 +353,7 @@ void CDbFunctionsPropPage::OnCodeText(wxCommandEvent&) {
   edit.code = r.text;
   edit.duration = copy->Durations.at(e);
   ApplyFunctionEdit(*copy, m_sheet.States(), edit);
-  m_status->ChangeValue(r.text.empty() ? "" : "HEX Code.");
+  TakeCode(false, r.text);
 }
 
 void CDbFunctionsPropPage::QuickAdd() {
@@ -309,13 +455,16 @@ void CDbFunctionsPropPage::CancelFastLearn() {
 }
 
 void CDbFunctionsPropPage::EnableEditing(bool enable) {
-  for (int id : {IDC_DBF_ADD, IDC_DBF_EDIT, IDC_DBF_DELETE, IDC_DBF_QUICK_ADD, IDC_DBF_LEARN_OPTION, IDC_DBF_REVERT})
+  for (int id : {IDC_DBF_ADD, IDC_DBF_EDIT, IDC_DBF_DELETE, IDC_DBF_QUICK_ADD, IDC_DBF_LEARN_OPTION, IDC_DBF_REVERT,
+                 IDC_DBF_TEST, IDC_DBF_INFO})
     if (wxWindow* w = FindWindow(id)) w->Enable(enable);
   m_list->Enable(enable);
   m_code->Enable(enable && m_list->GetItemCount() > 0);
   if (enable) {
-    FindWindow(IDC_DBF_ADD)->Enable(static_cast<bool>(Runner()));
-    FindWindow(IDC_DBF_EDIT)->Enable(static_cast<bool>(Runner()) && m_list->GetItemCount() > 0);
+    EnableFunctionButtons(m_list->GetItemCount() > 0);
+    const bool named = m_sheet.CanAddFunctions();
+    FindWindow(IDC_DBF_ADD)->Enable(named && static_cast<bool>(Runner()));
+    FindWindow(IDC_DBF_QUICK_ADD)->Enable(named);
   }
 }
 
@@ -479,6 +628,17 @@ CDbPropertiesPropPage::CDbPropertiesPropPage(wxWindow* parent, CDbDeviceSheet& s
   SetSizer(top);
   FillBrands(p.brand);
   FillTypes(p.type);
+  if (!TrimBlanks(p.version).empty()) m_versionDefault = p.version;
+  // An existing device without a brand has no type to choose either.
+  if (!sheet.IsNew() && m_brand->GetSelection() <= 0) {
+    m_type->Disable();
+    FindWindow(IDC_DBP_ADD_TYPE)->Disable();
+  }
+  m_brand->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnBrand(); });
+  m_version->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
+    if (TrimBlanks(Bytes(m_version->GetValue())).empty()) m_version->ChangeValue(Wx(m_versionDefault));
+    e.Skip();
+  });
 
   m_owner->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
     if (TrimBlanks(Bytes(m_owner->GetValue())).empty()) m_owner->ChangeValue(Wx(CEditorDB::GetUserName()));
@@ -494,6 +654,44 @@ CDbPropertiesPropPage::CDbPropertiesPropPage(wxWindow* parent, CDbDeviceSheet& s
 }
 
 wxTextCtrl* CDbPropertiesPropPage::GetGenericDelayField() const { return m_genericDelay; }
+wxTextCtrl* CDbPropertiesPropPage::GetVersionField() const { return m_version; }
+
+void CDbPropertiesPropPage::OnBrand() {
+  wxBusyCursor busy;
+  const bool chosen = m_brand->GetSelection() > 0;
+  if (m_sheet.IsNew() || chosen) {
+    m_type->Enable();
+    FindWindow(IDC_DBP_ADD_TYPE)->Enable();
+    FillTypes("");
+  } else {
+    m_type->SetSelection(0);
+    m_type->Disable();
+    FindWindow(IDC_DBP_ADD_TYPE)->Disable();
+  }
+}
+
+bool CDbPropertiesPropPage::Leave() {
+  const tagDeviceProps p = Read();
+  const eDeviceField missing = PropertiesLeaveRefusal(p.brand, p.type, p.model);
+  if (missing != eDeviceField::NONE) {
+    if (missing == eDeviceField::MODEL) m_model->ChangeValue("");
+    FocusField(missing);
+    return false;
+  }
+  m_sheet.ApplyProps(p);
+  return true;
+}
+
+void CDbPropertiesPropPage::FocusField(eDeviceField field) {
+  switch (field) {
+    case eDeviceField::BRAND: m_brand->SetFocus(); break;
+    case eDeviceField::TYPE: (m_type->IsEnabled() ? static_cast<wxWindow*>(m_type) : m_brand)->SetFocus(); break;
+    case eDeviceField::MODEL: m_model->SetFocus(); break;
+    case eDeviceField::OWNER: m_owner->SetFocus(); break;
+    case eDeviceField::VERSION: m_version->SetFocus(); break;
+    default: break;
+  }
+}
 
 void CDbPropertiesPropPage::FillBrands(const std::string& select) {
   m_brand->Clear();
@@ -582,6 +780,17 @@ CDbDevicePropSheet::CDbDevicePropSheet(wxWindow* parent, bool newDevice, const t
   LayoutDialog();
   SetSize(wxSize(480, 460));
   if (!opened) m_functions->GetStatus()->ChangeValue(Wx(error));
+  GetBookCtrl()->Bind(wxEVT_BOOKCTRL_PAGE_CHANGING, [this](wxBookCtrlEvent& e) {
+    // A fast-learning run keeps the Functions page; the Properties page is
+    // left only with a brand, a device type and a model, which it writes
+    // into the working copy.
+    const int from = e.GetOldSelection();
+    if ((from == 0 && m_functions->IsFastLearning()) || (from == 1 && !m_properties->Leave())) e.Veto();
+  });
+  GetBookCtrl()->Bind(wxEVT_BOOKCTRL_PAGE_CHANGED, [this](wxBookCtrlEvent& e) {
+    if (e.GetSelection() == 0) m_functions->OnPageShown();
+    e.Skip();
+  });
   Bind(wxEVT_CHAR_HOOK, [](wxKeyEvent& e) {
     // Enter and Esc belong to the list's label editing, never to the sheet.
     if ((e.GetKeyCode() == WXK_ESCAPE || e.GetKeyCode() == WXK_RETURN) && !dynamic_cast<wxTextCtrl*>(e.GetEventObject()))
@@ -607,11 +816,25 @@ CDbDevicePropSheet::~CDbDevicePropSheet() = default;
 bool CDbDevicePropSheet::TryClose() {
   m_functions->CancelFastLearn();
   std::string message;
-  wxBusyCursor* busy = new wxBusyCursor();
-  const bool close = m_sheet->Close(m_properties->Read(), message);
-  delete busy;
+  bool close = false;
+  {
+    wxBusyCursor busy;
+    close = m_sheet->Close(m_properties->Read(), message);
+  }
+  const eDeviceField missing = close ? eDeviceField::NONE : m_sheet->MissingField();
+  if (missing != eDeviceField::NONE) {
+    // The user may leave without saving, or go back to the field.
+    if (wxMessageBox(Wx(CloseWithoutSavingQuestion(message)), "My Database", wxYES_NO | wxICON_QUESTION, this) ==
+        wxYES) {
+      m_sheet->Abandon();
+      return true;
+    }
+    GetBookCtrl()->ChangeSelection(1);
+    m_properties->FocusField(missing);
+    return false;
+  }
   if (!message.empty()) wxMessageBox(Wx(message), "My Database", wxOK | (close ? 0 : wxICON_WARNING), this);
-  if (!close) GetBookCtrl()->SetSelection(1);
+  if (!close) GetBookCtrl()->ChangeSelection(1);
   return close;
 }
 

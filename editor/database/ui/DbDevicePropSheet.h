@@ -16,8 +16,14 @@
 #include "database/ui/core/DbDeviceList.h"
 #include "database/ui/core/DbDeviceSheet.h"
 #include "database/ui/core/DbFastLearn.h"
+#include "dialogs/ircode/core/IrTestSession.h"
+#include "linkwell/BasicIrCode.h"
+#include "linkwell/DeviceCommunicator.h"
+#include "misc/controls/TestIRButton.h"
 
+class CAppMessageEvent;
 class CFloatEdit;
+class wxDialog;
 
 // The add-function dialog (add mode, or edit mode for a function and its
 // code id); true after OK. The editor installs it; without it the Functions
@@ -39,6 +45,8 @@ enum : int {
   IDC_DBF_LEARN_OPTION = 1259,
   IDC_DBF_REVERT = 1439,
   IDC_DBF_QUICK_ADD = 1443,
+  IDC_DBF_INFO = 1250,
+  IDC_DBF_TEST = 1160,
   IDC_DBP_BRAND = 1162,
   IDC_DBP_TYPE = 1164,
   IDC_DBP_MODEL = 1338,
@@ -64,9 +72,17 @@ bool PlayDbSoundFile(const std::string& path);
 using DbSoundPlayer = std::function<bool(const std::string& path)>;
 void SetDbSoundPlayer(DbSoundPlayer player);
 
-class CDbFunctionsPropPage : public wxPanel {
+class CDbFunctionsPropPage : public wxPanel, public ITestIRButtonOwner, private ircode::IIrTestView {
  public:
   CDbFunctionsPropPage(wxWindow* parent, irdb::CDbDeviceSheet& sheet);
+  // The page comes to the front (again): Add and quick add follow the
+  // working copy's properties, and the list is read from it.
+  void OnPageShown();
+  // ITestIRButtonOwner: the hold time of a test send, the selected
+  // function's duration (250 ms for its default).
+  wxWindow* GetOwnerWindow() override { return this; }
+  int GetTestDuration() override { return m_testDuration > 0 ? m_testDuration : 250; }
+  CTestIRButton* GetTestButton() const { return m_test; }
   wxListCtrl* GetList() const { return m_list; }
   wxTextCtrl* GetCodeField() const { return m_code; }
   wxTextCtrl* GetStatus() const { return m_status; }
@@ -93,6 +109,19 @@ class CDbFunctionsPropPage : public wxPanel {
   void OnFastLearnMessage(const irdb::tagFastLearnMessage& message);
   void EnableEditing(bool enable);
   void EndFastLearn();
+  void EnableFunctionButtons(bool any);
+  // The code of the selected function: parsed, judged and shown.
+  void TakeCode(bool databaseCode, const std::string& text);
+  void ShowCodeLook();
+  void OnAppMessage(CAppMessageEvent& event);
+  void OnTestPress();
+  void OnTestRelease();
+  // IIrTestView
+  void SetStatus(const std::string& text) override;
+  void ShowSendBox() override;
+  void EndBox() override;
+  void StartButtonTimer(int milliseconds) override;
+  void StopButtonTimer() override;
 
   irdb::CDbDeviceSheet& m_sheet;
   wxListCtrl* m_list = nullptr;
@@ -103,6 +132,19 @@ class CDbFunctionsPropPage : public wxPanel {
   int m_edited = -1;
   bool m_showing = false;
   std::string m_oldCode;
+  // The selected function's code and its test send.
+  CTestIRButton* m_test = nullptr;
+  CBasicIrCode m_irCode;
+  bool m_valid = false;
+  int m_type = 0;
+  bool m_databaseCode = false;
+  std::string m_databaseText;
+  int m_testDuration = 0;
+  bool m_testRunning = false;
+  int m_testIndex = -1;
+  CDeviceCommunicator m_communicator;
+  ircode::CIrTestSession m_session{m_communicator, *this};
+  std::unique_ptr<wxDialog> m_box;
   // Fast learning: the worker, whether a run is on (editing stays off until
   // its last message), the functions handled and the highlighted item.
   irdb::CFastLearnWorker m_worker;
@@ -123,8 +165,15 @@ class CDbPropertiesPropPage : public wxPanel {
   wxTextCtrl* GetModelField() const { return m_model; }
   wxTextCtrl* GetOwnerField() const { return m_owner; }
   wxTextCtrl* GetGenericDelayField() const;
+  wxTextCtrl* GetVersionField() const;
+  // The page is about to be left: false (the page stays) without a brand,
+  // a device type or a model; else its fields go into the working copy.
+  bool Leave();
+  // Gives the focus to a field the close found missing.
+  void FocusField(irdb::eDeviceField field);
 
  private:
+  void OnBrand();
   void FillBrands(const std::string& select);
   void FillTypes(const std::string& select);
   void AddItem(bool brand);
@@ -139,6 +188,7 @@ class CDbPropertiesPropPage : public wxPanel {
   CFloatEdit* m_specificDelay = nullptr;
   wxChoice* m_approved = nullptr;
   std::vector<std::string> m_brandIds, m_typeIds;
+  std::string m_versionDefault = "1.0";
 };
 
 class CDbDevicePropSheet : public wxPropertySheetDialog {

@@ -1501,7 +1501,7 @@ void CDeviceView::OnContextSaveDeviceToMyDB() {
     m_hooks->ShowMessage(IDS_SAVE_DEVICE_DONE, true);
   else
     m_hooks->ShowMessage(IDS_SAVE_DEVICE_FAILED, false);
-  // The windows that show My Database read it again.
-  GetEditorServices()->CloseDatabaseEditors();
-  if (result >= 0) GetEditorServices()->RefreshDatabaseViews();
+  // The open windows that show My Database (the device-function browser,
+  // the properties window) read it again.
+  GetEditorServices()->RefreshDatabaseViews();
 }

@@ -2,6 +2,7 @@
 // the cache on and off, the hand-overs between pages, the recycle bin list,
 // and the rules of the device sheet.
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <tuple>
 
@@ -842,6 +843,182 @@ TEST_P(DeviceSheet, LearntCodesGoToTheEntryAndAddedOnesKeepTheirState) {
   bool isProtected = true;
   ASSERT_GE(CEditorDB::PeekInstance()->GetIRCode(row.brand, row.type, row.model, "Guide", code, isProtected, true), 0);
   EXPECT_EQ(code, Rc5Code(1, 7));
+}
+
+}  // namespace
+
+// ---- the device sheet's rules: code status, leaving the Properties page,
+// closing with a field missing, and a database that fails under the pages
+
+#include "database/core/DbConn.h"
+
+namespace {
+
+TEST(SheetRules, StatusAndColourOfTheSelectedCode) {
+  struct Case {
+    const char* name;
+    bool database;
+    const char* text;
+    bool valid;
+    int type;
+    bool busy;
+    bool setStatus;
+    const char* status;
+    eCodeColour colour;
+  };
+  const Case cases[] = {
+      {"HEX", false, "0000 006D", true, 2, false, true, "HEX Code.", eCodeColour::NORMAL},
+      {"super HEX", false, "EECF", true, 1, false, true, "Super HEX Code.", eCodeColour::BLUE},
+      {"broken", false, "0000 12", false, 0, false, true, "Invalid IR Code.", eCodeColour::RED},
+      {"empty", false, " ", false, 0, false, true, "", eCodeColour::RED},
+      {"other valid type keeps the line", false, "S1", true, 3, false, false, "", eCodeColour::NORMAL},
+      {"database code never coloured", true, "", true, 4, false, true, "", eCodeColour::NORMAL},
+      {"a send running keeps the line", false, "0000 12", false, 0, true, false, "", eCodeColour::RED},
+      {"database code while sending", true, "", true, 4, true, false, "", eCodeColour::NORMAL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const tagCodeLook look = FunctionCodeLook(c.database, c.text, c.valid, c.type, c.busy);
+    EXPECT_EQ(look.setStatus, c.setStatus);
+    EXPECT_EQ(look.status, c.status);
+    EXPECT_EQ(look.colour, c.colour);
+  }
+}
+
+TEST(SheetRules, PropertiesPageIsLeftOnlyWithBrandTypeAndModel) {
+  EXPECT_EQ(PropertiesLeaveRefusal("", "TV", "K1"), eDeviceField::BRAND);
+  EXPECT_EQ(PropertiesLeaveRefusal("Alpha", "", "K1"), eDeviceField::TYPE);
+  EXPECT_EQ(PropertiesLeaveRefusal("Alpha", "TV", "  \t"), eDeviceField::MODEL);
+  EXPECT_EQ(PropertiesLeaveRefusal("Alpha", "TV", "K1"), eDeviceField::NONE);
+  const std::string q = CloseWithoutSavingQuestion("Please fill in the mandatory data - Owner!");
+  EXPECT_EQ(q.rfind("Please fill in the mandatory data - Owner!", 0), 0u) << q;
+  EXPECT_NE(q.find("Close without saving?"), std::string::npos) << q;
+}
+
+// A new device: the Properties page's fields reach the working copy when it
+// is left, so the add dialog lists the functions of the chosen type; other
+// names start the functions again.
+TEST_P(DeviceSheet, LeavingPropertiesNamesTheNewDeviceForItsFunctions) {
+  CEditorDB* db = Open(GetParam());
+  CDbDeviceList mine(true);
+  AddK1(mine);  // My Database knows TV devices with Power, Mute, Volume Up
+  CDbDeviceSheet sheet(true, 0, "", "", "", -1);
+  std::string error;
+  ASSERT_TRUE(sheet.Open(error)) << error;
+  EXPECT_FALSE(sheet.CanAddFunctions());
+  tagDeviceProps props = sheet.StoredProps();
+  props.brand = "Alpha";
+  props.type = "TV";
+  props.model = " N1 ";
+  props.brandId = Scalar(file, "SELECT BrandID FROM M_Brands WHERE BrandName = 'Alpha'");
+  props.typeId = Scalar(file, "SELECT TypeID FROM M_DeviceTypes WHERE TypeName = 'TV'");
+  sheet.ApplyProps(props);
+  ASSERT_TRUE(sheet.CanAddFunctions());
+  CDbDeviceDetails* copy = sheet.Copy();
+  EXPECT_EQ(copy->TypeName, "TV");
+  EXPECT_EQ(copy->ModelName, "N1");
+  EXPECT_EQ(copy->BrandID, props.brandId);
+  const CStringArray* names = nullptr;
+  bool release = false;
+  ASSERT_GE(db->GetFunctionNamesOfType(copy->TypeName, &names, &release, false, copy), 0);
+  ASSERT_NE(names, nullptr);
+  std::set<std::string> offered(names->begin(), names->end());
+  if (release) db->ReleaseResults();
+  EXPECT_EQ(offered, (std::set<std::string>{"Mute", "Power", "Volume Up"}));
+
+  int select = 0;
+  ASSERT_TRUE(QuickAddFunction(*sheet.Copy(), nullptr, true, "Power", "me", select));
+  // The same names (case aside): the functions stay; a revert keeps the names.
+  props.model = "n1";
+  sheet.ApplyProps(props);
+  EXPECT_EQ(sheet.Copy()->FunctionNames.size(), 1u);
+  sheet.Revert();
+  EXPECT_TRUE(sheet.Copy()->FunctionNames.empty());
+  EXPECT_TRUE(sheet.CanAddFunctions());
+  ASSERT_TRUE(QuickAddFunction(*sheet.Copy(), nullptr, true, "Power", "me", select));
+  // Another model: the functions entered so far go.
+  props.model = "N2";
+  sheet.ApplyProps(props);
+  EXPECT_TRUE(sheet.Copy()->FunctionNames.empty());
+  EXPECT_EQ(sheet.Copy()->ModelName, "N2");
+}
+
+// Closing with a mandatory field missing names the field; closing without
+// saving then writes nothing and drops the working copy.
+TEST_P(DeviceSheet, MissingFieldAtCloseCanBeLeftWithoutSaving) {
+  Open(GetParam());
+  CDbDeviceList mine(true);
+  const tagDeviceRow row = AddK1(mine);
+  const std::string devices = Scalar(file, "SELECT COUNT(*) FROM M_SetOfCodes");
+  CDbDeviceSheet sheet(false, std::atoi(row.setOfCodesId.c_str()), row.brand, row.type, row.model, row.cacheRow);
+  std::string error, message;
+  ASSERT_TRUE(sheet.Open(error)) << error;
+  sheet.DeleteEntry(0);
+  struct Case {
+    const char* name;
+    std::function<void(tagDeviceProps&)> change;
+    eDeviceField missing;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"brand", [](tagDeviceProps& p) { p.brand = ""; }, eDeviceField::BRAND, "Brand"},
+      {"type", [](tagDeviceProps& p) { p.type = ""; }, eDeviceField::TYPE, "Device Type"},
+      {"model", [](tagDeviceProps& p) { p.model = " "; }, eDeviceField::MODEL, "Model Name"},
+      {"owner and version", [](tagDeviceProps& p) { p.owner = p.version = ""; }, eDeviceField::OWNER, "Owner, Version"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tagDeviceProps props = sheet.StoredProps();
+    c.change(props);
+    EXPECT_FALSE(sheet.Close(props, message));
+    EXPECT_EQ(sheet.MissingField(), c.missing);
+    EXPECT_NE(message.find(c.text), std::string::npos) << message;
+    EXPECT_NE(sheet.Copy(), nullptr);  // the edits wait for the answer
+  }
+  sheet.Abandon();
+  EXPECT_EQ(sheet.Copy(), nullptr);
+  EXPECT_EQ(Scalar(file, "SELECT COUNT(*) FROM M_SetOfCodes"), devices);
+  EXPECT_EQ(Functions(row.setOfCodesId), "Mute;Power;Volume Up;");
+  const CDbDeviceDetails* stored = CEditorDB::FindDeviceDetails(row.brand, row.type, row.model);
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored->FunctionNames.size(), 3u);
+}
+
+// My Database locked by another program (cache off: the lists come from the
+// file): filter mode and the page's activation report the failure, the
+// hand-over waits, and nothing is lost once the lock is gone.
+TEST_F(CDbFixture, LockedDatabaseFailsTheListingsAndLosesNothing) {
+  Open(false);
+  CDbConn::SetBusyTimeout(50);
+  CDbDeviceList factory(false);
+  CDbDeviceList mine(true);
+  mine.EnterSearchMode();
+  ASSERT_GE(CEditorDB::PeekInstance()->AddToMyDB("1", "Alpha", "TV", "K1"), 0);
+  sqlite3* lock = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &lock), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(lock, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+  EXPECT_FALSE(factory.EnterFilterMode());
+  EXPECT_TRUE(factory.Failed());
+  EXPECT_EQ(factory.RowCount(), 0);
+  EXPECT_EQ(mine.TakeAddedDevices(), -1);
+  EXPECT_TRUE(mine.Failed());
+  sqlite3_exec(lock, "ROLLBACK;", nullptr, nullptr, nullptr);
+  sqlite3_close(lock);
+  CDbConn::SetBusyTimeout(2000);
+
+  EXPECT_TRUE(factory.EnterFilterMode(true));
+  EXPECT_FALSE(factory.Failed());
+  EXPECT_EQ(factory.RowCount(), 5);
+  const int row = mine.TakeAddedDevices();
+  EXPECT_FALSE(mine.Failed());
+  ASSERT_GE(row, 0);
+  EXPECT_EQ(mine.CellText(row, 2), "K1");
+  // Without the database object nothing can be fetched.
+  CEditorDB::DestroyInstance();
+  EXPECT_FALSE(mine.CanFetch());
+  EXPECT_EQ(mine.TakeAddedDevices(), -1);
+  EXPECT_TRUE(mine.Failed());
+  EXPECT_FALSE(factory.EnterFilterMode(true));
 }
 
 }  // namespace

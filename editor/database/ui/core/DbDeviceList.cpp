@@ -74,16 +74,25 @@ void CDbDeviceList::FillBrands() {
   const CStringArray* ids = nullptr;
   const CStringArray* names = nullptr;
   CRelease release{db};
-  if (db->GetBrands(&ids, &names, &release.must, m_myDb) < 0 || !ids || !names) return;
+  if (db->GetBrands(&ids, &names, &release.must, m_myDb) < 0 || !ids || !names) {
+    m_failed = true;
+    return;
+  }
   for (size_t i = 0; i < names->size() && i < ids->size(); ++i)
     m_brands.push_back({(*names)[i], m_cacheOn ? static_cast<int>(i) : ToInt((*ids)[i])});
 }
 
-void CDbDeviceList::EnterFilterMode(bool force) {
+bool CDbDeviceList::CanFetch() const {
+  CEditorDB* db = CEditorDB::PeekInstance();
+  return db && (!m_cacheOn || CachedTable(DeviceTable()));
+}
+
+bool CDbDeviceList::EnterFilterMode(bool force) {
+  m_failed = false;
   try {
     CEditorDB* db = Db();
     db->SetFilter(1, m_myDb);
-    if (m_mode == MODE_FILTER && !force) return;
+    if (m_mode == MODE_FILTER && !force) return true;
     m_searchText.clear();
     FillBrands();
     m_types.assign(1, {"All", 0});
@@ -95,11 +104,15 @@ void CDbDeviceList::EnterFilterMode(bool force) {
     if (m_myDb) SortForChangeLevel();
     m_mode = MODE_FILTER;
   } catch (CDbClientException&) {
+    m_failed = true;
+  }
+  if (m_failed) {
     // Shown by the page: the list stays empty.
     m_rows = std::make_unique<std::vector<int>>();
     ClearColumns();
     m_mode = MODE_FILTER;
   }
+  return !m_failed;
 }
 
 void CDbDeviceList::EnterSearchMode() {
@@ -144,6 +157,7 @@ int CDbDeviceList::List(const CStringArray* sortKeys) {
     std::vector<int> unused;
     if (db->GetDevices(out, unused, &columns, &values, &release.must, sortKeys, m_myDb) < 0) {
       ClearColumns();
+      m_failed = true;
       return 0;
     }
     return static_cast<int>(m_columns[0].size());
@@ -155,6 +169,7 @@ int CDbDeviceList::List(const CStringArray* sortKeys) {
   m_devices = CachedTable(DeviceTable());
   if (!m_brandNames || !m_typeNames || !m_devices) {
     m_rows = std::make_unique<std::vector<int>>();
+    m_failed = true;
     return 0;
   }
   if (m_rows->size() == 1 && (*m_rows)[0] == -1) m_rows.reset();
@@ -202,6 +217,7 @@ void CDbDeviceList::ChooseBrand(int index) {
     m_ascending = true;
   } catch (...) {
     // "Filter on Brand Selection failed": the list stays as it was.
+    m_failed = true;
   }
 }
 
@@ -235,6 +251,7 @@ void CDbDeviceList::ChooseType(int index) {
     m_sortColumn = 0;
     m_ascending = true;
   } catch (...) {
+    m_failed = true;
   }
 }
 
@@ -246,6 +263,7 @@ void CDbDeviceList::ChooseModel(int index) {
     m_sortColumn = 0;
     m_ascending = true;
   } catch (...) {
+    m_failed = true;
   }
 }
 
@@ -275,6 +293,7 @@ void CDbDeviceList::Search(const std::string& text) {
   if (m_mode == MODE_FILTER) return;
   if (text == m_searchText && m_mode == MODE_SEARCH) return;
   m_searchText = text.substr(0, 255);
+  m_failed = false;
   try {
     CEditorDB* db = Db();
     tagDeviceListColumns out;
@@ -284,14 +303,28 @@ void CDbDeviceList::Search(const std::string& text) {
       ClearColumns();
       for (int i = 0; i < 6; ++i) out.columns[i] = &m_columns[i];
       std::vector<int> unused;
-      if (db->SearchDevices(m_searchText.c_str(), unused, out, &release.must, m_myDb, &SEARCH_KEYS) < 0)
+      if (db->SearchDevices(m_searchText.c_str(), unused, out, &release.must, m_myDb, &SEARCH_KEYS) < 0) {
         ClearColumns();
+        m_failed = true;
+      }
     } else {
       m_rows = std::make_unique<std::vector<int>>();
-      if (db->SearchDevices(m_searchText.c_str(), *m_rows, out, &release.must, m_myDb, nullptr) < 0) m_rows->clear();
-      m_brandNames = &CachedTable(m_myDb ? "M_BRANDS" : "F_BRANDS")->Column(1);
-      m_typeNames = &CachedTable(m_myDb ? "M_DEVICETYPES" : "F_DEVICETYPES")->Column(1);
+      if (db->SearchDevices(m_searchText.c_str(), *m_rows, out, &release.must, m_myDb, nullptr) < 0) {
+        m_rows->clear();
+        m_failed = true;
+      }
+      const CMMDbTable* brands = CachedTable(m_myDb ? "M_BRANDS" : "F_BRANDS");
+      const CMMDbTable* types = CachedTable(m_myDb ? "M_DEVICETYPES" : "F_DEVICETYPES");
       m_devices = CachedTable(DeviceTable());
+      if (!brands || !types || !m_devices) {
+        // Tables gone (the cache was dropped): no row points anywhere.
+        m_rows->clear();
+        m_brandNames = m_typeNames = nullptr;
+        m_failed = true;
+      } else {
+        m_brandNames = &brands->Column(1);
+        m_typeNames = &types->Column(1);
+      }
     }
     // The results come in brand order.
     m_sortColumn = 0;
@@ -299,6 +332,7 @@ void CDbDeviceList::Search(const std::string& text) {
   } catch (...) {
     m_rows = std::make_unique<std::vector<int>>();
     ClearColumns();
+    m_failed = true;
   }
 }
 
@@ -501,13 +535,23 @@ void CDbDeviceList::ReloadKeepingChoices() {
 }
 
 int CDbDeviceList::TakeAddedDevices() {
+  // Without the database (or its cached tables) nothing can be shown; the
+  // hand-over waits.
+  m_failed = !CanFetch();
+  if (m_failed) return -1;
   const CStringArray data = CEditorDB::TakeCachedData("ADDTOMYDB");
   if (data.empty()) return -1;
+  ReloadKeepingChoices();
+  if (m_failed) {
+    // The devices are in My Database already; their rows come when the
+    // list can be read again.
+    CEditorDB::PutCachedData("ADDTOMYDB", data);
+    return -1;
+  }
   std::string last;
   if (m_cacheOn) {
     // Several adds may have raised and lowered the change level (a new
-    // brand, then a known one): the boxes are refilled in any case.
-    ReloadKeepingChoices();
+    // brand, then a known one): the boxes are refilled in any case (above).
     m_devices = CachedTable(DeviceTable());
     if (m_rows) {
       // A refill may already show the new devices: add each once.
@@ -520,10 +564,9 @@ int CDbDeviceList::TakeAddedDevices() {
     SortFromHandOver();
     for (size_t g = 0; g + 7 <= data.size(); g += 7) last = data[g + 5];
   } else {
-    // List again (new brands and types reach the boxes) so that the new
-    // devices take their places; one that the choice does not show is added
-    // at the end.
-    ReloadKeepingChoices();
+    // Listed again above (new brands and types reach the boxes) so that the
+    // new devices take their places; one that the choice does not show is
+    // added at the end.
     for (size_t g = 0; g + 6 <= data.size(); g += 6) {
       last = data[g + 5];
       if (FindRow(last) < 0) AppendRow(data[g], data[g + 1], data[g + 2], data[g + 3], data[g + 4], last);

@@ -36,7 +36,9 @@ class CDbDeviceList {
 
   // Modes: the stored one at opening, or as the radio buttons choose.
   void EnterStoredMode();
-  void EnterFilterMode(bool force = false);
+  // False when the database could not give the brands or the devices (gone,
+  // or locked by another program): the list is then empty.
+  bool EnterFilterMode(bool force = false);
   void EnterSearchMode();
   eMode Mode() const { return m_mode; }
 
@@ -74,9 +76,16 @@ class CDbDeviceList {
   // Lists again with the current choices (keeps the sort).
   void Refresh();
 
+  // Whether the last listing could not read the database.
+  bool Failed() const { return m_failed; }
+  // Whether the database can serve the list at all: its object exists and,
+  // with the cache on, the cached device table.
+  bool CanFetch() const;
+
   // ---- hand-overs and commands of the My Database page
   // Rows added on the Factory Database page ("ADDTOMYDB"); returns the row
-  // to select or -1.
+  // to select or -1. When the list cannot be read again (Failed()), the
+  // hand-over is kept for the next time.
   int TakeAddedDevices();
   // A new device entered through the device sheet ("DBPROPINSERT").
   int TakeInsertedDevice();
@@ -115,6 +124,7 @@ class CDbDeviceList {
 
   bool m_myDb;
   bool m_cacheOn;
+  bool m_failed = false;
   eMode m_mode = MODE_NONE;
   std::vector<tagComboEntry> m_brands{{"All", 0}}, m_types{{"All", 0}}, m_models{{"All", 0}};
   int m_brandIndex = 0, m_typeIndex = 0, m_modelIndex = 0;

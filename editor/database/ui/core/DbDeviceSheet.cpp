@@ -159,9 +159,12 @@ bool CDbDeviceSheet::StoreLearntCode(int itemData, const std::string& name, cons
 
 void CDbDeviceSheet::Revert() {
   if (m_new) {
-    DropCopy();
-    CDbDeviceDetails empty;
-    MakeCopy(empty);
+    // The functions go; the properties entered so far stay.
+    if (CDbDeviceDetails* copy = Copy())
+      for (CStringArray* list : {&copy->FunctionNames, &copy->CodeIDs, &copy->Sources, &copy->IRCodes,
+                                 &copy->SerialCodes, &copy->EthernetCodes, &copy->IsZMTCodes, &copy->Durations,
+                                 &copy->Ratings})
+        list->clear();
     return;
   }
   if (const CDbDeviceDetails* stored = Stored()) {
@@ -171,8 +174,48 @@ void CDbDeviceSheet::Revert() {
   }
 }
 
+void CDbDeviceSheet::ApplyProps(const tagDeviceProps& props) {
+  CDbDeviceDetails* copy = Copy();
+  const std::string brand = TrimBlanks(props.brand);
+  const std::string type = TrimBlanks(props.type);
+  const std::string model = TrimBlanks(props.model);
+  if (m_new) {
+    const bool named = !copy || !copy->BrandName.empty() || !copy->TypeName.empty() || !copy->ModelName.empty();
+    if (!copy || (named && !(EqualsNoCase(copy->BrandName, brand) && EqualsNoCase(copy->TypeName, type) &&
+                             EqualsNoCase(copy->ModelName, model)))) {
+      DropCopy();
+      CDbDeviceDetails empty;
+      MakeCopy(empty);
+      copy = Copy();
+    }
+  }
+  if (!copy) return;
+  copy->BrandName = brand;
+  copy->TypeName = type;
+  copy->ModelName = model;
+  copy->Author = props.owner;
+  copy->Version = props.version;
+  copy->Approved = std::to_string(props.approved);
+  copy->GenericDelay = props.genericDelay;
+  copy->SpecificDelay = props.specificDelay;
+  copy->IsDelete = "0";
+  if (m_new) {
+    copy->BrandID = props.brandId;
+    copy->TypeID = props.typeId;
+  }
+}
+
+bool CDbDeviceSheet::CanAddFunctions() const {
+  const CDbDeviceDetails* copy = Copy();
+  return copy && !TrimBlanks(copy->BrandName).empty() && !TrimBlanks(copy->TypeName).empty() &&
+         !TrimBlanks(copy->ModelName).empty();
+}
+
+void CDbDeviceSheet::Abandon() { DropCopy(); }
+
 bool CDbDeviceSheet::Close(const tagDeviceProps& props, std::string& message) {
   message.clear();
+  m_missing = eDeviceField::NONE;
   CEditorDB* db = CEditorDB::PeekInstance();
   CDbDeviceDetails* copy = Copy();
   if (!db || !copy) return true;
@@ -188,6 +231,11 @@ bool CDbDeviceSheet::Close(const tagDeviceProps& props, std::string& message) {
       DropCopy();
       return true;
     }
+    m_missing = brandMissing    ? eDeviceField::BRAND
+                : typeMissing   ? eDeviceField::TYPE
+                : model.empty() ? eDeviceField::MODEL
+                : owner.empty() ? eDeviceField::OWNER
+                                : eDeviceField::VERSION;
     std::string names;
     for (auto [missing, name] : {std::pair{brandMissing, "Brand"}, std::pair{typeMissing, "Device Type"}}) {
       if (!missing) continue;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "DbSheetRules.h"
 #include "database/core/EditorDB.h"
 
 namespace irdb {
@@ -56,9 +57,23 @@ class CDbDeviceSheet {
   bool StoreLearntCode(int itemData, const std::string& name, const std::string& code);
   void Revert();
 
+  // The Properties page is left: its fields go into the working copy, so
+  // that the Functions page and the add-function dialog work on the chosen
+  // brand, type and model. A new device whose names change starts again
+  // with no functions.
+  void ApplyProps(const tagDeviceProps& props);
+  // Functions can be added once the working copy names a brand, a device
+  // type and a model.
+  bool CanAddFunctions() const;
+
   // The sheet's close. Returns true when the sheet may close; `message` is
   // for the user (a missing field, a failure, a renamed model).
   bool Close(const tagDeviceProps& props, std::string& message);
+  // After a close refused for a missing field: the first one missing.
+  eDeviceField MissingField() const { return m_missing; }
+  // Closing without saving: the working copy goes, the database is not
+  // touched.
+  void Abandon();
   // Names the device is stored under after a successful close.
   const std::string& SavedModel() const { return m_savedModel; }
 
@@ -74,6 +89,7 @@ class CDbDeviceSheet {
   bool m_addedByDialog = false;
   tagDeviceProps m_props;
   std::string m_savedModel;
+  eDeviceField m_missing = eDeviceField::NONE;
 };
 
 }  // namespace irdb

@@ -114,6 +114,39 @@ std::string MandatoryDataText(bool modelMissing, bool ownerMissing, bool version
   return names.empty() ? std::string() : "Please fill in the mandatory data - " + names + "!";
 }
 
+tagCodeLook FunctionCodeLook(bool databaseCode, const std::string& codeText, bool valid, int type, bool busy) {
+  tagCodeLook look;
+  if (databaseCode) {
+    // A protected code is never judged by its text.
+    look.setStatus = !busy;
+    return look;
+  }
+  look.colour = !valid ? eCodeColour::RED : type == 1 ? eCodeColour::BLUE : eCodeColour::NORMAL;
+  if (busy) return look;
+  if (valid && type == 2) {
+    look.setStatus = true;
+    look.status = "HEX Code.";
+  } else if (valid && type == 1) {
+    look.setStatus = true;
+    look.status = "Super HEX Code.";
+  } else if (!valid) {
+    look.setStatus = true;
+    look.status = TrimBlanks(codeText).empty() ? "" : "Invalid IR Code.";
+  }
+  return look;
+}
+
+eDeviceField PropertiesLeaveRefusal(const std::string& brand, const std::string& type, const std::string& model) {
+  if (TrimBlanks(brand).empty()) return eDeviceField::BRAND;
+  if (TrimBlanks(type).empty()) return eDeviceField::TYPE;
+  if (TrimBlanks(model).empty()) return eDeviceField::MODEL;
+  return eDeviceField::NONE;
+}
+
+std::string CloseWithoutSavingQuestion(const std::string& mandatoryText) {
+  return mandatoryText + "\n\nClose without saving?";
+}
+
 int FindFunction(const CDbDeviceDetails& copy, const std::string& name) {
   for (size_t i = 0; i < copy.FunctionNames.size(); ++i)
     if (EqualsNoCase(copy.FunctionNames[i], name)) return static_cast<int>(i);

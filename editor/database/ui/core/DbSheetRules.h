@@ -38,6 +38,29 @@ tagCodeEntry FilterCodeEntry(const std::string& oldText, const std::string& type
 // "Please fill in the mandatory data - Model Name, Owner!" or empty.
 std::string MandatoryDataText(bool modelMissing, bool ownerMissing, bool versionMissing);
 
+// The information the Functions page and the add-function dialog give
+// about the code field.
+inline constexpr const char* TXT_FUNCTION_CODE_INFO =
+    "Type the code in hexadecimal digits, build it from protocol values, or learn it from the device's own remote.";
+
+// What the status line and the code field show for the selected function.
+enum class eCodeColour { NORMAL, RED, BLUE };
+struct tagCodeLook {
+  bool setStatus = false;  // false: the status line keeps its text
+  std::string status;
+  eCodeColour colour = eCodeColour::NORMAL;
+};
+// `busy`: fast learning or a test send runs (the status line is theirs).
+tagCodeLook FunctionCodeLook(bool databaseCode, const std::string& codeText, bool valid, int type, bool busy);
+
+// The mandatory fields of the Properties page, in the order they are asked
+// for.
+enum class eDeviceField { NONE, BRAND, TYPE, MODEL, OWNER, VERSION };
+// Leaving the Properties page needs a brand, a device type and a model.
+eDeviceField PropertiesLeaveRefusal(const std::string& brand, const std::string& type, const std::string& model);
+// Closing with a field missing: the question that names the fields.
+std::string CloseWithoutSavingQuestion(const std::string& mandatoryText);
+
 // Trims blanks (spaces and tabs) at both ends.
 std::string TrimBlanks(const std::string& text);
 

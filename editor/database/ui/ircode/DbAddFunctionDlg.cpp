@@ -85,9 +85,7 @@ CDbAddFunctionDlg::CDbAddFunctionDlg(wxWindow* parent, CDbDeviceSheet& sheet, bo
     UpdateOk();
   }, IDC_IR_PROTOCOL);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-    wxMessageBox("Type the code in hexadecimal digits, build it from protocol values, or learn it from the "
-                 "device's own remote.",
-                 GetTitle(), wxOK | wxICON_INFORMATION, this);
+    wxMessageBox(TXT_FUNCTION_CODE_INFO, GetTitle(), wxOK | wxICON_INFORMATION, this);
   }, IDC_IR_INFO);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent& e) { OnOkButton(e); }, wxID_OK);
   Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {

@@ -1110,9 +1110,12 @@ TEST_F(TreeFixture, SaveWithADatabaseLinkAsksNothingAndRecordsNoCommand) {
   ASSERT_EQ(hooks.saved.size(), 1u);
   EXPECT_EQ(hooks.saved[0], project.tv);
   EXPECT_EQ(hooks.messages, std::vector<int>{IDS_SAVE_DEVICE_DONE});
+  // The open database windows read My Database again; none is hidden.
+  EXPECT_EQ(services.databaseCalls, std::vector<std::string>{"refresh"});
   hooks.saveResult = -1;
   view->OnCommand(ID_SAVE_TO_MYDB);
   EXPECT_EQ(hooks.messages.back(), IDS_SAVE_DEVICE_FAILED);
+  EXPECT_EQ(services.databaseCalls, (std::vector<std::string>{"refresh", "refresh"}));
 }
 
 TEST_F(TreeFixture, SaveWithoutALinkAsksAndBroadcastsTheNewLinkFirst) {

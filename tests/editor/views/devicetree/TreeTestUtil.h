@@ -106,6 +106,11 @@ class RecordingServices : public IEditorServices {
   int activePage = 0;
   bool propertiesShown = false;
   bool databaseReady = true;
+  // What the database windows were asked: "close" hides them, "refresh"
+  // reads My Database again.
+  std::vector<std::string> databaseCalls;
+  void CloseDatabaseEditors() override { databaseCalls.push_back("close"); }
+  void RefreshDatabaseViews() override { databaseCalls.push_back("refresh"); }
   std::vector<CPageElement*> shownPages;
   std::vector<CPageElement*> simulatorStarts;
   std::string statusKind;

@@ -510,7 +510,8 @@ TEST_F(DatabaseWindows, NewDeviceNeedsItsMandatoryDataAndANewBrandIsTrimmed) {
     const size_t messages = driver.messages.size();
     Click(sheet->FindWindow(wxID_CLOSE));
     ASSERT_EQ(driver.messages.size(), messages + 1);
-    EXPECT_EQ(driver.messages.back(), "Please fill in the mandatory data - Model Name!");
+    // The question is not answered Yes: the sheet stays.
+    EXPECT_EQ(driver.messages.back(), "Please fill in the mandatory data - Model Name!\n\nClose without saving?");
     EXPECT_TRUE(sheet->IsModal());
     props->GetModelField()->ChangeValue(" Z-1 ");
     props->GetGenericDelayField()->ChangeValue("40");
