@@ -49,6 +49,7 @@
 #include "linkwell/Conversions.h"
 #include "logbrook/Logbrook.h"
 #include "misc/EditorRegistry.h"
+#include "misc/HelpTopics.h"
 #include "model/datamodel/DeviceElement.h"
 #include "model/datamodel/PageElement.h"
 #include "packrune/Packrune.h"
@@ -198,6 +199,36 @@ TEST(EditorShell, FirstStartCopiesTheDefaultsLoadsTheDataAndOpensTheCommandLineP
   const std::string log = ReadAll(g_work / "Message.log");
   EXPECT_NE(log.find("SystemPage.cfg loaded"), std::string::npos);
   EXPECT_EQ(log.find("Database File not Found"), std::string::npos);
+}
+
+// The menus as the main window builds them, as the help names them.
+std::vector<tagHelpMenu> HelpMenusOf(wxMenu* menu) {
+  std::vector<tagHelpMenu> items;
+  for (wxMenuItem* item : menu->GetMenuItems()) {
+    if (item->IsSeparator()) continue;
+    tagHelpMenu entry{HelpMenuLabel(item->GetItemLabel().utf8_string()), {}};
+    if (wxMenu* sub = item->GetSubMenu()) entry.items = HelpMenusOf(sub);
+    items.push_back(entry);
+  }
+  return items;
+}
+
+TEST(EditorShell, EveryMenuPathTheHelpAndTheReadmeNameIsInTheMenus) {
+  wxMenuBar* bar = g_app->GetMainFrame()->GetMenuBar();
+  ASSERT_NE(bar, nullptr);
+  std::vector<tagHelpMenu> menus;
+  for (size_t i = 0; i < bar->GetMenuCount(); ++i)
+    menus.push_back({HelpMenuLabel(bar->GetMenuLabel(i).utf8_string()), HelpMenusOf(bar->GetMenu(i))});
+  // The check sees the menus: a path to nowhere is found.
+  EXPECT_EQ(FindUnknownMenuPaths("Tools &gt; Simulator", menus).size(), 1u);
+  EXPECT_TRUE(FindUnknownMenuPaths("File &gt; Simulator", menus).empty());
+  std::vector<fs::path> texts{KP_SOURCE_README};
+  for (const auto& entry : fs::directory_iterator(g_program / "help"))
+    if (entry.path().extension() == ".html") texts.push_back(entry.path());
+  ASSERT_GT(texts.size(), 10u);
+  for (const fs::path& text : texts)
+    for (const std::string& path : FindUnknownMenuPaths(ReadAll(text), menus))
+      ADD_FAILURE() << text.filename() << " names a menu path the menus do not hold: " << path;
 }
 
 TEST(EditorShell, ASecondStartHandsItsFileToTheFirst) {
