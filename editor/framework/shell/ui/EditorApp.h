@@ -5,6 +5,7 @@
 #pragma once
 
 #include <wx/app.h>
+#include <wx/toplevel.h>
 
 #include <filesystem>
 #include <memory>
@@ -21,7 +22,6 @@
 
 class CMainFrame;
 class CClipboard;
-class wxTopLevelWindow;
 class CSingleInstance;
 
 class CEditorApp : public wxApp,
