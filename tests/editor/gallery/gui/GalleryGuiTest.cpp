@@ -537,17 +537,25 @@ TEST(GalleryWindow, TheKeysHeldAtTheDropDecideAndNoNewButtonHidesAPageButton) {
   ASSERT_NE(target, nullptr);
   const std::string label = target->GetLabel();
   const auto lookBefore = BytesOf(target->GetImageSource());
-  CGalleryButton* look =
-      Manager()->GetButtonManager()->FindButton(buttons->GetList()->GetItems()[0].id);
+  // A gallery button whose look the target has not.
+  int lookItem = -1;
+  CGalleryButton* look = nullptr;
+  for (std::size_t i = 0; i < buttons->GetList()->GetItemCount() && !look; ++i) {
+    CGalleryButton* b =
+        Manager()->GetButtonManager()->FindButton(buttons->GetList()->GetItems()[i].id);
+    if (b && BytesOf(b->GetImageSource()) != lookBefore) {
+      look = b;
+      lookItem = static_cast<int>(i);
+    }
+  }
   ASSERT_NE(look, nullptr);
-  ASSERT_NE(BytesOf(look->GetImageSource()), lookBefore);
   const tagPosition at = target->GetPosition();
   const wxPoint onTarget = CanvasPoint({at.x + 5, at.y + 5});
 
   // Pressed without Shift, dropped without it onto the button: refused.
   {
     CScriptedDrag drag(g_project.canvas, onTarget);
-    DragListItem(buttons->GetList(), 0, false);
+    DragListItem(buttons->GetList(), lookItem, false);
     EXPECT_EQ(drag.runs, 1);
     EXPECT_FALSE(drag.acceptedOver);
   }
@@ -560,7 +568,7 @@ TEST(GalleryWindow, TheKeysHeldAtTheDropDecideAndNoNewButtonHidesAPageButton) {
     std::unique_ptr<CHeldShift> shift;
     CScriptedDrag drag(g_project.canvas, onTarget,
                        [&] { shift = std::make_unique<CHeldShift>(); });
-    DragListItem(buttons->GetList(), 0, false);
+    DragListItem(buttons->GetList(), lookItem, false);
     EXPECT_EQ(drag.runs, 1);
     EXPECT_TRUE(drag.acceptedAtDrop);
   }
@@ -574,7 +582,7 @@ TEST(GalleryWindow, TheKeysHeldAtTheDropDecideAndNoNewButtonHidesAPageButton) {
   {
     auto shift = std::make_unique<CHeldShift>();
     CScriptedDrag drag(g_project.canvas, CanvasPoint({400, 300}), [&] { shift.reset(); });
-    DragListItem(buttons->GetList(), 0, true);
+    DragListItem(buttons->GetList(), lookItem, true);
     EXPECT_EQ(drag.runs, 1);
   }
   Pump();

@@ -368,8 +368,9 @@ TEST_F(DatabaseWindows, FactoryDeviceFoundAddedShownEditedDeletedAndRestored) {
     // The function box names the function: no "Name:" label without its field.
     std::function<void(wxWindow*)> noNameLabel = [&](wxWindow* w) {
       for (wxWindow* c : w->GetChildren()) {
-        if (auto* label = dynamic_cast<wxStaticText*>(c); label && label->GetLabel() == "Name:")
+        if (auto* label = dynamic_cast<wxStaticText*>(c); label && label->GetLabel() == "Name:") {
           EXPECT_FALSE(label->IsShownOnScreen()) << "a Name: label with no field beside it";
+        }
         noNameLabel(c);
       }
     };

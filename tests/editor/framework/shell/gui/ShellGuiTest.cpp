@@ -952,7 +952,7 @@ TEST(EditorShell, SimulatorOpensFromTheFileMenuOnTheStartPage) {
       if (!simulator || !simulator->IsModal()) continue;
       found = true;
       shown = simulator->GetView() ? simulator->GetView()->GetCurrentPage() : nullptr;
-      wxCommandEvent close(wxEVT_MENU, ID_SIM_CLOSE);
+      wxCommandEvent close(wxEVT_MENU, CommandToMenuId(ID_SIM_CLOSE));
       simulator->GetEventHandler()->ProcessEvent(close);
     }
   });
