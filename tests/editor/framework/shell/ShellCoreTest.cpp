@@ -306,6 +306,8 @@ TEST(WindowPlacement, AWindowAtTheCornerGoesOverItsAnchorInsideTheWorkArea) {
     int x = 0, y = 0;
     EXPECT_EQ(PlaceAtFirstShow(c.window, c.anchor, work, x, y), c.moves)
         << c.window.x << "," << c.window.y;
-    if (c.moves) EXPECT_EQ(std::make_pair(x, y), std::make_pair(c.x, c.y)) << c.window.x;
+    if (c.moves) {
+      EXPECT_EQ(std::make_pair(x, y), std::make_pair(c.x, c.y)) << c.window.x;
+    }
   }
 }
