@@ -69,3 +69,75 @@ std::vector<std::string> HelpPagesInTable() {
   }
   return pages;
 }
+
+// ---------------------------------------------------------------- menu paths
+
+std::string HelpMenuLabel(const std::string& shownLabel) {
+  std::string label = shownLabel.substr(0, shownLabel.find('\t'));
+  std::string out;
+  for (std::size_t i = 0; i < label.size(); ++i) {
+    if (label[i] == '&' && i + 1 < label.size()) {
+      out += label[++i];  // "&&" stands for one "&"
+      continue;
+    }
+    if (label[i] != '&') out += label[i];
+  }
+  while (!out.empty() && (out.back() == '.' || out.back() == ' ')) out.pop_back();
+  return out;
+}
+
+namespace {
+
+bool IsWordChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// The text with "&gt;" as ">" and every run of blanks as one space.
+std::string Plain(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text.compare(i, 4, "&gt;") == 0) {
+      out += '>';
+      i += 3;
+    } else if (text[i] == '\n' || text[i] == '\r' || text[i] == '\t' || text[i] == ' ') {
+      if (out.empty() || out.back() != ' ') out += ' ';
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+// Whether the steps after "at" (just past "menu > ") name items of the menu.
+bool PathIsKnown(const std::string& text, std::size_t at, const tagHelpMenu& menu) {
+  const tagHelpMenu* best = nullptr;
+  for (const tagHelpMenu& item : menu.items) {
+    const std::string& l = item.label;
+    if (l.empty() || text.compare(at, l.size(), l) != 0) continue;
+    const std::size_t end = at + l.size();
+    if (end < text.size() && IsWordChar(text[end]) && IsWordChar(l.back())) continue;
+    if (!best || l.size() > best->label.size()) best = &item;
+  }
+  if (!best) return false;
+  const std::size_t end = at + best->label.size();
+  if (text.compare(end, 3, " > ") == 0 && !best->items.empty())
+    return PathIsKnown(text, end + 3, *best);
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::string> FindUnknownMenuPaths(const std::string& text,
+                                              const std::vector<tagHelpMenu>& menus) {
+  const std::string plain = Plain(text);
+  std::vector<std::string> unknown;
+  for (const tagHelpMenu& menu : menus) {
+    const std::string head = menu.label + " > ";
+    for (std::size_t at = plain.find(head); at != std::string::npos;
+         at = plain.find(head, at + 1)) {
+      if (at > 0 && IsWordChar(plain[at - 1])) continue;
+      if (!PathIsKnown(plain, at + head.size(), menu)) unknown.push_back(plain.substr(at, 48));
+    }
+  }
+  return unknown;
+}

@@ -121,6 +121,9 @@ class CAddIRCodeDlg : public wxDialog, public ITestIRButtonOwner, protected irco
  protected:
   // Builds the own-code controls into "sizer" (name, code, buttons, status).
   wxSizer* MakeCodeControls(wxWindow* parent);
+  // Takes the name row out (label and field) where another control names
+  // the code.
+  void RemoveNameRow();
   wxSizer* MakeDurationPanel(wxWindow* parent);
   virtual void OnTestPress();
   void OnAppMessage(CAppMessageEvent& event);
@@ -149,6 +152,7 @@ class CAddIRCodeDlg : public wxDialog, public ITestIRButtonOwner, protected irco
   int m_format = 0;
 
   wxTextCtrl* m_nameEdit = nullptr;
+  wxStaticText* m_nameLabel = nullptr;
   wxTextCtrl* m_codeEdit = nullptr;
   CTestIRButton* m_testButton = nullptr;
   wxTextCtrl* m_statusEdit = nullptr;

@@ -60,7 +60,8 @@ wxSizer* CAddIRCodeDlg::MakeCodeControls(wxWindow* parent) {
   m_codeEdit = new wxTextCtrl(parent, IDC_IR_CODE, "", wxDefaultPosition, wxSize(380, 90),
                               wxTE_MULTILINE);
   m_codeEdit->SetFont(wxFont(wxFontInfo(11).Family(wxFONTFAMILY_TELETYPE)));
-  grid->Add(new wxStaticText(parent, wxID_ANY, "Name:"), 0, wxALIGN_CENTER_VERTICAL);
+  m_nameLabel = new wxStaticText(parent, wxID_ANY, "Name:");
+  grid->Add(m_nameLabel, 0, wxALIGN_CENTER_VERTICAL);
   grid->Add(m_nameEdit, 1, wxEXPAND);
   grid->Add(new wxStaticText(parent, wxID_ANY, "IR code:"), 0);
   grid->Add(m_codeEdit, 1, wxEXPAND);
@@ -87,6 +88,12 @@ wxSizer* CAddIRCodeDlg::MakeCodeControls(wxWindow* parent) {
     });
   });
   return col;
+}
+
+void CAddIRCodeDlg::RemoveNameRow() {
+  // Hidden windows take no room in their sizer: the row goes with them.
+  if (m_nameLabel) m_nameLabel->Hide();
+  if (m_nameEdit) m_nameEdit->Hide();
 }
 
 wxSizer* CAddIRCodeDlg::MakeDurationPanel(wxWindow* parent) {

@@ -8,7 +8,7 @@ namespace {
 
 const std::unordered_map<int, const char*>& Table() {
   static const std::unordered_map<int, const char*> table = {
-      {IDS_DELAY_DESCRIPTION, "Delay %g sec"},
+      {IDS_DELAY_DESCRIPTION, "Delay %.2f sec"},
       {IDS_ALIAS_JUMP_DESCRIPTION, "Jump to %s - %s"},
       {IDS_ALIAS_DEVICE_DESCRIPTION, "Jump to device %s"},
       {IDS_ALIAS_KEY_DESCRIPTION, "Run key %s - %s"},

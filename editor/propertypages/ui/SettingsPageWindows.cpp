@@ -379,8 +379,8 @@ class CWifiWindow : public CSettingsWindow<CWifiSettingsPropPage> {
     grid->Add(m_hexRadio, 0, wxALIGN_CENTER_VERTICAL);
     grid->Add(m_hex);
     grid->AddSpacer(1);
-    m_warning = new wxStaticText(panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(260, -1),
-                                 0, s::WIFI_KEY_WARNING);
+    m_warning = new wxStaticText(panel, wxID_ANY, wxEmptyString, wxDefaultPosition,
+                                 wxSize(kWarningWidth, -1), 0, s::WIFI_KEY_WARNING);
     m_warning->SetForegroundColour(*wxRED);
     grid->Add(m_warning);
     m_dhcp = new wxRadioButton(panel, wxID_ANY, "&DHCP", wxDefaultPosition, wxDefaultSize,
@@ -421,7 +421,18 @@ class CWifiWindow : public CSettingsWindow<CWifiSettingsPropPage> {
     }
     panel->SetSizerAndFit(grid);
   }
-  void ShowWarning() { m_warning->SetLabel(W(m_page.GetKeyWarning())); }
+  // The warning wraps within its column, and the page makes room for its
+  // lines: a longer text would run past the page's edge and be cut.
+  void ShowWarning() {
+    const wxString text = W(m_page.GetKeyWarning());
+    if (m_warning->GetLabel() == text) return;
+    m_warning->SetLabel(text);
+    m_warning->Wrap(kWarningWidth);
+    m_managed->InvalidateBestSize();
+    m_managed->Fit();
+    Layout();
+  }
+  static constexpr int kWarningWidth = 260;
   void Load() override {
     m_on->SetValue(m_page.IsWirelessOn());
     m_timeOut->SetSelection(m_page.GetTimeOut() >= 1 ? m_page.GetTimeOut() - 1 : wxNOT_FOUND);

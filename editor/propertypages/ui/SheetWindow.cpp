@@ -87,8 +87,12 @@ wxWindow* CPropertiesSheetDialog::FindPageWindow(int pageKind) const {
 void CPropertiesSheetDialog::ShowAt(int x, int y, int width, int height) {
   // Each call to the window system costs a round trip: only what changes.
   if (width > 0 && height > 0 && GetSize() != wxSize(width, height)) SetSize(width, height);
+  // A window on the screen stays where the user has it: the selection
+  // changes while it is dragged by its title bar, and the stored place lags
+  // behind the window system's moves. A hidden one comes up at that place.
+  if (IsShown()) return;
   if (GetPosition() != wxPoint(x, y)) Move(x, y);
-  if (!IsShown()) ShowWithoutActivating();
+  ShowWithoutActivating();
 }
 
 void CPropertiesSheetDialog::HideSheet() { Hide(); }

@@ -206,16 +206,18 @@ void CSimulatorDlg::OnCaptureLost(wxMouseCaptureLostEvent&) {
 
 void CSimulatorDlg::OnContextMenu(wxContextMenuEvent& event) {
   wxMenu menu;
-  menu.Append(ID_SIM_COPY_SCREEN, "&Copy Screen\tCtrl+Print");
+  // The toolkit takes item ids below 0x7FFF only: the commands go by their
+  // menu ids.
+  menu.Append(CommandToMenuId(ID_SIM_COPY_SCREEN), "&Copy Screen\tCtrl+Print");
   menu.AppendSeparator();
-  menu.Append(ID_SIM_CLOSE, "C&lose");
+  menu.Append(CommandToMenuId(ID_SIM_CLOSE), "C&lose");
   wxPoint at = event.GetPosition();
   at = at == wxDefaultPosition ? wxDefaultPosition : ScreenToClient(at);
   PopupMenu(&menu, at);
 }
 
 void CSimulatorDlg::OnMenu(wxCommandEvent& event) {
-  switch (event.GetId()) {
+  switch (MenuIdToCommand(event.GetId())) {
     case ID_SIM_CLOSE:
       EndModal(0);
       break;

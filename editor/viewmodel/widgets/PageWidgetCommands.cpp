@@ -313,6 +313,13 @@ namespace {
 float SourceFactor(const COleDragObject* payload) {
   return PainterZoomFactor(payload->m_zoomIndex);
 }
+
+// Whether a button (also one of a multiple selection) lies under the point.
+bool IsButtonAt(const CPageWidget& page, const tagPosition& point) {
+  CWidget* child = page.GetWidgetAt(point);
+  if (auto* mulsel = dynamic_cast<CMulSelWidget*>(child)) child = mulsel->GetWidgetAt(point);
+  return dynamic_cast<CButtonWidget*>(child) != nullptr;
+}
 }  // namespace
 
 bool CPageWidget::CanAcceptDrop(const COleDragObject* payload, const tagPosition& point) const {
@@ -328,7 +335,9 @@ bool CPageWidget::CanAcceptDrop(const COleDragObject* payload, const tagPosition
     if (!widget->IntersectsRectAt(p, GetFrameRect(), static_cast<float>(scale))) return false;
     return m_page->CanDrop(&model);
   }
-  if (code == 16 || code == 18) return m_page->CanDrop(&model);
+  // A new item from the gallery never lands on a button, where it would
+  // hide it (Shift gives a gallery button's look to it instead).
+  if (code == 16 || code == 18) return !IsButtonAt(*this, point) && m_page->CanDrop(&model);
   CWidget* child = GetWidgetAt(point);
   return child && child->CanAcceptDrop(payload, point);
 }
@@ -351,7 +360,7 @@ std::unique_ptr<CCommand> CPageWidget::OnDrop(const COleDragObject* payload,
   const int code = payload->m_operation;
   const int count = m_page->GetItemCountExpanded();
   const int limit = m_page->GetMaxItemCount();
-  if ((code == 16 || code == 18) && count + 1 > limit) return nullptr;
+  if ((code == 16 || code == 18) && (count + 1 > limit || IsButtonAt(*this, point))) return nullptr;
   if ((code >= 1 && code <= 10)) return DropItems(payload, p);
 
   CDataManager* manager = m_page->GetDataManager();

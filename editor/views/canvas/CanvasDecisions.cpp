@@ -178,6 +178,11 @@ bool IsItemMoveOperation(int operation) {
   return operation == 1 || operation == 3 || operation == 5 || operation == 7 || operation == 9;
 }
 
+int GalleryButtonDropOperation(int operation, bool shiftDown) {
+  if (operation != 18 && operation != 25) return operation;
+  return shiftDown ? 25 : 18;
+}
+
 bool ShowsDragFeedback(int operation, bool fromThisView) {
   if (IsItemMoveOperation(operation)) return fromThisView;
   return operation == 2 || operation == 4 || operation == 6 || operation == 8 || operation == 10;

@@ -125,6 +125,12 @@ bool CanRefreshSystemBackground(bool refreshPending, bool hasSystemDevice, bool 
 // 10 from any view.
 bool ShowsDragFeedback(int operation, bool fromThisView);
 bool IsItemMoveOperation(int operation);
+// A gallery button dragged over the page means what the keys held now say:
+// Shift gives the look to the button under the pointer (25), else a new
+// button (18). The key state at the drop decides, not the one at the press.
+// Every other operation stays as it is (17, a move between categories,
+// too: its source deletes the gallery button after a drop).
+int GalleryButtonDropOperation(int operation, bool shiftDown);
 // The context menu's item ids: every command less CANVAS_MENU_ID_OFFSET,
 // as the toolkit takes item ids below 0x7FFF only.
 constexpr int ToMenuId(int command) { return CommandToCanvasMenuId(command); }

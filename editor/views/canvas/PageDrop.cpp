@@ -1,5 +1,7 @@
 #include "PageDrop.h"
 
+#include <wx/utils.h>
+
 #include "PageView.h"
 #include "model/undoredo/Command.h"
 #include "viewmodel/widgets/PageWidget.h"
@@ -10,6 +12,13 @@ using canvas::tagCanvasPoint;
 using CRect = canvas::tagCanvasRect;
 
 tagPosition ToPos(tagCanvasPoint p) { return tagPosition{p.x, p.y}; }
+
+// The payload here is the drop target's own copy: a gallery button's
+// meaning follows the keys held now.
+void FollowKeysHeldNow(COleDragObject* data) {
+  data->m_operation =
+      canvas::GalleryButtonDropOperation(data->m_operation, wxGetMouseState().ShiftDown());
+}
 
 }  // namespace
 
@@ -43,6 +52,7 @@ void CPageDrop::EraseMarker() {
 
 bool CPageDrop::CanDrop(COleDragObject* data, tagDropPoint point) {
   if (!data) return false;
+  FollowKeysHeldNow(data);
   const bool fromHere = data->m_sourceWindow == static_cast<wxWindow*>(&m_view);
   if (data->m_operation == canvas::DRAG_PAGE_BY_TITLE) return fromHere;
   const tagCanvasPoint logical = m_view.ClientToLogical({point.x, point.y});
@@ -53,6 +63,7 @@ bool CPageDrop::CanDrop(COleDragObject* data, tagDropPoint point) {
 
 void CPageDrop::DragAt(COleDragObject* data, tagDropPoint point, bool enter) {
   if (!data) return;
+  FollowKeysHeldNow(data);
   const tagCanvasPoint logical = m_view.ClientToLogical({point.x, point.y});
   const bool fromHere = data->m_sourceWindow == static_cast<wxWindow*>(&m_view);
   if (canvas::ShowsDragFeedback(data->m_operation, fromHere) && data->m_widget) {
@@ -122,6 +133,7 @@ void CPageDrop::DoDragLeave() {
 
 bool CPageDrop::DoDrop(COleDragObject* data, tagDropPoint point) {
   if (!data) return false;
+  FollowKeysHeldNow(data);
   const tagCanvasPoint logical = m_view.ClientToLogical({point.x, point.y});
   const bool fromHere = data->m_sourceWindow == static_cast<wxWindow*>(&m_view);
   if (data->m_operation == canvas::DRAG_PAGE_BY_TITLE) {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <thread>
 
+#include "FailOnWxAssert.h"
 #include "gallery/core/GalleryHost.h"
 #include "gallery/core/GalleryManager.h"
 #include "gallery/tools/GallerySeed.h"
@@ -203,6 +204,7 @@ int main(int argc, char** argv) {
   wxApp::SetInstance(new wxApp);
   if (!wxEntryStart(argc, argv)) return 1;
   wxTheApp->CallOnInit();
+  wxtest::FailOnToolkitAssertions();
   wxInitAllImageHandlers();
   const int result = RUN_ALL_TESTS();
   wxTheApp->ProcessPendingEvents();

@@ -89,3 +89,38 @@ TEST(HelpBook, HoldsEveryPageAndPictureAndListsEachPage) {
 }
 
 }  // namespace
+
+// A help text's menu paths against a menu tree: only paths whose first step
+// is a menu are checked; prose may follow the last step.
+TEST(HelpMenuPaths, NamesEveryPathThatTheMenusDoNotHold) {
+  const std::vector<tagHelpMenu> menus = {
+      {"File", {{"Save", {}}, {"Save As", {}}, {"Simulator", {}}, {"Recent files", {{"1", {}}}}}},
+      {"Tools", {{"Gallery", {}}, {"My Database", {}}}},
+  };
+  struct tagCase {
+    const char* text;
+    std::vector<std::string> unknown;
+  };
+  const tagCase cases[] = {
+      {"<b>File &gt; Save</b> writes it.", {}},
+      {"File &gt; Save As... asks for a name", {}},
+      {"Open it with <b>File &gt;\n Simulator</b>.", {}},
+      {"File &gt; Recent files &gt; 1 opens it", {}},
+      {"Open <b>Tools &gt; Simulator</b> now", {"Tools > Simulator</b> now"}},
+      {"Tools > Gallerys", {"Tools > Gallerys"}},
+      {"File &gt; Recent files &gt; 9", {"File > Recent files > 9"}},
+      {"Arrange &gt; Group is not a menu here", {}},
+      {"MyTools &gt; Gallery", {}},
+  };
+  for (const tagCase& c : cases) EXPECT_EQ(FindUnknownMenuPaths(c.text, menus), c.unknown) << c.text;
+}
+
+TEST(HelpMenuPaths, LabelsLoseMarksAcceleratorsAndDots) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"S&imulator", "Simulator"},
+      {"Save &As...\tCtrl+Shift+S", "Save As"},
+      {"&Help\tF1", "Help"},
+      {"Copy && paste", "Copy & paste"},
+  };
+  for (const auto& [shown, label] : cases) EXPECT_EQ(HelpMenuLabel(shown), label) << shown;
+}

@@ -279,8 +279,12 @@ TEST_F(ActionListEditorTest, DelayWithoutShiftTakesTheLastDurationWithoutADialog
   editor.RunCommand(ID_ACTION_INSERT_DELAY);
   EXPECT_EQ(host.dialogs, 0);
   ASSERT_EQ(Shown(), "d");
-  // No stored duration in a fresh registry: 0 ms.
-  EXPECT_EQ(static_cast<CDelayAction*>(editor.GetItems()[0].action)->GetDelay(), 0);
+  // No stored duration in a fresh registry: the shortest delay the delay
+  // dialog allows, which the list and the dialog both show as 0.10 s.
+  auto* fresh = static_cast<CDelayAction*>(editor.GetItems()[0].action);
+  EXPECT_EQ(fresh->GetDelay(), 100);
+  EXPECT_NE(CActionListEditor::GetItemText(fresh, false).find("0.10"), std::string::npos)
+      << CActionListEditor::GetItemText(fresh, false);
   host.shift = true;
   editor.RunCommand(ID_ACTION_INSERT_DELAY);
   EXPECT_EQ(host.dialogs, 1);

@@ -242,6 +242,48 @@ TEST_F(SettingsGuiTest, LayoutAndWirelessPagesOfTheSystemSheet) {
   EXPECT_FALSE(hex->IsEnabled());  // no encryption
 }
 
+// Every key warning shows whole inside the page: wrapped within its column,
+// no line wider than the control, the control inside its panel.
+TEST_F(SettingsGuiTest, TheKeyWarningShowsWholeInsideThePage) {
+  namespace s = settingsctl;
+  Select(doc.system);
+  Tab(PAGEKIND_WIFI);
+  auto* managed = Control<wxRadioButton>(std::string(s::WIFI_MODE) + "1");
+  ASSERT_NE(managed, nullptr);
+  managed->SetValue(true);
+  wxCommandEvent click(wxEVT_RADIOBUTTON, managed->GetId());
+  click.SetEventObject(managed);
+  managed->GetEventHandler()->ProcessEvent(click);
+  Flush();
+  auto* warning = Control<wxStaticText>(s::WIFI_KEY_WARNING);
+  ASSERT_NE(warning, nullptr);
+  // Pass phrases too short (both give the warning).
+  Choose(Control<wxChoice>(s::WIFI_ENCRYPTION), 3);
+  for (const std::string& typed : {std::string("short"), std::string("seven77")}) {
+    auto* edit = Control<wxTextCtrl>(s::WIFI_PHRASE);
+    ASSERT_NE(edit, nullptr);
+    TypeAndTab(edit, typed);
+    Flush();
+    wxString shown = warning->GetLabel();
+    ASSERT_FALSE(shown.empty()) << typed;
+    wxString joined = shown;
+    joined.Replace("\n", " ");
+    EXPECT_EQ(joined.utf8_string(),
+              CWifiSettingsPropPage::KeyWarning(3, true, edit->GetValue().utf8_string()))
+        << "the whole text";
+    const wxRect rect = warning->GetRect();
+    for (const wxString& line : wxSplit(shown, '\n'))
+      EXPECT_LE(warning->GetTextExtent(line).x, rect.width) << line;
+    const wxSize room = warning->GetParent()->GetClientSize();
+    EXPECT_LE(rect.GetRight(), room.x) << shown;
+    EXPECT_LE(rect.GetBottom(), room.y) << shown;
+    // And the panel lies inside the page.
+    const wxRect panel = warning->GetParent()->GetRect();
+    const wxSize page = warning->GetParent()->GetParent()->GetClientSize();
+    EXPECT_LE(panel.GetRight(), page.x) << shown;
+  }
+}
+
 TEST_F(SettingsGuiTest, DeviceSheetRoutesThroughACheckedExtenderAndAPort) {
   AddExtender(3, EXTENDER_ADVANCED, "Den");
   Select(doc.device);

@@ -84,6 +84,31 @@ class SimulatorGui : public ::testing::Test {
     }
     return true;
   }
+  // A right click on the skin's body opens the context menu; the item is
+  // chosen by its underlined letter once the menu shows (the menu runs its
+  // own loop, so the key goes from inside it).
+  bool ChooseFromContextMenu(CSimulatorDlg& dlg, char letter) {
+    bool opened = false;
+    auto onOpen = [&](wxMenuEvent& event) {
+      opened = true;
+      dlg.CallAfter([this, letter] {
+        Pump(100);
+        sim.Char(letter);
+      });
+      event.Skip();
+    };
+    dlg.Bind(wxEVT_MENU_OPEN, onOpen);
+    dlg.Raise();
+    Pump(100);
+    const wxSize size = dlg.GetSize();
+    sim.MouseMove(dlg.ClientToScreen(wxPoint(size.x * 900 / 1209, size.y * 700 / 789)));
+    Pump(60);
+    sim.MouseClick(wxMOUSE_BTN_RIGHT);
+    WaitFor([&] { return opened; }, milliseconds(3000));
+    Pump(300);
+    dlg.Unbind(wxEVT_MENU_OPEN, onOpen);
+    return opened;
+  }
   SimModel model;
   wxUIActionSimulator sim;
 };
@@ -224,8 +249,7 @@ TEST_F(SimulatorGui, CtrlPrintScreenCopiesTheScreen) {
     }
     if (!copied) {
       // Some desktops keep Print Screen to themselves: the menu copies too.
-      wxCommandEvent menu(wxEVT_MENU, ID_SIM_COPY_SCREEN);
-      dlg.GetEventHandler()->ProcessEvent(menu);
+      ChooseFromContextMenu(dlg, 'c');
       ASSERT_TRUE(wxTheClipboard->Open());
       copied = wxTheClipboard->GetData(data);
       wxTheClipboard->Close();
@@ -238,6 +262,18 @@ TEST_F(SimulatorGui, CtrlPrintScreenCopiesTheScreen) {
     EXPECT_EQ(0, memcmp(got.GetData(), expected.GetData(), 640 * 480 * 3))
         << "the clipboard holds the simulated screen";
   });
+}
+
+TEST_F(SimulatorGui, TheContextMenuOpensWithoutToolkitComplaintsAndCloses) {
+  // A toolkit check that fails while the menu is built fails this test.
+  bool opened = false;
+  const int result = Run([&](CSimulatorDlg& dlg) {
+    opened = ChooseFromContextMenu(dlg, 'l');
+    Pump(100);
+    EXPECT_FALSE(dlg.IsModal()) << "Close in the context menu ends the window";
+  });
+  EXPECT_TRUE(opened);
+  EXPECT_EQ(result, 0) << "closed by the menu, not by the test";
 }
 
 TEST_F(SimulatorGui, OtherModelsHaveNoPictureAndShowNothing) {

@@ -43,8 +43,7 @@ CDbAddFunctionDlg::CDbAddFunctionDlg(wxWindow* parent, CDbDeviceSheet& sheet, bo
   codePane->SetSizer(MakeCodeControls(codePane));
   top->Add(codePane, 1, wxEXPAND | wxLEFT | wxRIGHT, 8);
   // The function box names the function: the own-code name field is not used.
-  m_nameEdit->Hide();
-  if (wxWindow* label = m_nameEdit->GetPrevSibling()) label->Hide();
+  RemoveNameRow();
 
   auto* duration = new wxStaticBoxSizer(wxHORIZONTAL, this, "Duration");
   m_default = new wxRadioButton(duration->GetStaticBox(), IDC_IR_WHILE_PRESSED, "Default", wxDefaultPosition,

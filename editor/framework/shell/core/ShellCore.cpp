@@ -245,3 +245,18 @@ bool SeedWorkingGallery(const fs::path& programFolder, const fs::path& workingFo
   fs::copy(source, target, fs::copy_options::recursive | fs::copy_options::skip_existing, ec);
   return !ec && fs::exists(target / "Gallery.dat", ec);
 }
+
+// ---------------------------------------------------------------- placement
+
+bool PlaceAtFirstShow(const tagScreenRect& window, const tagScreenRect& anchor,
+                      const tagScreenRect& workArea, int& x, int& y) {
+  if (window.x > workArea.x || window.y > workArea.y) return false;
+  if (anchor.width <= 0 || anchor.height <= 0) return false;
+  x = anchor.x + (anchor.width - window.width) / 2;
+  y = anchor.y + (anchor.height - window.height) / 2;
+  // Inside the work area; a window larger than it keeps its top-left corner
+  // on the screen.
+  x = std::max(workArea.x, std::min(x, workArea.x + workArea.width - window.width));
+  y = std::max(workArea.y, std::min(y, workArea.y + workArea.height - window.height));
+  return x != window.x || y != window.y;
+}

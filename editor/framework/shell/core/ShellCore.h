@@ -140,3 +140,16 @@ bool SeedRegistryDefaults(const std::filesystem::path& registryFile,
 // gallery is never replaced).
 bool SeedWorkingGallery(const std::filesystem::path& programFolder,
                         const std::filesystem::path& workingFolder);
+
+// ---- where a window first shows
+struct tagScreenRect {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+// A window is left where it is unless it sits at the screen's corner (the
+// place a window system without a window manager gives every new window,
+// and the place a tool window with no stored position comes up at). It
+// then goes over its anchor (its owner, else the main window): centred on
+// it, kept inside the work area. Returns whether the window moves, and to
+// where.
+bool PlaceAtFirstShow(const tagScreenRect& window, const tagScreenRect& anchor,
+                      const tagScreenRect& workArea, int& x, int& y);

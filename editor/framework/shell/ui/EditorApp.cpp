@@ -1,11 +1,16 @@
 #include "EditorApp.h"
 
 #include <wx/cmdline.h>
+#include <wx/display.h>
+#include <wx/sizer.h>
+#include <wx/toplevel.h>
+#include <wx/weakref.h>
 #include <wx/image.h>
 #include <wx/msgdlg.h>
 #include <wx/stdpaths.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <system_error>
 
@@ -65,7 +70,62 @@ CEditorApp::~CEditorApp() {
   if (!m_exited) RunExitSequence(*this);
 }
 
+namespace {
+
+void InvalidateBestSizes(wxWindow* window) {
+  window->InvalidateBestSize();
+  for (wxWindow* child : window->GetChildren()) InvalidateBestSizes(child);
+}
+
+// Grows the window to what its contents need now: the sizes its controls
+// report before the window is on the screen can be short of what they draw.
+void FitToContents(wxTopLevelWindow* window) {
+  wxSizer* sizer = window->GetSizer();
+  if (!sizer || window->IsMaximized()) return;
+  InvalidateBestSizes(window);
+  const wxSize need = window->ClientToWindowSize(sizer->GetMinSize());
+  const wxSize now = window->GetSize();
+  const wxSize size(std::max(need.x, now.x), std::max(need.y, now.y));
+  if (size != now) window->SetSize(size);
+  window->Layout();
+}
+
+tagScreenRect ToScreenRect(const wxRect& r) { return {r.x, r.y, r.width, r.height}; }
+
+}  // namespace
+
+void CEditorApp::OnTopLevelShown(wxTopLevelWindow* window) {
+  if (!m_shownWindows.insert(window).second) return;
+  window->Bind(wxEVT_DESTROY, [this, window](wxWindowDestroyEvent& event) {
+    if (event.GetEventObject() == window) m_shownWindows.erase(window);
+    event.Skip();
+  });
+  FitToContents(window);
+  wxWindow* owner = window->GetParent() ? wxGetTopLevelParent(window->GetParent()) : nullptr;
+  if (!owner || !owner->IsShown()) owner = m_frame;
+  if (owner && owner->IsShown()) {
+    const int index = wxDisplay::GetFromWindow(owner);
+    const wxRect work = wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index))
+                            .GetClientArea();
+    int x = 0, y = 0;
+    if (PlaceAtFirstShow(ToScreenRect(window->GetRect()), ToScreenRect(owner->GetScreenRect()),
+                         ToScreenRect(work), x, y))
+      window->Move(x, y);
+  }
+  // Some controls know their size only once the window is on the screen.
+  wxWeakRef<wxTopLevelWindow> shown(window);
+  CallAfter([shown] {
+    if (shown) FitToContents(shown.get());
+  });
+}
+
 int CEditorApp::FilterEvent(wxEvent& event) {
+  if (event.GetEventType() == wxEVT_SHOW && m_frame) {
+    auto* window = dynamic_cast<wxTopLevelWindow*>(event.GetEventObject());
+    if (window && window != m_frame && static_cast<wxShowEvent&>(event).IsShown())
+      OnTopLevelShown(window);
+    return Event_Skip;
+  }
   if (event.GetEventType() == wxEVT_CHAR_HOOK && m_frame) {
     auto& key = static_cast<wxKeyEvent&>(event);
     if (key.GetKeyCode() == WXK_F1 && key.GetModifiers() == wxMOD_NONE) {

@@ -5,10 +5,12 @@
 #pragma once
 
 #include <wx/app.h>
+#include <wx/toplevel.h>
 
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <unordered_set>
 
 #include "../core/EditorDoc.h"
 #include "../core/ShellCore.h"
@@ -35,6 +37,8 @@ class CEditorApp : public wxApp,
   bool OnInit() override;
   int OnExit() override;
   // F1 anywhere, in modal dialogs too: the help page of the focused window.
+  // Every other top-level window, on its first show, takes the size of its
+  // contents and comes up over its owner or the main window.
   int FilterEvent(wxEvent& event) override;
 
   // Tests answer every question and file dialog through their own prompt.
@@ -131,6 +135,7 @@ class CEditorApp : public wxApp,
   void OnQueryEndSession(wxCloseEvent& event);
   void OnEndSession(wxCloseEvent& event);
   std::unique_ptr<CEditorDoc> MakeDocument();
+  void OnTopLevelShown(wxTopLevelWindow* window);
 
   tagAppFolders m_folders;
   CStagingFolder m_staging;
@@ -151,6 +156,8 @@ class CEditorApp : public wxApp,
   bool m_logOpen = false;
   bool m_exited = false;
   std::string m_startError;
+  // The top-level windows shown at least once (each is placed once).
+  std::unordered_set<wxTopLevelWindow*> m_shownWindows;
   static bool ms_handedOver;
 };
 

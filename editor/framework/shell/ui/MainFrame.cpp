@@ -1,5 +1,6 @@
 #include "MainFrame.h"
 
+#include <algorithm>
 #include <cxxabi.h>
 
 #include <cstdlib>
@@ -938,7 +939,31 @@ bool CMainFrame::EnsureHelpBook() {
 }
 
 void CMainFrame::OnHelp() {
-  if (EnsureHelpBook()) m_help->DisplayContents();
+  if (!EnsureHelpBook()) return;
+  m_help->DisplayContents();
+  KeepHelpWindowPlace();
+}
+
+void CMainFrame::KeepHelpWindowPlace() {
+  // The toolkit makes a new, small help window each time the help opens.
+  wxFrame* frame = m_help ? m_help->GetFrame() : nullptr;
+  if (!frame || frame == m_helpFrame) return;
+  m_helpFrame = frame;
+  if (m_helpRect.IsEmpty()) {
+    const wxRect main = GetScreenRect();
+    const wxSize size(std::max(760, main.width * 3 / 4), std::max(560, main.height * 3 / 4));
+    m_helpRect = wxRect(main.x + (main.width - size.x) / 2, main.y + (main.height - size.y) / 2,
+                        size.x, size.y);
+  }
+  frame->SetSize(m_helpRect);
+  frame->Bind(wxEVT_CLOSE_WINDOW, [this, frame](wxCloseEvent& event) {
+    if (!frame->IsIconized() && !frame->IsMaximized()) m_helpRect = frame->GetRect();
+    event.Skip();
+  });
+  frame->Bind(wxEVT_DESTROY, [this, frame](wxWindowDestroyEvent& event) {
+    if (event.GetEventObject() == frame && m_helpFrame == frame) m_helpFrame = nullptr;
+    event.Skip();
+  });
 }
 
 namespace {
@@ -963,6 +988,7 @@ void CMainFrame::ShowHelpFor(wxWindow* focus) {
 void CMainFrame::ShowHelpPage(const std::string& page) {
   if (!EnsureHelpBook()) return;
   m_help->Display(wxString::FromUTF8(page));
+  KeepHelpWindowPlace();
   // A modal dialog keeps the other windows disabled; the help is read
   // beside it.
   if (wxFrame* frame = m_help->GetFrame()) {

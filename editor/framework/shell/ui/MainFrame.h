@@ -80,6 +80,9 @@ class CMainFrame : public wxMDIParentFrame, public ICloseSteps {
 
   void OnHelp();
   bool EnsureHelpBook();
+  // The help window keeps the place and size the user gave it; a first
+  // one comes up large, over this window.
+  void KeepHelpWindowPlace();
 
   // The three tool bars: the main one, the object toolbox and the layout
   // toolbox, each a pane of the frame's dock manager.
@@ -129,6 +132,8 @@ class CMainFrame : public wxMDIParentFrame, public ICloseSteps {
   wxAuiToolBar* m_layoutBar = nullptr;
   wxFileHistory* m_history = nullptr;
   wxHtmlHelpController* m_help = nullptr;
+  wxFrame* m_helpFrame = nullptr;  // the help window placed last
+  wxRect m_helpRect;               // where it was when last closed
   wxBitmap m_picture;
   bool m_statusLocked = false;
   bool m_databaseIdle = true;

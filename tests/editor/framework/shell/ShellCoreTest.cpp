@@ -345,3 +345,33 @@ TEST(Folders, OldWorkingFilesMoveOutOfTheProgramFolderOnce) {
 }
 
 }  // namespace
+
+// Where a window comes up the first time: left alone unless at the screen's
+// corner; then centred over its anchor, inside the work area.
+TEST(WindowPlacement, AWindowAtTheCornerGoesOverItsAnchorInsideTheWorkArea) {
+  const tagScreenRect work{0, 0, 1280, 1024};
+  const tagScreenRect main{100, 50, 1000, 800};
+  struct tagCase {
+    tagScreenRect window;
+    tagScreenRect anchor;
+    bool moves;
+    int x, y;
+  };
+  const tagCase cases[] = {
+      {{0, 0, 400, 300}, main, true, 400, 300},          // centred over the main window
+      {{-1, -1, 400, 300}, main, true, 400, 300},        // no position yet
+      {{0, 0, 1400, 300}, main, true, 0, 300},           // wider than the screen: left edge
+      {{0, 0, 400, 300}, {1000, 900, 400, 200}, true, 880, 724},  // kept on the screen
+      {{0, 0, 400, 300}, {0, 0, 0, 0}, false, 0, 0},      // no anchor shown
+      {{300, 200, 400, 300}, main, false, 0, 0},         // placed already: stays
+      {{0, 120, 400, 300}, main, false, 0, 0},           // at the left edge only: stays
+  };
+  for (const tagCase& c : cases) {
+    int x = 0, y = 0;
+    EXPECT_EQ(PlaceAtFirstShow(c.window, c.anchor, work, x, y), c.moves)
+        << c.window.x << "," << c.window.y;
+    if (c.moves) {
+      EXPECT_EQ(std::make_pair(x, y), std::make_pair(c.x, c.y)) << c.window.x;
+    }
+  }
+}

@@ -12,11 +12,14 @@
 #include <wx/evtloop.h>
 #include <wx/menu.h>
 #include <wx/toplevel.h>
+#include <wx/uiaction.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -145,13 +148,19 @@ using dndtest::CDirectDropTarget;
 // For its lifetime, every drag moves over a window to a point and drops.
 class CScriptedDrag {
  public:
-  CScriptedDrag(IEditorDropTarget* target, wxPoint at) {
-    SetEditorDragLoop([this, target, at](wxDropSource& source, int) -> wxDragResult {
+  // beforeDrop runs while the pointer is over the target, before the drop.
+  CScriptedDrag(IEditorDropTarget* target, wxPoint at, std::function<void()> beforeDrop = {}) {
+    SetEditorDragLoop([this, target, at, beforeDrop](wxDropSource& source, int) -> wxDragResult {
       CDirectDropTarget drop(target, source.GetDataObject());
       ++runs;
       wxDragResult over = drop.OnEnter(at.x, at.y, wxDragMove);
       over = drop.OnDragOver(at.x, at.y, wxDragMove);
       acceptedOver = over != wxDragNone;
+      if (beforeDrop) {
+        beforeDrop();
+        over = drop.OnDragOver(at.x, at.y, wxDragMove);
+        acceptedAtDrop = over != wxDragNone;
+      }
       if (!drop.OnDrop(at.x, at.y)) return wxDragNone;
       return drop.OnData(at.x, at.y, wxDragMove);
     });
@@ -159,6 +168,24 @@ class CScriptedDrag {
   ~CScriptedDrag() { SetEditorDragLoop(nullptr); }
   int runs = 0;
   bool acceptedOver = false;
+  bool acceptedAtDrop = false;
+};
+
+// The Shift key held on the keyboard (the server's key state, which the
+// drop reads), for the life of the object.
+class CHeldShift {
+ public:
+  CHeldShift() {
+    m_sim.KeyDown(WXK_SHIFT);
+    Pump();
+  }
+  ~CHeldShift() {
+    m_sim.KeyUp(WXK_SHIFT);
+    Pump();
+  }
+
+ private:
+  wxUIActionSimulator m_sim;
 };
 
 // Presses on a list item with the modifier keys and moves past the drag
@@ -482,6 +509,7 @@ TEST(GalleryWindow, AShiftDragOntoAPageButtonGivesItTheLookAndUndoRestoresIt) {
   ASSERT_NE(BytesOf(look->GetImageSource()), oldImage);
   const tagPosition at = target->GetPosition();
   {
+    CHeldShift shift;
     CScriptedDrag drag(g_project.canvas, CanvasPoint({at.x + 5, at.y + 5}));
     DragListItem(buttons->GetList(), 1, true);
     EXPECT_EQ(drag.runs, 1);
@@ -497,6 +525,78 @@ TEST(GalleryWindow, AShiftDragOntoAPageButtonGivesItTheLookAndUndoRestoresIt) {
   MainMenu(wxID_UNDO);
   EXPECT_EQ(target->GetLabel(), oldLabel);
   EXPECT_EQ(BytesOf(target->GetImageSource()), oldImage);
+}
+
+// The keys held at the drop decide what a gallery button does on a page
+// button; a new button never lands on one, hiding it.
+TEST(GalleryWindow, TheKeysHeldAtTheDropDecideAndNoNewButtonHidesAPageButton) {
+  ASSERT_NE(g_project.page, nullptr);
+  CGalButtonPropPage* buttons = GetGalleryBrowser()->GetButtonPage();
+  const int count = g_project.page->GetItemCount(false);
+  auto* target = dynamic_cast<CButtonElement*>(g_project.page->GetItem(count - 1, false));
+  ASSERT_NE(target, nullptr);
+  const std::string label = target->GetLabel();
+  const auto lookBefore = BytesOf(target->GetImageSource());
+  // A gallery button whose look the target has not.
+  int lookItem = -1;
+  CGalleryButton* look = nullptr;
+  for (std::size_t i = 0; i < buttons->GetList()->GetItemCount() && !look; ++i) {
+    CGalleryButton* b =
+        Manager()->GetButtonManager()->FindButton(buttons->GetList()->GetItems()[i].id);
+    if (b && BytesOf(b->GetImageSource()) != lookBefore) {
+      look = b;
+      lookItem = static_cast<int>(i);
+    }
+  }
+  ASSERT_NE(look, nullptr);
+  const tagPosition at = target->GetPosition();
+  const wxPoint onTarget = CanvasPoint({at.x + 5, at.y + 5});
+
+  // Pressed without Shift, dropped without it onto the button: refused.
+  {
+    CScriptedDrag drag(g_project.canvas, onTarget);
+    DragListItem(buttons->GetList(), lookItem, false);
+    EXPECT_EQ(drag.runs, 1);
+    EXPECT_FALSE(drag.acceptedOver);
+  }
+  Pump();
+  EXPECT_EQ(g_project.page->GetItemCount(false), count) << "no button on top of the button";
+  EXPECT_EQ(BytesOf(target->GetImageSource()), lookBefore);
+
+  // Pressed without Shift, Shift pressed while over the button: the look.
+  {
+    std::unique_ptr<CHeldShift> shift;
+    CScriptedDrag drag(g_project.canvas, onTarget,
+                       [&] { shift = std::make_unique<CHeldShift>(); });
+    DragListItem(buttons->GetList(), lookItem, false);
+    EXPECT_EQ(drag.runs, 1);
+    EXPECT_TRUE(drag.acceptedAtDrop);
+  }
+  Pump();
+  EXPECT_EQ(g_project.page->GetItemCount(false), count);
+  EXPECT_EQ(target->GetLabel(), label);
+  EXPECT_EQ(BytesOf(target->GetImageSource()), BytesOf(look->GetImageSource()));
+
+  // Pressed with Shift, released before the drop on an empty place: a new
+  // button there.
+  {
+    auto shift = std::make_unique<CHeldShift>();
+    CScriptedDrag drag(g_project.canvas, CanvasPoint({400, 300}), [&] { shift.reset(); });
+    DragListItem(buttons->GetList(), lookItem, true);
+    EXPECT_EQ(drag.runs, 1);
+  }
+  Pump();
+  ASSERT_EQ(g_project.page->GetItemCount(false), count + 1);
+  auto* made = dynamic_cast<CButtonElement*>(g_project.page->GetItem(count, false));
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->GetLabel(), look->GetLabel());
+  // Back to the page as it was for the tests after this one.
+  g_project.canvas->SetFocus();
+  Pump();
+  MainMenu(wxID_UNDO);
+  MainMenu(wxID_UNDO);
+  EXPECT_EQ(g_project.page->GetItemCount(false), count);
+  EXPECT_EQ(BytesOf(target->GetImageSource()), lookBefore);
 }
 
 TEST(GalleryWindow, ACtrlDragOfAPageButtonOntoAButtonCategoryAddsIt) {

@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 
+#include "FailOnWxAssert.h"
 #include "model/datamanager/DataManager.h"
 #include "model/datamodel/ButtonElement.h"
 #include "model/datamodel/ImageSource.h"
@@ -652,6 +653,7 @@ int main(int argc, char** argv) {
   wxApp::SetInstance(new wxApp);
   if (!wxEntryStart(argc, argv)) return 1;
   wxTheApp->OnInit();
+  wxtest::FailOnToolkitAssertions();
   const int result = RUN_ALL_TESTS();
   FreePainterResources();
   wxTheApp->OnExit();

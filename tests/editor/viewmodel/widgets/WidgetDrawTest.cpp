@@ -11,6 +11,7 @@
 
 #include <functional>
 
+#include "FailOnWxAssert.h"
 #include "WidgetTestUtil.h"
 #include "viewmodel/painters/ActionIconOverlay.h"
 #include "viewmodel/painters/PainterImages.h"
@@ -176,6 +177,7 @@ int main(int argc, char** argv) {
   wxApp::SetInstance(new wxApp);
   if (!wxEntryStart(argc, argv)) return 1;
   wxTheApp->OnInit();
+  wxtest::FailOnToolkitAssertions();
   const int result = RUN_ALL_TESTS();
   CSelectionPens::DestroyInstance();
   CActionIconOverlay::DestroyInstance();

@@ -153,6 +153,22 @@ TEST(CanvasDrag, FeedbackOperations) {
   for (int op : {16, 18, 23, 24, 0}) EXPECT_FALSE(ShowsDragFeedback(op, true)) << op;
 }
 
+// A gallery button over the page means what the Shift key held now says;
+// a move between categories (17) and every other drag keep their code.
+TEST(CanvasDrag, GalleryButtonDropFollowsTheShiftKeyHeldNow) {
+  const struct {
+    int operation;
+    bool shift;
+    int result;
+  } cases[] = {
+      {18, false, 18}, {18, true, 25}, {25, false, 18}, {25, true, 25},
+      {17, true, 17},  {17, false, 17}, {16, true, 16},  {2, true, 2},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(GalleryButtonDropOperation(c.operation, c.shift), c.result)
+        << c.operation << (c.shift ? " with Shift" : "");
+}
+
 TEST(CanvasHints, PagesAreSweptAfterRemovalsAndUndoneInserts) {
   struct Row {
     eHintReaction reaction;

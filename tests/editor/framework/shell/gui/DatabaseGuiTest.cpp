@@ -5,6 +5,7 @@
 // (Linked before the shell's own tests, so it runs while the editor is up.)
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <wx/stattext.h>
 #include <wx/bookctrl.h>
 #include <wx/button.h>
 #include <wx/dcmemory.h>
@@ -364,6 +365,16 @@ TEST_F(DatabaseWindows, FactoryDeviceFoundAddedShownEditedDeletedAndRestored) {
     ASSERT_NE(add, nullptr);
     addSeen = true;
     EXPECT_EQ(add->GetTitle(), "Add Function");
+    // The function box names the function: no "Name:" label without its field.
+    std::function<void(wxWindow*)> noNameLabel = [&](wxWindow* w) {
+      for (wxWindow* c : w->GetChildren()) {
+        if (auto* label = dynamic_cast<wxStaticText*>(c); label && label->GetLabel() == "Name:") {
+          EXPECT_FALSE(label->IsShownOnScreen()) << "a Name: label with no field beside it";
+        }
+        noNameLabel(c);
+      }
+    };
+    noNameLabel(add);
     Click(add->FindWindow(IDC_DBA_NEW_NAME));
     EXPECT_EQ(add->GetFunctionBox()->GetStringSelection(), "Learnt Power");
     {

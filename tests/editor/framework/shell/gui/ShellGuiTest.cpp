@@ -39,16 +39,19 @@
 #include "database/tools/FactoryGen.h"
 #include "dialogs/app/AppDialogs.h"
 #include "dialogs/common/SettingsWindows.h"
+#include "dialogs/ircode/IrCodeDialogs.h"
 #include "framework/shell/PaneFactories.h"
 #include "framework/shell/core/ShellStrings.h"
 #include "framework/shell/ui/ChildFrame.h"
 #include "framework/shell/ui/EditorApp.h"
 #include "framework/shell/ui/MainFrame.h"
 #include "gallery/core/GalleryManager.h"
+#include "gallery/ui/GalleryWindow.h"
 #include "gallery/tools/OdbcSandbox.h"
 #include "linkwell/Conversions.h"
 #include "logbrook/Logbrook.h"
 #include "misc/EditorRegistry.h"
+#include "misc/HelpTopics.h"
 #include "model/datamodel/DeviceElement.h"
 #include "model/datamodel/PageElement.h"
 #include "packrune/Packrune.h"
@@ -198,6 +201,36 @@ TEST(EditorShell, FirstStartCopiesTheDefaultsLoadsTheDataAndOpensTheCommandLineP
   const std::string log = ReadAll(g_work / "Message.log");
   EXPECT_NE(log.find("SystemPage.cfg loaded"), std::string::npos);
   EXPECT_EQ(log.find("Database File not Found"), std::string::npos);
+}
+
+// The menus as the main window builds them, as the help names them.
+std::vector<tagHelpMenu> HelpMenusOf(wxMenu* menu) {
+  std::vector<tagHelpMenu> items;
+  for (wxMenuItem* item : menu->GetMenuItems()) {
+    if (item->IsSeparator()) continue;
+    tagHelpMenu entry{HelpMenuLabel(item->GetItemLabel().utf8_string()), {}};
+    if (wxMenu* sub = item->GetSubMenu()) entry.items = HelpMenusOf(sub);
+    items.push_back(entry);
+  }
+  return items;
+}
+
+TEST(EditorShell, EveryMenuPathTheHelpAndTheReadmeNameIsInTheMenus) {
+  wxMenuBar* bar = g_app->GetMainFrame()->GetMenuBar();
+  ASSERT_NE(bar, nullptr);
+  std::vector<tagHelpMenu> menus;
+  for (size_t i = 0; i < bar->GetMenuCount(); ++i)
+    menus.push_back({HelpMenuLabel(bar->GetMenuLabel(i).utf8_string()), HelpMenusOf(bar->GetMenu(i))});
+  // The check sees the menus: a path to nowhere is found.
+  EXPECT_EQ(FindUnknownMenuPaths("Tools &gt; Simulator", menus).size(), 1u);
+  EXPECT_TRUE(FindUnknownMenuPaths("File &gt; Simulator", menus).empty());
+  std::vector<fs::path> texts{KP_SOURCE_README};
+  for (const auto& entry : fs::directory_iterator(g_program / "help"))
+    if (entry.path().extension() == ".html") texts.push_back(entry.path());
+  ASSERT_GT(texts.size(), 10u);
+  for (const fs::path& text : texts)
+    for (const std::string& path : FindUnknownMenuPaths(ReadAll(text), menus))
+      ADD_FAILURE() << text.filename() << " names a menu path the menus do not hold: " << path;
 }
 
 TEST(EditorShell, ASecondStartHandsItsFileToTheFirst) {
@@ -887,7 +920,7 @@ TEST(EditorShell, ScreenshotOfTheMainWindowWithAProjectOpen) {
 }
 
 #if defined(KP_WITH_VIEWS) && defined(KP_WITH_SIMULATOR)
-TEST(EditorShell, SimulatorOpensFromTheToolsMenuOnTheStartPage) {
+TEST(EditorShell, SimulatorOpensFromTheFileMenuOnTheStartPage) {
   RegisterEditorViews();
   struct Unregister {
     ~Unregister() {
@@ -921,7 +954,7 @@ TEST(EditorShell, SimulatorOpensFromTheToolsMenuOnTheStartPage) {
       if (!simulator || !simulator->IsModal()) continue;
       found = true;
       shown = simulator->GetView() ? simulator->GetView()->GetCurrentPage() : nullptr;
-      wxCommandEvent close(wxEVT_MENU, ID_SIM_CLOSE);
+      wxCommandEvent close(wxEVT_MENU, CommandToMenuId(ID_SIM_CLOSE));
       simulator->GetEventHandler()->ProcessEvent(close);
     }
   });
@@ -1162,6 +1195,126 @@ TEST(EditorShell, F1OpensTheHelpPageOfTheFocusedWindow) {
   if (frame->GetHelp()) frame->GetHelp()->Quit();
   Command(CommandToMenuId(ID_PROPERTIES_WINDOW));
   Pump();
+}
+
+// Whether a window lies over the main window: its middle inside it, and
+// not at the screen's corner.
+::testing::AssertionResult OverTheMainWindow(wxWindow* window) {
+  const wxRect main = g_app->GetMainFrame()->GetScreenRect();
+  const wxRect r = window->GetScreenRect();
+  const wxPoint middle = r.GetPosition() + wxPoint(r.width / 2, r.height / 2);
+  if (main.Contains(middle) && r.GetPosition() != wxPoint(0, 0))
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "window at " << r.x << "," << r.y << " " << r.width << "x" << r.height
+         << ", main window at " << main.x << "," << main.y << " " << main.width << "x"
+         << main.height;
+}
+
+// Whether a control shows whole inside its top-level window, at least as
+// large as it asks to be.
+::testing::AssertionResult ShowsWhole(wxWindow* control) {
+  if (!control || !control->IsShownOnScreen()) return ::testing::AssertionFailure() << "not shown";
+  wxWindow* top = wxGetTopLevelParent(control);
+  const wxRect inside(top->GetClientAreaOrigin(), top->GetClientSize());
+  const wxRect r(top->ScreenToClient(control->GetScreenPosition()), control->GetSize());
+  const wxSize best = control->GetBestSize();
+  if (inside.Contains(r) && r.width >= best.x && r.height >= best.y)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << control->GetLabel() << " at " << r.x << "," << r.y << " " << r.width << "x"
+         << r.height << " (asks " << best.x << "x" << best.y << ") in " << inside.width << "x"
+         << inside.height;
+}
+
+TEST(EditorShell, TheHelpWindowOpensLargeOverTheMainWindowAndKeepsItsSize) {
+  CMainFrame* frame = g_app->GetMainFrame();
+  ASSERT_FALSE(Children().empty());
+  if (frame->GetHelp()) frame->GetHelp()->Quit();
+  Pump();
+  wxUIActionSimulator keys;
+  auto pressF1 = [&] {
+    frame->Raise();
+    Children()[0]->GetDeviceTreePane()->SetFocus();
+    Pump();
+    keys.Char(WXK_F1);
+    return PumpUntil([&] {
+      return frame->GetHelp() && frame->GetHelp()->GetFrame() &&
+             frame->GetHelp()->GetFrame()->IsShown();
+    }, 10s);
+  };
+  ASSERT_TRUE(pressF1());
+  wxFrame* help = frame->GetHelp()->GetFrame();
+  Pump();
+  EXPECT_GE(help->GetSize().x, 760);
+  EXPECT_GE(help->GetSize().y, 560);
+  EXPECT_TRUE(OverTheMainWindow(help));
+  // The user makes it another size and closes it; it opens so again.
+  const wxRect left(frame->GetScreenRect().GetPosition() + wxPoint(40, 30), wxSize(820, 610));
+  help->SetSize(left);
+  Pump();
+  help->Close();
+  ASSERT_TRUE(PumpUntil([&] { return !frame->GetHelp()->GetFrame(); }, 10s));
+  ASSERT_TRUE(pressF1());
+  Pump();
+  EXPECT_EQ(frame->GetHelp()->GetFrame()->GetSize(), left.GetSize());
+  EXPECT_EQ(frame->GetHelp()->GetFrame()->GetPosition(), left.GetPosition());
+  frame->GetHelp()->Quit();
+  Pump();
+}
+
+TEST(EditorShell, TheGalleryAndTheEmptyPropertiesWindowOpenOverTheMainWindow) {
+  CMainFrame* frame = g_app->GetMainFrame();
+  wxUIActionSimulator keys;
+  // Tools > Gallery by the keyboard.
+  frame->Raise();
+  Children()[0]->GetDeviceTreePane()->SetFocus();
+  Pump();
+  keys.Char('t', wxMOD_ALT);
+  Pump();
+  keys.Char('g');
+  ASSERT_TRUE(PumpUntil([] { return gallery::GetGalleryBrowser() && gallery::GetGalleryBrowser()->IsShown(); }, 10s));
+  EXPECT_TRUE(OverTheMainWindow(gallery::GetGalleryBrowser()));
+  gallery::GetGalleryBrowser()->Close();
+  Pump();
+
+  // The properties window (F7) with nothing stored: over the main window.
+  CEditorRegistry::SetRegistryValue("Property Position X", 0);
+  CEditorRegistry::SetRegistryValue("Property Position Y", 0);
+  frame->Raise();
+  Children()[0]->GetDeviceTreePane()->SetFocus();
+  Pump();
+  keys.Char(WXK_F7);
+  wxWindow* sheet = nullptr;
+  PumpUntil([&] {
+    for (wxWindow* w : wxTopLevelWindows)
+      if (w->IsShown() && std::string(typeid(*w).name()).find("CPropertiesSheetDialog") !=
+                              std::string::npos)
+        sheet = w;
+    return sheet != nullptr;
+  }, 10s);
+  ASSERT_NE(sheet, nullptr);
+  Pump();
+  EXPECT_TRUE(OverTheMainWindow(sheet));
+  Command(CommandToMenuId(ID_PROPERTIES_WINDOW));
+  Pump();
+}
+
+TEST(EditorShell, TheIrCodeDialogFitsItsOwnCodeControlsTheFirstTime) {
+  // The own-code controls are the ones the dialog opens with.
+  CEditorRegistry::SetRegistryValue("Last Selected IR Type", 1);
+  CAddIRCodeDBDlg dialog(g_app->GetMainFrame());
+  bool checked = false;
+  dialog.CallAfter([&] {
+    Pump();
+    EXPECT_TRUE(OverTheMainWindow(&dialog));
+    EXPECT_TRUE(ShowsWhole(dialog.FindWindow(IDC_IR_LEARN_OPTION)));
+    EXPECT_TRUE(ShowsWhole(dialog.FindWindow(IDC_IR_INFO)));
+    checked = true;
+    dialog.EndModal(wxID_CANCEL);
+  });
+  dialog.ShowModal();
+  EXPECT_TRUE(checked);
 }
 
 TEST(EditorShell, CloseRunsTheSequenceInOrderAndEndsWithTheLogClosed) {
