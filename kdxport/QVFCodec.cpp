@@ -403,7 +403,15 @@ bool WriteBmpFile(const std::filesystem::path& path, const QVFImage& image, bool
   if (image.width < 0 || image.height < 0 ||
       image.pixels.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height))
     return false;
-  return WriteFileAtomic(path, EncodeBmp(image, colour));
+  const std::string bytes = EncodeBmp(image, colour);
+  return safefile::ReplaceFileContents(path, bytes.data(), bytes.size(), nullptr, false);
+}
+
+void FlushFolder(const std::filesystem::path& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::syncfs(fd);
+  ::close(fd);
 }
 
 bool WriteFileAtomic(const std::filesystem::path& path, const std::string& bytes,

@@ -49,7 +49,11 @@ std::unique_ptr<QVFImage> DecodeColour(const std::vector<uint8_t>& record);
 // Bytes of a ".bmp" file: 4-bit grey, or 8-bit with the fixed palette.
 std::string EncodeBmp(const QVFImage& image, bool colour);
 // Writes EncodeBmp to path through a temporary file; false leaves no file.
+// The file is not forced to the disk: a translation writes its pictures
+// unflushed and flushes them once, with FlushFolder, before its XML.
 bool WriteBmpFile(const std::filesystem::path& path, const QVFImage& image, bool colour);
+// Forces what was written into the folder's file system to the disk.
+void FlushFolder(const std::filesystem::path& folder);
 
 const std::array<uint32_t, 256>& Palette256();
 int NearestPaletteIndex(uint32_t rgb);

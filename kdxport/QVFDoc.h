@@ -93,6 +93,11 @@ class CQVFDoc : public IQVFCloneContext {
   static bool FailTargetFolder(const std::filesystem::path& folder, const std::string& target);
   // Writes the finished text; on failure the error text says why.
   static bool WriteTarget(const std::filesystem::path& file, const std::string& text);
+  // The pictures go to the disk in one flush, before the XML that names them.
+  void FlushPictures() {
+    if (m_picturesUnflushed) FlushFolder(m_bitmapFolder);
+    m_picturesUnflushed = false;
+  }
   void Step(int n = 1);
   void DeduplicateBitmaps();
   std::string BitmapRef(const char* tag, CQVFBitmap* bitmap);
@@ -179,6 +184,7 @@ class CQVFDoc : public IQVFCloneContext {
   std::filesystem::path m_folder;        // target's folder
   std::string m_bitmapFolderText;        // as written into the XML
   std::filesystem::path m_bitmapFolder;  // where the .bmp files go
+  bool m_picturesUnflushed = false;      // flushed once, before the XML
   long m_stepCount = 0;
   long m_stepTotal = 1;
 };

@@ -411,6 +411,7 @@ bool CQVFDoc::WriteXmlV1(const std::string& path) {
   std::string text = std::move(m_out);
   m_out.clear();
   if (m_overflow) return false;
+  FlushPictures();
   return WriteTarget(base / TargetFileName(path), text);
 }
 

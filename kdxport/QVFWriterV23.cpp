@@ -75,7 +75,8 @@ int CQVFDoc::ResolveBitmapId(CQVFBitmap* bitmap) const {
 
 void CQVFDoc::WriteBitmapFile(CQVFBitmap* bitmap, const std::filesystem::path& file, bool colour) {
   // A picture that cannot be written is skipped; its element stays.
-  if (const QVFImage* image = bitmap->GetImage()) WriteBmpFile(file, *image, colour);
+  if (const QVFImage* image = bitmap->GetImage())
+    m_picturesUnflushed |= WriteBmpFile(file, *image, colour);
   bitmap->ReleaseImage();
 }
 
@@ -766,6 +767,7 @@ bool CQVFDoc::WriteXmlV23(const std::string& path, int modelCode, int dialect) {
   m_out.clear();
   for (auto& sec : m_sections) sec.clear();
   if (m_overflow) return false;
+  FlushPictures();
   return WriteTarget(base / TargetFileName(path), text);
 }
 

@@ -1,9 +1,18 @@
 // Translating a large synthetic legacy file (3 chains x 40 devices, 400
 // pages, 8,000 buttons, 5,000 IR codes, 1,000 bitmaps of which a quarter
-// repeat) into dialect 3. Goal: under one second.
+// repeat) into dialect 3, against the floor of the same run: reading the
+// legacy file, writing the translation's bytes (XML and pictures) and a
+// plain libxml2 parse of the XML.
 #include <benchmark/benchmark.h>
+#include <libxml/parser.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <vector>
 
 #include "QvfBuilder.h"
 #include "kdxport/KdxPortApp.h"
@@ -23,19 +32,66 @@ std::filesystem::path Folder() {
   return dir;
 }
 
+double Seconds(const std::function<void()>& f) {
+  auto t0 = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+std::string ReadAll(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Read of the legacy file, a plain write of every file the translation
+// made (each one closed, none flushed) and a SAX parse of the XML.
+double Floor(const std::filesystem::path& src, const std::filesystem::path& out) {
+  std::vector<std::pair<std::filesystem::path, std::string>> files;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(out))
+    if (e.is_regular_file()) files.emplace_back(e.path(), ReadAll(e.path()));
+  const auto copy = out.parent_path() / "floor";
+  std::filesystem::remove_all(copy);
+  std::filesystem::create_directories(copy / "Bitmaps");
+  return Seconds([&] {
+    std::string legacy = ReadAll(src);
+    benchmark::DoNotOptimize(legacy.data());
+    for (const auto& [path, bytes] : files)
+      std::ofstream(copy / std::filesystem::relative(path, out), std::ios::binary)
+          .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    xmlSAXHandler empty{};
+    empty.initialized = XML_SAX2_MAGIC;
+    xmlSAXUserParseFile(&empty, nullptr, (copy / "PanelCraft.xml").c_str());
+  });
+}
+
 void BM_TranslateLargeToDialect3(benchmark::State& state) {
   const auto dir = Folder();
+  const auto out = dir / "out";
+  std::filesystem::create_directories(out);
   const std::string src = (dir / "large.qvf").string();
-  const std::string dst = (dir / "PanelCraft.xml").string();
+  const std::string dst = (out / "PanelCraft.xml").string();
+  std::vector<double> times, floors;
   for (auto _ : state) {
-    kdxport::CQVFDoc doc;
-    if (!doc.Load(src) || !doc.WriteXmlV3(dst, 7)) state.SkipWithError("conversion failed");
-    doc.DeleteContents();
+    times.push_back(Seconds([&] {
+      kdxport::CQVFDoc doc;
+      if (!doc.Load(src) || !doc.WriteXmlV3(dst, 7)) state.SkipWithError("conversion failed");
+      doc.DeleteContents();
+    }));
+    state.SetIterationTime(times.back());
+    floors.push_back(Floor(src, out));
   }
   state.counters["file_bytes"] = static_cast<double>(std::filesystem::file_size(src));
   state.counters["xml_bytes"] = static_cast<double>(std::filesystem::file_size(dst));
+  state.counters["floor_ms"] = Median(floors) * 1000;
+  state.counters["median_ms"] = Median(times) * 1000;
+  state.counters["ratio"] = Median(times) / Median(floors);
 }
-BENCHMARK(BM_TranslateLargeToDialect3)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TranslateLargeToDialect3)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_LoadLarge(benchmark::State& state) {
   const std::string src = (Folder() / "large.qvf").string();
