@@ -344,11 +344,10 @@ bool CActionListEditor::RunCommand(int command) {
   if (!m_context.manager) return false;
   if (command == ID_ACTION_INSERT_DELAY && !m_host.IsShiftDown()) {
     // Without Shift the last used duration goes in without a dialog.
-    // Kept in the delay dialog's range (0.1 to 32 s), so that the list and
-    // the dialog show the same duration: a fresh registry holds none.
+    // A fresh registry holds none: the delay then has 0 ms, as stored
+    // configurations and the remote expect.
     CDelayAction* delay = m_context.manager->CreateDelayAction();
-    const std::uint32_t stored = CEditorRegistry::GetRegistryValue("Last Delay Duration");
-    delay->SetDelay(static_cast<int>(std::clamp<std::uint32_t>(stored, 100, 32000)));
+    delay->SetDelay(static_cast<int>(CEditorRegistry::GetRegistryValue("Last Delay Duration")));
     InsertAction(delay);
     return true;
   }

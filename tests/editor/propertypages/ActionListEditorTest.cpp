@@ -279,11 +279,11 @@ TEST_F(ActionListEditorTest, DelayWithoutShiftTakesTheLastDurationWithoutADialog
   editor.RunCommand(ID_ACTION_INSERT_DELAY);
   EXPECT_EQ(host.dialogs, 0);
   ASSERT_EQ(Shown(), "d");
-  // No stored duration in a fresh registry: the shortest delay the delay
-  // dialog allows, which the list and the dialog both show as 0.10 s.
+  // No stored duration in a fresh registry: 0 ms, listed with the two
+  // decimals the delay dialog shows.
   auto* fresh = static_cast<CDelayAction*>(editor.GetItems()[0].action);
-  EXPECT_EQ(fresh->GetDelay(), 100);
-  EXPECT_NE(CActionListEditor::GetItemText(fresh, false).find("0.10"), std::string::npos)
+  EXPECT_EQ(fresh->GetDelay(), 0);
+  EXPECT_NE(CActionListEditor::GetItemText(fresh, false).find("0.00 sec"), std::string::npos)
       << CActionListEditor::GetItemText(fresh, false);
   host.shift = true;
   editor.RunCommand(ID_ACTION_INSERT_DELAY);
