@@ -3,12 +3,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 #include "DbAdapter.h"
 #include "DbConn.h"
@@ -65,7 +67,108 @@ bool IsSoundDatabase(const std::string& path) {
   if (handle) sqlite3_close_v2(handle);
   return ok;
 }
+std::string Upper(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+struct tagHandle {
+  sqlite3* db = nullptr;
+  ~tagHandle() {
+    if (db) sqlite3_close_v2(db);
+  }
+};
+
+// Rows of a statement as texts.
+std::vector<std::vector<std::string>> Rows(sqlite3* db, const std::string& sql) {
+  std::vector<std::vector<std::string>> rows;
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK) {
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+      std::vector<std::string> row;
+      for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+        const unsigned char* text = sqlite3_column_text(stmt, c);
+        row.emplace_back(text ? reinterpret_cast<const char*>(text) : "");
+      }
+      rows.push_back(std::move(row));
+    }
+  }
+  sqlite3_finalize(stmt);
+  return rows;
+}
+
+// Column names in order, upper case; hidden (computed) columns marked "=".
+std::vector<std::string> Columns(sqlite3* db, const std::string& table) {
+  std::vector<std::string> names;
+  for (const auto& row : Rows(db, "PRAGMA table_xinfo(\"" + table + "\")"))
+    if (row.size() > 6) names.push_back((row[6] != "0" ? "=" : "") + Upper(row[1]));
+  return names;
+}
+
+struct tagCopyProgress {
+  tagRestoreControl* control;
+  long long calls = 0;
+  long long expected = 1;
+};
+
+int OnCopyProgress(void* data) {
+  auto* p = static_cast<tagCopyProgress*>(data);
+  if (p->control->cancel.load()) {
+    p->control->cancelled = true;
+    return 1;
+  }
+  ++p->calls;
+  p->control->percent.store(static_cast<int>(std::min<long long>(99, 100 * p->calls / p->expected)));
+  return 0;
+}
 }  // namespace
+
+bool CDbMaintainence::CheckBackupSchema(const std::string& backup, const std::string& live,
+                                        std::string& reason) {
+  reason.clear();
+  tagHandle b, l;
+  if (sqlite3_open_v2(backup.c_str(), &b.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
+      sqlite3_open_v2(live.c_str(), &l.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    reason = "the file cannot be opened as a database";
+    return false;
+  }
+  // Reading the schema runs nothing of it.
+  const auto objects = Rows(b.db, "SELECT type, name, sql FROM sqlite_master");
+  if (objects.empty() && sqlite3_errcode(b.db) != SQLITE_OK) {
+    reason = "the file is not a database";
+    return false;
+  }
+  for (const auto& object : objects) {
+    const bool known = std::any_of(std::begin(kTables), std::end(kTables),
+                                   [&](const char* t) { return EqualsNoCase(object[1], t); });
+    if (object[0] != "table" || !known) {
+      reason = "it holds the " + object[0] + " " + object[1] + ", which is not a table of My Database";
+      return false;
+    }
+    if (Upper(object[2]).rfind("CREATE VIRTUAL", 0) == 0) {
+      reason = "the table " + object[1] + " is a virtual table";
+      return false;
+    }
+  }
+  for (const char* table : kTables) {
+    const std::vector<std::string> have = Columns(b.db, table);
+    if (have.empty()) {
+      reason = std::string("the table ") + table + " is missing";
+      return false;
+    }
+    for (const std::string& c : have)
+      if (c.rfind('=', 0) == 0) {
+        reason = std::string("the table ") + table + " has a computed column " + c.substr(1);
+        return false;
+      }
+    if (have != Columns(l.db, table)) {
+      reason = std::string("the table ") + table + " does not have the columns of My Database";
+      return false;
+    }
+  }
+  return true;
+}
 
 int CDbMaintainence::BackupTables(const std::string& livePath) {
   std::string script = "ATTACH DATABASE '" + Quoted(livePath) + "'" + " AS Database ; " + " BEGIN TRANSACTION; ";
@@ -146,7 +249,8 @@ bool CDbMaintainence::BackupDatabase(const std::string& target) {
   return false;
 }
 
-bool CDbMaintainence::RestoreDatabase(const std::string& backup) {
+bool CDbMaintainence::RestoreDatabase(const std::string& backup, tagRestoreControl* control,
+                                      bool reload) {
   WaitForLoader();
   std::string live = DbHost().GetDatabaseFolder() + "/" + DB_DEFAULT_FILE_NAME;
   std::error_code ec;
@@ -162,7 +266,16 @@ bool CDbMaintainence::RestoreDatabase(const std::string& backup) {
     CDbConn::SetInUse(false);
     if (!closed) return false;
   }
+  // The schema first: a view or trigger in the backup would run its own
+  // query, without end, inside the copy.
+  m_error.clear();
+  if (!CheckBackupSchema(backup, live, m_error)) {
+    KP_LOG(logbrook::LOG_ERROR, "CDbMaintainence::RestoreDatabase", "Backup refused: " + m_error);
+    if (CDbConn::GetDbConnection(live)) CDbConn::SetInUse(false);
+    return false;
+  }
   if (!IsSoundDatabase(backup)) {
+    m_error = "the file is damaged";
     KP_LOG(logbrook::LOG_ERROR, "CDbConn::CheckDBIntegrity", "Database File is Corrupt.");
     DbHost().PostMainWindowMessage(DB_MSG_INTEGRITY, 0, 0);
     if (CDbConn::GetDbConnection(live)) CDbConn::SetInUse(false);
@@ -176,11 +289,34 @@ bool CDbMaintainence::RestoreDatabase(const std::string& backup) {
     return false;
   }
   CDbConn::SetInUse(false);
-  if (!CDbConn::GetDbConnection(live)) return false;
+  CDbConn* liveConn = CDbConn::GetDbConnection(live);
+  if (!liveConn) return false;
   CDbConn::SetInUse(false);
+  tagCopyProgress progress{control};
+  if (control) {
+    // Progress in proportion to the rows to copy (each costs the engine a
+    // few thousand steps at most); cancel interrupts the copy, whose
+    // transaction is then rolled back.
+    long long rows = 0;
+    tagHandle b;
+    if (sqlite3_open_v2(backup.c_str(), &b.db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
+      for (const char* t : kTables) {
+        const auto n = Rows(b.db, std::string("SELECT COUNT(*) FROM \"") + t + "\"");
+        if (!n.empty()) rows += std::atoll(n[0][0].c_str());
+      }
+    progress.expected = std::max(1LL, rows / 20);
+    sqlite3_progress_handler(liveConn->Handle(), 1000, &OnCopyProgress, &progress);
+  }
   const int rc = RestoreTables(backup);
-  if (rc != 0) return false;
-  if (CEditorDB* db = CEditorDB::GetInstance(false)) db->Reload(true);
+  if (control) sqlite3_progress_handler(liveConn->Handle(), 0, nullptr, nullptr);
+  if (rc != 0) {
+    if (m_error.empty() && !(control && control->cancelled.load()))
+      m_error = "its tables could not be copied into My Database";
+    return false;
+  }
+  if (control) control->percent.store(100);
+  if (reload)
+    if (CEditorDB* db = CEditorDB::GetInstance(false)) db->Reload(true);
   return true;
 }
 

@@ -572,8 +572,9 @@ TEST_F(ArchiveTest, HostileDatabasesAreRefusedWithTheirReason) {
   for (const Case& c : cases) {
     fs::path archive = MakeArchive(c.name, c.fill);
     // The hostile ones are small: what they cost comes from the joins alone.
-    if (std::string(c.name).find("long-") == std::string::npos)
+    if (std::string(c.name).find("long-") == std::string::npos) {
       EXPECT_LT(fs::file_size(archive), 64u * 1024) << c.name;
+    }
     for (bool replace : {false, true}) {
       SCOPED_TRACE(std::string(c.name) + (replace ? " replace" : " merge"));
       m = CGalleryManager::GetInstance(false);
