@@ -179,7 +179,8 @@ int CDbMaintainence::BackupTables(const std::string& livePath) {
   return adapter.ExecuteScript(script);
 }
 
-int CDbMaintainence::RestoreTables(const std::string& backupPath) {
+namespace {
+std::string RestoreScript(const std::string& backupPath) {
   std::string script = "ATTACH DATABASE '" + Quoted(backupPath) + "'" + " AS Database ; " + "BEGIN TRANSACTION; ";
   for (const char* t : {"M_CodeLink", "M_SetOfCodes", "M_Codes", "M_Brands", "M_DeviceTypes", "M_AKADeviceTypes",
                         "M_AKACodeNames", "M_UniversalNames"})
@@ -187,8 +188,13 @@ int CDbMaintainence::RestoreTables(const std::string& backupPath) {
   for (const char* t : kTables)
     script += std::string("INSERT INTO  ") + t + " SELECT * FROM Database." + t + " ; ";
   script += std::string(" COMMIT TRANSACTION; ") + " DETACH DATABASE " + "'Database'";
+  return script;
+}
+}  // namespace
+
+int CDbMaintainence::RestoreTables(const std::string& backupPath) {
   CDbAdapter adapter(false);
-  return adapter.ExecuteScript(script);
+  return adapter.ExecuteScript(RestoreScript(backupPath));
 }
 
 bool CDbMaintainence::SetFileStatus(const std::string& path, unsigned char attributes) {
@@ -291,9 +297,11 @@ bool CDbMaintainence::RestoreDatabase(const std::string& backup, tagRestoreContr
   CDbConn::SetInUse(false);
   CDbConn* liveConn = CDbConn::GetDbConnection(live);
   if (!liveConn) return false;
-  CDbConn::SetInUse(false);
-  tagCopyProgress progress{control};
-  if (control) {
+  int rc = 0;
+  if (!control) {
+    CDbConn::SetInUse(false);
+    rc = RestoreTables(backup);
+  } else {
     // Progress in proportion to the rows to copy (each costs the engine a
     // few thousand steps at most); cancel interrupts the copy, whose
     // transaction is then rolled back.
@@ -304,11 +312,24 @@ bool CDbMaintainence::RestoreDatabase(const std::string& backup, tagRestoreContr
         const auto n = Rows(b.db, std::string("SELECT COUNT(*) FROM \"") + t + "\"");
         if (!n.empty()) rows += std::atoll(n[0][0].c_str());
       }
+    tagCopyProgress progress{control};
     progress.expected = std::max(1LL, rows / 20);
-    sqlite3_progress_handler(liveConn->Handle(), 1000, &OnCopyProgress, &progress);
+    // The script runs on the connection held here: its handle stays the one
+    // that reports progress and takes the cancel.
+    sqlite3* handle = liveConn->Handle();
+    sqlite3_progress_handler(handle, 1000, &OnCopyProgress, &progress);
+    rc = sqlite3_exec(handle, RestoreScript(backup).c_str(), nullptr, nullptr, nullptr);
+    sqlite3_progress_handler(handle, 0, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+      // Nothing of a stopped copy stays, and the backup is let go.
+      if (!sqlite3_get_autocommit(handle)) sqlite3_exec(handle, "ROLLBACK;", nullptr, nullptr, nullptr);
+      sqlite3_exec(handle, "DETACH DATABASE 'Database';", nullptr, nullptr, nullptr);
+      KP_LOG(logbrook::LOG_ERROR, "CDbMaintainence::RestoreDatabase",
+             control->cancelled.load() ? std::string("Restore cancelled.")
+                                       : std::string("Restore failed: ") + sqlite3_errmsg(handle));
+    }
+    CDbConn::SetInUse(false);
   }
-  const int rc = RestoreTables(backup);
-  if (control) sqlite3_progress_handler(liveConn->Handle(), 0, nullptr, nullptr);
   if (rc != 0) {
     if (m_error.empty() && !(control && control->cancelled.load()))
       m_error = "its tables could not be copied into My Database";

@@ -141,8 +141,8 @@ namespace {
 constexpr int kStepsPerCall = 1000;
 // Calls allowed per row of the file, and for the file's fixed costs: far
 // more than the joins of a sound gallery need, also without indexes.
-constexpr long long kCallsPerRow = 20;
-constexpr long long kCallsBase = 2000;
+constexpr long long kCallsPerRow = 4;
+constexpr long long kCallsBase = 1000;
 
 struct tagWorkBound {
   const std::atomic<bool>* cancel = nullptr;
