@@ -3,12 +3,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 #include "DbAdapter.h"
 #include "DbConn.h"
@@ -65,7 +67,108 @@ bool IsSoundDatabase(const std::string& path) {
   if (handle) sqlite3_close_v2(handle);
   return ok;
 }
+std::string Upper(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+struct tagHandle {
+  sqlite3* db = nullptr;
+  ~tagHandle() {
+    if (db) sqlite3_close_v2(db);
+  }
+};
+
+// Rows of a statement as texts.
+std::vector<std::vector<std::string>> Rows(sqlite3* db, const std::string& sql) {
+  std::vector<std::vector<std::string>> rows;
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK) {
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+      std::vector<std::string> row;
+      for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+        const unsigned char* text = sqlite3_column_text(stmt, c);
+        row.emplace_back(text ? reinterpret_cast<const char*>(text) : "");
+      }
+      rows.push_back(std::move(row));
+    }
+  }
+  sqlite3_finalize(stmt);
+  return rows;
+}
+
+// Column names in order, upper case; hidden (computed) columns marked "=".
+std::vector<std::string> Columns(sqlite3* db, const std::string& table) {
+  std::vector<std::string> names;
+  for (const auto& row : Rows(db, "PRAGMA table_xinfo(\"" + table + "\")"))
+    if (row.size() > 6) names.push_back((row[6] != "0" ? "=" : "") + Upper(row[1]));
+  return names;
+}
+
+struct tagCopyProgress {
+  tagRestoreControl* control;
+  long long calls = 0;
+  long long expected = 1;
+};
+
+int OnCopyProgress(void* data) {
+  auto* p = static_cast<tagCopyProgress*>(data);
+  if (p->control->cancel.load()) {
+    p->control->cancelled = true;
+    return 1;
+  }
+  ++p->calls;
+  p->control->percent.store(static_cast<int>(std::min<long long>(99, 100 * p->calls / p->expected)));
+  return 0;
+}
 }  // namespace
+
+bool CDbMaintainence::CheckBackupSchema(const std::string& backup, const std::string& live,
+                                        std::string& reason) {
+  reason.clear();
+  tagHandle b, l;
+  if (sqlite3_open_v2(backup.c_str(), &b.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
+      sqlite3_open_v2(live.c_str(), &l.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    reason = "the file cannot be opened as a database";
+    return false;
+  }
+  // Reading the schema runs nothing of it.
+  const auto objects = Rows(b.db, "SELECT type, name, sql FROM sqlite_master");
+  if (objects.empty() && sqlite3_errcode(b.db) != SQLITE_OK) {
+    reason = "the file is not a database";
+    return false;
+  }
+  for (const auto& object : objects) {
+    const bool known = std::any_of(std::begin(kTables), std::end(kTables),
+                                   [&](const char* t) { return EqualsNoCase(object[1], t); });
+    if (object[0] != "table" || !known) {
+      reason = "it holds the " + object[0] + " " + object[1] + ", which is not a table of My Database";
+      return false;
+    }
+    if (Upper(object[2]).rfind("CREATE VIRTUAL", 0) == 0) {
+      reason = "the table " + object[1] + " is a virtual table";
+      return false;
+    }
+  }
+  for (const char* table : kTables) {
+    const std::vector<std::string> have = Columns(b.db, table);
+    if (have.empty()) {
+      reason = std::string("the table ") + table + " is missing";
+      return false;
+    }
+    for (const std::string& c : have)
+      if (c.rfind('=', 0) == 0) {
+        reason = std::string("the table ") + table + " has a computed column " + c.substr(1);
+        return false;
+      }
+    if (have != Columns(l.db, table)) {
+      reason = std::string("the table ") + table + " does not have the columns of My Database";
+      return false;
+    }
+  }
+  return true;
+}
 
 int CDbMaintainence::BackupTables(const std::string& livePath) {
   std::string script = "ATTACH DATABASE '" + Quoted(livePath) + "'" + " AS Database ; " + " BEGIN TRANSACTION; ";
@@ -76,7 +179,8 @@ int CDbMaintainence::BackupTables(const std::string& livePath) {
   return adapter.ExecuteScript(script);
 }
 
-int CDbMaintainence::RestoreTables(const std::string& backupPath) {
+namespace {
+std::string RestoreScript(const std::string& backupPath) {
   std::string script = "ATTACH DATABASE '" + Quoted(backupPath) + "'" + " AS Database ; " + "BEGIN TRANSACTION; ";
   for (const char* t : {"M_CodeLink", "M_SetOfCodes", "M_Codes", "M_Brands", "M_DeviceTypes", "M_AKADeviceTypes",
                         "M_AKACodeNames", "M_UniversalNames"})
@@ -84,8 +188,13 @@ int CDbMaintainence::RestoreTables(const std::string& backupPath) {
   for (const char* t : kTables)
     script += std::string("INSERT INTO  ") + t + " SELECT * FROM Database." + t + " ; ";
   script += std::string(" COMMIT TRANSACTION; ") + " DETACH DATABASE " + "'Database'";
+  return script;
+}
+}  // namespace
+
+int CDbMaintainence::RestoreTables(const std::string& backupPath) {
   CDbAdapter adapter(false);
-  return adapter.ExecuteScript(script);
+  return adapter.ExecuteScript(RestoreScript(backupPath));
 }
 
 bool CDbMaintainence::SetFileStatus(const std::string& path, unsigned char attributes) {
@@ -146,7 +255,8 @@ bool CDbMaintainence::BackupDatabase(const std::string& target) {
   return false;
 }
 
-bool CDbMaintainence::RestoreDatabase(const std::string& backup) {
+bool CDbMaintainence::RestoreDatabase(const std::string& backup, tagRestoreControl* control,
+                                      bool reload) {
   WaitForLoader();
   std::string live = DbHost().GetDatabaseFolder() + "/" + DB_DEFAULT_FILE_NAME;
   std::error_code ec;
@@ -162,7 +272,16 @@ bool CDbMaintainence::RestoreDatabase(const std::string& backup) {
     CDbConn::SetInUse(false);
     if (!closed) return false;
   }
+  // The schema first: a view or trigger in the backup would run its own
+  // query, without end, inside the copy.
+  m_error.clear();
+  if (!CheckBackupSchema(backup, live, m_error)) {
+    KP_LOG(logbrook::LOG_ERROR, "CDbMaintainence::RestoreDatabase", "Backup refused: " + m_error);
+    if (CDbConn::GetDbConnection(live)) CDbConn::SetInUse(false);
+    return false;
+  }
   if (!IsSoundDatabase(backup)) {
+    m_error = "the file is damaged";
     KP_LOG(logbrook::LOG_ERROR, "CDbConn::CheckDBIntegrity", "Database File is Corrupt.");
     DbHost().PostMainWindowMessage(DB_MSG_INTEGRITY, 0, 0);
     if (CDbConn::GetDbConnection(live)) CDbConn::SetInUse(false);
@@ -176,11 +295,49 @@ bool CDbMaintainence::RestoreDatabase(const std::string& backup) {
     return false;
   }
   CDbConn::SetInUse(false);
-  if (!CDbConn::GetDbConnection(live)) return false;
-  CDbConn::SetInUse(false);
-  const int rc = RestoreTables(backup);
-  if (rc != 0) return false;
-  if (CEditorDB* db = CEditorDB::GetInstance(false)) db->Reload(true);
+  CDbConn* liveConn = CDbConn::GetDbConnection(live);
+  if (!liveConn) return false;
+  int rc = 0;
+  if (!control) {
+    CDbConn::SetInUse(false);
+    rc = RestoreTables(backup);
+  } else {
+    // Progress in proportion to the rows to copy (each costs the engine a
+    // few thousand steps at most); cancel interrupts the copy, whose
+    // transaction is then rolled back.
+    long long rows = 0;
+    tagHandle b;
+    if (sqlite3_open_v2(backup.c_str(), &b.db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
+      for (const char* t : kTables) {
+        const auto n = Rows(b.db, std::string("SELECT COUNT(*) FROM \"") + t + "\"");
+        if (!n.empty()) rows += std::atoll(n[0][0].c_str());
+      }
+    tagCopyProgress progress{control};
+    progress.expected = std::max(1LL, rows / 20);
+    // The script runs on the connection held here: its handle stays the one
+    // that reports progress and takes the cancel.
+    sqlite3* handle = liveConn->Handle();
+    sqlite3_progress_handler(handle, 1000, &OnCopyProgress, &progress);
+    rc = sqlite3_exec(handle, RestoreScript(backup).c_str(), nullptr, nullptr, nullptr);
+    sqlite3_progress_handler(handle, 0, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+      // Nothing of a stopped copy stays, and the backup is let go.
+      if (!sqlite3_get_autocommit(handle)) sqlite3_exec(handle, "ROLLBACK;", nullptr, nullptr, nullptr);
+      sqlite3_exec(handle, "DETACH DATABASE 'Database';", nullptr, nullptr, nullptr);
+      KP_LOG(logbrook::LOG_ERROR, "CDbMaintainence::RestoreDatabase",
+             control->cancelled.load() ? std::string("Restore cancelled.")
+                                       : std::string("Restore failed: ") + sqlite3_errmsg(handle));
+    }
+    CDbConn::SetInUse(false);
+  }
+  if (rc != 0) {
+    if (m_error.empty() && !(control && control->cancelled.load()))
+      m_error = "its tables could not be copied into My Database";
+    return false;
+  }
+  if (control) control->percent.store(100);
+  if (reload)
+    if (CEditorDB* db = CEditorDB::GetInstance(false)) db->Reload(true);
   return true;
 }
 

@@ -93,7 +93,9 @@ int CEditorDB::CopyCodesFromFactory(const std::string& factoryId, int newId, CDb
     ResultSet next = RunSelect(Adapter(), {"MAX(CodeID)+1"}, {DB_M_CODES}, nullptr);
     long long nextId = (next[0].empty() || next[0][0].empty()) ? 1 : std::atoll(next[0][0].c_str());
 
-    std::string script = "Begin Transaction; ";
+    // The spelling the adapter's batch recognises: inside an addition's
+    // batch the script runs within the batch's transaction.
+    std::string script = "BEGIN TRANSACTION; ";
     const size_t n = record->IRCodes.size();
     Ensure(record->CodeIDs, n - 1, "");
     for (size_t j = 0; j < n; ++j) {
@@ -127,7 +129,7 @@ int CEditorDB::CopyCodesFromFactory(const std::string& factoryId, int newId, CDb
               Quoted(record->Ratings[j]) + "');";
       script += link;
     }
-    script += "COMMIT;";
+    script += "COMMIT TRANSACTION;";
     const int rc = Adapter().ExecuteScript(script);
     if (rc < 0) throw CDatabaseException(rc, "Insertion of Codes Failed!");
     return 0;

@@ -621,6 +621,23 @@ int CEditorDB::RegisterInCache(const std::string& brandId, const std::string& br
   return std::atoi(deviceRow[0].c_str());
 }
 
+namespace {
+// One addition to My Database in one transaction: the device row and its
+// codes are stored together or not at all, and a failure is reported.
+struct tagAddition {
+  CDbAdapter& db;
+  bool open;
+  explicit tagAddition(CDbAdapter& adapter) : db(adapter), open(adapter.BeginBatch()) {}
+  ~tagAddition() {
+    if (open) db.EndBatch(false);
+  }
+  bool Commit() {
+    open = false;
+    return db.EndBatch(true);
+  }
+};
+}  // namespace
+
 int CEditorDB::SaveDeviceToMyDB(const CDbDeviceDetails* source) {
   if (!source) return -1;
   auto copy = std::make_unique<CDbDeviceDetails>(*source);
@@ -631,11 +648,14 @@ int CEditorDB::SaveDeviceToMyDB(const CDbDeviceDetails* source) {
     const int typeId = GetOrInsertDeviceType(copy->TypeName);
     if (typeId < 1) throw CDbClientException(-4, "Device Insert Failed! ");
     copy->IsModel = "1";
+    tagAddition addition(Adapter());
+    if (!addition.open) throw CDbClientException(-4, "Brand-Device-Model Insert Failed! ");
     const int id = InsertDevice(brandId, typeId, copy->ModelName, "", copy.get());
     if (id < 0) throw CDbClientException(-4, "Brand-Device-Model Insert Failed! ");
     if (!copy->IRCodes.empty() && copy->IRCodes.size() == copy->FunctionNames.size()) {
       if (CopyCodesFromFactory("", id, copy.get()) < 0) throw CDbClientException(-4, "CODES-FUNCTIONS Insert Failed! ");
     }
+    if (!addition.Commit()) throw CDbClientException(-4, "CODES-FUNCTIONS Insert Failed! ");
     const std::string brand = copy->BrandName, type = copy->TypeName, model = copy->ModelName;
     RemoveDeviceDetails(brand, type, model);
     CDbDeviceDetails* raw = copy.release();
@@ -657,10 +677,16 @@ int CEditorDB::AddToMyDB(const std::string& factoryId, const std::string& brand,
     const int typeId = GetOrInsertDeviceType(type);
     record->TypeName = type;
     if (typeId < 1) throw CDbClientException(-10, "Device Insert Failed! ");
+    tagAddition addition(Adapter());
+    if (!addition.open) throw CDbClientException(-10, "Brand-Device-Model Insert Failed! ");
     const int id = InsertDevice(brandId, typeId, model, factoryId, record.get());
     if (id < 0) throw CDbClientException(-10, "Brand-Device-Model Insert Failed! ");
     const std::string freeModel = record->ModelName;
-    CopyCodesFromFactory(factoryId, id, record.get());
+    // A factory device without codes is stored without functions; codes it
+    // has that could not be stored fail the whole addition.
+    if (CopyCodesFromFactory(factoryId, id, record.get()) < 0 && !record->IRCodes.empty())
+      throw CDbClientException(-10, "CODES-FUNCTIONS Insert Failed! ");
+    if (!addition.Commit()) throw CDbClientException(-10, "CODES-FUNCTIONS Insert Failed! ");
     RemoveDeviceDetails(brand, type, freeModel);
     CDbDeviceDetails* raw = record.release();
     CacheDeviceDetails(brand, type, freeModel, raw);
@@ -687,12 +713,16 @@ int CEditorDB::InsertDeviceFromProperties(CDbDeviceDetails* record) {
     const CStringArray values{"(SELECT MAX(SetOfCodesID) + 1 FROM M_SETOFCODES) ", record->BrandID, record->TypeID,
                               freeModel, "0", record->Author, record->Version, record->Approved,
                               record->GenericDelay, record->SpecificDelay, record->CodeDate, record->IsModel};
+    tagAddition addition(Adapter());
+    if (!addition.open) throw CDbClientException(-4, "Brand-Device-Model Insert failed!");
     const long long id = Adapter().Insert(DB_M_SETOFCODES, &columns, &values, true);
     if (id < 1) throw CDbClientException(-4, "Brand-Device-Model Insert failed!");
+    if (!record->IRCodes.empty() && record->IRCodes.size() == record->FunctionNames.size() &&
+        CopyCodesFromFactory("", static_cast<int>(id), record) < 0)
+      throw CDbClientException(-4, "CODES-FUNCTIONS Insert Failed! ");
+    if (!addition.Commit()) throw CDbClientException(-4, "Brand-Device-Model Insert failed!");
     record->SetOfCodesID = std::to_string(id);
     record->ModelName = freeModel;
-    if (!record->IRCodes.empty() && record->IRCodes.size() == record->FunctionNames.size())
-      CopyCodesFromFactory("", static_cast<int>(id), record);
     std::vector<std::string> list(values.begin() + 1, values.end());
     list.push_back(std::to_string(id));
     list.push_back(record->BrandName);

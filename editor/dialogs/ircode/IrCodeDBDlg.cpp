@@ -1,6 +1,8 @@
 // CAddIRCodeDBDlg: the IR action dialog with its My Database side.
 #include "IrCodeDialogs.h"
 
+#include <utility>
+
 #include <wx/button.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
@@ -138,6 +140,19 @@ void CAddIRCodeDBDlg::FillCombos() {
 void CAddIRCodeDBDlg::OnLoadingTimer(wxTimerEvent&) {
   if (!m_source.IsReady()) return;
   m_loadingTimer.Stop();
+  if (IXmlIrCodeAction* action = std::exchange(m_unchecked, nullptr);
+      action && !IsActionInDatabase(action)) {
+    // The link is gone or its code changed: the action shows as its own
+    // code, as it would have on opening.
+    m_codeType = IRCODE_IR;
+    m_brand.clear();
+    m_device.clear();
+    m_model.clear();
+    m_function.clear();
+    m_radioOwn->SetValue(true);
+    ShowControls();
+    m_okButton->Enable(!m_codeEdit->GetValue().IsEmpty() || m_protected);
+  }
   FillCombos();
 }
 
@@ -247,7 +262,10 @@ bool CAddIRCodeDBDlg::OnOK() {
   if (m_duration.kind == IRDURATION_DURATION)
     CEditorRegistry::SetRegistryValue("Last IR Duration", static_cast<std::uint32_t>(m_duration.value));
   CEditorRegistry::SetRegistryValue("Last Selected IR Type", static_cast<std::uint32_t>(m_mode));
-  if (m_mode == 0) {
+  if (m_mode == 0 && m_picker.IsLoading()) {
+    // Nothing could be chosen yet: the database side stays as it was.
+    m_codeType = IRCODE_DB;
+  } else if (m_mode == 0) {
     m_codeType = IRCODE_DB;
     m_brand = m_picker.Brand();
     m_device = m_picker.Type();
@@ -281,7 +299,11 @@ bool CAddIRCodeDBDlg::IsActionInDatabase(IXmlIrCodeAction* action) {
 
 void CAddIRCodeDBDlg::LoadFromAction(IXmlIrCodeAction* action) {
   CAddIRCodeDlg::LoadFromAction(action);
-  if (IsActionInDatabase(action)) {
+  // Without the database the link cannot be checked; taking it for an own
+  // code would drop it on OK.
+  const bool unknown = action->GetIrType() == IRCODE_DB && !m_source.IsReady();
+  m_unchecked = unknown ? action : nullptr;
+  if (unknown || IsActionInDatabase(action)) {
     m_brand = action->GetBrand();
     m_device = action->GetDevice();
     m_model = action->GetModel();
@@ -297,7 +319,8 @@ void CAddIRCodeDBDlg::LoadFromAction(IXmlIrCodeAction* action) {
 }
 
 void CAddIRCodeDBDlg::StoreToAction(IXmlIrCodeAction* action) {
-  if (m_codeType == IRCODE_DB) {
+  // Without the database the code is the one the action had.
+  if (m_codeType == IRCODE_DB && m_source.IsReady()) {
     m_codeText.clear();
     bool isProtected = false;
     std::string text;

@@ -214,6 +214,9 @@ class CAddIRCodeDBDlg : public CAddIRCodeDlg {
   int m_mode = 1;
   bool m_editing = false;
   std::string m_brand, m_device, m_model, m_function;
+  // An action opened while the database was still loading: its link is kept
+  // as it is and checked once the database is ready.
+  IXmlIrCodeAction* m_unchecked = nullptr;
   ircode::CEditorDbPickerSource m_source;
   ircode::CDbPickerChain m_picker{m_source};
   wxTimer m_loadingTimer;

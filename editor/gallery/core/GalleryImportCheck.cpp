@@ -1,5 +1,7 @@
 #include "GalleryImportCheck.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -122,6 +124,135 @@ bool CheckImportDatabase(CDatabase& db, std::string& reason) {
     return false;
   }
   return true;
+}
+
+void PrepareImportBitmapsSource(CRecSetImpGalJoinGrpCatBmp& set) {
+  set.m_strFilter = "GC_GRP_ID=0 AND GC_CAT_ID=CAT_ID AND CBM_CAT_ID=CAT_ID AND CBM_BMP_ID=BMP_ID";
+  set.m_strSort = "CAT_NAME ASC, CBM_BMP_ID ASC";
+}
+
+void PrepareImportButtonsSource(CRecSetImpGalJoinButCategoriesGrp& set) {
+  set.m_strFilter = "BUT_ID=CBU_BUT_ID AND CBU_CAT_ID=CAT_ID AND CAT_ID=GC_CAT_ID AND GC_GRP_ID=1";
+}
+
+namespace {
+
+// The engine calls back every this many of its steps.
+constexpr int kStepsPerCall = 1000;
+// Calls allowed per row of the file, and for the file's fixed costs: far
+// more than the joins of a sound gallery need, also without indexes.
+constexpr long long kCallsPerRow = 4;
+constexpr long long kCallsBase = 1000;
+
+struct tagWorkBound {
+  const std::atomic<bool>* cancel = nullptr;
+  long long calls = 0;
+  long long limit = 0;  // 0: no limit yet
+  bool cancelled = false;
+  bool exhausted = false;
+};
+
+int OnProgress(void* data) {
+  auto* bound = static_cast<tagWorkBound*>(data);
+  if (bound->cancel && bound->cancel->load()) {
+    bound->cancelled = true;
+    return 1;
+  }
+  if (bound->limit && ++bound->calls > bound->limit) {
+    bound->exhausted = true;
+    return 1;
+  }
+  return 0;
+}
+
+struct tagSqliteHandle {
+  sqlite3* db = nullptr;
+  ~tagSqliteHandle() {
+    if (db) sqlite3_close_v2(db);
+  }
+};
+
+// Rows that `sql` gives, counted up to `cap` + 1; -1 when the engine stopped
+// (error, work bound or cancel).
+long long CountRows(sqlite3* db, const std::string& sql, long long cap, std::string& error) {
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+    error = sqlite3_errmsg(db);
+    sqlite3_finalize(stmt);
+    return -1;
+  }
+  long long rows = 0;
+  int rc = SQLITE_ROW;
+  while (rows <= cap && (rc = sqlite3_step(stmt)) == SQLITE_ROW) ++rows;
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+    error = sqlite3_errmsg(db);
+    rows = -1;
+  }
+  sqlite3_finalize(stmt);
+  return rows;
+}
+
+}  // namespace
+
+enumJoinCheck CheckImportJoins(const std::filesystem::path& file, const std::atomic<bool>* cancel,
+                               std::string& reason) {
+  reason.clear();
+  tagSqliteHandle handle;
+  if (sqlite3_open_v2(file.string().c_str(), &handle.db, SQLITE_OPEN_READONLY, nullptr) !=
+      SQLITE_OK) {
+    reason = "the gallery database cannot be opened";
+    return JOIN_CHECK_REFUSED;
+  }
+  tagWorkBound bound;
+  bound.cancel = cancel;
+  sqlite3_progress_handler(handle.db, kStepsPerCall, &OnProgress, &bound);
+  auto stopped = [&](const std::string& error) {
+    if (bound.cancelled) return JOIN_CHECK_CANCELLED;
+    reason = bound.exhausted
+                 ? "reading its tables takes far more work than the rows it holds need"
+                 : "the gallery database cannot be read (" + error + ")";
+    return JOIN_CHECK_REFUSED;
+  };
+  // Counting a plain table only reads the file: its cost is the file's size.
+  long long rows = 0, imageLinks = 0, buttonLinks = 0;
+  std::string error;
+  for (const tagTableShape& table : GalleryTables()) {
+    sqlite3_stmt* stmt = nullptr;
+    const std::string sql = std::string("SELECT COUNT(*) FROM \"") + table.name + "\"";
+    long long n = -1;
+    if (sqlite3_prepare_v2(handle.db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW)
+      n = sqlite3_column_int64(stmt, 0);
+    else
+      error = sqlite3_errmsg(handle.db);
+    sqlite3_finalize(stmt);
+    if (n < 0) return stopped(error);
+    rows += n;
+    if (std::string(table.name) == "CAT_BMP") imageLinks = n;
+    if (std::string(table.name) == "CAT_BUT") buttonLinks = n;
+  }
+  bound.limit = kCallsBase + kCallsPerRow * rows;
+
+  CRecSetImpGalJoinGrpCatBmp images(nullptr);
+  PrepareImportBitmapsSource(images);
+  CRecSetImpGalJoinButCategoriesGrp buttons(nullptr);
+  PrepareImportButtonsSource(buttons);
+  struct {
+    std::string sql;
+    long long cap;
+    const char* what;
+  } const joins[] = {{images.GetSelectSQL(), imageLinks, "image links"},
+                     {buttons.GetSelectSQL(), buttonLinks, "button links"}};
+  for (const auto& join : joins) {
+    const long long got = CountRows(handle.db, join.sql, join.cap, error);
+    if (got < 0) return stopped(error);
+    if (got > join.cap) {
+      reason = "its tables join into more rows than the " + std::to_string(join.cap) + " " +
+               join.what + " it holds";
+      return JOIN_CHECK_REFUSED;
+    }
+  }
+  return JOIN_CHECK_OK;
 }
 
 }  // namespace gallery

@@ -3,6 +3,7 @@
 #include "GalleryBitmapManager.h"
 #include "GalleryFiles.h"
 #include "GalleryHost.h"
+#include "GalleryImportCheck.h"
 
 namespace gallery {
 
@@ -67,9 +68,7 @@ bool CGalleryImportManager::Step(std::size_t done, std::size_t total, int from, 
 bool CGalleryImportManager::ImportBitmaps(bool replace) {
   if (!m_source || !m_target) return false;
   CRecSetImpGalJoinGrpCatBmp source(m_source);
-  source.m_strFilter =
-      "GC_GRP_ID=0 AND GC_CAT_ID=CAT_ID AND CBM_CAT_ID=CAT_ID AND CBM_BMP_ID=BMP_ID";
-  source.m_strSort = "CAT_NAME ASC, CBM_BMP_ID ASC";
+  PrepareImportBitmapsSource(source);
   if (!source.Open()) return true;
   CRecSetImpGalJoinCatGrp target(m_target);
   target.m_strFilter = "GC_GRP_ID=0 AND GC_CAT_ID=CAT_ID AND CAT_NAME=?";
@@ -91,8 +90,7 @@ bool CGalleryImportManager::ImportBitmaps(bool replace) {
 bool CGalleryImportManager::ImportButtons(bool replace) {
   if (!m_target || !m_source) return false;
   CRecSetImpGalJoinButCategoriesGrp source(m_source);
-  source.m_strFilter =
-      "BUT_ID=CBU_BUT_ID AND CBU_CAT_ID=CAT_ID AND CAT_ID=GC_CAT_ID AND GC_GRP_ID=1";
+  PrepareImportButtonsSource(source);
   if (!source.Open()) return true;
   CRecSetImpGalJoinCatGrp target(m_target);
   target.m_strFilter = "GC_GRP_ID=1 AND GC_CAT_ID=CAT_ID AND CAT_NAME=?";
@@ -160,7 +158,9 @@ long CGalleryImportManager::ImportBitmapFile(long categoryId, const std::string&
   long id = GetNewBitmapId();
   if (!m_target || id < 0) return -1;
   std::string ext = LowerAscii(ExtensionOf(sourceName));
-  std::string newName = "bmp" + std::to_string(id) + (ext == "png" ? ".png" : ".bmp");
+  // A JPEG keeps its type in its name, as the gallery's own import names it.
+  const char* kind = ext == "png" ? ".png" : ext == "jpg" ? ".jpg" : ".bmp";
+  std::string newName = "bmp" + std::to_string(id) + kind;
   std::filesystem::path to = GalleryBitmapsFolder() / newName;
   if (!CopyFileAtomic(ImportBitmapsFolder() / sourceName, to)) return -1;
   m_copied.push_back(to);

@@ -210,7 +210,10 @@ bool CGalleryManager::ExportGallery(std::string path) {
 }
 
 std::unique_ptr<CCeDatabase> CGalleryManager::InitImportOperation(const std::string& path,
-                                                                 std::string* reason) {
+                                                                 std::string* reason,
+                                                                 const std::atomic<bool>* cancel,
+                                                                 bool* cancelled) {
+  if (cancelled) *cancelled = false;
   const char* where = "CGalleryManager::InitImportOperation";
   auto refuse = [&](int level, const char* log, const std::string& why) {
     KP_LOG(level, where, log);
@@ -255,6 +258,19 @@ std::unique_ptr<CCeDatabase> CGalleryManager::InitImportOperation(const std::str
     if (!why.empty()) KP_LOG(4, where, "Refused import database: " + why);
     if (why.empty()) why = "it holds no gallery database that can be read";
     refuse(4, "The GEF file holds no gallery database that can be read.", why);
+    EndImportOperation(std::move(connection));
+    return nullptr;
+  }
+  // Its tables are plain tables now; the joins the import runs on them must
+  // still end soon and give no more rows than the archive holds links.
+  const enumJoinCheck joins = CheckImportJoins(folder / "Gallery.dat", cancel, why);
+  if (joins != JOIN_CHECK_OK) {
+    if (joins == JOIN_CHECK_CANCELLED) {
+      if (cancelled) *cancelled = true;
+    } else {
+      KP_LOG(4, where, "Refused import database: " + why);
+      refuse(4, "The GEF file holds no gallery database that can be read.", why);
+    }
     EndImportOperation(std::move(connection));
     return nullptr;
   }
@@ -305,7 +321,14 @@ CGalleryManager::tagImportResult CGalleryManager::ImportArchive(const std::strin
   }
   OpenConnection();
   std::string why;
-  std::unique_ptr<CCeDatabase> import = InitImportOperation(path, &why);
+  bool cancelled = false;
+  std::unique_ptr<CCeDatabase> import =
+      InitImportOperation(path, &why, control ? &control->cancel : nullptr, &cancelled);
+  if (!import && cancelled) {
+    KP_LOG(2, where, "Import cancelled.");
+    out.code = IMPORT_CANCELLED;
+    return out;
+  }
   if (!import) {
     KP_LOG(4, where,
            replace ? "Could not initialize replace operation."

@@ -59,9 +59,12 @@ class CGalleryManager {
   bool GetDefaultButton(CButtonElement*& element);
   bool ExportGallery(std::string path);
   // Unpacks the archive into the import folder and opens its database once
-  // it has been checked; null (and the reason in words) when refused.
+  // it has been checked; null (and the reason in words) when refused. A set
+  // `cancel` stops the check; `cancelled` then tells so.
   std::unique_ptr<CCeDatabase> InitImportOperation(const std::string& path,
-                                                   std::string* reason = nullptr);
+                                                   std::string* reason = nullptr,
+                                                   const std::atomic<bool>* cancel = nullptr,
+                                                   bool* cancelled = nullptr);
   void EndImportOperation(std::unique_ptr<CCeDatabase> connection);
   // Both replace this manager by a new one built from the database; callers
   // fetch the manager afresh afterwards.

@@ -225,17 +225,8 @@ bool CRecordset::Run() {
     m_lastError = "Connection not open";
     return false;
   }
-  std::string sql = "SELECT ";
-  for (std::size_t i = 0; i < m_binds.size(); ++i) {
-    if (i) sql += ',';
-    sql += '[' + m_binds[i].column + ']';
-  }
-  bool single = SingleTable();
-  if (single) sql += ",rowid";
-  sql += " FROM " + GetDefaultSQL();
-  if (!m_strFilter.empty()) sql += " WHERE " + m_strFilter;
-  if (!m_strSort.empty()) sql += " ORDER BY " + m_strSort;
-  if (m_rowLimit) sql += " LIMIT " + std::to_string(m_rowLimit);
+  const bool single = SingleTable();
+  const std::string sql = GetSelectSQL();
   try {
     m_rows = m_pDatabase->Query(sql, ParamValues(), m_binds.size() + (single ? 1 : 0));
   } catch (const CDBException& e) {
@@ -244,6 +235,20 @@ bool CRecordset::Run() {
   }
   Load();
   return true;
+}
+
+std::string CRecordset::GetSelectSQL() const {
+  std::string sql = "SELECT ";
+  for (std::size_t i = 0; i < m_binds.size(); ++i) {
+    if (i) sql += ',';
+    sql += '[' + m_binds[i].column + ']';
+  }
+  if (SingleTable()) sql += ",rowid";
+  sql += " FROM " + GetDefaultSQL();
+  if (!m_strFilter.empty()) sql += " WHERE " + m_strFilter;
+  if (!m_strSort.empty()) sql += " ORDER BY " + m_strSort;
+  if (m_rowLimit) sql += " LIMIT " + std::to_string(m_rowLimit);
+  return sql;
 }
 
 bool CRecordset::Open(unsigned options) {

@@ -115,6 +115,8 @@ class CRecordset {
   CDatabase* GetDatabase() const { return m_pDatabase; }
 
   virtual std::string GetDefaultSQL() const = 0;  // the table list
+  // The statement that Open runs, with "?" where parameters go.
+  std::string GetSelectSQL() const;
 
  protected:
   // Called by the constructors of the concrete record sets, in column order.

@@ -100,7 +100,7 @@ std::string ImportedBitmapName(const std::string& sourcePath, long newId) {
   if (slash != std::string::npos) name = name.substr(slash + 1);
   if (name.find('.') == std::string::npos) return {};
   const std::string ext = LowerAscii(ExtensionOf(name));
-  const char* kind = ext == "png" ? "png" : (ext == "bmp" || ext == "jpg") ? "bmp" : nullptr;
+  const char* kind = ext == "png" ? "png" : ext == "bmp" ? "bmp" : ext == "jpg" ? "jpg" : nullptr;
   if (!kind || newId < 0) return {};
   return "bmp" + std::to_string(newId) + "." + kind;
 }

@@ -80,9 +80,9 @@ std::size_t RestoreCategoryIndex(const std::vector<std::string>& items, const st
 
 // --------------------------------------------------------------- imports
 
-// The gallery name of an imported image file: "bmp<id>.bmp" for BMP and
-// JPG files, "bmp<id>.png" for PNG files (extensions in any case); empty for
-// every other file, which is refused.
+// The gallery name of an imported image file: "bmp<id>.bmp", "bmp<id>.png"
+// or "bmp<id>.jpg" after its type (extensions in any case); empty for every
+// other file, which is refused.
 std::string ImportedBitmapName(const std::string& sourcePath, long newId);
 
 // Picture files an import names to the user: those that were not copied.

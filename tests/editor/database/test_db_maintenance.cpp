@@ -139,4 +139,85 @@ TEST_F(Maintenance, FileStatusThatCannotBeWrittenIsLoggedAndAnsweredTrue) {
   EXPECT_EQ(after.st_mode, before.st_mode);
 }
 
+// Backups from outside whose copy would never end or copy something else:
+// each is refused before anything is copied, with the reason, and My
+// Database and its connection stay as they were. Before the schema check a
+// recursive view passed the integrity check and the copy ran until the disk
+// was full.
+TEST_F(Maintenance, HostileBackupsAreRefusedWithTheirReasonAndChangeNothing) {
+  CEditorDB* db = Open(false);
+  const fs::path good = root / "good.db";
+  CDbMaintainence maintenance;
+  ASSERT_TRUE(maintenance.BackupDatabase(good.string()));
+  struct Case {
+    const char* name;
+    const char* sql;
+    const char* reason;
+  } const cases[] = {
+      {"recursive view",
+       "DROP TABLE M_Brands; CREATE VIEW M_Brands AS WITH RECURSIVE r(BrandID, BrandName) AS "
+       "(SELECT 1, 'x' UNION ALL SELECT BrandID + 1, BrandName || 'x' FROM r) SELECT * FROM r;",
+       "it holds the view M_Brands, which is not a table of My Database"},
+      {"trigger",
+       "CREATE TABLE Extra (x); CREATE TRIGGER t AFTER INSERT ON Extra BEGIN SELECT 1; END;",
+       "it holds the table Extra, which is not a table of My Database"},
+      {"missing table", "DROP TABLE M_Codes;", "the table M_Codes is missing"},
+      {"other columns", "DROP TABLE M_UniversalNames; CREATE TABLE M_UniversalNames (a, b, c);",
+       "the table M_UniversalNames does not have the columns of My Database"},
+      {"computed column",
+       "DROP TABLE M_AKACodeNames; CREATE TABLE M_AKACodeNames (AKACodeNameID, UniversalNameID, "
+       "AKAName GENERATED ALWAYS AS (printf('%.*c', 100000000, 'x')));",
+       "the table M_AKACodeNames has a computed column"},
+  };
+  // The columns the computed case keeps by name.
+  ASSERT_EQ(Scalar(good, "SELECT group_concat(name) FROM pragma_table_info('M_AKACodeNames')"),
+            "AKACodeNameID,UniversalNameID,AKAName");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path hostile = root / "hostile.db";
+    fs::remove(hostile);
+    fs::copy_file(good, hostile);
+    fs::permissions(hostile, fs::perms::owner_write, fs::perm_options::add);
+    Exec(hostile, c.sql);
+    Exec(file, "DELETE FROM M_UniversalNames;");
+    EXPECT_FALSE(maintenance.RestoreDatabase(hostile.string()));
+    EXPECT_NE(maintenance.GetLastError().find(c.reason), std::string::npos) << maintenance.GetLastError();
+    EXPECT_EQ(Scalar(file, "SELECT COUNT(*) FROM M_UniversalNames"), "0");
+    EXPECT_EQ(Scalar(file, "SELECT COUNT(*) FROM M_SetOfCodes"), "2");
+    EXPECT_EQ(CDbConn::GetDbPath(), file.string());
+    EXPECT_FALSE(CDbConn::IsInUse());
+    EXPECT_EQ(db->GetDeviceCount(true), 2);
+  }
+  // The sound backup still restores.
+  EXPECT_TRUE(maintenance.RestoreDatabase(good.string()));
+  EXPECT_EQ(Scalar(file, "SELECT COUNT(*) FROM M_UniversalNames"), "1");
+}
+
+// On a worker the restore reports progress; a cancel before the copy ends
+// leaves My Database as it was.
+TEST_F(Maintenance, ARestoreWithAControlReportsProgressAndACancelChangesNothing) {
+  Open(false);
+  const fs::path backup = root / "backup.db";
+  CDbMaintainence maintenance;
+  Exec(file, "WITH RECURSIVE r(i) AS (SELECT 10 UNION ALL SELECT i + 1 FROM r WHERE i < 20000) "
+             "INSERT INTO M_SetOfCodes (SetOfCodesID, BrandID, TypeID, ModelName, IsDelete) "
+             "SELECT i, 1, 1, 'Model ' || i, 0 FROM r;");
+  ASSERT_TRUE(maintenance.BackupDatabase(backup.string()));
+  Exec(file, "DELETE FROM M_SetOfCodes WHERE SetOfCodesID >= 10;");
+  {
+    tagRestoreControl control;
+    control.cancel = true;
+    EXPECT_FALSE(maintenance.RestoreDatabase(backup.string(), &control));
+    EXPECT_TRUE(control.cancelled.load());
+    EXPECT_TRUE(maintenance.GetLastError().empty()) << maintenance.GetLastError();
+    EXPECT_EQ(Scalar(file, "SELECT COUNT(*) FROM M_SetOfCodes"), "2");
+    EXPECT_FALSE(CDbConn::IsInUse());
+  }
+  tagRestoreControl control;
+  ASSERT_TRUE(maintenance.RestoreDatabase(backup.string(), &control));
+  EXPECT_FALSE(control.cancelled.load());
+  EXPECT_EQ(control.percent.load(), 100);
+  EXPECT_EQ(Scalar(file, "SELECT COUNT(*) FROM M_SetOfCodes"), "19993");
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 // The database object: names, lists, functions, adding, changing and
 // deleting devices and codes, the details cache, lookups, hand-over.
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -201,6 +202,59 @@ TEST_F(EditorDb, AddingFactoryDevicesWritesCodesOnceAndCopiesGetFreeNames) {
   EXPECT_EQ(Count("M_SetOfCodes", "ModelName = 'Empty'"), "1");
   EXPECT_EQ(db->AddToMyDB("999", "Alpha", "TV", "Ghost"), -1);
   EXPECT_EQ(Count("M_SetOfCodes", "ModelName = 'Ghost'"), "0");
+}
+
+// Codes that cannot be stored (a full disk; here a trigger that refuses
+// them) fail the whole addition: no device without its codes stays behind,
+// and the caller hears of it. Each way of adding goes through the same rule.
+TEST_F(EditorDb, AnAdditionWhoseCodesCannotBeStoredLeavesNoDeviceAndSaysSo) {
+  CEditorDB* db = Open(true);
+  auto saved = [] {
+    CDbDeviceDetails record;
+    record.BrandName = "Alpha";
+    record.TypeName = "TV";
+    record.ModelName = "Saved";
+    record.FunctionNames = {"Power"};
+    record.IRCodes = {"5000 0000 0000 0001 0001 000c"};
+    return record;
+  };
+  struct Case {
+    const char* name;
+    const char* model;
+    std::function<bool(CEditorDB*)> add;
+  } const cases[] = {
+      {"factory device", "K1", [](CEditorDB* d) { return d->AddToMyDB("1", "Alpha", "TV", "K1") == 1; }},
+      {"configuration device", "Saved",
+       [&](CEditorDB* d) {
+         CDbDeviceDetails record = saved();
+         return d->SaveDeviceToMyDB(&record) > 0;
+       }},
+      {"properties device", "Typed",
+       [&](CEditorDB* d) {
+         CDbDeviceDetails record = saved();
+         record.BrandID = Scalar(file, "SELECT BrandID FROM M_Brands WHERE BrandName = 'Alpha'");
+         record.TypeID = Scalar(file, "SELECT TypeID FROM M_DeviceTypes WHERE TypeName = 'TV'");
+         record.ModelName = "Typed";
+         return d->InsertDeviceFromProperties(&record) > 0;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Exec(file, "CREATE TRIGGER full BEFORE INSERT ON M_CodeLink BEGIN SELECT RAISE(ABORT, 'disk full'); END;");
+    const std::string devices = Count("M_SetOfCodes"), codes = Count("M_Codes");
+    EXPECT_FALSE(c.add(db));
+    EXPECT_EQ(Count("M_SetOfCodes"), devices);
+    EXPECT_EQ(Count("M_Codes"), codes);
+    EXPECT_EQ(Count("M_SetOfCodes", std::string("ModelName = '") + c.model + "'"), "0");
+    EXPECT_FALSE(CDbConn::IsInUse());
+    // Once the codes can be stored, the same addition goes through whole.
+    Exec(file, "DROP TRIGGER full;");
+    EXPECT_TRUE(c.add(db));
+    const std::string id =
+        Scalar(file, std::string("SELECT SetOfCodesID FROM M_SetOfCodes WHERE ModelName = '") + c.model + "'");
+    ASSERT_FALSE(id.empty());
+    EXPECT_NE(Count("M_CodeLink", "SetOfCodesID = " + id), "0");
+  }
 }
 
 TEST_F(EditorDb, SavingAConfigurationDeviceStoresItsFunctionsAndDefaults) {

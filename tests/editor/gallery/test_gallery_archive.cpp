@@ -188,7 +188,7 @@ TEST_F(ArchiveTest, MergingTwiceAddsEverythingTwiceAndReusesCategories) {
             CDbValue(std::string("4")));
 }
 
-TEST_F(ArchiveTest, NamesAreCleanedAndJpegKeepsItsBytesUnderBmp) {
+TEST_F(ArchiveTest, NamesAreCleanedAndJpegKeepsItsBytesAndType) {
   auto jpeg = galgen::MakeJpegHeader(20, 10);
   fs::path archive = MakeArchive("b.gef", [&](SourceGallery& s) {
     s.Category(0, 0, "O'Neil");
@@ -205,9 +205,9 @@ TEST_F(ArchiveTest, NamesAreCleanedAndJpegKeepsItsBytesUnderBmp) {
   ASSERT_EQ(rows.size(), 2u);
   std::set<std::string> files{std::get<std::string>(rows[0][0]), std::get<std::string>(rows[1][0])};
   // Rows go in by category name: "'" (the PNG) before "O'Neil" (the JPEG).
-  EXPECT_EQ(files, (std::set<std::string>{"bmp0.png", "bmp1.bmp"}));
-  // The JPEG keeps its bytes under the .bmp name; the PNG keeps its type.
-  EXPECT_EQ(ReadAll(Bitmaps() / "bmp1.bmp"), jpeg);
+  EXPECT_EQ(files, (std::set<std::string>{"bmp0.png", "bmp1.jpg"}));
+  // Each keeps its bytes under a name of its own type.
+  EXPECT_EQ(ReadAll(Bitmaps() / "bmp1.jpg"), jpeg);
   EXPECT_EQ(ReadAll(Bitmaps() / "bmp0.png"), SmallPng(3));
 }
 
@@ -467,6 +467,12 @@ TEST(ArchiveNames, GefIsAppendedUnlessTheExtensionIsGef) {
 
 namespace {
 
+// Rows 0 to n - 1 as "r(i)", for filling a table with one statement.
+std::string Rows(int n) {
+  return "WITH RECURSIVE r(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM r WHERE i < " +
+         std::to_string(n - 1) + ")";
+}
+
 // Archives whose database is hostile: each is refused before a query runs
 // on it, with a message naming the archive and the reason, and the gallery
 // stays as it was. Before the check, the recursive view kept the import
@@ -531,11 +537,44 @@ TEST_F(ArchiveTest, HostileDatabasesAreRefusedWithTheirReason) {
          s.Sql("INSERT INTO CAT_BMP VALUES (0, 0, 0)");
        },
        "an image file name is longer than 255 characters"},
+      // Small archives whose joins would run for hours or fill the disk:
+      // repeated ids multiply the rows of a join, and forged statistics
+      // lead the engine into nested scans of every table.
+      {"repeated-image-ids.gef",
+       [](SourceGallery& s) {
+         s.Sql("INSERT INTO CATEGORIES " + Rows(200) + " SELECT 0, 'c' FROM r");
+         s.Sql("INSERT INTO GRP_CAT " + Rows(200) + " SELECT i, 0, 0 FROM r");
+         s.Sql("INSERT INTO CAT_BMP " + Rows(200) + " SELECT i, 0, 0 FROM r");
+         s.Sql("INSERT INTO BITMAPS " + Rows(200) + " SELECT 0, 'bmp0.png' FROM r");
+       },
+       "reading its tables takes far more work than the rows it holds need"},
+      {"repeated-button-ids.gef",
+       [](SourceGallery& s) {
+         s.Sql("INSERT INTO CATEGORIES " + Rows(100) + " SELECT 0, 'c' FROM r");
+         s.Sql("INSERT INTO GRP_CAT " + Rows(100) + " SELECT i, 1, 0 FROM r");
+         s.Sql("INSERT INTO CAT_BUT " + Rows(100) + " SELECT 0, 0, i, 0 FROM r");
+         s.Sql("INSERT INTO BUTTONS (BUT_ID, BUT_LABEL) " + Rows(100) + " SELECT 0, 'b' FROM r");
+       },
+       "its tables join into more rows than the 100 button links it holds"},
+      {"forged-statistics.gef",
+       [](SourceGallery& s) {
+         s.Sql("INSERT INTO CATEGORIES " + Rows(300) + " SELECT i, 'c' || i FROM r");
+         s.Sql("INSERT INTO GRP_CAT " + Rows(300) + " SELECT i, 0, i FROM r");
+         s.Sql("INSERT INTO CAT_BMP " + Rows(300) + " SELECT i, i, i FROM r");
+         s.Sql("INSERT INTO BITMAPS " + Rows(300) + " SELECT i, 'bmp' || i || '.png' FROM r");
+         s.Sql("ANALYZE");
+         s.Sql("UPDATE sqlite_stat1 SET stat = '1'");
+       },
+       "reading its tables takes far more work than the rows it holds need"},
   };
   CGalleryManager* m = Manager();
   const std::string before = Snap();
   for (const Case& c : cases) {
     fs::path archive = MakeArchive(c.name, c.fill);
+    // The hostile ones are small: what they cost comes from the joins alone.
+    if (std::string(c.name).find("long-") == std::string::npos) {
+      EXPECT_LT(fs::file_size(archive), 64u * 1024) << c.name;
+    }
     for (bool replace : {false, true}) {
       SCOPED_TRACE(std::string(c.name) + (replace ? " replace" : " merge"));
       m = CGalleryManager::GetInstance(false);

@@ -176,7 +176,7 @@ TEST(GalleryImport, FileNamesOfImportedImages) {
     const char* name;
   };
   const Case cases[] = {
-      {"/pictures/A.BMP", 7, "bmp7.bmp"},   {"/pictures/b.jpg", 8, "bmp8.bmp"},
+      {"/pictures/A.BMP", 7, "bmp7.bmp"},   {"/pictures/b.JPG", 8, "bmp8.jpg"},
       {"/pictures/c.PNG", 9, "bmp9.png"},   {"/pictures/d.gif", 10, ""},
       {"/pictures.png/noext", 11, ""},      {"/p/e.jpeg", 12, ""},
       {"C:\\old\\f.Png", 13, "bmp13.png"}, {"/p/g.png", -1, ""},

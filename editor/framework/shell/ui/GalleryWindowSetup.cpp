@@ -17,7 +17,8 @@ class CEditorGalleryDialogs : public gallery::IGalleryDialogs {
  public:
   bool AskText(wxWindow* parent, const std::string& title, std::string& text) override {
     CInputStringDlg dialog(parent, wxString::FromUTF8(title.c_str()));
-    if (dialog.ShowModal() != wxID_OK) return false;
+    // The input dialog ends with its own result codes, not the toolkit's.
+    if (dialog.ShowModal() != RESULT_OK) return false;
     text = dialog.GetInputString();
     return true;
   }

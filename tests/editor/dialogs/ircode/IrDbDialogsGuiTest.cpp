@@ -4,6 +4,7 @@
 // dialog (adding a brand it does not know, the new-brand dialog) and the IR
 // action dialog's database side (test press, choosing a function).
 #include <gtest/gtest.h>
+#include <wx/uiaction.h>
 #include <wx/choice.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
@@ -379,6 +380,85 @@ TEST_F(IrDbDialogs, DialogOpensWhileTheDatabaseLoads) {
   dialog.ShowModal();
   EXPECT_EQ(whileLoading, std::vector<std::string>{std::string(TXT_LOADING)});
   EXPECT_EQ(afterwards, (std::vector<std::string>{TXT_SELECT_BRAND, "Alpha", "Beta"}));
+}
+
+// An IR action of My Database opened while the database still loads keeps
+// its link: OK before the database is there leaves brand, device, model,
+// function and code as they were; once it is there the link is checked as
+// on opening (a function whose code changed shows as an own code).
+TEST_F(IrDbDialogs, AnActionOpenedWhileTheDatabaseLoadsKeepsItsLink) {
+  CBasicIrCode power;
+  ASSERT_TRUE(power.FromString(kPowerCode));
+  CDataManager model;
+  auto linked = [&](const std::string& function) {
+    std::unique_ptr<CIrAction> action(model.CreateIrAction());
+    action->SetIrType(IRCODE_DB);
+    action->SetBrand("Alpha");
+    action->SetDevice("TV");
+    action->SetModel("K1");
+    action->SetFunction(function);
+    action->SetIrCode(power);
+    return action;
+  };
+  // A press on OK with the pointer, as the user does.
+  auto pressOk = [](wxDialog* d) {
+    wxWindow* ok = d->FindWindow(wxID_OK);
+    ASSERT_NE(ok, nullptr);
+    ASSERT_TRUE(ok->IsEnabled());
+    d->Raise();
+    kptest::Pump(50);
+    wxUIActionSimulator sim;
+    sim.MouseMove(ok->GetScreenRect().GetPosition() + ok->GetSize() / 2);
+    kptest::Pump(50);
+    sim.MouseClick();
+    kptest::Pump(200);
+  };
+  struct Case {
+    const char* name;
+    const char* function;
+    bool databaseArrives;
+    int mode;  // after the database is there (or not)
+    bool keepsLink;
+  } const cases[] = {
+      {"OK while loading", "Power", false, 0, true},
+      {"database arrives", "Power", true, 0, true},
+      {"code changed since", "Mute", true, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    dbtest::ResetDatabaseState();  // the loader has not made the database object yet
+    std::unique_ptr<CIrAction> action = linked(c.function);
+    CAddIRCodeDBDlg dialog;
+    dialog.LoadFromAction(action.get());
+    int modeSeen = -1;
+    driver.actions.push_back([&](wxDialog* d) {
+      if (c.databaseArrives) {
+        db = Open(false);
+        kptest::Pump(500);
+      }
+      modeSeen = dialog.GetMode();
+      if (modeSeen == 0) {
+        pressOk(d);
+      } else {
+        Click(d, wxID_CANCEL);
+      }
+    });
+    const int result = dialog.ShowModal();
+    EXPECT_EQ(modeSeen, c.mode);
+    if (!c.keepsLink) {
+      EXPECT_NE(result, wxID_OK);
+      continue;
+    }
+    ASSERT_EQ(result, wxID_OK);
+    dialog.StoreToAction(action.get());
+    EXPECT_EQ(action->GetIrType(), IRCODE_DB);
+    EXPECT_EQ(action->GetBrand(), "Alpha");
+    EXPECT_EQ(action->GetDevice(), "TV");
+    EXPECT_EQ(action->GetModel(), "K1");
+    EXPECT_EQ(action->GetFunction(), "Power");
+    EXPECT_EQ(action->GetIrCode(), power);
+  }
+  db = Open(false);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // the backup and restore of My Database through the file prompt.
 // (Linked before the shell's own tests, so it runs while the editor is up.)
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <wx/stattext.h>
 #include <wx/bookctrl.h>
@@ -464,7 +465,7 @@ TEST_F(DatabaseWindows, BackupThenRestoreBringsMyDatabaseBackAndBadFilesChangeNo
   irdb::CEditorDB::TakeCachedData("ADDTOMYDB");
   EXPECT_EQ(MyDeviceCount(), kept + 1);
   prompt->files.push_back(backup.string());
-  const size_t messages = prompt->messages.size();
+  size_t messages = prompt->messages.size();
   Menu(ID_DB_RESTORE);
   EXPECT_EQ(prompt->messages.size(), messages);
   db = irdb::CEditorDB::PeekInstance();
@@ -478,8 +479,34 @@ TEST_F(DatabaseWindows, BackupThenRestoreBringsMyDatabaseBackAndBadFilesChangeNo
   prompt->files.push_back(text.string());
   Menu(ID_DB_RESTORE);
   ASSERT_EQ(prompt->messages.size(), messages + 1);
-  EXPECT_EQ(prompt->messages.back().text, "Database restore failed!");
+  EXPECT_EQ(prompt->messages.back().text.rfind("Database restore failed!", 0), 0u);
+  EXPECT_NE(prompt->messages.back().text.find(text.string()), std::string::npos);
   EXPECT_EQ(MyDeviceCount(), kept);
+  // A backup whose table is a view without end: refused at once, naming the
+  // file and the view.
+  const fs::path hostile = folder / "hostile.db";
+  fs::copy_file(backup, hostile);
+  fs::permissions(hostile, fs::perms::owner_write, fs::perm_options::add);
+  {
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open(hostile.string().c_str(), &h), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(h,
+                           "DROP TABLE M_Brands; CREATE VIEW M_Brands AS WITH RECURSIVE r(BrandID, BrandName) "
+                           "AS (SELECT 1, 'x' UNION ALL SELECT BrandID + 1, BrandName || 'x' FROM r) "
+                           "SELECT * FROM r;",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(h);
+  }
+  prompt->files.push_back(hostile.string());
+  Menu(ID_DB_RESTORE);
+  ASSERT_EQ(prompt->messages.size(), messages + 2);
+  EXPECT_NE(prompt->messages.back().text.find(hostile.string()), std::string::npos);
+  EXPECT_NE(prompt->messages.back().text.find("the view M_Brands"), std::string::npos)
+      << prompt->messages.back().text;
+  EXPECT_EQ(MyDeviceCount(), kept);
+  EXPECT_TRUE(wxGetApp().GetMainFrame()->IsDatabaseIdle());
+  ++messages;
   // Another extension is refused before anything runs.
   prompt->files.push_back((folder / "notes.txt").string());
   Menu(ID_DB_RESTORE);

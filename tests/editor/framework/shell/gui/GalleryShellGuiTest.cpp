@@ -1,0 +1,128 @@
+// The gallery window of the running editor, driven with the pointer and the
+// keyboard: opened from the Tools menu, a new category named in the editor's
+// own input dialog appears in the tree and in the gallery database.
+// (Linked before the shell's own tests, so it runs while the editor is up.)
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <wx/bookctrl.h>
+#include <wx/evtloop.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "ModalDriver.h"
+#include "dialogs/common/SmallDialogs.h"
+#include "framework/shell/ui/EditorApp.h"
+#include "framework/shell/ui/MainFrame.h"
+#include "gallery/core/GalleryManager.h"
+#include "gallery/ui/GalleryWindow.h"
+#include "misc/EditorRegistry.h"
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+template <class Done>
+bool PumpUntil(Done done, std::chrono::milliseconds limit = 20s) {
+  auto until = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    wxTheApp->ProcessPendingEvents();
+    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) loop->YieldFor(wxEVT_CATEGORY_ALL);
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
+void Pump() { PumpUntil([] { return false; }, 200ms); }
+
+// A click with the pointer in the middle of a window.
+void ClickOn(wxWindow* window) {
+  wxUIActionSimulator sim;
+  sim.MouseMove(window->GetScreenRect().GetPosition() + window->GetSize() / 2);
+  Pump();
+  sim.MouseClick();
+  Pump();
+}
+
+gallery::CGalleryPropSheet* Browser() {
+  for (wxWindow* w : wxTopLevelWindows)
+    if (auto* sheet = dynamic_cast<gallery::CGalleryPropSheet*>(w); sheet && sheet->IsShown())
+      return sheet;
+  return nullptr;
+}
+
+// Rows of the gallery database's category table with this name.
+int CategoryRows(const std::string& name) {
+  const fs::path file = wxGetApp().GetFolders().workingFolder / "Gallery" / "Gallery.dat";
+  sqlite3* db = nullptr;
+  int rows = -1;
+  if (sqlite3_open_v2(file.string().c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM CATEGORIES WHERE CAT_NAME = ?", -1, &stmt,
+                           nullptr) == SQLITE_OK) {
+      sqlite3_bind_text(stmt, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+      if (sqlite3_step(stmt) == SQLITE_ROW) rows = sqlite3_column_int(stmt, 0);
+    }
+    sqlite3_finalize(stmt);
+  }
+  sqlite3_close_v2(db);
+  return rows;
+}
+
+}  // namespace
+
+TEST(GalleryInTheEditor, NewCategoryTypedInTheInputDialogAppearsInTheTreeAndTheDatabase) {
+  ASSERT_TRUE(PumpUntil([] { return !wxGetApp().GetLoaders().IsGalleryLoaderRunning(); }));
+  CEditorRegistry::SetRegistryValue("Gallery last selected tab", 0);
+  CMainFrame* frame = wxGetApp().GetMainFrame();
+  frame->Raise();
+  frame->SetFocus();
+  Pump();
+  // Tools > Gallery from the keyboard, as a user opens it.
+  wxUIActionSimulator sim;
+  sim.Char('t', wxMOD_ALT);
+  Pump();
+  sim.Char('g');
+  ASSERT_TRUE(PumpUntil([] { return Browser() != nullptr; })) << "Tools > Gallery opened nothing";
+  gallery::CGalleryPropSheet* sheet = Browser();
+  gallery::CGalBitmapPropPage* page = sheet->GetBitmapPage();
+  ASSERT_EQ(sheet->GetBookCtrl()->GetCurrentPage(), page);
+  wxWindow* newCategory = page->FindWindow(gallery::IDC_GALLERY_NEW_CATEGORY);
+  ASSERT_NE(newCategory, nullptr);
+
+  const std::string name = "Holiday";
+  ASSERT_EQ(CategoryRows(name), 0);
+  CModalDriver driver;
+  driver.queue.push_back([&](wxDialog* dialog) {
+    // The name is typed into the dialog's field and OK is clicked.
+    auto* edit = dynamic_cast<wxTextCtrl*>(dialog->FindWindow(IDC_INPUT_STRING));
+    ASSERT_NE(edit, nullptr);
+    ClickOn(edit);
+    wxUIActionSimulator keys;
+    keys.Text(name.c_str());
+    ASSERT_TRUE(PumpUntil([&] { return edit->GetValue() == name; }, 5s)) << edit->GetValue();
+    wxWindow* ok = dialog->FindWindow(wxID_OK);
+    ASSERT_NE(ok, nullptr);
+    ASSERT_TRUE(ok->IsEnabled());
+    ClickOn(ok);
+    PumpUntil([dialog] { return !dialog->IsModal(); }, 5s);
+  });
+  ClickOn(newCategory);
+  PumpUntil([&] { return driver.queue.empty() && CategoryRows(name) != 0; }, 5s);
+  EXPECT_EQ(driver.shown, 1);
+  // The category is the tree's selection, known to the manager and stored.
+  EXPECT_EQ(page->GetTree()->GetSelectedText(), name);
+  gallery::CGalleryManager* manager = gallery::CGalleryManager::GetInstance(false, 1s);
+  ASSERT_NE(manager, nullptr);
+  EXPECT_TRUE(manager->GetBitmapManager()->CategoryExists(name));
+  EXPECT_EQ(CategoryRows(name), 1);
+  EXPECT_TRUE(driver.messages.empty());
+
+  sheet->Close();
+  Pump();
+}
