@@ -256,7 +256,15 @@ void CPropSheetMgr::SetActiveView(IPropertySelectionView* view, int kind) {
 
 void CPropSheetMgr::Present(CPropertiesPropSheet* sheet, bool keepSize) {
   int x = 0, y = 0, w = 0, h = 0;
-  if (m_current && m_current->GetWindow()) m_current->GetWindow()->GetSheetRect(x, y, w, h);
+  if (m_current && m_current->GetWindow()) {
+    m_current->GetWindow()->GetSheetRect(x, y, w, h);
+    // The next sheet takes the place of the one on screen, wherever the
+    // window system put it, even when no move was reported for it.
+    if (m_current->GetWindow()->IsSheetShown()) {
+      m_x = x;
+      m_y = y;
+    }
+  }
   CPropertiesPropSheet* previous = m_current;
   m_current = sheet;
   if (previous && previous != sheet && previous->GetWindow()) previous->GetWindow()->HideSheet();

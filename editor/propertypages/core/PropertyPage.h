@@ -156,6 +156,8 @@ class ISheetWindow {
   virtual void ShowAt(int x, int y, int width, int height) = 0;
   virtual void HideSheet() = 0;
   virtual void GetSheetRect(int& x, int& y, int& width, int& height) const = 0;
+  // On screen now (its rectangle is where the user sees it).
+  virtual bool IsSheetShown() const { return false; }
   // The sheet's active page changed (by kind request): bring its tab forward.
   virtual void SelectPageIndex(int index) = 0;
   virtual void FocusActivePage() = 0;

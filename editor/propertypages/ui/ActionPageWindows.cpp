@@ -106,14 +106,6 @@ class CActionsWindow : public CActionWindowBase<CActionsPropPage> {
         e.Skip();
         m_page.OnScriptFieldLeft();
       });
-    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
-      if (e.GetKeyCode() == WXK_F8 && !e.HasAnyModifiers()) {
-        m_page.InsertChannelMacro();
-        Reload();
-        return;
-      }
-      e.Skip();
-    });
     Reload();
   }
  private:

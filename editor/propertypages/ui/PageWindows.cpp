@@ -32,7 +32,6 @@
 #include "propertypages/ui/SettingsPageWindows.h"
 #include "viewmodel/painters/DeviceFont.h"
 #ifdef KP_WITH_GALLERY
-#include <wx/choicdlg.h>
 #include <wx/utils.h>
 
 #include "gallery/core/GalleryBitmapManager.h"
@@ -283,6 +282,14 @@ class CAppearanceWindow : public CPageWindow<CAppearancePropPage> {
     m_remove[static_cast<std::size_t>(state)] = remove;
     m_save[static_cast<std::size_t>(state)] = save;
     buttons->Add(import);
+#ifdef KP_WITH_GALLERY
+    auto* gallery = new wxButton(column->GetStaticBox(), wxID_ANY, "&Gallery...",
+                                 wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator,
+                                 pressed ? pagectl::GALLERY_PRESSED : pagectl::GALLERY_RELEASED);
+    gallery->Bind(wxEVT_BUTTON, [this, pressed](wxCommandEvent&) { TakeFromGallery(pressed); });
+    m_gallery[static_cast<std::size_t>(state)] = gallery;
+    buttons->Add(gallery);
+#endif
     buttons->Add(remove);
     buttons->Add(save);
     column->Add(buttons, 0, wxALL, 2);
@@ -343,7 +350,40 @@ private : void
   if (!image->SaveToFile(path, convert))
     wxMessageBox("The image could not be written.", "Properties", wxOK | wxICON_EXCLAMATION, this);
 }
+#ifdef KP_WITH_GALLERY
+// The gallery's picker chooses the image; the element keeps its own copy.
+void TakeFromGallery(bool pressed) {
+  gallery::CGalleryManager* manager = nullptr;
+  {
+    wxBusyCursor wait;
+    manager = gallery::CGalleryManager::GetInstance(false);
+  }
+  if (!manager || manager->Show(true) != 1) return;
+  if (gallery::CGalleryBitmap* image = manager->GetSelectedBitmap())
+    m_page.ImportBitmapFromGallery(image, pressed);
+}
+
+// Asked once, when the page first shows an element (the gallery's start-up
+// thread has made its manager by then): without a gallery both buttons stay
+// disabled for the rest of the run.
+void CheckGallery() {
+  if (m_galleryChecked || (!m_page.GetButton() && !m_page.GetPanel())) return;
+  m_galleryChecked = true;
+  gallery::CGalleryManager* manager = nullptr;
+  {
+    wxBusyCursor wait;
+    manager = gallery::CGalleryManager::GetInstance(false);
+  }
+  if (manager && manager->IsAvailable()) return;
+  for (wxButton* button : m_gallery)
+    if (button) button->Disable();
+}
+#endif
+
 void Load() override {
+#ifdef KP_WITH_GALLERY
+  CheckGallery();
+#endif
   const tagTransparency t = m_page.GetTransparency();
   const std::size_t states = m_page.EditsPanels() ? 1 : 2;
   for (std::size_t s = 0; s < states; ++s) {
@@ -374,6 +414,8 @@ std::array<CImageStatic*, 2> m_preview{};
 std::array<wxStaticText*, 2> m_sample{};
 std::array<wxButton*, 2> m_remove{};
 std::array<wxButton*, 2> m_save{};
+std::array<wxButton*, 2> m_gallery{};
+bool m_galleryChecked = false;
 std::array<wxColourPickerCtrl*, 4> m_pickers{};
 std::array<wxRadioButton*, 3> m_radios{};
 wxCheckBox* m_noFill = nullptr;

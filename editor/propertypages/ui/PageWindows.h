@@ -21,6 +21,9 @@ inline constexpr const char* FIELD = "dimension_";  // + x, y, width, height
 inline constexpr const char* IMPORT_RELEASED = "import_released";
 inline constexpr const char* IMPORT_PRESSED = "import_pressed";
 inline constexpr const char* REMOVE_RELEASED = "remove_released";
+// Taking the image from the gallery (built where the gallery is).
+inline constexpr const char* GALLERY_RELEASED = "gallery_released";
+inline constexpr const char* GALLERY_PRESSED = "gallery_pressed";
 inline constexpr const char* EXTENDER_LIST = "extender_list";
 inline constexpr const char* ADDRESS = "address_";  // + 0..3
 inline constexpr const char* FIXED_ADDRESS = "fixed_address";

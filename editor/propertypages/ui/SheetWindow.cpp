@@ -6,6 +6,8 @@
 
 #include "PageWindows.h"
 #include "dialogs/common/ImportDialogs.h"
+#include "propertypages/core/ActionListEditor.h"
+#include "propertypages/core/ActionsPage.h"
 
 wxDEFINE_EVENT(EVT_PROPERTIES_NEXT, wxCommandEvent);
 
@@ -154,6 +156,14 @@ void CPropertiesSheetDialog::OnActivate(wxActivateEvent& event) {
 }
 
 void CPropertiesSheetDialog::OnCharHook(wxKeyEvent& event) {
+  // F8 on the button sheet's actions page, wherever the focus is on the
+  // sheet: the channel-macro command, when its tool is enabled.
+  if (event.GetKeyCode() == WXK_F8 && !event.HasAnyModifiers() && !m_sheetGone &&
+      m_sheet.GetKind() == SHEET_BUTTON && m_sheet.GetActivePageKind() == PAGEKIND_ACTIONS) {
+    if (auto* actions = dynamic_cast<CActionsPropPage*>(m_sheet.GetActivePage()))
+      actions->RunCommand(ID_ACTION_INSERT_MACRO);
+    return;
+  }
   if (event.GetKeyCode() == WXK_F7 && !m_sheetGone) {
     m_sheet.CommitActivePage();
     if (wxWindow* main = GetParent()) {

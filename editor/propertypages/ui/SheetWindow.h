@@ -45,6 +45,7 @@ class CPropertiesSheetDialog : public wxDialog, public ISheetWindow {
   void ShowAt(int x, int y, int width, int height) override;
   void HideSheet() override;
   void GetSheetRect(int& x, int& y, int& width, int& height) const override;
+  bool IsSheetShown() const override { return IsShown(); }
   void SelectPageIndex(int index) override;
   void FocusActivePage() override;
   void OnSheetGone() override;

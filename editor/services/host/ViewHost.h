@@ -96,6 +96,7 @@ class IEditorServices {
   virtual void SetStatusElementText(const std::string& /*text*/) {}
   // The properties window: the active view (1 page canvas, 2 device tree).
   virtual void SetActivePropertyView(IPropertySelectionView* /*view*/, int /*kind*/) {}
+  virtual IPropertySelectionView* GetActivePropertyView() { return nullptr; }
   virtual void UpdatePropertySheet() {}
   virtual void SetActivePropertyPage(int /*pageKind*/) {}
   virtual void ShowProperties(bool /*show*/) {}

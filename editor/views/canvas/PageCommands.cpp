@@ -149,6 +149,7 @@ bool CPageCommands::RunAction(const tagCanvasCommand& command) {
     case eCommandAction::EDIT_ACTIONS:
       GetEditorServices()->ShowProperties(true);
       GetEditorServices()->SetActivePropertyPage(6);
+      GetEditorServices()->FocusPropertySheet();
       return true;
     case eCommandAction::SHOW_PROPERTIES:
       TogglePropertiesWindow();

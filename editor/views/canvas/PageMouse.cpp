@@ -128,7 +128,10 @@ void CPageMouse::OnDoubleClick(tagCanvasPoint client) {
   if (index != m_view.GetCurrentPage()) m_view.SelectPage(index, true);
   page->ClearSelectionAt(ToPos(logical));
   m_view.Repaint();
+  // The window shows what is selected now and takes the keyboard.
+  m_view.UpdateProperties();
   GetEditorServices()->ShowProperties(true);
+  GetEditorServices()->FocusPropertySheet();
 }
 
 // ================================================================ drags this view starts

@@ -250,8 +250,15 @@ void CPageView::OnMouseWheel(wxMouseEvent& event) {
   m_layout.OnWheel(event.GetWheelRotation(), event.ControlDown(), event.ShiftDown());
 }
 
+void CPageView::ActivateAsView() {
+  // The focus notice alone is not enough: it may come after the click it
+  // belongs to, or not at all while another top-level window is active.
+  if (GetEditorServices()->GetActivePropertyView() != this) OnActivateView(true, false);
+}
+
 void CPageView::OnMouseDown(wxMouseEvent& event) {
   event.Skip();
+  ActivateAsView();
   SetFocus();
   OnLeftDown({event.GetX(), event.GetY()}, event.ShiftDown(), event.ControlDown(), event.AltDown());
 }
@@ -268,9 +275,13 @@ void CPageView::OnMouseMove(wxMouseEvent& event) {
   m_mouse.OnMotion({event.GetX(), event.GetY()}, event.LeftIsDown(), limitX, limitY);
 }
 
-void CPageView::OnMouseDouble(wxMouseEvent& event) { OnDoubleClick({event.GetX(), event.GetY()}); }
+void CPageView::OnMouseDouble(wxMouseEvent& event) {
+  ActivateAsView();
+  OnDoubleClick({event.GetX(), event.GetY()});
+}
 
 void CPageView::OnKeyDown(wxKeyEvent& event) {
+  ActivateAsView();
   canvas::tagKeyState modifiers;
   modifiers.control = event.ControlDown();
   modifiers.shift = event.ShiftDown();
@@ -295,6 +306,7 @@ bool CPageView::SelectNextFromProperties() {
 void CPageView::OnFocus(wxFocusEvent& event) {
   event.Skip();
   m_hasFocus = true;
+  ActivateAsView();
 }
 
 void CPageView::OnKillFocus(wxFocusEvent& event) {
@@ -310,11 +322,18 @@ void CPageView::OnMenu(wxCommandEvent& event) {
   if (!DoCommand(canvas::FromMenuId(event.GetId()))) event.Skip();
 }
 
-bool CPageView::DoCommand(int id) { return m_commands.Run(id); }
+bool CPageView::DoCommand(int id) {
+  // A command the menus or tool bars send here (Select Next, a toolbox
+  // item, Paste) acts on this view's selection, which the properties
+  // window then shows.
+  if (m_commands.IsEnabled(id)) ActivateAsView();
+  return m_commands.Run(id);
+}
 bool CPageView::IsCommandEnabled(int id) const { return m_commands.IsEnabled(id); }
 bool CPageView::IsCommandChecked(int id) const { return m_commands.IsChecked(id); }
 
 void CPageView::OnContextMenu(wxContextMenuEvent& event) {
+  ActivateAsView();
   wxPoint p = event.GetPosition();
   tagCanvasPoint client{0, 0};
   if (p == wxDefaultPosition) {

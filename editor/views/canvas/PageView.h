@@ -225,6 +225,10 @@ class CPageView : public wxScrolledCanvas,
   void OnActivateView(bool activate, bool otherIsEditorView) {
     m_updates.OnActivateView(activate, otherIsEditorView);
   }
+  // The user turned to the canvas (a click, a key, a command routed to it):
+  // it becomes the view the properties window follows before the input
+  // changes its selection, as an activated view does.
+  void ActivateAsView();
 
   // ------------------------------------------------------------ drag and drop
   void DoBeginDrag() override { m_mouse.DoBeginDrag(); }

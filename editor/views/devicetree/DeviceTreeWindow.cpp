@@ -290,6 +290,14 @@ CDeviceTreeWindow::CDeviceTreeWindow(wxWindow* parent, IViewDocument* document)
   Bind(wxEVT_MENU, &CDeviceTreeWindow::OnMenuCommand, this);
   Bind(wxEVT_UPDATE_UI, &CDeviceTreeWindow::OnUpdateUi, this);
   Bind(wxEVT_SET_FOCUS, &CDeviceTreeWindow::OnFocus, this);
+  // A click makes the tree the view the properties window follows before
+  // the click changes the selection (the focus notice may come later).
+  auto activate = [this](wxMouseEvent& event) {
+    event.Skip();
+    if (GetEditorServices()->GetActivePropertyView() != &m_view) m_view.OnActivateView(true);
+  };
+  Bind(wxEVT_LEFT_DOWN, activate);
+  Bind(wxEVT_RIGHT_DOWN, activate);
 
   m_view.OnInitialUpdate(document);
 }

@@ -1074,6 +1074,7 @@ bool CDeviceView::OnCommand(int id) {
       GetEditorServices()->ShowProperties(true);
       GetEditorServices()->UpdatePropertySheet();
       GetEditorServices()->SetActivePropertyPage(id == ID_DEVICE_SETTINGS ? 3 : 6);
+      GetEditorServices()->FocusPropertySheet();
       return true;
     case ID_SHOW_ALL_PAGES: {
       CDeviceElement* device = AsDevice(m_selectedElement);
@@ -1349,6 +1350,7 @@ void CDeviceView::OnDoubleClick(TreeItem item) {
     GetEditorServices()->ShowProperties(true);
     GetEditorServices()->UpdatePropertySheet();
     GetEditorServices()->SetActivePropertyPage(5);
+    GetEditorServices()->FocusPropertySheet();
   }
 }
 

@@ -30,6 +30,7 @@ class FakeWindow : public ISheetWindow {
     if (height > 0) h = height;
   }
   void HideSheet() override { shown = false; }
+  bool IsSheetShown() const override { return shown; }
   void GetSheetRect(int& rx, int& ry, int& rw, int& rh) const override {
     rx = x;
     ry = y;
@@ -218,6 +219,32 @@ TEST_F(PropSheetMgrTest, TheShownSheetFollowsTheSelection) {
   mgr->Show(false);
   EXPECT_FALSE(windows.windows[0]->shown);
   EXPECT_FALSE(mgr->IsVisible());
+}
+
+// The window system may place a sheet without a move notice (a window
+// manager's placement): the next sheet appears where the user sees the
+// window, not at the stored corner.
+TEST_F(PropSheetMgrTest, TheNextSheetTakesThePlaceOfTheShownOne) {
+  WindowFactory windows;
+  windows.Install();
+  View tree(IPropertySelectionView::VIEWKIND_TREE, &doc);
+  Start(tree);
+  tree.Select(3, doc.device);
+  mgr->UpdatePropertySheet();
+  ASSERT_TRUE(windows.windows[SHEET_DEVICE]->shown);
+  windows.windows[SHEET_DEVICE]->x = 640;
+  windows.windows[SHEET_DEVICE]->y = 310;
+  tree.Select(0, nullptr);  // nothing: the empty sheet
+  mgr->UpdatePropertySheet();
+  ASSERT_TRUE(windows.windows[SHEET_EMPTY]->shown);
+  EXPECT_EQ(windows.windows[SHEET_EMPTY]->x, 640);
+  EXPECT_EQ(windows.windows[SHEET_EMPTY]->y, 310);
+  EXPECT_EQ(mgr->GetPositionX(), 640);
+  EXPECT_EQ(mgr->GetPositionY(), 310);
+  // Shown again after hiding: where it was last.
+  mgr->Show(false);
+  mgr->Show(true);
+  EXPECT_EQ(windows.windows[SHEET_EMPTY]->x, 640);
 }
 
 TEST_F(PropSheetMgrTest, ASheetWhoseWindowCannotBeMadeLeavesNothingBuilt) {

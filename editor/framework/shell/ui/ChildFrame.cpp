@@ -105,6 +105,15 @@ wxWindow* CChildFrame::GetFocusedPane() const {
   return nullptr;
 }
 
+wxWindow* CChildFrame::GetCommandPane() const {
+  if (wxWindow* focused = GetFocusedPane()) return focused;
+  IPropertySelectionView* active = wxGetApp().GetActivePropertyView();
+  if (!active || active->GetPropertyDocument() != static_cast<IViewDocument*>(m_document.get()))
+    return nullptr;
+  return active->GetPropertyViewKind() == IPropertySelectionView::VIEWKIND_TREE ? m_tree
+                                                                               : m_canvas;
+}
+
 void CChildFrame::UpdateTitle() {
   if (m_document) SetTitle(Text(m_document->GetTitleText()));
 }
@@ -133,7 +142,10 @@ void CChildFrame::OnClose(wxCloseEvent& event) {
 
 void CChildFrame::OnActivate(wxActivateEvent& event) {
   if (event.GetActive()) m_main->UpdateMenus();
-  if (const PaneActivateFunction& activate = GetCanvasActivateFunction())
+  // A frame activated with the keyboard in its tree keeps the tree as the
+  // view the properties window follows.
+  const bool treeKeeps = event.GetActive() && m_tree && GetFocusedPane() == m_tree;
+  if (const PaneActivateFunction& activate = GetCanvasActivateFunction(); activate && !treeKeeps)
     activate(m_canvas, event.GetActive());
   event.Skip();
 }

@@ -50,6 +50,10 @@ class CChildFrame : public wxMDIChildFrame {
   wxWindow* GetCanvasPane() const { return m_canvas; }
   // The pane that holds the keyboard focus, or null.
   wxWindow* GetFocusedPane() const;
+  // Where the view commands of the menus go: the focused pane, or, while
+  // the focus is in another window (the properties window, a tool window),
+  // the pane the properties window follows.
+  wxWindow* GetCommandPane() const;
   wxSplitterWindow* GetSplitter() const { return m_splitter; }
   void UpdateTitle();
   // Closes without asking (the caller has asked already).

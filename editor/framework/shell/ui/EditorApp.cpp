@@ -20,6 +20,7 @@
 #include "SingleInstance.h"
 #include "database/core/EditorDbHost.h"
 #include "dialogs/app/AppDialogs.h"
+#include "dialogs/common/SettingsWindows.h"
 #include "framework/shell/core/ShellStrings.h"
 #include "gallery/core/EditorGalleryHost.h"
 #include "gallery/core/GalleryManager.h"
@@ -589,6 +590,10 @@ void CEditorApp::SetActivePropertyView(IPropertySelectionView* view, int kind) {
   CPropSheetMgr::GetInstance()->SetActiveView(view, kind);
 }
 
+IPropertySelectionView* CEditorApp::GetActivePropertyView() {
+  return CPropSheetMgr::HasInstance() ? CPropSheetMgr::GetInstance()->GetActiveView() : nullptr;
+}
+
 void CEditorApp::UpdatePropertySheet() { CPropSheetMgr::GetInstance()->UpdatePropertySheet(); }
 
 void CEditorApp::SetActivePropertyPage(int pageKind) {
@@ -632,6 +637,8 @@ void CEditorApp::NotifyGridSettingsChanged() {
 }
 
 void CEditorApp::NotifyActionIconSettingsChanged() {
+  // An open settings window shows the switched value at once.
+  if (CActionIconSettingsDlg::IsInstanceVisible()) CActionIconSettingsDlg::GetInstance()->LoadSettings();
   if (!m_frame) return;
   for (CChildFrame* c : m_frame->GetChildFrames())
     c->GetDocument()->UpdateAllViewsAndProperties(nullptr, HINT_ACTION_ICON_SETTINGS,

@@ -87,6 +87,7 @@ class CEditorApp : public wxApp,
   void ClearStatusPosition();
   void ClearStatusSize();
   void SetActivePropertyView(IPropertySelectionView* view, int kind) override;
+  IPropertySelectionView* GetActivePropertyView() override;
   void UpdatePropertySheet() override;
   void SetActivePropertyPage(int pageKind) override;
   void ShowProperties(bool show) override;

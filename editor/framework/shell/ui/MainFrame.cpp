@@ -592,7 +592,7 @@ wxWindow* CMainFrame::GetRoutedPane(int command) const {
   if (!c || !child) return nullptr;
   switch (c->route) {
     case eMainRoute::FOCUSED_PANE:
-      return child->GetFocusedPane();
+      return child->GetCommandPane();
     case eMainRoute::CANVAS:
       return child->GetCanvasPane();
     default:
