@@ -23,6 +23,7 @@
 #include <sstream>
 #include <thread>
 
+#include "GuiPump.h"
 #include "ScreenGrab.h"
 #include "editor/framework/shell/ShellTestHost.h"
 #include "framework/shell/ui/ChildFrame.h"
@@ -67,21 +68,8 @@ std::string ReadAll(const fs::path& p) {
   return s.str();
 }
 
-template <class Done>
-bool PumpUntil(Done done, std::chrono::milliseconds limit = 30s) {
-  auto until = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    wxTheApp->ProcessPendingEvents();
-    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) loop->YieldFor(wxEVT_CATEGORY_ALL);
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
-}
-
-void Pump() {
-  PumpUntil([] { return false; }, 200ms);
-}
+using guitest::PumpUntil;
+using guitest::Pump;
 
 // The Tools menu's Gallery item as the menu bar shows it.
 wxMenuItem* GalleryMenuItem() {

@@ -27,6 +27,7 @@
 #include <functional>
 #include <thread>
 
+#include "GuiPump.h"
 #include "database/core/DbHost.h"
 #include "database/core/EditorDB.h"
 #include "database/core/MMDbTable.h"
@@ -71,18 +72,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-template <class Done>
-bool PumpUntil(Done done, std::chrono::milliseconds limit = 30s) {
-  auto until = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    wxTheApp->ProcessPendingEvents();
-    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) loop->YieldFor(wxEVT_CATEGORY_ALL);
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
-}
-void Pump() { PumpUntil([] { return false; }, 150ms); }
+using guitest::PumpUntil;
+using guitest::Pump;
 
 fs::path Artifacts() {
   const char* home = std::getenv("KP_TEST_HOME");

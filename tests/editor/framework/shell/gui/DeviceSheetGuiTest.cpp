@@ -21,6 +21,7 @@
 
 #include <sqlite3.h>
 
+#include "GuiPump.h"
 #include "ModalDriver.h"
 #include "database/core/DbConn.h"
 #include "database/core/DbHost.h"
@@ -89,18 +90,8 @@ int gtk_widget_get_allocated_height(void* widget) {
   return f ? f(widget) : 0;
 }
 
-template <class Done>
-bool PumpUntil(Done done, std::chrono::milliseconds limit = 20s) {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    wxTheApp->ProcessPendingEvents();
-    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) loop->YieldFor(wxEVT_CATEGORY_ALL);
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
-}
-void Pump() { PumpUntil([] { return false; }, 150ms); }
+using guitest::PumpUntil;
+using guitest::Pump;
 
 void MoveTo(const wxPoint& screen) {
   wxUIActionSimulator sim;

@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "GuiPump.h"
 #include "ModalDriver.h"
 #include "dialogs/common/SmallDialogs.h"
 #include "framework/shell/ui/EditorApp.h"
@@ -27,18 +28,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-template <class Done>
-bool PumpUntil(Done done, std::chrono::milliseconds limit = 20s) {
-  auto until = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    wxTheApp->ProcessPendingEvents();
-    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) loop->YieldFor(wxEVT_CATEGORY_ALL);
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
-}
-void Pump() { PumpUntil([] { return false; }, 200ms); }
+using guitest::PumpUntil;
+using guitest::Pump;
 
 // A click with the pointer in the middle of a window.
 void ClickOn(wxWindow* window) {

@@ -36,6 +36,7 @@
 #include <thread>
 #include <vector>
 
+#include "GuiPump.h"
 #include "ModalDriver.h"
 #include "database/tools/FactoryGen.h"
 #include "framework/shell/core/MainCommands.h"
@@ -72,21 +73,8 @@ CPageElement* g_page = nullptr;
 CButtonElement* g_button = nullptr;
 wxTreeItemId g_deviceItem, g_pageItem;
 
-template <class Done>
-bool PumpUntil(Done done, std::chrono::milliseconds limit = 20s) {
-  auto until = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    wxTheApp->ProcessPendingEvents();
-    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) loop->YieldFor(wxEVT_CATEGORY_ALL);
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
-}
-
-void Pump(std::chrono::milliseconds time = 150ms) {
-  PumpUntil([] { return false; }, time);
-}
+using guitest::PumpUntil;
+using guitest::Pump;
 
 // A picture of the whole screen into the artifacts folder.
 void Shot(const std::string& name) {

@@ -35,6 +35,7 @@
 #include <thread>
 #include <typeinfo>
 
+#include "GuiPump.h"
 #include "database/core/DbHost.h"
 #include "database/tools/FactoryGen.h"
 #include "dialogs/app/AppDialogs.h"
@@ -102,22 +103,8 @@ std::string ReadAll(const fs::path& p) {
   return s.str();
 }
 
-// Lets the application handle what is queued (socket, CallAfter, paint).
-template <class Done>
-bool PumpUntil(Done done, std::chrono::milliseconds limit = 30s) {
-  auto until = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    wxTheApp->ProcessPendingEvents();
-    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) loop->YieldFor(wxEVT_CATEGORY_ALL);
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
-}
-
-void Pump() {
-  PumpUntil([] { return false; }, 200ms);
-}
+using guitest::PumpUntil;
+using guitest::Pump;
 
 }  // namespace
 

@@ -1,0 +1,30 @@
+// For GUI tests that drive the running application: lets it handle what is
+// queued (sockets, CallAfter, paints, input events) until a condition holds
+// or a limit passes.
+#pragma once
+
+#include <wx/app.h>
+#include <wx/evtloop.h>
+
+#include <chrono>
+#include <thread>
+
+namespace guitest {
+
+template <class Done>
+bool PumpUntil(Done done, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    wxTheApp->ProcessPendingEvents();
+    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) loop->YieldFor(wxEVT_CATEGORY_ALL);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+inline void Pump(std::chrono::milliseconds time = std::chrono::milliseconds(200)) {
+  PumpUntil([] { return false; }, time);
+}
+
+}  // namespace guitest
