@@ -462,7 +462,16 @@ int CEditorDoc::DoImport(const std::string& path) {
   const int code = MakeProjectFile().ImportLegacy(
       m_model,
       [this, &path](const fs::path& xml, std::string& why) {
-        return m_communicator.ConvertQvfToXml(path, xml.string(), GetModelName(), why);
+        // The translator's text stays as it is; its reason goes to the
+        // message log, and the user's message names it on a line of its own.
+        std::string reason;
+        if (m_communicator.ConvertQvfToXml(path, xml.string(), GetModelName(), why, &reason))
+          return true;
+        if (!reason.empty()) {
+          KP_LOG(4, "CEditorDoc::DoImport", why + ": " + reason);
+          why += "\n" + reason;
+        }
+        return false;
       },
       MakeParser, GetStagingFolder(), MakeRun(), error);
   SetError(code == WORKER_FAILED ? ErrorText(error) : std::string());
