@@ -681,6 +681,7 @@ int CEditorDoc::OnFileDownload() {
   if (!session.OpenDownloadSession(model, error)) {
     SetError(error);
     m_host.SetStatusText(ShellString(IDS_IDLE), false);
+    m_host.GetPrompt().Beep(true);
     ShowError(IDS_DOWNLOAD_FAILED);
     return WORKER_FAILED;
   }
@@ -713,8 +714,10 @@ int CEditorDoc::OnFileDownload() {
   session.ExitDownloadSession(model);
   m_host.SetStatusText(ShellString(IDS_IDLE), false);
   if (code == WORKER_DONE) {
+    m_host.GetPrompt().Beep(false);
     m_host.GetPrompt().ShowMessage(IDS_DOWNLOAD_DONE, ShellString(IDS_DOWNLOAD_DONE), 0);
   } else if (code == WORKER_FAILED) {
+    m_host.GetPrompt().Beep(true);
     ShowError(IDS_DOWNLOAD_FAILED);
     KP_LOG(4, "CEditorDoc::OnFileDownload", "Failed to download MVF");
   }

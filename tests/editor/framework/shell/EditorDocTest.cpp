@@ -926,6 +926,18 @@ TEST_F(EditorDocTest, DownloadWritesTheBinaryIntoTheRemoteAndAFailureLeavesRecov
   EXPECT_TRUE(fs::exists(remote / "default.bin"));
   EXPECT_GT(fs::file_size(remote / "default.bin"), 0u);
   EXPECT_TRUE(host->prompt.Saw(IDS_DOWNLOAD_DONE));
+  // Each end sounds before its message: the default beep after success,
+  // the warning beep after a failure.
+  auto lastBeepIsBefore = [&](bool warning, int id) {
+    const auto& beeps = host->prompt.beeps;
+    const auto& shown = host->prompt.messages;
+    ASSERT_FALSE(beeps.empty());
+    EXPECT_EQ(beeps.back().warning, warning);
+    ASSERT_LT(beeps.back().afterMessages, shown.size());
+    EXPECT_EQ(shown[beeps.back().afterMessages].id, id);
+  };
+  lastBeepIsBefore(false, IDS_DOWNLOAD_DONE);
+  EXPECT_EQ(host->prompt.beeps.size(), 1u);
   EXPECT_TRUE(StagingEmpty());
   const fs::path recovery = host->workingFolder / "RECOVERY" / "Recovery.jvf";
   EXPECT_FALSE(fs::exists(recovery));
@@ -935,6 +947,8 @@ TEST_F(EditorDocTest, DownloadWritesTheBinaryIntoTheRemoteAndAFailureLeavesRecov
                                      root / "missing" / "libbinforge.so");
   EXPECT_EQ(doc->OnFileDownload(), WORKER_FAILED);
   EXPECT_TRUE(host->prompt.Saw(IDS_DOWNLOAD_FAILED));
+  lastBeepIsBefore(true, IDS_DOWNLOAD_FAILED);
+  EXPECT_EQ(host->prompt.beeps.size(), 2u);
   EXPECT_TRUE(fs::exists(recovery));
   EXPECT_TRUE(StagingEmpty());
   linkwell::SetConversionLibraryPath(linkwell::enumConversionLibrary::BinForge, BINFORGE_LIB);
