@@ -48,7 +48,9 @@ grep -qxF "Exec=\"$prefix/bin/kelvora-plus\" %f" "$entry" ||
 # the installed one, with the maker word as its only argument, in the
 # program folder.
 if [ -n "${DISPLAY:-}" ]; then
-  scout_pid="$("$start_discovery" "$program")" || fail "the discovery program did not start"
+  # Into a file: the started program keeps the output open while it runs.
+  "$start_discovery" "$program" > "$tmp/scout.pid" || fail "the discovery program did not start"
+  scout_pid="$(cat "$tmp/scout.pid")"
   args="$(tr '\0' '\n' < "/proc/$scout_pid/cmdline")"
   expected="$(printf '%s\nveltrin' "$prefix/bin/linkscout")"
   [ "$args" = "$expected" ] || fail "linkscout started as: $args"
