@@ -4,8 +4,6 @@
 // when it ends.
 #include <unistd.h>
 #include <wx/wx.h>
-// After wx.h, which settles what the build offers.
-#include <wx/snglinst.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +11,7 @@
 #include <vector>
 
 #include "CarryonDlg.h"
+#include "CarryonInstance.h"
 #include "CarryonLibrary.h"
 #include "CarryonTexts.h"
 #include "PackageTrailer.h"
@@ -53,9 +52,13 @@ class CCarryonApp : public wxApp {
   }
 
   int OnRun() override {
-    wxSingleInstanceChecker instance;
-    if (!instance.Create("Taviro Configuration File Downloader") || instance.IsAnotherRunning())
-      return 3;
+    // Another downloader runs: its window comes to the front, and this one
+    // ends without a message.
+    CCarryonInstance instance;
+    if (!instance.IsFirst()) {
+      instance.RaiseRunning();
+      return 0;
+    }
 
     m_ownPath = OwnPath();
     switch (ReadPackageTrailer(m_ownPath, m_package)) {
@@ -79,6 +82,11 @@ class CCarryonApp : public wxApp {
     } else {
       CCarryonDlg dlg(nullptr, m_package, m_files.configurationPath.string(), m_library);
       dlg.SetMessageFn(&Tell);
+      instance.Serve([&dlg] {
+        if (dlg.IsIconized()) dlg.Iconize(false);
+        dlg.Show(true);
+        dlg.Raise();
+      });
       if (Unattended()) {
         dlg.SetCloseAfterDownload(true);
         dlg.CallAfter([&dlg] {

@@ -43,6 +43,7 @@ uint8_t Convert(const char* source, const char* target, const char* model, int d
   CKdxPortApp& app = App();
   app.SetProgress(0);
   app.SetLastErrorText(std::string());
+  app.SetLastReason(std::string());
   const std::string src = source ? source : "";
   const std::string dst = target ? target : "";
   const std::string modelName = model ? model : "";
@@ -76,6 +77,9 @@ uint8_t Convert(const char* source, const char* target, const char* model, int d
           why = app.GetFileModelIndex() == 0
                     ? src + " holds a configuration of a model that cannot be converted"
                     : src + " (" + app.FileModel().name + ") could not be converted";
+      } else {
+        // A damaged record aborts the read without a text of its own.
+        why = src + ": the legacy configuration could not be read";
       }
       doc.DeleteContents();
     }
@@ -84,10 +88,15 @@ uint8_t Convert(const char* source, const char* target, const char* model, int d
     ok = false;
     why = e.what();
   }
-  if (ok)
+  // Callers compare the exported text with the string table's, so the
+  // reason is kept apart (KdxPort_GetLastReason).
+  if (ok) {
     app.SetLastErrorById(IDS_SUCCESS);
-  else if (app.GetLastErrorText().empty())
-    app.SetLastErrorText(LoadString(IDS_CONVERSION_FAILED) + (why.empty() ? "" : ": " + why));
+    app.SetLastReason(std::string());
+  } else {
+    if (app.GetLastErrorText().empty()) app.SetLastErrorById(IDS_CONVERSION_FAILED);
+    if (app.GetLastReason().empty()) app.SetLastReason(why);
+  }
   app.SetProgress(0);
   app.SetJobName(std::string());
   return ok ? 1 : 0;
@@ -114,6 +123,14 @@ KDXPORT_API uint8_t ZMT_XML2QVF(const char*, const char*) { return 0; }
 KDXPORT_API char* ZMT_GetLastError(void) {
   try {
     return CopyText(App().GetLastErrorText());
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+KDXPORT_API char* KdxPort_GetLastReason(void) {
+  try {
+    return CopyText(App().GetLastReason());
   } catch (...) {
     return nullptr;
   }

@@ -32,6 +32,10 @@ KDXPORT_API uint8_t ZMT_XML2QVF(const char* source, const char* target);
 KDXPORT_API char* ZMT_GetLastError(void);
 KDXPORT_API char* ZMT_GetJobName(void);
 KDXPORT_API int32_t ZMT_GetProgress(void);
+/* Why the last conversion failed (file and the system's reason), for the
+ * caller's message log; NULL when no step knew more. The last error text
+ * stays exactly the library's string. Free with KdxPort_Free. */
+KDXPORT_API char* KdxPort_GetLastReason(void);
 
 KDXPORT_API void KdxPort_Free(char* text);
 

@@ -98,6 +98,7 @@ CKdxPortApp::~CKdxPortApp() = default;
 
 void CKdxPortApp::Reset() {
   SetLastErrorText(std::string());
+  SetLastReason(std::string());
   SetJobName(std::string());
   m_progress = 0;
   m_fileModel = 0;

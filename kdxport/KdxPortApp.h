@@ -108,6 +108,17 @@ class CKdxPortApp {
     std::lock_guard<std::mutex> lock(m_textLock);
     return m_lastError;
   }
+  // Why the last conversion failed, in the system's words (file, reason).
+  // Callers compare the last error text itself, so the detail is kept apart
+  // for their message log; empty when no step knew more.
+  void SetLastReason(const std::string& text) {
+    std::lock_guard<std::mutex> lock(m_textLock);
+    m_lastReason = text;
+  }
+  std::string GetLastReason() const {
+    std::lock_guard<std::mutex> lock(m_textLock);
+    return m_lastReason;
+  }
 
   // Model table.
   bool SelectModelByFormat(uint32_t formatWord);
@@ -146,6 +157,7 @@ class CKdxPortApp {
  private:
   mutable std::mutex m_textLock;
   std::string m_lastError;
+  std::string m_lastReason;
   std::string m_jobName;
   std::atomic<int32_t> m_progress{0};
   int m_fileModel = 0;

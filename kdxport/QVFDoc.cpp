@@ -155,9 +155,10 @@ CQVFDoc::CQVFDoc() {
 CQVFDoc::~CQVFDoc() { DeleteContents(); }
 
 namespace {
-// The conversion's fixed text first, then the file and the system's reason.
+// A writer sets no error text of its own (the export reports its general
+// failure); the file and the system's reason go to the caller's log.
 bool FailWrite(const std::string& target, const std::string& reason) {
-  App().SetLastErrorText(LoadString(IDS_CONVERSION_FAILED) + ": " + target + ": " + reason);
+  App().SetLastReason(target + ": " + reason);
   return false;
 }
 }  // namespace

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <system_error>
 #include <new>
 
 #include "KdxPortApp.h"
@@ -40,10 +42,20 @@ CQVFSource::~CQVFSource() { Close(); }
 
 bool CQVFSource::Open(const std::string& path) {
   Close();
+  m_openError = 0;
   m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (m_fd < 0) return false;
+  if (m_fd < 0) {
+    m_openError = errno;
+    return false;
+  }
   struct stat st {};
-  if (fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (fstat(m_fd, &st) != 0) {
+    m_openError = errno;
+    Close();
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    m_openError = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
     Close();
     return false;
   }
@@ -51,12 +63,17 @@ bool CQVFSource::Open(const std::string& path) {
   if (m_length > 0) {
     m_map = mmap(nullptr, m_length, PROT_READ, MAP_PRIVATE, m_fd, 0);
     if (m_map == MAP_FAILED) {
+      m_openError = errno;
       m_map = nullptr;
       Close();
       return false;
     }
   }
   return true;
+}
+
+std::string CQVFSource::OpenFailure() const {
+  return std::generic_category().message(m_openError ? m_openError : EIO);
 }
 
 void CQVFSource::Close() {
@@ -154,6 +171,7 @@ bool CQVFLoader::OpenAndRead(const std::string& path) {
       CQVFSource file;
       if (!file.Open(path)) {
         app.SetLastErrorById(IDS_OPEN_QVF);
+        app.SetLastReason(path + ": " + file.OpenFailure());
         app.SetProgress(100);
         return false;
       }
@@ -175,11 +193,14 @@ bool CQVFLoader::OpenAndRead(const std::string& path) {
           }
         }
         if (!reader) {
+          // No text of its own: the export ends with its general failure.
           char word[16];
           std::snprintf(word, sizeof word, "0x%X", format);
-          app.SetLastErrorText(LoadString(IDS_CONVERSION_FAILED) + ": " + path +
-                               ": the format " + word + " is not one of a supported model");
+          app.SetLastReason(path + ": the format " + word + " is not one of a supported model");
         }
+      } else {
+        app.SetLastReason(path + ": " + std::to_string(file.Length()) +
+                          " bytes are too few for the header of a legacy configuration");
       }
     }
     if (reader) {
@@ -233,6 +254,7 @@ bool CQVFReader::Load(const std::string& path) {
   }
   if (!m_file.Open(path)) {
     app.SetLastErrorById(IDS_OPEN_QVF);
+    app.SetLastReason(path + ": " + m_file.OpenFailure());
     return false;
   }
   bool result = false;
@@ -253,6 +275,8 @@ bool CQVFReader::Load(const std::string& path) {
       const uint64_t declared = Be32(h + 40);
       if (m_file.Length() < declared) {
         app.SetLastErrorById(IDS_HEADER_SIZE);
+        app.SetLastReason(path + ": the file holds " + std::to_string(m_file.Length()) +
+                          " bytes, its header states " + std::to_string(declared));
       } else {
         const uint32_t heads[3] = {Be32(h + 48), Be32(h + 52), Be32(h + 56)};
         // Counting pass; a chain that comes back to a record already met
@@ -290,8 +314,9 @@ bool CQVFReader::Load(const std::string& path) {
         }
       }
     }
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     app.SetLastErrorById(IDS_LOAD_ERROR);
+    app.SetLastReason(path + ": " + e.what());
     for (auto& r : m_loader->roots) r.clear();
     m_loader->Store().Clear();
     result = false;

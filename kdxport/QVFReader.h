@@ -21,6 +21,8 @@ class CQVFSource {
   CQVFSource(const CQVFSource&) = delete;
   CQVFSource& operator=(const CQVFSource&) = delete;
   bool Open(const std::string& path);
+  // The system's reason why the last Open failed.
+  std::string OpenFailure() const;
   void Close();
   uint64_t Length() const { return m_length; }
   // n bytes at offset, or null when they are not all inside the file.
@@ -30,6 +32,7 @@ class CQVFSource {
   int m_fd = -1;
   void* m_map = nullptr;
   size_t m_length = 0;
+  int m_openError = 0;
 };
 
 enum class CacheKind { Device, Panel, Button, IrCode, Bitmap };

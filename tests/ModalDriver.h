@@ -23,6 +23,7 @@ class CModalDriver : public wxModalDialogHook {
   // Run for the next dialogs, one each, before `action`.
   std::deque<std::function<void(wxDialog*)>> queue;
   std::vector<wxString> messages;
+  std::vector<long> styles;  // of the message boxes, in order
   int answer = wxID_YES;  // for Yes/No boxes
   int shown = 0;
   // A dialog its action left open (a failed check) is cancelled, so a test
@@ -33,6 +34,7 @@ class CModalDriver : public wxModalDialogHook {
   int Enter(wxDialog* dialog) override {
     if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) {
       messages.push_back(box->GetMessage());
+      styles.push_back(box->GetMessageDialogStyle());
       return (box->GetMessageDialogStyle() & wxYES_NO) ? answer : wxID_OK;
     }
     ++shown;

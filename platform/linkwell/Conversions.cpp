@@ -30,6 +30,7 @@ using FreeFn = decltype(&::BinForge_FreeText);
 using ProgressFn = decltype(&::BinForge_GetProgress);
 static_assert(std::is_same_v<TextFn, decltype(&::ZMT_GetLastError)>);
 static_assert(std::is_same_v<FreeFn, decltype(&::KdxPort_Free)>);
+static_assert(std::is_same_v<TextFn, decltype(&::KdxPort_GetLastReason)>);
 static_assert(std::is_same_v<ProgressFn, decltype(&::ZMT_GetProgress)>);
 
 // The name under which dlsym finds an entry point, checked against the
@@ -38,17 +39,19 @@ static_assert(std::is_same_v<ProgressFn, decltype(&::ZMT_GetProgress)>);
 
 struct Library {
   Library(const char* file, const char* convertFn, const char* errorFn, const char* freeFn,
-          const char* progressFn)
+          const char* progressFn, const char* reasonFn = nullptr)
       : fileName(file),
         convertName(convertFn),
         errorName(errorFn),
         freeName(freeFn),
-        progressName(progressFn) {}
+        progressName(progressFn),
+        reasonName(reasonFn) {}
   const char* fileName;
   const char* convertName;
   const char* errorName;
   const char* freeName;
   const char* progressName;
+  const char* reasonName;  // optional: the failure's reason apart from its text
 
   std::mutex mutex;  // one conversion at a time; guards the fields below
   fs::path configured;
@@ -56,6 +59,7 @@ struct Library {
   void* handle = nullptr;
   void* convert = nullptr;
   TextFn error = nullptr;
+  TextFn reason = nullptr;
   FreeFn freeText = nullptr;
   // What a compile left out; a library without the entry reports nothing.
   TextFn omissions = nullptr;
@@ -70,7 +74,7 @@ Library& Get(enumConversionLibrary kind) {
                           LINKWELL_ENTRY(BinForge_GetProgress));
   static Library kdxport("libkdxport.so", LINKWELL_ENTRY(ZMT_QVF2XML_V_3_0),
                          LINKWELL_ENTRY(ZMT_GetLastError), LINKWELL_ENTRY(KdxPort_Free),
-                         LINKWELL_ENTRY(ZMT_GetProgress));
+                         LINKWELL_ENTRY(ZMT_GetProgress), LINKWELL_ENTRY(KdxPort_GetLastReason));
   return kind == enumConversionLibrary::BinForge ? binforge : kdxport;
 }
 
@@ -115,6 +119,7 @@ bool Load(enumConversionLibrary kind, Library& lib, std::string& error) {
     lib.loadedFor = lib.configured;
     lib.convert = convert;
     lib.error = text;
+    lib.reason = lib.reasonName ? reinterpret_cast<TextFn>(::dlsym(handle, lib.reasonName)) : nullptr;
     lib.freeText = freeText;
     lib.omissions =
         kind == enumConversionLibrary::BinForge
@@ -127,9 +132,10 @@ bool Load(enumConversionLibrary kind, Library& lib, std::string& error) {
   return false;
 }
 
-std::string TakeError(Library& lib) {
+std::string TakeText(Library& lib, TextFn get) {
   std::string text;
-  if (char* e = lib.error()) {
+  if (!get) return text;
+  if (char* e = get()) {
     text = e;
     lib.freeText(e);
   }
@@ -137,17 +143,20 @@ std::string TakeError(Library& lib) {
 }
 
 template <typename Call>
-bool Run(enumConversionLibrary kind, const std::string& output, std::string& error, Call call) {
+bool Run(enumConversionLibrary kind, const std::string& output, std::string& error,
+         std::string* reason, Call call) {
   Library& lib = Get(kind);
   std::lock_guard<std::mutex> lock(lib.mutex);
   error.clear();
+  if (reason) reason->clear();
   lib.lastProgress.store(0);
   if (!Load(kind, lib, error)) return false;
   lib.running.store(true);
   const bool ok = call(lib);
   lib.running.store(false);
   if (!ok) {
-    error = TakeError(lib);
+    error = TakeText(lib, lib.error);
+    if (reason) *reason = TakeText(lib, lib.reason);
     if (error.empty()) error = "The configuration could not be converted.";
     return false;
   }
@@ -172,7 +181,7 @@ bool ConvertXmlToBinary(const std::string& xmlPath, const std::string& binaryPat
                         const std::string& model, std::string& error,
                         std::vector<std::string>* omissions) {
   if (omissions) omissions->clear();
-  return Run(enumConversionLibrary::BinForge, binaryPath, error, [&](Library& lib) {
+  return Run(enumConversionLibrary::BinForge, binaryPath, error, nullptr, [&](Library& lib) {
     const bool ok = reinterpret_cast<BinForgeFn>(lib.convert)(xmlPath.c_str(), binaryPath.c_str(),
                                                               model.c_str(), 0);
     if (ok && omissions && lib.omissions) {
@@ -192,8 +201,8 @@ bool ConvertXmlToBinary(const std::string& xmlPath, const std::string& binaryPat
 }
 
 bool ConvertLegacyToXml(const std::string& legacyPath, const std::string& xmlPath,
-                        const std::string& model, std::string& error) {
-  return Run(enumConversionLibrary::KdxPort, xmlPath, error, [&](Library& lib) {
+                        const std::string& model, std::string& error, std::string* reason) {
+  return Run(enumConversionLibrary::KdxPort, xmlPath, error, reason, [&](Library& lib) {
     return reinterpret_cast<QvfFn>(lib.convert)(legacyPath.c_str(), xmlPath.c_str(),
                                                 model.c_str()) != 0;
   });

@@ -24,8 +24,12 @@ void SetConversionLibraryPath(enumConversionLibrary kind, const std::filesystem:
 bool ConvertXmlToBinary(const std::string& xmlPath, const std::string& binaryPath,
                         const std::string& model, std::string& error,
                         std::vector<std::string>* omissions = nullptr);
+// error is the translator's own text, which callers compare; reason, when
+// asked for, gets the translator's detail of a failure (file and the
+// system's reason) for the caller's message log.
 bool ConvertLegacyToXml(const std::string& legacyPath, const std::string& xmlPath,
-                        const std::string& model, std::string& error);
+                        const std::string& model, std::string& error,
+                        std::string* reason = nullptr);
 
 // 0 to 100: the running conversion's progress, else the last one's result
 // (100 after success).

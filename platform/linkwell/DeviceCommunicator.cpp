@@ -80,9 +80,10 @@ bool CDeviceCommunicator::ConvertXmlToBin(const std::string& xmlPath, const std:
 }
 
 bool CDeviceCommunicator::ConvertQvfToXml(const std::string& legacyPath, const std::string& xmlPath,
-                                          const std::string& model, std::string& error) {
+                                          const std::string& model, std::string& error,
+                                          std::string* reason) {
   SetText("Converting the configuration...", false);
-  const bool ok = linkwell::ConvertLegacyToXml(legacyPath, xmlPath, model, error);
+  const bool ok = linkwell::ConvertLegacyToXml(legacyPath, xmlPath, model, error, reason);
   SetText(ok ? "Configuration converted" : "Conversion failed", false);
   return Result(ok ? linkwell::LW_OK : linkwell::LW_ERR_UNKNOWN);
 }

@@ -34,8 +34,10 @@ class CDeviceCommunicator {
   bool ConvertXmlToBin(const std::string& xmlPath, const std::string& binaryPath,
                        const std::string& model, std::string& error,
                        std::vector<std::string>* omissions = nullptr);
+  // reason: the translator's detail of a failure, for the message log.
   bool ConvertQvfToXml(const std::string& legacyPath, const std::string& xmlPath,
-                       const std::string& model, std::string& error);
+                       const std::string& model, std::string& error,
+                       std::string* reason = nullptr);
   bool Download(const std::string& model, const std::string& binaryPath, std::string& error);
 
   unsigned GetCFConversionProgress() const;

@@ -1,6 +1,9 @@
 // The downloader under X: its dialog driven in this process, and packages
 // made by the editor's writer run as programs of their own.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <wx/evtloop.h>
 #include <wx/uiaction.h>
@@ -14,6 +17,7 @@
 #include "PackageBuilder.h"
 #include "carryall/CarryonDlg.h"
 #include "carryall/CarryonErrors.h"
+#include "carryall/CarryonInstance.h"
 #include "carryall/CarryonLibrary.h"
 #include "carryall/CarryonTexts.h"
 #include "framework/PackageWriter.h"
@@ -355,6 +359,118 @@ TEST_F(CarryonProgramTest, BadPackagesEndWithTheirMessageAndLeaveNothing) {
     EXPECT_EQ(Files(), std::vector<std::string>{"pkg.exe"});
     EXPECT_FALSE(fs::exists(remote / linkwell::LW_REMOTE_BINARY));
   }
+}
+
+// A second downloader: two processes on one display and one home.
+class CarryonSecondStartTest : public CarryonProgramTest {
+ protected:
+  void SetUp() override {
+    CarryonProgramTest::SetUp();
+    if (IsSkipped()) return;
+    // The home of both: a short path, as a socket's name has room for
+    // little more than a hundred bytes.
+    char name[] = "/tmp/kp-carryon-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    dir = name;
+  }
+  void TearDown() override {
+    if (dir.string().starts_with("/tmp/kp-carryon-")) fs::remove_all(dir);
+  }
+  // Starts a program with HOME set to the test's folder; its standard
+  // error goes to a file.
+  pid_t Spawn(const fs::path& program, const fs::path& errors) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e)
+      if (!std::string(*e).starts_with("HOME=") && !std::string(*e).starts_with("KP_CARRYON_AUTORUN="))
+        env.emplace_back(*e);
+    env.push_back("HOME=" + dir.string());
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string file = program.string();
+    char* argv[] = {file.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, file.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    return rc == 0 ? pid : -1;
+  }
+  // The exit code once the program ends (pumping this process's events
+  // meanwhile), -1 when it is still running after a minute (it is ended).
+  static int WaitForExit(pid_t pid) {
+    int status = 0;
+    // The first downloader's socket is served by this process's loop.
+    wxGUIEventLoop loop;
+    wxEventLoopActivator active(&loop);
+    for (int i = 0; i < 6000; ++i) {
+      if (waitpid(pid, &status, WNOHANG) == pid)
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      wxTheApp->ProcessPendingEvents();
+      loop.YieldFor(wxEVT_CATEGORY_ALL);
+      wxMilliSleep(10);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return -1;
+  }
+  fs::path Package() {
+    cytest::WriteAll(dir / "default.bin", std::string(1000, 'k'));
+    tagCarryallParams params;
+    params.templatePath = CARRYON_EXE;
+    params.libraryPath = CARRYALL_LIB;
+    params.binaryPath = dir / "default.bin";
+    params.packagePath = (dir / "Den.exe").string();
+    std::string error;
+    EXPECT_TRUE(WritePackage(params, error)) << error;
+    fs::remove(dir / "default.bin");
+    return dir / "Den.exe";
+  }
+};
+
+// The running downloader's side here: the second start asks it to come to
+// the front, then ends at once without a message and without unpacking.
+TEST_F(CarryonSecondStartTest, ASecondStartRaisesTheFirstAndEndsQuietly) {
+  CCarryonInstance first(wxString::FromUTF8(dir.string()));
+  ASSERT_TRUE(first.IsFirst());
+  int raised = 0;
+  ASSERT_TRUE(first.Serve([&] { ++raised; }));
+  const fs::path package = Package();
+  const pid_t second = Spawn(package, dir / "second.err");
+  ASSERT_GT(second, 0);
+  EXPECT_EQ(WaitForExit(second), 0);
+  EXPECT_EQ(raised, 1);
+  EXPECT_EQ(cytest::ReadAll(dir / "second.err"), "");
+  // Nothing of the package was unpacked beside it.
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    EXPECT_TRUE(name == "Den.exe" || name == "second.err" || name.starts_with("."))
+        << "left behind: " << name;
+  }
+}
+
+// Two real downloaders: the first shows its dialog; the second ends quietly
+// and leaves the first running.
+TEST_F(CarryonSecondStartTest, TwoDownloadersLeaveOneRunning) {
+  const fs::path package = Package();
+  const pid_t first = Spawn(package, dir / "first.err");
+  ASSERT_GT(first, 0);
+  const fs::path socket = dir / (std::string(".") + CARRYON_APP_NAME + ".socket");
+  bool serving = false;
+  for (int i = 0; i < 3000 && !serving; ++i) {
+    serving = fs::exists(socket);
+    if (!serving) wxMilliSleep(20);
+  }
+  ASSERT_TRUE(serving) << cytest::ReadAll(dir / "first.err");
+  const pid_t second = Spawn(package, dir / "second.err");
+  ASSERT_GT(second, 0);
+  EXPECT_EQ(WaitForExit(second), 0);
+  EXPECT_EQ(cytest::ReadAll(dir / "second.err"), "");
+  int status = 0;
+  EXPECT_EQ(waitpid(first, &status, WNOHANG), 0) << "the first downloader ended";
+  kill(first, SIGTERM);
+  waitpid(first, &status, 0);
 }
 
 }  // namespace

@@ -5,20 +5,26 @@
 # second install (an upgrade) leaves the user's gallery and My Database as
 # they were, even when the shipped files it installs have changed.
 #
-#   test_install_user_data.sh <build folder> <source folder>
+# The editor starts the installed discovery program although the prefix
+# holds a blank and a quote.
+#
+#   test_install_user_data.sh <build folder> <source folder> <kp_start_discovery>
 set -euo pipefail
 build="$(cd "$1" && pwd)"
 src="$(cd "$2" && pwd)"
+start_discovery="$3"
 tmp="$(mktemp -d)"
 editor_pid=""
+scout_pid=""
 cleanup() {
   if [ -n "$editor_pid" ]; then kill "$editor_pid" 2> /dev/null || true; fi
+  if [ -n "$scout_pid" ]; then kill "$scout_pid" 2> /dev/null || true; fi
   rm -rf "$tmp"
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-prefix="$tmp/prefix with blank"
+prefix="$tmp/prefix with blank and 'quote"
 export HOME="$tmp/home"
 export XDG_DATA_HOME="$HOME/.local/share" XDG_CONFIG_HOME="$HOME/.config"
 export ODBCINI="$HOME/.odbc.ini"
@@ -37,6 +43,22 @@ done
 entry="$prefix/share/applications/kelvora-plus.desktop"
 grep -qxF "Exec=\"$prefix/bin/kelvora-plus\" %f" "$entry" ||
   fail "menu entry does not start $prefix/bin/kelvora-plus: $(grep Exec "$entry")"
+
+# The discovery program, started as the editor's Tools command starts it:
+# the installed one, with the maker word as its only argument, in the
+# program folder.
+if [ -n "${DISPLAY:-}" ]; then
+  # Into a file: the started program keeps the output open while it runs.
+  "$start_discovery" "$program" > "$tmp/scout.pid" || fail "the discovery program did not start"
+  scout_pid="$(cat "$tmp/scout.pid")"
+  args="$(tr '\0' '\n' < "/proc/$scout_pid/cmdline")"
+  expected="$(printf '%s\nveltrin' "$prefix/bin/linkscout")"
+  [ "$args" = "$expected" ] || fail "linkscout started as: $args"
+  [ "$(readlink "/proc/$scout_pid/cwd")" = "$program" ] ||
+    fail "linkscout runs in $(readlink "/proc/$scout_pid/cwd")"
+  kill "$scout_pid" 2> /dev/null || true
+  scout_pid=""
+fi
 
 # Every picture a help page shows is installed beside it.
 pages=0

@@ -30,7 +30,8 @@ TEST(KdxPortLibrary, OnlyTheExportsAreVisible) {
   Library lib;
   ASSERT_NE(lib.handle, nullptr) << dlerror();
   for (const char* name : {"ZMT_QVF2XML_V_1_0", "ZMT_QVF2XML_V_2_0", "ZMT_QVF2XML_V_3_0", "ZMT_XML2QVF",
-                           "ZMT_GetLastError", "ZMT_GetJobName", "ZMT_GetProgress", "KdxPort_Free"})
+                           "ZMT_GetLastError", "ZMT_GetJobName", "ZMT_GetProgress", "KdxPort_Free",
+                           "KdxPort_GetLastReason"})
     EXPECT_NE(dlsym(lib.handle, name), nullptr) << name;
   // Nothing else is exported: no classes, no template code.
   std::string cmd = std::string("nm -D --defined-only ") + KDXPORT_LIBRARY;
@@ -44,7 +45,7 @@ TEST(KdxPortLibrary, OnlyTheExportsAreVisible) {
     names.insert(s.substr(s.find_last_of(' ') + 1));
   }
   pclose(p);
-  EXPECT_EQ(names, (std::set<std::string>{"KdxPort_Free", "ZMT_GetJobName", "ZMT_GetLastError", "ZMT_GetProgress",
+  EXPECT_EQ(names, (std::set<std::string>{"KdxPort_Free", "KdxPort_GetLastReason", "ZMT_GetJobName", "ZMT_GetLastError", "ZMT_GetProgress",
                                           "ZMT_QVF2XML_V_1_0", "ZMT_QVF2XML_V_2_0", "ZMT_QVF2XML_V_3_0",
                                           "ZMT_XML2QVF"}));
 }

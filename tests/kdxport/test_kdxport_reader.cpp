@@ -359,7 +359,7 @@ TEST_F(ReaderTest, HeaderChecks) {
     const char* error;
   } cases[] = {
       {"wrong magic", [](QvfBuilder& q) { q.Patch8(34, 'X'); }, "Error 007: Magic-id of file is wrong!"},
-      // An unknown format names itself, after the file.
+      // An unknown format sets no text of its own; the reason names it.
       {"format word 0x2", [](QvfBuilder& q) { q.Patch32(36, 0x2); },
        ": the format 0x2 is not one of a supported model"},
       {"format word 0x3", [](QvfBuilder& q) { q.Patch32(36, 0x3); },
@@ -370,16 +370,22 @@ TEST_F(ReaderTest, HeaderChecks) {
   for (const auto& c : cases) {
     QvfBuilder q = BuildSample(0x1);
     c.patch(q);
+    App().SetLastErrorText(std::string());
+    App().SetLastReason(std::string());
     EXPECT_FALSE(Load(q)) << c.what;
-    const std::string expected =
-        c.error[0] == ':' ? "Error 011: Conversion Failed: " + (dir / "in.qvf").string() + c.error
-                          : std::string(c.error);
-    EXPECT_EQ(App().GetLastErrorText(), expected) << c.what;
+    if (c.error[0] == ':') {
+      EXPECT_EQ(App().GetLastErrorText(), "") << c.what;
+      EXPECT_EQ(App().GetLastReason(), (dir / "in.qvf").string() + c.error) << c.what;
+    } else {
+      EXPECT_EQ(App().GetLastErrorText(), c.error) << c.what;
+    }
   }
   EXPECT_FALSE(doc.Load((dir / "missing.qvf").string()));
   EXPECT_EQ(App().GetLastErrorText(), "Error 002: Could not open the given QVF file!");
+  EXPECT_EQ(App().GetLastReason(), (dir / "missing.qvf").string() + ": No such file or directory");
   EXPECT_FALSE(doc.Load(dir.string()));  // a folder is not a file
   EXPECT_EQ(App().GetLastErrorText(), "Error 002: Could not open the given QVF file!");
+  EXPECT_EQ(App().GetLastReason(), dir.string() + ": Is a directory");
 }
 
 TEST_F(ReaderTest, EmptyConfigurationAndShortExtraWord) {

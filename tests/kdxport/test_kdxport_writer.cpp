@@ -123,6 +123,12 @@ class WriterTest : public ::testing::Test {
     KdxPort_Free(t);
     return s;
   }
+  static std::string LastReason() {
+    char* t = KdxPort_GetLastReason();
+    std::string s = t ? t : "(null)";
+    KdxPort_Free(t);
+    return s;
+  }
   std::filesystem::path dir;
 };
 
@@ -453,35 +459,40 @@ TEST_F(WriterTest, ExportErrorsAndJobState) {
   BuildSample(0x1).Save(src);
   const auto dst = dir / "out.xml";
   EXPECT_EQ(ZMT_GetLastError(), nullptr);
+  // Callers compare the exported text with the library's strings, so it is
+  // exactly one of them; the reason comes apart, for the caller's log.
   struct Case {
     const char* what;
     uint8_t (*run)(const char* src, const char* dst);
     const char* error;
+    std::string reason;
   } cases[] = {
       {"empty source", [](const char*, const char* d) { return ZMT_QVF2XML_V_3_0("", d, "TX1400"); },
-       "Error 011: Conversion Failed: no legacy file was named"},
+       "Error 011: Conversion Failed", "no legacy file was named"},
       {"null target", [](const char* s, const char*) { return ZMT_QVF2XML_V_1_0(s, nullptr); },
-       "Error 011: Conversion Failed: no target file was named"},
+       "Error 011: Conversion Failed", "no target file was named"},
       {"lower-case model", [](const char* s, const char* d) { return ZMT_QVF2XML_V_3_0(s, d, "tx1400"); },
-       "Error 011: Conversion Failed: the model \"tx1400\" has no conversion to XML version 3.0"},
+       "Error 011: Conversion Failed", "the model \"tx1400\" has no conversion to XML version 3.0"},
       {"model of the other dialect", [](const char* s, const char* d) { return ZMT_QVF2XML_V_2_0(s, d, "TX1400"); },
-       "Error 011: Conversion Failed: the model \"TX1400\" has no conversion to XML version 2.0"},
+       "Error 011: Conversion Failed", "the model \"TX1400\" has no conversion to XML version 2.0"},
       {"missing source", [](const char*, const char* d) { return ZMT_QVF2XML_V_3_0("/nonexistent/x.qvf", d, "TX1400"); },
-       "Error 002: Could not open the given QVF file!"},
+       "Error 002: Could not open the given QVF file!", "/nonexistent/x.qvf: No such file or directory"},
       {"target folder missing",
        [](const char* s, const char*) { return ZMT_QVF2XML_V_3_0(s, "/nonexistent/dir/out.xml", "TX1400"); },
-       "Error 011: Conversion Failed: /nonexistent/dir/out.xml: No such file or directory"},
+       "Error 011: Conversion Failed", "/nonexistent/dir/out.xml: No such file or directory"},
   };
   for (const auto& c : cases) {
     std::filesystem::remove(dst);
     EXPECT_EQ(c.run(src.c_str(), dst.c_str()), 0) << c.what;
     EXPECT_EQ(LastError(), c.error) << c.what;
+    EXPECT_EQ(LastReason(), c.reason) << c.what;
     EXPECT_FALSE(std::filesystem::exists(dst)) << c.what;
     EXPECT_EQ(ZMT_GetJobName(), nullptr);
     EXPECT_EQ(ZMT_GetProgress(), 0);
   }
   ASSERT_EQ(ZMT_QVF2XML_V_3_0(src.c_str(), dst.c_str(), "TX1400"), 1);
   EXPECT_EQ(LastError(), "Error 000: Success");
+  EXPECT_EQ(KdxPort_GetLastReason(), nullptr);
   EXPECT_EQ(ZMT_XML2QVF(dst.c_str(), src.c_str()), 0);
   EXPECT_EQ(LastError(), "Error 000: Success");
   // A later failure on an unknown format word is not reported as success.
@@ -489,8 +500,15 @@ TEST_F(WriterTest, ExportErrorsAndJobState) {
   bad.Patch32(36, 0x3);
   bad.Save(src);
   EXPECT_EQ(ZMT_QVF2XML_V_3_0(src.c_str(), dst.c_str(), "TX1400"), 0);
-  EXPECT_EQ(LastError(), "Error 011: Conversion Failed: " + src.string() +
-                             ": the format 0x3 is not one of a supported model");
+  EXPECT_EQ(LastError(), "Error 011: Conversion Failed");
+  EXPECT_EQ(LastReason(), src.string() + ": the format 0x3 is not one of a supported model");
+  // A file shorter than its header states: the reading step's own text.
+  QvfBuilder shortFile = BuildSample(0x1);
+  shortFile.SetFileSize(static_cast<uint32_t>(shortFile.bytes.size() + 1));
+  shortFile.Save(src);
+  EXPECT_EQ(ZMT_QVF2XML_V_3_0(src.c_str(), dst.c_str(), "TX1400"), 0);
+  EXPECT_EQ(LastError(), "Error 005: Headers of this file have wrong size!");
+  EXPECT_NE(LastReason().find("header states"), std::string::npos) << LastReason();
 }
 
 TEST_F(WriterTest, WriteFailuresCarryTheSystemsReason) {
@@ -522,8 +540,9 @@ TEST_F(WriterTest, WriteFailuresCarryTheSystemsReason) {
                             : ZMT_QVF2XML_V_3_0(src.c_str(), c.target.c_str(), "TX1400");
       }
       EXPECT_EQ(done, 0) << c.name;
-      EXPECT_EQ(LastError(), "Error 011: Conversion Failed: " + c.target.string() + ": " + c.reason)
-          << c.name << " dialect " << dialect;
+      // A writer has no text of its own: the general failure, the reason apart.
+      EXPECT_EQ(LastError(), "Error 011: Conversion Failed") << c.name << " dialect " << dialect;
+      EXPECT_EQ(LastReason(), c.target.string() + ": " + c.reason) << c.name << " dialect " << dialect;
       EXPECT_EQ(ReadAll(kept), "earlier output") << c.name;
     }
   }

@@ -2,6 +2,7 @@
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
 #include <wx/gauge.h>
@@ -22,13 +23,67 @@ wxString Text(const std::string& s) { return wxString::FromUTF8(s.c_str()); }
 
 // ------------------------------------------------------------------ progress
 
+CProgressAnimation::CProgressAnimation(wxWindow* parent)
+    : wxWindow(parent, 1001, wxDefaultPosition, wxSize(360, 56)), m_timer(this) {
+  SetName("progress_animation");
+  SetBackgroundStyle(wxBG_STYLE_PAINT);
+  SetMinSize(wxSize(360, 56));
+  Bind(wxEVT_PAINT, &CProgressAnimation::OnPaint, this);
+  Bind(wxEVT_TIMER, &CProgressAnimation::OnTimer, this);
+  m_timer.Start(120);
+}
+
+CProgressAnimation::~CProgressAnimation() { m_timer.Stop(); }
+
+void CProgressAnimation::OnTimer(wxTimerEvent&) {
+  if (!IsShownOnScreen()) return;
+  m_frame = (m_frame + 1) % FRAME_COUNT;
+  ++m_shown;
+  Refresh(false);
+}
+
+void CProgressAnimation::OnPaint(wxPaintEvent&) {
+  wxPaintDC dc(this);
+  const wxSize size = GetClientSize();
+  dc.SetBackground(wxBrush(GetBackgroundColour()));
+  dc.Clear();
+  const wxColour ink = GetForegroundColour();
+  const wxColour accent(40, 110, 180);
+  const int mid = size.y / 2;
+  // The computer at the left: a screen on a stand.
+  dc.SetPen(wxPen(ink, 2));
+  dc.SetBrush(wxBrush(accent.ChangeLightness(170)));
+  dc.DrawRectangle(10, mid - 18, 44, 30);
+  dc.DrawLine(32, mid + 12, 32, mid + 20);
+  dc.DrawLine(22, mid + 20, 42, mid + 20);
+  // The remote at the right: an upright body with a screen.
+  const int rx = size.x - 40;
+  dc.DrawRoundedRectangle(rx, mid - 24, 24, 48, 5);
+  dc.DrawRectangle(rx + 4, mid - 19, 16, 18);
+  // The configuration on its way: one bright dot walks along a row of dim
+  // ones, one step a frame.
+  const int first = 70, last = rx - 16;
+  const int step = (last - first) / (FRAME_COUNT - 1);
+  dc.SetPen(*wxTRANSPARENT_PEN);
+  for (int i = 0; i < FRAME_COUNT; ++i) {
+    const bool lit = i == m_frame;
+    dc.SetBrush(wxBrush(lit ? accent : accent.ChangeLightness(160)));
+    const int r = lit ? 6 : 4;
+    dc.DrawCircle(first + i * step, mid, r);
+  }
+}
+
 CProgressDlg::CProgressDlg(const std::string& caption, IProgressSource& source,
-                           IProgressWorker& worker, wxWindow* parent)
+                           IProgressWorker& worker, wxWindow* parent, bool animation)
     : wxDialog(parent, wxID_ANY, Text(caption), wxDefaultPosition, wxDefaultSize, wxCAPTION),
       m_source(source),
       m_worker(worker),
       m_timer(this, 9) {
   auto* sizer = new wxBoxSizer(wxVERTICAL);
+  if (animation) {
+    m_animation = new CProgressAnimation(this);
+    sizer->Add(m_animation, 0, wxLEFT | wxRIGHT | wxTOP | wxEXPAND, 10);
+  }
   m_text = new wxStaticText(this, 1062, wxEmptyString, wxDefaultPosition, wxSize(360, -1),
                             wxST_NO_AUTORESIZE);
   m_gauge = new wxGauge(this, 1129, 100, wxDefaultPosition, wxSize(360, -1));
@@ -92,8 +147,8 @@ void CProgressDlg::OnClose(wxCloseEvent& event) {
 }
 
 int CProgressDlg::Run(const std::string& caption, IProgressSource& source, IProgressWorker& worker,
-                      wxWindow* parent) {
-  CProgressDlg dialog(caption, source, worker, parent);
+                      wxWindow* parent, bool animation) {
+  CProgressDlg dialog(caption, source, worker, parent, animation);
   dialog.ShowModal();
   return worker.Wait();
 }

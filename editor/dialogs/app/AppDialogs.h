@@ -23,13 +23,32 @@ class wxBookCtrlEvent;
 // The percentage the bar shows: the reported value held to 0..100.
 inline int ClampProgress(int percent) { return percent < 0 ? 0 : (percent > 100 ? 100 : percent); }
 
+// The picture that plays above a download's progress: the configuration
+// travelling from the computer to the remote, over and over.
+class CProgressAnimation : public wxWindow {
+ public:
+  enum : int { FRAME_COUNT = 8 };
+  explicit CProgressAnimation(wxWindow* parent);
+  ~CProgressAnimation() override;
+  // How many frames it has shown since it started (it plays while shown).
+  long GetFramesShown() const { return m_shown; }
+
+ private:
+  void OnPaint(wxPaintEvent& event);
+  void OnTimer(wxTimerEvent& event);
+  wxTimer m_timer;
+  int m_frame = 0;
+  long m_shown = 0;
+};
+
 // Modal while a worker runs. It resumes the worker when it comes up, polls
 // the operation's progress every 250 ms, shows Cancel only while cancelling
-// can act, and ends itself when the worker has ended.
+// can act, and ends itself when the worker has ended. A download plays its
+// animation above the text; the other operations show none.
 class CProgressDlg : public wxDialog {
  public:
   CProgressDlg(const std::string& caption, IProgressSource& source, IProgressWorker& worker,
-               wxWindow* parent);
+               wxWindow* parent, bool animation = false);
   ~CProgressDlg() override;
 
   // One poll, as the timer does it (also called by tests).
@@ -38,11 +57,12 @@ class CProgressDlg : public wxDialog {
   wxGauge* GetGauge() const { return m_gauge; }
   wxButton* GetCancelButton() const { return m_cancel; }
   wxStaticText* GetTextControl() const { return m_text; }
+  CProgressAnimation* GetAnimation() const { return m_animation; }
   int ShowModal() override;
 
   // Runs the worker behind the dialog; the worker's exit code.
   static int Run(const std::string& caption, IProgressSource& source, IProgressWorker& worker,
-                 wxWindow* parent);
+                 wxWindow* parent, bool animation = false);
 
  private:
   void OnCancel(wxCommandEvent& event);
@@ -55,6 +75,7 @@ class CProgressDlg : public wxDialog {
   wxGauge* m_gauge = nullptr;
   wxStaticText* m_text = nullptr;
   wxButton* m_cancel = nullptr;
+  CProgressAnimation* m_animation = nullptr;
   bool m_cancelled = false;
 };
 

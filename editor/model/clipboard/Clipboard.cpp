@@ -142,12 +142,8 @@ int CClipboard::Copy(const std::vector<CDataElement*>& selection) {
     m_elements.Add(replica);
   }
   for (CDataElement* replica : m_elements) replica->Substitute(&table);
-  // Nothing copyable: the clipboard stays empty rather than claiming a
-  // selection it cannot paste.
-  if (m_elements.IsEmpty()) {
-    m_kind = CLIPBOARD_EMPTY;
-    return 0;
-  }
+  // A selection with nothing copyable (only keys or devices) still reports
+  // a multiple selection: it holds no element, so a paste adds nothing.
   m_kind = hasGroup ? (hasStatusField ? CLIPBOARD_SELECTION_GROUPS_STATUSFIELDS
                                       : CLIPBOARD_SELECTION_GROUPS)
                     : (hasStatusField ? CLIPBOARD_SELECTION_STATUSFIELDS : CLIPBOARD_SELECTION);

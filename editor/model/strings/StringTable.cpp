@@ -24,6 +24,15 @@ const std::unordered_map<int, const char*>& Table() {
       {IDS_POWERSENSE_START_DESCRIPTION, "Power sense %s port %d is %s"},
       {IDS_POWERSENSE_NO_EXTENDER, "Power sense (no advanced extender)"},
       {IDS_POWERSENSE_END_DESCRIPTION, "End of power sense"},
+      {IDS_TIP_INSERT_RELAY, "Insert relay"},
+      {IDS_TIP_INSERT_POWERSENSE, "Insert power sense"},
+      {IDS_TIP_RELAY_GREYED,
+       "Insert relay: needs an advanced extender in the configuration, and cannot go inside a "
+       "power-sense block"},
+      {IDS_TIP_POWERSENSE_GREYED,
+       "Insert power sense: needs an advanced extender on this device, and cannot go inside a "
+       "power-sense block"},
+      {IDS_TIP_POWERSENSE_SYSTEM, "Power sense is not available on the system device"},
   };
   return table;
 }

@@ -293,6 +293,20 @@ bool CActionListEditor::PowerSenseAllowed() const {
   return e && !e->IsDeleted() && e->GetExtenderType() == EXTENDER_ADVANCED;
 }
 
+int CActionListEditor::GetToolTipId(int command) const {
+  const bool greyed = !IsCommandEnabled(command);
+  switch (command) {
+    case ID_ACTION_INSERT_RELAY:
+      return greyed ? IDS_TIP_RELAY_GREYED : IDS_TIP_INSERT_RELAY;
+    case ID_ACTION_INSERT_POWERSENSE:
+      if (m_context.device && m_context.device->GetDeviceType() == DEVICETYPE_SYSTEM)
+        return IDS_TIP_POWERSENSE_SYSTEM;
+      return greyed ? IDS_TIP_POWERSENSE_GREYED : IDS_TIP_INSERT_POWERSENSE;
+    default:
+      return 0;
+  }
+}
+
 void CActionListEditor::UpdateToolbarState() {
   bool usable = m_editable && !m_scriptMode;
   SetState(ID_ACTION_SCRIPT_MODE, m_list != nullptr || m_scriptMode);

@@ -135,6 +135,9 @@ class CActionListEditor {
   void SelectIndex(int index);
   int GetToolState(int command) const;
   bool IsCommandEnabled(int command) const { return GetToolState(command) == TOOLSTATE_ENABLED; }
+  // The string id of a tool's tip where it tells why the tool is greyed
+  // (relay and power sense); 0 for the tools whose tip never changes.
+  int GetToolTipId(int command) const;
   void SetScriptMode(bool on);
   bool IsScriptMode() const { return m_scriptMode; }
   // Every tool-bar button greyed (a key an outside system controls).

@@ -24,6 +24,14 @@ std::string CExtendersPropPage::GetTypeText(int type) {
   return {};
 }
 
+std::string CExtendersPropPage::GetHelpText() {
+  return "An extender is a box on the network that sends the remote's IR codes where the remote "
+         "cannot reach. Tick a slot to add the extender with that number.\n\n"
+         "A basic extender sends IR codes only; an advanced extender also switches relays and "
+         "senses whether a device is on (power sense).\n\n"
+         "Give an extender a fixed address when the network does not assign it one.";
+}
+
 bool CExtendersPropPage::ParseAddress(const std::array<std::string, 4>& fields,
                                       tagIpAddress& address) {
   int octets[4];

@@ -25,6 +25,8 @@ class CExtendersPropPage : public CPropertyPage {
   static std::string GetRowText(int row);
   // "Basic", "Advanced" or empty for other types.
   static std::string GetTypeText(int type);
+  // What the help button tells about extenders.
+  static std::string GetHelpText();
   // Four fields of 0 to 255; false when one is not such a number.
   static bool ParseAddress(const std::array<std::string, 4>& fields, tagIpAddress& address);
 

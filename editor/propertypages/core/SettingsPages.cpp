@@ -242,8 +242,9 @@ bool CControlPanelSettingsPropPage::SubmitControlPanelSettingsCommand(int group)
       values.SetDisplayBacklight(tagBacklight{sel(COMBO_DISPLAY_LEVEL), m_value[0]});
       break;
     case Group::GROUP_KEYS_BACKLIGHT:
-      // The key backlight's level is not shown here; the stored one stays.
-      values.SetKeysBacklight(tagBacklight{stored->GetKeysBacklight().level, m_value[1]});
+      // The key backlight's level is not shown on this page: a new time-out
+      // stores it with the backlight's default level, 2.
+      values.SetKeysBacklight(tagBacklight{tagBacklight{}.level, m_value[1]});
       break;
     case Group::GROUP_LEVEL_PAIR:
       values.SetLevelPair(tagPosition{sel(COMBO_VOLUME_1), sel(COMBO_VOLUME_2)});

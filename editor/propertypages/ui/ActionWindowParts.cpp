@@ -25,6 +25,7 @@
 #include "model/datamodel/IrAction.h"
 #include "model/datamodel/KeyElement.h"
 #include "model/datamodel/PageElement.h"
+#include "model/strings/StringTable.h"
 
 namespace actionparts {
 
@@ -235,7 +236,14 @@ wxTreeCtrl* CreateActionTreeCtrl(wxWindow* parent) {
 }
 
 void ApplyToolStates(wxToolBar* toolbar, const CActionListEditor& editor, bool scriptMode) {
-  for (const tagTool& t : kTools) toolbar->EnableTool(t.id, editor.IsCommandEnabled(t.id));
+  for (const tagTool& t : kTools) {
+    toolbar->EnableTool(t.id, editor.IsCommandEnabled(t.id));
+    // The relay and power-sense tips tell why the tool is greyed.
+    if (const int tip = editor.GetToolTipId(t.id)) {
+      const wxString text = W(LoadStringById(tip));
+      if (toolbar->GetToolShortHelp(t.id) != text) toolbar->SetToolShortHelp(t.id, text);
+    }
+  }
   toolbar->EnableTool(ID_ACTION_SCRIPT_MODE, editor.IsCommandEnabled(ID_ACTION_SCRIPT_MODE));
   toolbar->ToggleTool(ID_ACTION_SCRIPT_MODE, scriptMode);
 }

@@ -3,7 +3,9 @@
 #include "ActionPageWindows.h"
 #include "PageWindowBase.h"
 
+#include <wx/bmpbuttn.h>
 #include <wx/button.h>
+#include <wx/dcmemory.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/clrpicker.h>
@@ -17,6 +19,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 
@@ -573,12 +576,40 @@ class CExtendersWindow : public CPageWindow<CExtendersPropPage> {
       address->Add(octet);
       if (i < 3) address->Add(new wxStaticText(this, wxID_ANY, "."), 0, wxALIGN_BOTTOM);
     }
-    sizer->Add(address, 0, wxALL, 6);
+    address->AddStretchSpacer();
+    m_help = new wxBitmapButton(this, wxID_ANY, HelpPicture(), wxDefaultPosition, wxDefaultSize,
+                                wxBU_AUTODRAW, wxDefaultValidator, pagectl::EXTENDER_HELP);
+    m_help->SetToolTip("About extenders");
+    m_help->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
+      wxMessageBox(W(CExtendersPropPage::GetHelpText()), "Extenders", wxOK | wxICON_EXCLAMATION,
+                   this);
+    });
+    address->Add(m_help, 0, wxALIGN_CENTER_VERTICAL | wxLEFT, 8);
+    sizer->Add(address, 0, wxEXPAND | wxALL, 6);
     SetSizerAndFit(sizer);
     Reload();
   }
 
  private:
+  // A question mark in a circle, drawn at the size of the page's text.
+  wxBitmap HelpPicture() {
+    const int side = std::max(16, GetCharHeight() + 2);
+    wxBitmap bmp(side, side, 32);
+    bmp.UseAlpha();
+    {
+      wxMemoryDC dc(bmp);
+      dc.SetBackground(wxBrush(GetBackgroundColour()));
+      dc.Clear();
+      dc.SetBrush(wxBrush(wxColour(40, 110, 180)));
+      dc.SetPen(*wxTRANSPARENT_PEN);
+      dc.DrawEllipse(0, 0, side, side);
+      dc.SetFont(GetFont().Bold());
+      dc.SetTextForeground(*wxWHITE);
+      const wxSize extent = dc.GetTextExtent("?");
+      dc.DrawText("?", (side - extent.x) / 2, (side - extent.y) / 2);
+    }
+    return bmp;
+  }
   void ReadAddress() {
     std::array<std::string, 4> fields;
     for (int i = 0; i < 4; ++i)
@@ -600,6 +631,7 @@ class CExtendersWindow : public CPageWindow<CExtendersPropPage> {
     m_basic->Enable(enabled);
     m_advanced->Enable(enabled);
     m_fixed->Enable(enabled);
+    m_help->Enable(enabled);
     m_basic->SetValue(!m_page.IsAdvanced());
     m_advanced->SetValue(m_page.IsAdvanced());
     m_fixed->SetValue(m_page.IsFixedAddress());
@@ -614,6 +646,7 @@ class CExtendersWindow : public CPageWindow<CExtendersPropPage> {
   wxRadioButton* m_basic = nullptr;
   wxRadioButton* m_advanced = nullptr;
   wxCheckBox* m_fixed = nullptr;
+  wxBitmapButton* m_help = nullptr;
   std::array<wxTextCtrl*, 4> m_octets{};
 };
 

@@ -27,6 +27,7 @@ inline constexpr const char* GALLERY_PRESSED = "gallery_pressed";
 inline constexpr const char* EXTENDER_LIST = "extender_list";
 inline constexpr const char* ADDRESS = "address_";  // + 0..3
 inline constexpr const char* FIXED_ADDRESS = "fixed_address";
+inline constexpr const char* EXTENDER_HELP = "extender_help";
 inline constexpr const char* SECONDS = "seconds";
 inline constexpr const char* SCRIPT_NAME = "script_name";
 }  // namespace pagectl

@@ -16,6 +16,8 @@
 #include "model/datamodel/ExtenderElement.h"
 #include "model/datamodel/IrAction.h"
 #include "propertypages/core/ActionListEditor.h"
+#include "model/strings/StringTable.h"
+#include "model/strings/StringTable.h"
 
 namespace {
 
@@ -365,6 +367,49 @@ TEST_F(ActionListEditorTest, ToolBarSets) {
   EXPECT_TRUE(enabledInserts().empty());
   EXPECT_FALSE(editor.IsCommandEnabled(ID_ACTION_DELETE));
   EXPECT_TRUE(editor.IsCommandEnabled(ID_ACTION_SCRIPT_MODE));
+}
+
+TEST_F(ActionListEditorTest, RelayAndPowerSenseTipsTellWhyTheyAreGreyed) {
+  struct Case {
+    const char* what;
+    int extender;        // -1 none
+    const char* list;    // loaded list
+    int select;          // shown item to select, -1 keep the last
+    bool systemDevice;
+    int relayTip, powerTip;
+  } cases[] = {
+      {"no extender", -1, "s", -1, false, IDS_TIP_RELAY_GREYED, IDS_TIP_POWERSENSE_GREYED},
+      {"basic extender", EXTENDER_BASIC, "s", -1, false, IDS_TIP_RELAY_GREYED,
+       IDS_TIP_POWERSENSE_GREYED},
+      {"advanced extender", EXTENDER_ADVANCED, "s", -1, false, IDS_TIP_INSERT_RELAY,
+       IDS_TIP_INSERT_POWERSENSE},
+      {"inside a block", EXTENDER_ADVANCED, "s[i]", 2, false, IDS_TIP_RELAY_GREYED,
+       IDS_TIP_POWERSENSE_GREYED},
+      {"system device", -1, "s", -1, true, IDS_TIP_RELAY_GREYED, IDS_TIP_POWERSENSE_SYSTEM},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    doc.button->GetActionList()->DeleteAllActions();
+    if (c.extender >= 0) GiveDeviceAnExtender(c.extender);
+    context.device = c.systemDevice ? doc.system : doc.device;
+    LoadList(c.list);
+    if (c.select >= 0) Select(c.select);
+    EXPECT_EQ(editor.GetToolTipId(ID_ACTION_INSERT_RELAY), c.relayTip);
+    EXPECT_EQ(editor.GetToolTipId(ID_ACTION_INSERT_POWERSENSE), c.powerTip);
+    EXPECT_STRNE(LoadStringById(c.relayTip), "");
+    EXPECT_STRNE(LoadStringById(c.powerTip), "");
+    EXPECT_EQ(editor.GetToolTipId(ID_ACTION_INSERT_DELAY), 0);
+    // Script mode greys both: the tips follow.
+    editor.SetScriptMode(true);
+    EXPECT_EQ(editor.GetToolTipId(ID_ACTION_INSERT_RELAY), IDS_TIP_RELAY_GREYED);
+    EXPECT_EQ(editor.GetToolTipId(ID_ACTION_INSERT_POWERSENSE),
+              c.systemDevice ? IDS_TIP_POWERSENSE_SYSTEM : IDS_TIP_POWERSENSE_GREYED);
+    editor.SetScriptMode(false);
+    // The next case starts without extenders.
+    for (int i = doc.m.GetExtenderCountEx(false) - 1; i >= 0; --i)
+      doc.m.GetExtenderAt(i)->SetDeleted(true, false);
+    doc.device->SetExtender(nullptr);
+  }
 }
 
 TEST_F(ActionListEditorTest, IconsByKindValidityAndBlock) {

@@ -12,6 +12,7 @@
 #include <wx/toolbar.h>
 #include <wx/listbox.h>
 #include <wx/treectrl.h>
+#include <wx/uiaction.h>
 #include <wx/wx.h>
 
 #include <filesystem>
@@ -43,6 +44,8 @@
 #include "model/datamodel/ActionProperty.h"
 #include "model/datamodel/AliasAction.h"
 #include "model/datamodel/KeyElement.h"
+#include "model/strings/StringTable.h"
+#include "model/datamodel/ExtenderElement.h"
 #include "propertypages/core/ActionsPage.h"
 #include "propertypages/core/HardKeysPage.h"
 #include "propertypages/ui/ActionPageWindows.h"
@@ -594,6 +597,62 @@ TEST_F(ActionPagesGuiTest, ScriptToggleShowsTheScriptAndGreysTheList) {
   script->GetEventHandler()->ProcessEvent(leave);
   Flush();
   EXPECT_EQ(doc.button->GetTaviroScript(), "beep()");
+}
+
+TEST_F(ActionPagesGuiTest, RelayAndPowerSenseTipsFollowTheClickedItem) {
+  // An advanced extender on the device; the list: a delay, then a power
+  // sense start, inside whose block neither relay nor power sense may go.
+  CExtenderElement* extender = doc.m.CreateExtender(true);
+  extender->SetExtenderType(EXTENDER_ADVANCED);
+  doc.m.AppendExtender(extender);
+  doc.device->SetExtender(extender);
+  CActionListProperty* list = doc.button->GetActionList();
+  CDelayAction* delay = doc.m.CreateDelayAction();
+  delay->SetDelay(500);
+  list->AddAction(delay);
+  list->AddAction(doc.m.CreatePowerSenseAction());
+  list->RelinkPairs();
+  canvas.Select(2, doc.device, doc.page, doc.button);
+  mgr->UpdatePropertySheet();
+  Flush();
+  auto* tree = Control<wxTreeCtrl>(actionctl::TREE);
+  auto* bar = Control<wxToolBar>(actionctl::TOOLBAR);
+  ASSERT_TRUE(tree && bar);
+  ASSERT_EQ(Texts().size(), 2u);
+  auto clickItem = [&](std::size_t n) {
+    wxTreeItemIdValue cookie;
+    wxTreeItemId item = tree->GetFirstChild(tree->GetRootItem(), cookie);
+    for (std::size_t i = 0; i < n; ++i) item = tree->GetNextChild(tree->GetRootItem(), cookie);
+    wxRect rect;
+    ASSERT_TRUE(tree->GetBoundingRect(item, rect, true));
+    Dialog()->Raise();
+    Flush();
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(tree->ClientToScreen(rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2)));
+    Flush();
+    mouse.MouseClick();
+    Flush();
+    ASSERT_EQ(tree->GetSelection(), item);
+  };
+  auto tip = [&](int id) { return std::string(bar->GetToolShortHelp(id).utf8_str()); };
+  clickItem(1);
+  EXPECT_FALSE(bar->GetToolEnabled(ID_ACTION_INSERT_RELAY));
+  EXPECT_EQ(tip(ID_ACTION_INSERT_RELAY), LoadStringById(IDS_TIP_RELAY_GREYED));
+  EXPECT_EQ(tip(ID_ACTION_INSERT_POWERSENSE), LoadStringById(IDS_TIP_POWERSENSE_GREYED));
+  clickItem(0);
+  EXPECT_TRUE(bar->GetToolEnabled(ID_ACTION_INSERT_RELAY));
+  EXPECT_EQ(tip(ID_ACTION_INSERT_RELAY), LoadStringById(IDS_TIP_INSERT_RELAY));
+  EXPECT_EQ(tip(ID_ACTION_INSERT_POWERSENSE), LoadStringById(IDS_TIP_INSERT_POWERSENSE));
+  // A button of the system device: power sense tells why it cannot be.
+  CButtonElement* systemButton = doc.m.CreateButton();
+  CPageElement* systemPage = doc.m.CreatePage();
+  systemPage->SetPageType(PAGETYPE_SYSTEM);
+  doc.system->AddPage(systemPage);
+  systemPage->AddItem(systemButton);
+  canvas.Select(2, doc.system, systemPage, systemButton);
+  mgr->UpdatePropertySheet();
+  Flush();
+  EXPECT_EQ(tip(ID_ACTION_INSERT_POWERSENSE), LoadStringById(IDS_TIP_POWERSENSE_SYSTEM));
 }
 
 // ------------------------------------------------------------ hard keys

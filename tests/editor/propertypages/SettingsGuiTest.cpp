@@ -2,6 +2,7 @@
 // with Tab are one undoable command each, list and check-box choices
 // route the device, and what was set reaches the remote's binary.
 #include <gtest/gtest.h>
+#include <wx/bmpbuttn.h>
 #include <wx/choice.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
@@ -12,6 +13,7 @@
 #include <wx/wx.h>
 
 #include "../services/dnd/WxTestEnv.h"
+#include "ModalDriver.h"
 #include "PropTestKit.h"
 #include "dialogs/ircode/core/DbPicker.h"
 #include "model/datamodel/ActionList.h"
@@ -19,8 +21,10 @@
 #include "model/datamodel/ExtenderElement.h"
 #include "model/datamodel/IrAction.h"
 #include "propertypages/core/DeviceSettingsPage.h"
+#include "propertypages/core/ExtendersPage.h"
 #include "propertypages/core/NetworkPages.h"
 #include "propertypages/core/SettingsPages.h"
+#include "propertypages/ui/PageWindows.h"
 #include "propertypages/ui/SettingsPageWindows.h"
 #include "propertypages/ui/SheetWindow.h"
 #ifdef KP_WITH_BINFORGE
@@ -201,12 +205,57 @@ TEST_F(SettingsGuiTest, ATimeOutTypedAndTabbedIsOneCommandWithUndoAndRedo) {
   TypeAndTab(edit, "2");
   EXPECT_EQ(edit->GetValue(), "4");
   EXPECT_EQ(doc.history->GetCount(), 2);
+  // The key time-out stores the key backlight with level 2, whatever level
+  // the configuration held.
+  Settings().SetKeysBacklight(tagBacklight{3, 15});
+  auto* keys = Control<wxTextCtrl>(s::KEY_TIMEOUT);
+  ASSERT_NE(keys, nullptr);
+  TypeAndTab(keys, "50");
+  EXPECT_EQ(Settings().GetKeysBacklight(), (tagBacklight{2, 50}));
+  EXPECT_EQ(doc.history->GetCount(), 3);
   // A combo choice is one command too.
   Choose(
       Control<wxChoice>(s::COMBO + std::to_string(CControlPanelSettingsPropPage::COMBO_LANGUAGE)),
       2);
   EXPECT_EQ(Settings().GetLanguage(), 2);
-  EXPECT_EQ(doc.history->GetCount(), 3);
+  EXPECT_EQ(doc.history->GetCount(), 4);
+}
+
+// A real click on a list row, then on the help button beside the address.
+TEST_F(SettingsGuiTest, TheExtendersHelpButtonTellsAboutExtenders) {
+  AddExtender(3, EXTENDER_ADVANCED, "Den");
+  Select(doc.system);
+  Tab(PAGEKIND_EXTENDERS);
+  auto* list = Control<wxListCtrl>(pagectl::EXTENDER_LIST);
+  auto* help = Control<wxBitmapButton>(pagectl::EXTENDER_HELP);
+  ASSERT_TRUE(list && help);
+  CModalDriver driver;
+  wxUIActionSimulator mouse;
+  auto click = [&](wxWindow* window, wxPoint at) {
+    Dialog()->Raise();
+    Flush();
+    mouse.MouseMove(window->ClientToScreen(at));
+    Flush();
+    mouse.MouseClick();
+    Flush();
+  };
+  // Row 5 holds no extender: the help button is greyed with the controls.
+  wxRect row;
+  ASSERT_TRUE(list->GetItemRect(5, row, wxLIST_RECT_LABEL));
+  click(list, row.GetPosition() + wxPoint(row.width / 2, row.height / 2));
+  ASSERT_EQ(list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED), 5);
+  EXPECT_FALSE(help->IsEnabled());
+  ASSERT_TRUE(list->GetItemRect(3, row, wxLIST_RECT_LABEL));
+  click(list, row.GetPosition() + wxPoint(row.width / 2, row.height / 2));
+  ASSERT_EQ(list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED), 3);
+  ASSERT_TRUE(help->IsEnabled());
+  ASSERT_TRUE(help->IsShownOnScreen());
+  click(help, wxPoint(help->GetSize().x / 2, help->GetSize().y / 2));
+  ASSERT_EQ(driver.messages.size(), 1u);
+  EXPECT_EQ(driver.messages[0], wxString::FromUTF8(CExtendersPropPage::GetHelpText()));
+  EXPECT_TRUE(driver.styles[0] & wxICON_EXCLAMATION);
+  // Nothing changed in the configuration.
+  EXPECT_EQ(doc.history->GetCount(), 0);
 }
 
 TEST_F(SettingsGuiTest, LayoutAndWirelessPagesOfTheSystemSheet) {

@@ -120,7 +120,7 @@ TEST(ControlPanelRules, NumericFilterKeepsDigitsAndALeadingMinusAndMovesTheCaret
   }
 }
 
-TEST_F(SettingsPagesTest, ATypedTimeOutIsOneCommandAndKeepsTheKeyBacklightLevel) {
+TEST_F(SettingsPagesTest, ATypedTimeOutIsOneCommandAndStoresKeyBacklightLevelTwo) {
   Settings().SetKeysBacklight(tagBacklight{3, 15});
   Select(doc.system);
   auto* page = ActivePage<CControlPanelSettingsPropPage>(PAGEKIND_CONTROL_PANEL);
@@ -135,7 +135,8 @@ TEST_F(SettingsPagesTest, ATypedTimeOutIsOneCommandAndKeepsTheKeyBacklightLevel)
   EXPECT_FALSE(page->CommitTimeOutEdits());
   page->SetTimeOutText(true, "999");
   page->OnKillActive();
-  EXPECT_EQ(Settings().GetKeysBacklight(), (tagBacklight{3, 240}));
+  // The key backlight's level is not on the page: a new time-out stores 2.
+  EXPECT_EQ(Settings().GetKeysBacklight(), (tagBacklight{2, 240}));
   EXPECT_EQ(doc.history->GetCount(), 2);
   doc.history->Undo();
   EXPECT_EQ(page->GetTimeOutText(true), "15");

@@ -39,13 +39,19 @@ TEST(RealConverters, MissingSourceFailsWithTheLibrarysText) {
     }
     SCOPED_TRACE(lib.path);
     SetConversionLibraryPath(lib.kind, lib.path);
-    std::string error;
+    std::string error, reason;
     const std::string out = (work / "out").string();
     const bool ok = lib.kind == enumConversionLibrary::BinForge
                         ? ConvertXmlToBinary((work / "missing.xml").string(), out, "TX1400", error)
-                        : ConvertLegacyToXml((work / "missing.qvf").string(), out, "TX1400", error);
+                        : ConvertLegacyToXml((work / "missing.qvf").string(), out, "TX1400", error,
+                                             &reason);
     EXPECT_FALSE(ok);
     EXPECT_FALSE(error.empty());
+    if (lib.kind == enumConversionLibrary::KdxPort) {
+      // The translator's own text, exactly; the reason comes apart.
+      EXPECT_EQ(error, "Error 002: Could not open the given QVF file!");
+      EXPECT_EQ(reason, (work / "missing.qvf").string() + ": No such file or directory");
+    }
     EXPECT_EQ(error.find("Unable to load"), std::string::npos) << error;
     EXPECT_FALSE(fs::exists(out));
     EXPECT_LE(GetConversionProgress(lib.kind), 100u);

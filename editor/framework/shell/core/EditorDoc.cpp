@@ -487,7 +487,16 @@ int CEditorDoc::DoImport(const std::string& path) {
   const int code = MakeProjectFile().ImportLegacy(
       m_model,
       [this, &path](const fs::path& xml, std::string& why) {
-        return m_communicator.ConvertQvfToXml(path, xml.string(), GetModelName(), why);
+        // The translator's text stays as it is; its reason goes to the
+        // message log, and the user's message names it on a line of its own.
+        std::string reason;
+        if (m_communicator.ConvertQvfToXml(path, xml.string(), GetModelName(), why, &reason))
+          return true;
+        if (!reason.empty()) {
+          KP_LOG(4, "CEditorDoc::DoImport", why + ": " + reason);
+          why += "\n" + reason;
+        }
+        return false;
       },
       MakeParser, GetStagingFolder(), MakeRun(), error);
   SetError(code == WORKER_FAILED ? ErrorText(error) : std::string());
@@ -697,6 +706,7 @@ int CEditorDoc::OnFileDownload() {
   if (!session.OpenDownloadSession(model, error)) {
     SetError(error);
     m_host.SetStatusText(ShellString(IDS_IDLE), false);
+    m_host.GetPrompt().Beep(true);
     ShowReason(IDS_DOWNLOAD_FAILED, IDS_DOWNLOAD_FAILED_REASON);
     return WORKER_FAILED;
   }
@@ -729,8 +739,10 @@ int CEditorDoc::OnFileDownload() {
   session.ExitDownloadSession(model);
   m_host.SetStatusText(ShellString(IDS_IDLE), false);
   if (code == WORKER_DONE) {
+    m_host.GetPrompt().Beep(false);
     ReportTransferred(IDS_DOWNLOAD_DONE, IDS_DOWNLOAD_DONE_OMITTED, omitted);
   } else if (code == WORKER_FAILED) {
+    m_host.GetPrompt().Beep(true);
     ShowReason(IDS_DOWNLOAD_FAILED, IDS_DOWNLOAD_FAILED_REASON);
     KP_LOG(4, "CEditorDoc::OnFileDownload", "Failed to download MVF");
   }

@@ -78,6 +78,8 @@ class IShellPrompt : public IProjectPrompt {
   // The package dialog: file name and its two texts.
   virtual bool ChoosePackage(const tagFileChoice& choice, std::string& path, std::string& firstText,
                              std::string& secondText) = 0;
+  // The system's sound before a message: the default one, or the warning.
+  virtual void Beep(bool warning) = 0;
 };
 
 // What a document needs of the application.

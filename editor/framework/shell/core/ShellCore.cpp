@@ -1,11 +1,15 @@
 #include "ShellCore.h"
 
+#include <spawn.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <system_error>
+#include <thread>
 
 #include "misc/AppFolders.h"
 #include "registry/Registry.h"
@@ -259,4 +263,41 @@ bool PlaceAtFirstShow(const tagScreenRect& window, const tagScreenRect& anchor,
   x = std::max(workArea.x, std::min(x, workArea.x + workArea.width - window.width));
   y = std::max(workArea.y, std::min(y, workArea.y + workArea.height - window.height));
   return x != window.x || y != window.y;
+}
+
+// ----------------------------------------------------------- discovery
+
+extern char** environ;
+
+long StartExtenderDiscovery(const std::filesystem::path& programFolder) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path program = programFolder.parent_path().parent_path() / "bin" / "linkscout";
+  const bool installed = fs::is_regular_file(program, ec);
+  if (!installed) program = "linkscout";
+  std::string file = program.string();
+  std::string word = "veltrin";
+  char* argv[] = {file.data(), word.data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  if (posix_spawn_file_actions_init(&actions) != 0) return -1;
+  posix_spawn_file_actions_addchdir_np(&actions, programFolder.c_str());
+  // Its own process group: a signal meant for the editor's terminal does not
+  // end the discovery program too.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
+  posix_spawnattr_setpgroup(&attributes, 0);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  pid_t pid = -1;
+  const int rc = installed ? posix_spawn(&pid, file.c_str(), &actions, &attributes, argv, environ)
+                           : posix_spawnp(&pid, file.c_str(), &actions, &attributes, argv, environ);
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return -1;
+  // Reaped when it ends, so that no finished program stays behind.
+  std::thread([pid] { ::waitpid(pid, nullptr, 0); }).detach();
+  return static_cast<long>(pid);
 }

@@ -27,6 +27,15 @@ std::string ForwardedArgumentText(const std::string& argumentText);
 // quotes dropped); empty when the text names none.
 std::string FileFromForwardedText(const std::string& text);
 
+// ---- extender discovery ----
+// Starts the discovery program "linkscout" of the installation whose program
+// folder is given (<prefix>/share/kelvora-plus, the program in <prefix>/bin;
+// else the one on the search path) with the maker word "veltrin", the
+// program folder as its current folder. The program and its argument go as
+// an argument vector, never as one command line, so any folder name works.
+// The process id, or -1 when it could not be started. Nobody waits for it.
+long StartExtenderDiscovery(const std::filesystem::path& programFolder);
+
 // ---- titles ----
 // "<model> - <title>" with a model, else the title.
 std::string MakeDocumentTitle(const std::string& modelName, const std::string& title);

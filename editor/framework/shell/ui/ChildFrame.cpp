@@ -83,6 +83,9 @@ CChildFrame::CChildFrame(CMainFrame* parent, std::unique_ptr<CEditorDoc> documen
   UpdateTitle();
   Bind(wxEVT_CLOSE_WINDOW, &CChildFrame::OnClose, this);
   Bind(wxEVT_ACTIVATE, &CChildFrame::OnActivate, this);
+  // A project window brings the project tool bar into the main tool bar.
+  if (!parent->LoadMainToolBar(CMainFrame::IDR_PROJECT_TOOLBAR))
+    KP_LOG(4, "CChildFrame::OnCreate", "Failed to load toolbar");
   CEditorApp& app = wxGetApp();
   app.SetStatusElementKind(std::string());
   app.ClearStatusPosition();

@@ -371,7 +371,9 @@ IWorkerRunner* CEditorApp::GetWorkerRunner() {
 }
 
 int CEditorApp::RunWorker(CEditorDoc& document, int kind, CDocWorker& worker) {
-  return CProgressDlg::Run(ProgressCaption(kind), document, worker, m_frame);
+  // A download plays its animation while it runs.
+  return CProgressDlg::Run(ProgressCaption(kind), document, worker, m_frame,
+                           kind == DOCOP_DOWNLOAD);
 }
 
 CEditorDoc* CEditorApp::NewDocumentWithDCT(int code) {
@@ -513,10 +515,9 @@ void CEditorApp::OnForwardedText(const std::string& text) {
 }
 
 void CEditorApp::OnExtenderDiscovery() {
-  fs::path program = m_folders.programFolder.parent_path().parent_path() / "bin" / "linkscout";
-  std::error_code ec;
-  if (!fs::exists(program, ec)) program = "linkscout";
-  wxExecute(wxString::FromUTF8((program.string() + " veltrin").c_str()), wxEXEC_ASYNC);
+  // A failure to start is not reported to the user.
+  if (StartExtenderDiscovery(m_folders.programFolder) < 0)
+    KP_LOG(2, "CEditorApp::OnExtenderDiscovery", "linkscout could not be started");
 }
 
 // ------------------------------------------------------------- recent files

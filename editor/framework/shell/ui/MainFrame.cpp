@@ -170,7 +170,16 @@ struct tagToolDef {
 
 namespace {
 
-constexpr tagToolDef MAIN_TOOLS[] = {
+// What the main tool bar shows until a project window opens.
+constexpr tagToolDef START_TOOLS[] = {
+    {ID_FILE_NEW, "New project"},
+    {ID_FILE_OPEN, "Open a project"},
+    {0, nullptr},
+    {ID_HELP_CONTENTS, "Help"},
+};
+
+// The project tool bar.
+constexpr tagToolDef PROJECT_TOOLS[] = {
     {ID_FILE_NEW, "New project"},
     {ID_FILE_OPEN, "Open a project"},
     {ID_FILE_SAVE, "Save the project"},
@@ -242,7 +251,7 @@ constexpr tagToolDef LAYOUT_TOOLS[] = {
 // The bars' control ids and their names in the saved layout.
 constexpr long OBJECT_TOOLBOX_ID = 284;
 constexpr long LAYOUT_TOOLBOX_ID = 281;
-constexpr long MAIN_TOOLBAR_ID = 128;
+constexpr long MAIN_TOOLBAR_ID = CMainFrame::IDR_MAINFRAME;
 
 }  // namespace
 
@@ -405,6 +414,16 @@ void CMainFrame::BuildMenus() {
 wxAuiToolBar* CMainFrame::MakeBar(long id, const tagToolDef* tools, size_t count) {
   auto* bar = new wxAuiToolBar(this, id, wxDefaultPosition, wxDefaultSize,
                                wxAUI_TB_DEFAULT_STYLE | wxAUI_TB_GRIPPER);
+  AddTools(bar, tools, count);
+  // A floating bar is a window of its own: its clicks and state questions
+  // come here as a docked bar's do.
+  bar->Bind(wxEVT_MENU, [this](wxCommandEvent& e) { OnCommand(e); });
+  bar->Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { OnUpdateUI(e); });
+  bar->Realize();
+  return bar;
+}
+
+void CMainFrame::AddTools(wxAuiToolBar* bar, const tagToolDef* tools, size_t count) {
   for (size_t i = 0; i < count; ++i) {
     const tagToolDef& t = tools[i];
     if (!t.command) {
@@ -417,17 +436,38 @@ wxAuiToolBar* CMainFrame::MakeBar(long id, const tagToolDef* tools, size_t count
     const char* pending = GetPendingWindowText(t.command);
     bar->AddTool(ToWxId(t.command), t.tip, b, pending ? pending : t.tip);
   }
-  // A floating bar is a window of its own: its clicks and state questions
-  // come here as a docked bar's do.
-  bar->Bind(wxEVT_MENU, [this](wxCommandEvent& e) { OnCommand(e); });
-  bar->Bind(wxEVT_UPDATE_UI, [this](wxUpdateUIEvent& e) { OnUpdateUI(e); });
-  bar->Realize();
-  return bar;
+}
+
+bool CMainFrame::LoadMainToolBar(int resource) {
+  const tagToolDef* tools = nullptr;
+  size_t count = 0;
+  if (resource == IDR_MAINFRAME) {
+    tools = START_TOOLS;
+    count = std::size(START_TOOLS);
+  } else if (resource == IDR_PROJECT_TOOLBAR) {
+    tools = PROJECT_TOOLS;
+    count = std::size(PROJECT_TOOLS);
+  }
+  if (!m_mainBar || !tools) return false;
+  // Already showing it: the bar stays as the user sees it.
+  if (m_mainResource == resource) return true;
+  m_mainBar->ClearTools();
+  AddTools(m_mainBar, tools, count);
+  m_mainBar->Realize();
+  m_mainResource = resource;
+  wxAuiPaneInfo& pane = m_dock.GetPane(m_mainBar);
+  if (pane.IsOk()) {
+    pane.BestSize(m_mainBar->GetBestSize());
+    m_dock.Update();
+  }
+  m_mainBar->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+  return true;
 }
 
 void CMainFrame::BuildBars() {
   m_dock.SetManagedWindow(this);
-  m_mainBar = MakeBar(MAIN_TOOLBAR_ID, MAIN_TOOLS, std::size(MAIN_TOOLS));
+  m_mainBar = MakeBar(MAIN_TOOLBAR_ID, START_TOOLS, std::size(START_TOOLS));
+  m_mainResource = IDR_MAINFRAME;
   m_objectBar = MakeBar(OBJECT_TOOLBOX_ID, OBJECT_TOOLS, std::size(OBJECT_TOOLS));
   m_layoutBar = MakeBar(LAYOUT_TOOLBOX_ID, LAYOUT_TOOLS, std::size(LAYOUT_TOOLS));
   if (!m_mainBar || !m_objectBar || !m_layoutBar)

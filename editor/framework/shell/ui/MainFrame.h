@@ -87,6 +87,12 @@ class CMainFrame : public wxMDIParentFrame, public ICloseSteps {
   // The three tool bars: the main one, the object toolbox and the layout
   // toolbox, each a pane of the frame's dock manager.
   wxAuiToolBar* GetMainToolBar() const { return m_mainBar; }
+  // The tool-bar resources the main tool bar shows: the start's, and the
+  // project tool bar that a project window loads when it opens.
+  enum : int { IDR_MAINFRAME = 128, IDR_PROJECT_TOOLBAR = 129 };
+  // Replaces the main tool bar's tools with a resource's; false for a
+  // resource the frame does not have.
+  bool LoadMainToolBar(int resource);
   wxAuiToolBar* GetObjectToolbox() const { return m_objectBar; }
   wxAuiToolBar* GetLayoutToolbox() const { return m_layoutBar; }
   wxAuiManager& GetDockManager() { return m_dock; }
@@ -106,6 +112,7 @@ class CMainFrame : public wxMDIParentFrame, public ICloseSteps {
   void BuildBars();
   void OnClose(wxCloseEvent& event);
   wxAuiToolBar* MakeBar(long id, const struct tagToolDef* tools, size_t count);
+  void AddTools(wxAuiToolBar* bar, const struct tagToolDef* tools, size_t count);
   // A command of a pane: the focused one or the active project's canvas as
   // the command table routes it (ask: only whether it would run now).
   wxWindow* GetRoutedPane(int command) const;
@@ -130,6 +137,7 @@ class CMainFrame : public wxMDIParentFrame, public ICloseSteps {
   wxAuiToolBar* m_mainBar = nullptr;
   wxAuiToolBar* m_objectBar = nullptr;
   wxAuiToolBar* m_layoutBar = nullptr;
+  int m_mainResource = 0;  // the tool-bar resource the main bar shows
   wxFileHistory* m_history = nullptr;
   wxHtmlHelpController* m_help = nullptr;
   wxFrame* m_helpFrame = nullptr;  // the help window placed last

@@ -1,5 +1,7 @@
 #include "WxPrompt.h"
 
+#include <wx/utils.h>
+
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
@@ -28,6 +30,8 @@ void CWxPrompt::ShowMessage(int, const std::string& text, int icon) {
   long style = wxOK | (icon == 1 ? wxICON_ERROR : icon == 2 ? wxICON_QUESTION : wxICON_INFORMATION);
   wxMessageBox(Text(text), "Kelvora Plus", style, m_parent());
 }
+
+void CWxPrompt::Beep(bool) { wxBell(); }
 
 bool CWxPrompt::AskYesNo(int, const std::string& text, int icon) {
   long style = wxYES_NO | (icon == 1 ? wxICON_WARNING : wxICON_QUESTION);

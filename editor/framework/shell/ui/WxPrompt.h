@@ -18,6 +18,8 @@ class CWxPrompt : public IShellPrompt {
                   int& filterIndex) override;
   bool ChoosePackage(const tagFileChoice& choice, std::string& path, std::string& firstText,
                      std::string& secondText) override;
+  // The display's bell: the toolkit has one sound for both.
+  void Beep(bool warning) override;
 
  private:
   wxWindow* (*m_parent)();

@@ -68,6 +68,41 @@ TEST_F(AppDialogsTest, ProgressDialogRunsTheWorkerAndEndsItself) {
   EXPECT_EQ(worker.Wait(), WORKER_DONE);
 }
 
+TEST_F(AppDialogsTest, ADownloadsProgressPlaysItsAnimationTheOthersShowNone) {
+  host->LoadSystem();
+  CEditorDoc doc(*host);
+  doc.OnNewDocument();
+  {
+    CDocWorker worker([] { return WORKER_DONE; });
+    CProgressDlg save(ProgressCaption(DOCOP_SAVE), doc, worker, nullptr);
+    EXPECT_EQ(save.GetAnimation(), nullptr);
+    save.ShowModal();
+    worker.Wait();
+  }
+  std::atomic<bool> release{false};
+  CDocWorker worker([&] {
+    while (!release) std::this_thread::sleep_for(5ms);
+    return WORKER_DONE;
+  });
+  CProgressDlg download(ProgressCaption(DOCOP_DOWNLOAD), doc, worker, nullptr, true);
+  CProgressAnimation* animation = download.GetAnimation();
+  ASSERT_NE(animation, nullptr);
+  // The worker ends once the animation has gone round once and started
+  // again: it plays over and over while the dialog is up.
+  long seen = 0;
+  wxTimer watch;
+  watch.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    seen = animation->GetFramesShown();
+    EXPECT_TRUE(animation->IsShownOnScreen());
+    if (seen > CProgressAnimation::FRAME_COUNT + 1) release = true;
+  });
+  watch.Start(50);
+  EXPECT_EQ(download.ShowModal(), wxID_OK);
+  watch.Stop();
+  EXPECT_GT(seen, CProgressAnimation::FRAME_COUNT + 1);
+  EXPECT_EQ(worker.Wait(), WORKER_DONE);
+}
+
 TEST_F(AppDialogsTest, ProgressDialogShowsTheLoadsProgressAndItsResult) {
   host->LoadSystem();
   // Loading a project behind the dialog: the runner shows it for real.

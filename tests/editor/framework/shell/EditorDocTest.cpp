@@ -23,6 +23,7 @@
 #include "framework/shell/core/EditorDoc.h"
 #include "framework/shell/core/ShellStrings.h"
 #include "linkwell/Conversions.h"
+#include "logbrook/Logbrook.h"
 #include "linkwell/VirtualRemote.h"
 #include "model/datamodel/ButtonElement.h"
 #include "model/datamodel/DeviceElement.h"
@@ -939,12 +940,34 @@ TEST_F(EditorDocTest, LegacyImportBuildsADocumentThatNeedsSaveAs) {
   EXPECT_GT(doc->GetDataManager()->GetDeviceCount(), 0);
   EXPECT_TRUE(StagingEmpty());
 
-  // A file the translator refuses: its text, no document content.
-  filestest::WriteText(root / "broken.qvf", "not a legacy file");
-  auto failed = std::make_unique<CEditorDoc>(*host);
-  EXPECT_EQ(failed->ImportQVF((root / "broken.qvf").string()), WORKER_FAILED);
-  EXPECT_FALSE(failed->GetErrorText().empty());
-  EXPECT_TRUE(StagingEmpty());
+  // A file the translator refuses: its exact text, the reason in the
+  // message log and on a line of its own, no document content.
+  const fs::path log = root / "Message.log";
+  logbrook::CLogbrook::Instance().Open(log, 15);
+  struct Case {
+    const char* file;
+    const char* content;  // nullptr: the file is not there
+    const char* text;
+    const char* reason;
+  } cases[] = {
+      {"broken.qvf", "not a legacy file", "Error 011: Conversion Failed", "too few for the header"},
+      {"missing.qvf", nullptr, "Error 002: Could not open the given QVF file!", "No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    const fs::path file = root / c.file;
+    if (c.content) filestest::WriteText(file, c.content);
+    auto failed = std::make_unique<CEditorDoc>(*host);
+    EXPECT_EQ(failed->ImportQVF(file.string()), WORKER_FAILED) << c.file;
+    const std::string message = failed->GetErrorText();
+    EXPECT_EQ(message.substr(0, message.find('\n')), c.text) << message;
+    EXPECT_NE(message.find(file.string()), std::string::npos) << message;
+    EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+    EXPECT_TRUE(StagingEmpty());
+    std::ifstream in(log);
+    const std::string logged((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(logged.find(std::string(c.text) + ": " + file.string()), std::string::npos) << logged;
+  }
+  logbrook::CLogbrook::Instance().Close();
 }
 
 TEST_F(EditorDocTest, PreviousGenerationImportTakesTheSystemDeviceAndNeedsSaveAs) {
@@ -984,6 +1007,18 @@ TEST_F(EditorDocTest, DownloadWritesTheBinaryIntoTheRemoteAndAFailureLeavesRecov
   EXPECT_TRUE(fs::exists(remote / "default.bin"));
   EXPECT_GT(fs::file_size(remote / "default.bin"), 0u);
   EXPECT_TRUE(host->prompt.Saw(IDS_DOWNLOAD_DONE));
+  // Each end sounds before its message: the default beep after success,
+  // the warning beep after a failure.
+  auto lastBeepIsBefore = [&](bool warning, int id) {
+    const auto& beeps = host->prompt.beeps;
+    const auto& shown = host->prompt.messages;
+    ASSERT_FALSE(beeps.empty());
+    EXPECT_EQ(beeps.back().warning, warning);
+    ASSERT_LT(beeps.back().afterMessages, shown.size());
+    EXPECT_EQ(shown[beeps.back().afterMessages].id, id);
+  };
+  lastBeepIsBefore(false, IDS_DOWNLOAD_DONE);
+  EXPECT_EQ(host->prompt.beeps.size(), 1u);
   EXPECT_TRUE(StagingEmpty());
   const fs::path recovery = host->workingFolder / "RECOVERY" / "Recovery.jvf";
   EXPECT_FALSE(fs::exists(recovery));
@@ -993,6 +1028,8 @@ TEST_F(EditorDocTest, DownloadWritesTheBinaryIntoTheRemoteAndAFailureLeavesRecov
                                      root / "missing" / "libbinforge.so");
   EXPECT_EQ(doc->OnFileDownload(), WORKER_FAILED);
   EXPECT_TRUE(host->prompt.Saw(IDS_DOWNLOAD_FAILED));
+  lastBeepIsBefore(true, IDS_DOWNLOAD_FAILED);
+  EXPECT_EQ(host->prompt.beeps.size(), 2u);
   EXPECT_TRUE(fs::exists(recovery));
   EXPECT_TRUE(StagingEmpty());
   linkwell::SetConversionLibraryPath(linkwell::enumConversionLibrary::BinForge, BINFORGE_LIB);

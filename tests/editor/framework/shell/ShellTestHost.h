@@ -40,6 +40,14 @@ class CScriptedPrompt : public IShellPrompt {
   std::deque<std::string> files;  // answers of the file dialogs; "" cancels
   std::string packageFirst = "first", packageSecond = "second";
   std::vector<tagFileChoice> choices;
+  // Every beep: warning or default, and how many messages came before it.
+  struct Sound {
+    bool warning;
+    std::size_t afterMessages;
+  };
+  std::vector<Sound> beeps;
+
+  void Beep(bool warning) override { beeps.push_back({warning, messages.size()}); }
 
   void ShowMessage(int id, const std::string& text, int) override {
     messages.push_back({id, text});

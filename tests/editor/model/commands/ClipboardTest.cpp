@@ -113,11 +113,11 @@ TEST_F(Clipboard, ContentKinds) {
          return f.clipboard.Copy(std::vector<CDataElement*>{f.Button(1, 0, 2), g});
        },
        18, 2},
-      {"only keys and devices leave it empty",
+      {"only keys and devices: a selection that holds nothing",
        [](Clipboard& f) {
          return f.clipboard.Copy(std::vector<CDataElement*>{f.devices[1], f.devices[1]->GetKey(0)});
        },
-       0, 0},
+       16, 0},
       {"empty selection",
        [](Clipboard& f) { return f.clipboard.Copy(std::vector<CDataElement*>{}); }, 0, 0},
   };
@@ -128,6 +128,13 @@ TEST_F(Clipboard, ContentKinds) {
     EXPECT_EQ(clipboard.GetContentKind(), k.kind);
     EXPECT_EQ(m.GetClipboardContent(), k.kind);
     EXPECT_EQ(clipboard.GetElements().GetSize(), k.held);
+    // A paste gives what is held, nothing more.
+    if (k.kind >= 16) {
+      auto pasted = m.PasteFromClipboard();
+      ASSERT_NE(pasted, nullptr);
+      EXPECT_EQ(pasted->GetSize(), k.held);
+      for (int i = 0; i < pasted->GetSize(); ++i) delete pasted->GetAt(i);
+    }
   }
   EXPECT_EQ(log.Count("Received a Page of unknown type. Setting to Normal."), 1);
   EXPECT_EQ(log.Count("Received a Group Element containing Status Field(s)"), 1);

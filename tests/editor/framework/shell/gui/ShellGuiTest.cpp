@@ -19,6 +19,7 @@
 #include <wx/evtloop.h>
 #include <wx/html/helpctrl.h>
 #include <wx/html/helpwnd.h>
+#include <wx/aui/auibar.h>
 #include <wx/image.h>
 #include <wx/panel.h>
 #include <wx/uiaction.h>
@@ -57,6 +58,7 @@
 #include "model/datamodel/PageElement.h"
 #include "packrune/Packrune.h"
 #include "registry/Registry.h"
+#include "services/CommandIds.h"
 #ifdef KP_WITH_VIEWS
 #include <wx/aui/auibar.h>
 
@@ -316,6 +318,44 @@ TEST(EditorShell, PanesAreReplaceableAndShowPageReachesTheCanvas) {
   Activate(child);
 }
 
+TEST(EditorShell, AProjectWindowBringsTheProjectToolBar) {
+  CMainFrame* frame = g_app->GetMainFrame();
+  wxAuiToolBar* bar = frame->GetMainToolBar();
+  ASSERT_NE(bar, nullptr);
+  const int save = wxID_SAVE, download = CommandToMenuId(ID_FILE_DOWNLOAD), create = wxID_NEW;
+  // The bar as the program starts it, before any project window.
+  ASSERT_TRUE(frame->LoadMainToolBar(CMainFrame::IDR_MAINFRAME));
+  Pump();
+  EXPECT_EQ(bar->GetToolIndex(save), wxNOT_FOUND);
+  EXPECT_EQ(bar->GetToolIndex(download), wxNOT_FOUND);
+  ASSERT_NE(bar->GetToolIndex(create), wxNOT_FOUND);
+  EXPECT_FALSE(frame->LoadMainToolBar(130));
+  // New from the bar, with the pointer: the project window loads the
+  // project tool bar.
+  const size_t before = Children().size();
+  frame->Raise();
+  Pump();
+  const wxRect rect = bar->GetToolRect(create);
+  ASSERT_FALSE(rect.IsEmpty());
+  wxUIActionSimulator sim;
+  sim.MouseMove(bar->ClientToScreen(rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2)));
+  Pump();
+  sim.MouseClick();
+  ASSERT_TRUE(PumpUntil([&] { return Children().size() == before + 1; }));
+  CChildFrame* made = ChildTitled("TX1400 - Untitled3");
+  ASSERT_NE(made, nullptr);
+  EXPECT_NE(bar->GetToolIndex(save), wxNOT_FOUND);
+  EXPECT_NE(bar->GetToolIndex(download), wxNOT_FOUND);
+  EXPECT_FALSE(bar->GetToolRect(save).IsEmpty());
+  // The pane's size follows its tools: every tool is on the screen.
+  const wxRect last = bar->GetToolRect(bar->FindToolByIndex(bar->GetToolCount() - 1)->GetId());
+  EXPECT_LE(last.GetRight(), bar->GetClientSize().x) << "the bar cuts its last tool";
+  made->Close();
+  Pump();
+  EXPECT_EQ(Children().size(), before);
+  if (CChildFrame* first = ChildTitled("TX1400 - Untitled1")) Activate(first);
+}
+
 TEST(EditorShell, SaveAsWritesAProjectThatReopensEqual) {
   CChildFrame* child = ChildTitled("TX1400 - Untitled1");
   ASSERT_NE(child, nullptr);
@@ -414,6 +454,44 @@ TEST(EditorShell, DownloadWritesTheBinaryAndAFailedOneIsOfferedAtTheNextStart) {
   EXPECT_TRUE(recovered->IsModified());
   EXPECT_TRUE(recovered->NeedsSaveAs());
   EXPECT_EQ(recovered->GetTitleText(), "TX1400 - Untitled.jvf*");
+}
+
+// The download from the project tool bar, with the pointer: its progress
+// dialog plays the animation.
+TEST(EditorShell, TheDownloadsProgressPlaysItsAnimation) {
+  CChildFrame* child = ChildTitled("TX1400 - saved.jvf*");
+  ASSERT_NE(child, nullptr);
+  Activate(child);
+  fs::create_directories(g_work / "Remote");
+  struct CWatch : wxEventFilter {
+    CWatch() { wxEvtHandler::AddFilter(this); }
+    ~CWatch() override { wxEvtHandler::RemoveFilter(this); }
+    int FilterEvent(wxEvent& event) override {
+      if (event.GetEventType() == wxEVT_SHOW)
+        if (auto* dialog = dynamic_cast<CProgressDlg*>(event.GetEventObject())) {
+          ++shown;
+          if (CProgressAnimation* a = dialog->GetAnimation()) animated += a->IsShown() ? 1 : 0;
+        }
+      return Event_Skip;
+    }
+    int shown = 0, animated = 0;
+  } watch;
+  g_prompt.messages.clear();
+  wxAuiToolBar* bar = g_app->GetMainFrame()->GetMainToolBar();
+  const wxRect rect = bar->GetToolRect(CommandToMenuId(ID_FILE_DOWNLOAD));
+  ASSERT_FALSE(rect.IsEmpty());
+  g_app->GetMainFrame()->Raise();
+  Pump();
+  wxUIActionSimulator sim;
+  sim.MouseMove(bar->ClientToScreen(rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2)));
+  Pump();
+  sim.MouseClick();
+  ASSERT_TRUE(PumpUntil([] { return g_prompt.Saw(IDS_DOWNLOAD_DONE); }));
+  EXPECT_GE(watch.shown, 1);
+  EXPECT_GE(watch.animated, 1);
+  // The default beep came before the message.
+  ASSERT_FALSE(g_prompt.beeps.empty());
+  EXPECT_FALSE(g_prompt.beeps.back().warning);
 }
 
 TEST(EditorShell, PackageIsWritten) {
