@@ -277,7 +277,11 @@ class CancelPrompt : public ICommandPrompt {
 };
 
 TEST_F(PropSheetGuiTest, ExtenderTicksAndAddressesOnTheSystemSheet) {
-  // The system device as the tree reports it.
+  // The system device as the tree reports it. The canvas takes the window
+  // back whenever it gets the keyboard, as it should; here the user works
+  // in the tree, so the canvas's frame is put away first.
+  frame->Hide();
+  Flush();
   View tree(IPropertySelectionView::VIEWKIND_TREE, &doc);
   tree.Select(1, doc.system);
   mgr->SetActiveView(&tree, 2);
