@@ -111,6 +111,17 @@ class SettingsGuiTest : public ManagerTest {
     EXPECT_NE(w, nullptr) << name;
     return dynamic_cast<T*>(w);
   }
+  // A real pointer click near the left edge of a control (a radio button's
+  // circle, a check box's box).
+  void ClickOn(wxWindow* window) {
+    Dialog()->Raise();
+    Flush();
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(window->ClientToScreen(wxPoint(8, window->GetSize().y / 2)));
+    Flush();
+    mouse.MouseClick();
+    Flush();
+  }
   // Types the text over the edit's content and presses Tab: real keys
   // where the display takes them, else the same text and a real focus move.
   void TypeAndTab(wxTextCtrl* edit, const wxString& text) {
@@ -274,11 +285,8 @@ TEST_F(SettingsGuiTest, LayoutAndWirelessPagesOfTheSystemSheet) {
   ASSERT_NE(on, nullptr);
   EXPECT_TRUE(on->GetValue());
   auto* managed = Control<wxRadioButton>(std::string(s::WIFI_MODE) + "1");
-  managed->SetValue(true);
-  wxCommandEvent click(wxEVT_RADIOBUTTON, managed->GetId());
-  click.SetEventObject(managed);
-  managed->GetEventHandler()->ProcessEvent(click);
-  Flush();
+  ASSERT_NE(managed, nullptr);
+  ClickOn(managed);
   EXPECT_EQ(Settings().GetWifiSettings().mode, 1);
   auto* hex = Control<wxTextCtrl>(s::WIFI_HEX);
   auto* name = Control<wxTextCtrl>(s::WIFI_NAME);
@@ -299,11 +307,8 @@ TEST_F(SettingsGuiTest, TheKeyWarningShowsWholeInsideThePage) {
   Tab(PAGEKIND_WIFI);
   auto* managed = Control<wxRadioButton>(std::string(s::WIFI_MODE) + "1");
   ASSERT_NE(managed, nullptr);
-  managed->SetValue(true);
-  wxCommandEvent click(wxEVT_RADIOBUTTON, managed->GetId());
-  click.SetEventObject(managed);
-  managed->GetEventHandler()->ProcessEvent(click);
-  Flush();
+  ClickOn(managed);
+  ASSERT_TRUE(managed->GetValue());
   auto* warning = Control<wxStaticText>(s::WIFI_KEY_WARNING);
   ASSERT_NE(warning, nullptr);
   // Pass phrases too short (both give the warning).
@@ -462,11 +467,8 @@ TEST_F(SettingsGuiTest, WhatTheWindowsSetReachesTheRemoteAndUndoTakesItBack) {
   Choose(Control<wxChoice>(s::COMBO + std::to_string(P::COMBO_TIME_ZONE)), 40);
   Tab(PAGEKIND_WIFI);
   auto* managed = Control<wxRadioButton>(std::string(s::WIFI_MODE) + "1");
-  managed->SetValue(true);
-  wxCommandEvent click(wxEVT_RADIOBUTTON, managed->GetId());
-  click.SetEventObject(managed);
-  managed->GetEventHandler()->ProcessEvent(click);
-  Flush();
+  ASSERT_NE(managed, nullptr);
+  ClickOn(managed);
   Choose(Control<wxChoice>(s::WIFI_ENCRYPTION), 3);
   TypeAndTab(Control<wxTextCtrl>(s::WIFI_PHRASE), "correct horse");
   Tab(PAGEKIND_LAYOUT);
