@@ -5,6 +5,7 @@
 
 #include <wx/app.h>
 #include <wx/evtloop.h>
+#include <wx/uiaction.h>
 
 #include <chrono>
 #include <thread>
@@ -25,6 +26,20 @@ bool PumpUntil(Done done, std::chrono::milliseconds limit = std::chrono::seconds
 
 inline void Pump(std::chrono::milliseconds time = std::chrono::milliseconds(200)) {
   PumpUntil([] { return false; }, time);
+}
+
+// A real key press (with modifiers) and real typing, each followed by a
+// pump so that the windows have handled them.
+inline void Key(int code, int modifiers = wxMOD_NONE) {
+  wxUIActionSimulator sim;
+  sim.Char(code, modifiers);
+  Pump();
+}
+
+inline void Type(const char* text) {
+  wxUIActionSimulator sim;
+  sim.Text(text);
+  Pump();
 }
 
 }  // namespace guitest

@@ -110,16 +110,8 @@ void Click(wxWindow* window) {
   const wxSize size = window->GetSize();
   ClickAt(window->GetScreenPosition() + wxPoint(size.x / 2, size.y / 2));
 }
-void Key(int code, int modifiers = wxMOD_NONE) {
-  wxUIActionSimulator sim;
-  sim.Char(code, modifiers);
-  Pump();
-}
-void Type(const char* text) {
-  wxUIActionSimulator sim;
-  sim.Text(text);
-  Pump();
-}
+using guitest::Key;
+using guitest::Type;
 // The centre of a toolkit widget inside `owner`, on the screen.
 wxPoint CentreOf(wxWindow* owner, void* widget) {
   int x = 0, y = 0;

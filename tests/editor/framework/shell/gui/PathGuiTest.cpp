@@ -129,17 +129,9 @@ wxPoint Centre(wxWindow* window) {
 
 void ClickOn(wxWindow* window) { ClickAt(window, Centre(window)); }
 
-void Key(int code, int modifiers = wxMOD_NONE) {
-  wxUIActionSimulator sim;
-  sim.Char(code, modifiers);
-  Pump();
-}
+using guitest::Key;
 
-void Type(const char* text) {
-  wxUIActionSimulator sim;
-  sim.Text(text);
-  Pump();
-}
+using guitest::Type;
 
 // Replaces what a text field holds by typing, as a user does.
 void TypeInto(wxWindow* field, const char* text) {

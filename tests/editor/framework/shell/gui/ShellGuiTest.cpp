@@ -754,11 +754,7 @@ void ClickTool(wxAuiToolBar* bar, int command) {
 }
 
 // A key to the window that has the focus.
-void Key(int code, int modifiers = wxMOD_NONE) {
-  wxUIActionSimulator sim;
-  sim.Char(code, modifiers);
-  Pump();
-}
+using guitest::Key;
 
 std::vector<int> LeftEdges(CPageElement* page) {
   std::vector<int> x;
