@@ -362,20 +362,28 @@ TEST_F(CarryonProgramTest, BadPackagesEndWithTheirMessageAndLeaveNothing) {
 }
 
 // A second downloader: two processes on one display and one home.
-class CarryonSecondStartTest : public CarryonProgramTest {
+// The home of both is short, or deeper than a Unix socket's name has room
+// for (a little over a hundred bytes): the socket then lives elsewhere.
+class CarryonSecondStartTest : public CarryonProgramTest,
+                               public ::testing::WithParamInterface<bool> {
  protected:
   void SetUp() override {
     CarryonProgramTest::SetUp();
     if (IsSkipped()) return;
-    // The home of both: a short path, as a socket's name has room for
-    // little more than a hundred bytes.
     char name[] = "/tmp/kp-carryon-XXXXXX";
     ASSERT_NE(mkdtemp(name), nullptr);
-    dir = name;
+    root = name;
+    dir = root;
+    if (GetParam()) {
+      dir = root / "a home folder deep enough" / "that the socket of the downloader" / "cannot lie in it";
+      ASSERT_TRUE(fs::create_directories(dir));
+      ASSERT_GT((dir / (std::string(".") + CARRYON_APP_NAME + ".socket")).string().size(), 108u);
+    }
   }
   void TearDown() override {
-    if (dir.string().starts_with("/tmp/kp-carryon-")) fs::remove_all(dir);
+    if (root.string().starts_with("/tmp/kp-carryon-")) fs::remove_all(root);
   }
+  fs::path root;
   // Starts a program with HOME set to the test's folder; its standard
   // error goes to a file.
   pid_t Spawn(const fs::path& program, const fs::path& errors) {
@@ -431,7 +439,7 @@ class CarryonSecondStartTest : public CarryonProgramTest {
 
 // The running downloader's side here: the second start asks it to come to
 // the front, then ends at once without a message and without unpacking.
-TEST_F(CarryonSecondStartTest, ASecondStartRaisesTheFirstAndEndsQuietly) {
+TEST_P(CarryonSecondStartTest, ASecondStartRaisesTheFirstAndEndsQuietly) {
   CCarryonInstance first(wxString::FromUTF8(dir.string()));
   ASSERT_TRUE(first.IsFirst());
   int raised = 0;
@@ -452,11 +460,12 @@ TEST_F(CarryonSecondStartTest, ASecondStartRaisesTheFirstAndEndsQuietly) {
 
 // Two real downloaders: the first shows its dialog; the second ends quietly
 // and leaves the first running.
-TEST_F(CarryonSecondStartTest, TwoDownloadersLeaveOneRunning) {
+TEST_P(CarryonSecondStartTest, TwoDownloadersLeaveOneRunning) {
   const fs::path package = Package();
   const pid_t first = Spawn(package, dir / "first.err");
   ASSERT_GT(first, 0);
-  const fs::path socket = dir / (std::string(".") + CARRYON_APP_NAME + ".socket");
+  const fs::path socket = OneInstanceSocketPath(dir.string(), std::string(".") + CARRYON_APP_NAME + ".socket");
+  ASSERT_FALSE(socket.empty());
   bool serving = false;
   for (int i = 0; i < 3000 && !serving; ++i) {
     serving = fs::exists(socket);
@@ -472,5 +481,8 @@ TEST_F(CarryonSecondStartTest, TwoDownloadersLeaveOneRunning) {
   kill(first, SIGTERM);
   waitpid(first, &status, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Home, CarryonSecondStartTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Deep" : "Short"; });
 
 }  // namespace

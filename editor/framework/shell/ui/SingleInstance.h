@@ -3,30 +3,25 @@
 // argument text to the first one and ends.
 #pragma once
 
-#include <wx/ipc.h>
-#include <wx/snglinst.h>
-
 #include <functional>
-#include <memory>
 #include <string>
+
+#include "oneinstance/OneInstance.h"
 
 class CSingleInstance {
  public:
   using Receiver = std::function<void(const std::string&)>;
   explicit CSingleInstance(std::string folder);
-  ~CSingleInstance();
 
   // True when another instance holds the lock.
-  bool IsAnotherRunning();
+  bool IsAnotherRunning() { return m_instance.IsAnotherRunning(); }
   // Second start: hands the text to the first instance; false when no
   // instance listened (nothing was sent).
-  bool Forward(const std::string& text);
+  bool Forward(const std::string& text) { return m_instance.Send(text); }
   // First start: listens for the texts of later starts.
   bool Listen(Receiver receiver);
-  std::string GetSocketPath() const;
+  std::string GetSocketPath() const { return m_instance.SocketPath(); }
 
  private:
-  std::string m_folder;
-  std::unique_ptr<wxSingleInstanceChecker> m_checker;
-  std::unique_ptr<wxServer> m_server;
+  COneInstance m_instance;
 };

@@ -1,0 +1,123 @@
+// Where the single-instance socket lives, and that a later start never talks
+// to a socket it does not own.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "oneinstance/OneInstance.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class SocketPath : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* home = std::getenv("KP_TEST_HOME");
+    base = fs::path(home ? home : "/tmp") / "oneinstance";
+    fs::remove_all(base);
+    fs::create_directories(base);
+    if (const char* run = std::getenv("XDG_RUNTIME_DIR")) savedRuntime = run;
+  }
+  void TearDown() override {
+    if (savedRuntime.empty())
+      unsetenv("XDG_RUNTIME_DIR");
+    else
+      setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
+    fs::remove_all(base);
+  }
+  // A folder whose own path is `length` bytes long.
+  std::string FolderOfLength(size_t length) {
+    std::string f = (base / "f").string();
+    f.resize(length, 'x');
+    return f;
+  }
+  fs::path base;
+  std::string savedRuntime;
+};
+
+TEST_F(SocketPath, LiesInTheFolderWhileItFitsASocketAddress) {
+  const size_t room = sizeof(sockaddr_un{}.sun_path) - 1;
+  const std::string name = "app.socket";
+  ASSERT_LT(base.string().size() + 3, room - name.size());
+  // The last length that fits, and the first that does not.
+  const std::string fits = FolderOfLength(room - name.size() - 1);
+  EXPECT_EQ(OneInstanceSocketPath(fits, name), fits + "/" + name);
+  const std::string over = FolderOfLength(room - name.size());
+  const std::string moved = OneInstanceSocketPath(over, name);
+  EXPECT_NE(moved.rfind(over, 0), 0u) << moved;
+  EXPECT_LE(moved.size(), room);
+}
+
+TEST_F(SocketPath, ADeepFolderGetsAStableNameOfItsOwnInThePrivateFolder) {
+  const fs::path run = base / "run";
+  fs::create_directories(run);
+  fs::permissions(run, fs::perms::owner_all);
+  setenv("XDG_RUNTIME_DIR", run.c_str(), 1);
+  const std::string a = FolderOfLength(200), b = FolderOfLength(201);
+  const std::string pa = OneInstanceSocketPath(a, "app.socket");
+  EXPECT_EQ(fs::path(pa).parent_path(), run);
+  EXPECT_EQ(pa, OneInstanceSocketPath(a, "app.socket")) << "the same folder, the same socket";
+  EXPECT_NE(pa, OneInstanceSocketPath(b, "app.socket")) << "two folders, two sockets";
+  EXPECT_NE(pa, OneInstanceSocketPath(a, "other.socket")) << "two programs, two sockets";
+}
+
+TEST_F(SocketPath, WithoutARuntimeFolderAPrivateTemporaryFolderIsMade) {
+  unsetenv("XDG_RUNTIME_DIR");
+  const std::string p = OneInstanceSocketPath(FolderOfLength(200), "app.socket");
+  ASSERT_FALSE(p.empty());
+  const fs::path dir = fs::path(p).parent_path();
+  EXPECT_EQ(dir.string(), "/tmp/kelvora-plus-" + std::to_string(getuid()));
+  struct stat st {};
+  ASSERT_EQ(lstat(dir.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_uid, getuid());
+  EXPECT_EQ(st.st_mode & 077, 0u) << "others may not enter it";
+}
+
+// A later start sends its text only to a socket of its own user; a file
+// of another kind at the socket's name is never opened.
+TEST_F(SocketPath, ALaterStartTalksOnlyToASocket) {
+  COneInstance later(base.string(), "app.lock", "app.socket", "topic");
+  EXPECT_FALSE(later.Send("nobody listens")) << "no socket at all";
+  std::ofstream(base / "app.socket") << "a plain file";
+  EXPECT_FALSE(later.Send("text")) << "a plain file is not a socket";
+  fs::remove(base / "app.socket");
+  fs::create_symlink("/dev/null", base / "app.socket");
+  EXPECT_FALSE(later.Send("text")) << "a link is not followed";
+}
+
+// A socket that another user made at the name (the private folder may be
+// the shared temporary one) is never connected to: the text may name the
+// user's files.
+TEST_F(SocketPath, ASocketOfAnotherUserIsNeverConnectedTo) {
+  if (getuid() != 0) GTEST_SKIP() << "only root can give a socket to another user";
+  const fs::path path = base / "app.socket";
+  const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(listener, 4), 0);
+  ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+  COneInstance later(base.string(), "app.lock", "app.socket", "topic");
+  EXPECT_FALSE(later.Send("/home/user/secret project.jvf"));
+  EXPECT_LT(accept(listener, nullptr, nullptr), 0) << "a connection reached the stranger's socket";
+  close(listener);
+}
+
+TEST_F(SocketPath, ALockThatCannotBeMadeNeverStopsTheProgram) {
+  COneInstance first((base / "missing" / "folder").string(), "app.lock", "app.socket", "topic");
+  EXPECT_FALSE(first.IsAnotherRunning());
+}
+
+}  // namespace
