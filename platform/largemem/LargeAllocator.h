@@ -11,6 +11,7 @@
 #include <sys/mman.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <new>
 
 namespace largemem {
@@ -33,6 +34,23 @@ inline void* MapLarge(std::size_t bytes) {
 inline void UnmapLarge(void* p, std::size_t bytes) {
   const std::size_t size = (bytes + kHugePage - 1) / kHugePage * kHugePage;
   ::munmap(p, size);
+}
+
+// For a block that is already allocated (a std::vector of a type callers
+// rely on) but not yet written: marks the whole huge pages inside it for
+// transparent huge pages, so that filling it faults them in 2 MB at a time.
+// Blocks smaller than two huge pages are left alone.
+inline void AdviseHuge(void* p, std::size_t bytes) {
+#ifdef MADV_HUGEPAGE
+  if (!p || bytes < 2 * kHugePage) return;
+  const auto begin = reinterpret_cast<std::uintptr_t>(p);
+  const std::uintptr_t first = (begin + kHugePage - 1) / kHugePage * kHugePage;
+  const std::uintptr_t last = (begin + bytes) / kHugePage * kHugePage;
+  if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+  (void)p;
+  (void)bytes;
+#endif
 }
 
 template <class T>
