@@ -409,6 +409,32 @@ TEST(Reading, HugeTextNodeIsRefused) {
   EXPECT_NE(r.reg->GetErrorText().find("longer than"), std::string::npos) << r.reg->GetErrorText();
 }
 
+// A file is read in large chunks: a document several chunks long, whose
+// elements and texts straddle the chunk ends wherever a comment in front
+// shifts them, loses and repeats nothing.
+TEST(Reading, FileLongerThanAReadChunkReadsWhole) {
+  std::string strings = "<Strings>";
+  for (int i = 1; i <= 60000; ++i)
+    strings += "<STRING id=\"" + std::to_string(i) + "\"><Value>Label " + std::to_string(i * 7919) +
+               " &amp; more text, so that the lines are long</Value></STRING>\n";
+  strings += "</Strings>";
+  const std::filesystem::path dir = bftest::TestDir();
+  for (size_t shift : {size_t{0}, size_t{1}, size_t{4093}}) {
+    const std::string xml = Doc("<!--" + std::string(shift, 'c') + "-->" + strings);
+    ASSERT_GT(xml.size(), size_t{4} << 20);
+    bftest::WriteText(dir / "long.xml", xml);
+    Read fromFile;
+    std::unique_ptr<TagHandler> tree = BuildTagTree();
+    fromFile.ok = ParseConfiguration(dir / "long.xml", *tree, *fromFile.reg);
+    ASSERT_TRUE(fromFile.ok) << fromFile.reg->GetErrorText();
+    ASSERT_EQ(fromFile.reg->List(Kind::Text).size(), 60000u);
+    for (int i : {1, 2, 29999, 38000, 60000}) {
+      ASSERT_NE(fromFile.text(static_cast<uint32_t>(i)), nullptr) << i;
+      EXPECT_EQ(fromFile.text(static_cast<uint32_t>(i))->text(), "Label " + std::to_string(i * 7919) + " & more text, so that the lines are long");
+    }
+  }
+}
+
 }  // namespace
 
 namespace {
