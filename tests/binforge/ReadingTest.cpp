@@ -413,8 +413,12 @@ TEST(Reading, HugeTextNodeIsRefused) {
 // elements and texts straddle the chunk ends wherever a comment in front
 // shifts them, loses and repeats nothing.
 TEST(Reading, FileLongerThanAReadChunkReadsWhole) {
+  const int count = 45000;
+  auto value = [](int i) {
+    return "Label " + std::to_string(i * 7919) + " & more text, so that the lines are long";
+  };
   std::string strings = "<Strings>";
-  for (int i = 1; i <= 60000; ++i)
+  for (int i = 1; i <= count; ++i)
     strings += "<STRING id=\"" + std::to_string(i) + "\"><Value>Label " + std::to_string(i * 7919) +
                " &amp; more text, so that the lines are long</Value></STRING>\n";
   strings += "</Strings>";
@@ -427,11 +431,15 @@ TEST(Reading, FileLongerThanAReadChunkReadsWhole) {
     std::unique_ptr<TagHandler> tree = BuildTagTree();
     fromFile.ok = ParseConfiguration(dir / "long.xml", *tree, *fromFile.reg);
     ASSERT_TRUE(fromFile.ok) << fromFile.reg->GetErrorText();
-    ASSERT_EQ(fromFile.reg->List(Kind::Text).size(), 60000u);
-    for (int i : {1, 2, 29999, 38000, 60000}) {
-      ASSERT_NE(fromFile.text(static_cast<uint32_t>(i)), nullptr) << i;
-      EXPECT_EQ(fromFile.text(static_cast<uint32_t>(i))->text(), "Label " + std::to_string(i * 7919) + " & more text, so that the lines are long");
+    const std::vector<CFObject*> texts = fromFile.reg->List(Kind::Text);
+    ASSERT_EQ(texts.size(), static_cast<size_t>(count));
+    std::set<int32_t> seen;
+    for (CFObject* o : texts) {
+      const int32_t id = o->getXmlId();
+      seen.insert(id);
+      ASSERT_EQ(static_cast<String*>(o)->text(), value(id)) << id;
     }
+    EXPECT_EQ(seen.size(), static_cast<size_t>(count));
   }
 }
 
