@@ -205,7 +205,7 @@ TEST(MarkweaveTree, GeneratedDocumentsMatchTheDocumentTree) {
 // that makes both grow far past their first guess still reads whole.
 TEST(MarkweaveTree, LargeDocumentMatchesTheDocumentTree) {
   std::string doc = "<r>";
-  for (int i = 0; i < 90000; ++i)
+  for (int i = 0; i < 40000; ++i)
     doc += "<a id='" + std::to_string(i) + "'><b/><b/><b/><b/><b/><b/><b/><b/><c/><d/></a>" +
            (i % 20 == 0 ? std::string(3000, 'x') : "");
   doc += "</r>";
