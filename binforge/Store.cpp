@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "Elements.h"
+#include "largemem/LargeAllocator.h"
 #include "safefile/SafeFile.h"
 
 namespace binforge {
@@ -262,6 +263,9 @@ class StoreVisitor : public Visitor {
       at += sizes[s];
     }
     layout.imageSize = static_cast<uint32_t>(Align4(at));
+    // Tens of megabytes, written once: faulted in huge pages.
+    image.reserve(layout.imageSize);
+    largemem::AdviseHuge(image.data(), layout.imageSize);
     image.assign(layout.imageSize, 0);
   }
 

@@ -1,17 +1,23 @@
 #include "TagHandlers.h"
 
+#include <fcntl.h>
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <fstream>
 #include <limits>
 #include <unordered_map>
+#include <vector>
 
 #include "Elements.h"
+#include "largemem/LargeAllocator.h"
 
 namespace binforge {
 
@@ -799,17 +805,32 @@ xmlSAXHandler MakeSax() {
 }
 
 // Feeds the reader from a file or from memory, a block at a time.
+// The parser asks for about 4 kB at a time: a file is read in large chunks
+// into one buffer and handed out from there, so that a large configuration
+// costs a few dozen reads instead of thousands.
 struct Source {
-  std::ifstream* file = nullptr;
+  int fd = -1;
   std::string_view memory;
+  std::vector<char, largemem::LargeAllocator<char>> chunk;
+  bool failed = false;
 };
+
+constexpr size_t kReadChunk = largemem::kHugePage;
 
 int ReadSource(void* ctx, char* buffer, int len) {
   auto* src = static_cast<Source*>(ctx);
-  if (src->file) {
-    src->file->read(buffer, len);
-    if (src->file->bad()) return -1;
-    return static_cast<int>(src->file->gcount());
+  if (src->fd >= 0 && src->memory.empty() && !src->failed) {
+    if (src->chunk.empty()) src->chunk.resize(kReadChunk);
+    for (;;) {
+      const ssize_t got = ::read(src->fd, src->chunk.data(), src->chunk.size());
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        src->failed = true;
+        return -1;
+      }
+      src->memory = std::string_view(src->chunk.data(), static_cast<size_t>(got));
+      break;
+    }
   }
   const size_t n = std::min(src->memory.size(), static_cast<size_t>(len));
   std::memcpy(buffer, src->memory.data(), n);
@@ -894,14 +915,15 @@ bool ParseConfiguration(const std::filesystem::path& xmlPath, TagHandler& root,
     registry.RecordError("The XML file %s is a folder.\n", xmlPath.c_str());
     return false;
   }
-  std::ifstream in(xmlPath, std::ios::binary);
-  if (!in) {
+  Source src;
+  src.fd = ::open(xmlPath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (src.fd < 0) {
     registry.RecordError("Could not open the XML file %s.\n", xmlPath.c_str());
     return false;
   }
-  Source src;
-  src.file = &in;
-  return ParseSource(src, root, registry, xmlPath.c_str());
+  const bool parsed = ParseSource(src, root, registry, xmlPath.c_str());
+  ::close(src.fd);
+  return parsed;
 }
 
 bool ParseConfigurationBuffer(std::string_view xml, TagHandler& root, ObjectRegistry& registry) {

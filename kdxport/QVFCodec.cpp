@@ -414,9 +414,10 @@ void FlushFolder(const std::filesystem::path& folder) {
   ::close(fd);
 }
 
-bool WriteFileAtomic(const std::filesystem::path& path, const std::string& bytes,
+bool WriteFileAtomic(const std::filesystem::path& path, const std::vector<std::string_view>& pieces,
                      std::string* reason) {
-  return safefile::ReplaceFileContents(path, bytes.data(), bytes.size(), nullptr, true, reason);
+  return safefile::ReplaceFileContents(path, std::span<const std::string_view>(pieces), nullptr, true,
+                                       reason);
 }
 
 }  // namespace kdxport

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kdxport {
@@ -61,8 +62,9 @@ int LuminanceLevel(uint32_t rgb);
 // Quantises a model colour value to 4 or 16 grey levels.
 int GreyLevel(int value, int levels, bool colourModel);
 
-// Writes bytes to path through a temporary file in the same folder.
-bool WriteFileAtomic(const std::filesystem::path& path, const std::string& bytes,
+// Writes the pieces, one after the other, to path through a temporary file
+// in the same folder.
+bool WriteFileAtomic(const std::filesystem::path& path, const std::vector<std::string_view>& pieces,
                      std::string* reason = nullptr);
 
 }  // namespace kdxport

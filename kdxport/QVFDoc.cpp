@@ -29,15 +29,6 @@ std::string Fmt(const char* format, ...) {
   return big;
 }
 
-void AppendCrlf(std::string& out, const std::string& text) {
-  size_t from = 0;
-  for (size_t nl = text.find('\n'); nl != std::string::npos; nl = text.find('\n', from)) {
-    out.append(text, from, nl - from);
-    out += "\r\n";
-    from = nl + 1;
-  }
-  out.append(text, from, std::string::npos);
-}
 
 bool LocalNow(int& year, int& month, int& day, int& hour, int& minute, int& second) {
   std::time_t now = std::time(nullptr);
@@ -169,7 +160,8 @@ bool CQVFDoc::FailTargetFolder(const std::filesystem::path& folder, const std::s
   return FailWrite(target, std::generic_category().message(code));
 }
 
-bool CQVFDoc::WriteTarget(const std::filesystem::path& file, const std::string& text) {
+bool CQVFDoc::WriteTarget(const std::filesystem::path& file,
+                          const std::vector<std::string_view>& text) {
   std::string reason;
   if (WriteFileAtomic(file, text, &reason)) return true;
   return FailWrite(file.string(), reason);

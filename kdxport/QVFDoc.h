@@ -11,6 +11,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "BlockText.h"
 #include "QVFObjects.h"
 #include "QVFReader.h"
 
@@ -31,8 +32,6 @@ std::string FormatPositionV2(int x, int y);
 std::string FormatDimensionV2(int w, int h);
 std::string FormatPositionV3(int x, int y);
 std::string FormatDimensionV3(int w, int h);
-// Appends text with every line break stored as carriage return, line feed.
-void AppendCrlf(std::string& out, const std::string& text);
 // Folder part of a target path (either separator); empty when it has none.
 std::filesystem::path TargetFolder(const std::string& target);
 // File name part of a target path (either separator).
@@ -92,7 +91,8 @@ class CQVFDoc : public IQVFCloneContext {
   // folder cannot take it.
   static bool FailTargetFolder(const std::filesystem::path& folder, const std::string& target);
   // Writes the finished text; on failure the error text says why.
-  static bool WriteTarget(const std::filesystem::path& file, const std::string& text);
+  // Writes the pieces of the text, one after the other, as the file.
+  static bool WriteTarget(const std::filesystem::path& file, const std::vector<std::string_view>& text);
   // The pictures go to the disk in one flush, before the XML that names them.
   void FlushPictures() {
     if (m_picturesUnflushed) FlushFolder(m_bitmapFolder);
@@ -112,7 +112,7 @@ class CQVFDoc : public IQVFCloneContext {
       m_overflow = true;
       return;
     }
-    AppendCrlf(m_sections[s], text);
+    m_sections[s].AppendCrlf(text);
   }
   void AddLn(Section s, const std::string& text) {
     Add(s, text);
@@ -163,7 +163,7 @@ class CQVFDoc : public IQVFCloneContext {
   std::unique_ptr<CQVFStore> m_store;
   std::unordered_set<int32_t> m_writtenActions;
   std::unordered_map<const CQVFActionList*, int32_t> m_keyIds;
-  std::array<std::string, SEC_COUNT> m_sections;
+  std::array<CBlockText, SEC_COUNT> m_sections;
   int m_firstTimerId = -1;
   int m_nextTimerId = -1;
   int m_timerCount = 0;
@@ -180,7 +180,7 @@ class CQVFDoc : public IQVFCloneContext {
   size_t m_outLimit = size_t{64} << 20;
   size_t m_outBytes = 0;
   bool m_overflow = false;
-  std::string m_out;
+  CBlockText m_out;
   std::filesystem::path m_folder;        // target's folder
   std::string m_bitmapFolderText;        // as written into the XML
   std::filesystem::path m_bitmapFolder;  // where the .bmp files go

@@ -32,7 +32,7 @@ void CQVFDoc::Out(const std::string& text) {
     m_overflow = true;
     return;
   }
-  AppendCrlf(m_out, text);
+  m_out.AppendCrlf(text);
 }
 
 int CQVFDoc::WriteLabelV1(const std::string& text) {
@@ -316,7 +316,7 @@ bool CQVFDoc::WriteXmlV1(const std::string& path) {
   std::error_code ec;
   if (!std::filesystem::is_directory(base, ec)) return FailTargetFolder(base, path);
   m_writtenActions.clear();
-  m_out.clear();
+  m_out.Clear();
   m_outBytes = 0;
   m_overflow = false;
   m_stepCount = 0;
@@ -408,11 +408,16 @@ bool CQVFDoc::WriteXmlV1(const std::string& path) {
   Step();
   Out("</ConfigurationFile>");
 
-  std::string text = std::move(m_out);
-  m_out.clear();
-  if (m_overflow) return false;
+  if (m_overflow) {
+    m_out.Clear();
+    return false;
+  }
   FlushPictures();
-  return WriteTarget(base / TargetFileName(path), text);
+  std::vector<std::string_view> text;
+  m_out.AddPieces(text);
+  const bool written = WriteTarget(base / TargetFileName(path), text);
+  m_out.Clear();
+  return written;
 }
 
 }  // namespace kdxport

@@ -1,5 +1,9 @@
 // Dialects 2 and 3: sections collected in memory and written in a fixed order.
+#include <array>
+#include <string>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "KdxPortApp.h"
 #include "QVFDoc.h"
@@ -590,7 +594,7 @@ bool CQVFDoc::WriteXmlV23(const std::string& path, int modelCode, int dialect) {
   m_modelCode = modelCode;
   m_dialect = dialect;
   if (path.empty() || TargetFileName(path).empty()) return false;
-  for (auto& sec : m_sections) sec.clear();
+  for (auto& sec : m_sections) sec.Clear();
 
   m_folder = TargetFolder(path);
   const std::filesystem::path base = m_folder.empty() ? std::filesystem::path(".") : m_folder;
@@ -605,7 +609,7 @@ bool CQVFDoc::WriteXmlV23(const std::string& path, int modelCode, int dialect) {
   m_timerCount = 0;
   m_inUserTimer = false;
   m_deferredTimers.clear();
-  m_out.clear();
+  m_out.Clear();
   m_outBytes = 0;
   m_overflow = false;
 
@@ -718,57 +722,67 @@ bool CQVFDoc::WriteXmlV23(const std::string& path, int modelCode, int dialect) {
     if (split) homePanel->SetDevice(home);
   }
 
+  // The file is the head, the sections in their order and the roots, handed
+  // to the writer as the pieces they were built in.
+  std::vector<std::string_view> text;
+  m_out.AddPieces(text);
+  std::array<std::string, SEC_COUNT> closings;
   for (int s : {SEC_BITMAPS, SEC_MODULEEXTDATAS, SEC_ACTIONS, SEC_ACTIONLISTS, SEC_STRINGS, SEC_ITEMS, SEC_KEYS, SEC_PAGES,
                 SEC_MODULES, SEC_USERTIMERS}) {
     if (s == SEC_USERTIMERS && dialect == 2) continue;
-    auto& sec = m_sections[static_cast<size_t>(s)];
-    if (s == SEC_ACTIONLISTS) sec += m_sections[SEC_TIMERACTIONLISTS];
-    if (s == SEC_USERTIMERS && m_firstTimerId != -1) sec += "\t\t\t</USERTIMER>";
-    sec += Fmt("\t\t</%s>", kSectionNames[s]);
-    sec += "\r\n\r\n";
-    m_out += sec;
-    sec.clear();
-    sec.shrink_to_fit();
+    m_sections[static_cast<size_t>(s)].AddPieces(text);
+    if (s == SEC_ACTIONLISTS) m_sections[SEC_TIMERACTIONLISTS].AddPieces(text);
+    std::string& closing = closings[static_cast<size_t>(s)];
+    if (s == SEC_USERTIMERS && m_firstTimerId != -1) closing += "\t\t\t</USERTIMER>";
+    closing += Fmt("\t\t</%s>", kSectionNames[s]);
+    closing += "\r\n\r\n";
+    text.emplace_back(closing);
   }
   Step();
+
+  std::string roots;
 
   const tagRootIdent ident = RootIdent(dialect, modelCode);
-  m_out += "\t\t<Roots>";
-  m_out += "\t\t\t<ROOT>";
-  m_out += Fmt("\t\t\t\t<OEMID>%s</OEMID>", ident.oem);
-  m_out += Fmt("\t\t\t\t<ProductID>%s</ProductID>", ident.product);
-  m_out += "\t\t\t\t<UserCF>";
-  m_out += "\t\t\t\t\t<SETTINGS>";
-  m_out += Fmt("\t\t\t\t\t\t<CFReadOnly>%s</CFReadOnly>", m_settings[1] ? "true" : "false");
-  m_out += "\t\t\t\t\t\t<CFModified>false</CFModified>";
-  m_out += "\t\t\t\t\t</SETTINGS>";
+  roots += "\t\t<Roots>";
+  roots += "\t\t\t<ROOT>";
+  roots += Fmt("\t\t\t\t<OEMID>%s</OEMID>", ident.oem);
+  roots += Fmt("\t\t\t\t<ProductID>%s</ProductID>", ident.product);
+  roots += "\t\t\t\t<UserCF>";
+  roots += "\t\t\t\t\t<SETTINGS>";
+  roots += Fmt("\t\t\t\t\t\t<CFReadOnly>%s</CFReadOnly>", m_settings[1] ? "true" : "false");
+  roots += "\t\t\t\t\t\t<CFModified>false</CFModified>";
+  roots += "\t\t\t\t\t</SETTINGS>";
   Step();
   if (dialect == 2) {
-    if (homeId >= 0) m_out += Fmt("\t\t\t\t\t<Home id=\"%d\"/>", homeId);
-    if (deviceId >= 0) m_out += Fmt("\t\t\t\t\t<Device id=\"%d\"/>", deviceId);
-    m_out += Fmt("\t\t\t\t\t<SystemModule id=\"%d\"/>", systemId);
-    if (templateId >= 0) m_out += Fmt("\t\t\t\t\t<TemplateModule id=\"%d\"/>", templateId);
+    if (homeId >= 0) roots += Fmt("\t\t\t\t\t<Home id=\"%d\"/>", homeId);
+    if (deviceId >= 0) roots += Fmt("\t\t\t\t\t<Device id=\"%d\"/>", deviceId);
+    roots += Fmt("\t\t\t\t\t<SystemModule id=\"%d\"/>", systemId);
+    if (templateId >= 0) roots += Fmt("\t\t\t\t\t<TemplateModule id=\"%d\"/>", templateId);
   } else {
-    m_out += Fmt("\t\t\t\t\t<SystemModule id=\"%d\"/>", systemId);
-    if (templateId >= 0) m_out += Fmt("\t\t\t\t\t<TemplateModule id=\"%d\"/>", templateId);
-    if (homeId >= 0) m_out += Fmt("\t\t\t\t\t<Home id=\"%d\"/>", homeId);
-    if (deviceId >= 0) m_out += Fmt("\t\t\t\t\t<Device id=\"%d\"/>", deviceId);
-    m_out += "\t\t\t\t\t<UserAreaTopMargin>0</UserAreaTopMargin>";
-    m_out += "\t\t\t\t\t<UserAreaBottomMargin>0</UserAreaBottomMargin>";
-    if (m_firstTimerId != -1) m_out += Fmt("\t\t\t\t\t<UserTimer id=\"%d\"/>", m_firstTimerId);
+    roots += Fmt("\t\t\t\t\t<SystemModule id=\"%d\"/>", systemId);
+    if (templateId >= 0) roots += Fmt("\t\t\t\t\t<TemplateModule id=\"%d\"/>", templateId);
+    if (homeId >= 0) roots += Fmt("\t\t\t\t\t<Home id=\"%d\"/>", homeId);
+    if (deviceId >= 0) roots += Fmt("\t\t\t\t\t<Device id=\"%d\"/>", deviceId);
+    roots += "\t\t\t\t\t<UserAreaTopMargin>0</UserAreaTopMargin>";
+    roots += "\t\t\t\t\t<UserAreaBottomMargin>0</UserAreaBottomMargin>";
+    if (m_firstTimerId != -1) roots += Fmt("\t\t\t\t\t<UserTimer id=\"%d\"/>", m_firstTimerId);
   }
-  m_out += "\t\t\t\t</UserCF>";
-  m_out += "\t\t\t</ROOT>";
-  m_out += "\t\t</Roots>";
+  roots += "\t\t\t\t</UserCF>";
+  roots += "\t\t\t</ROOT>";
+  roots += "\t\t</Roots>";
   Step();
-  m_out += "</ConfigurationFile>";
+  roots += "</ConfigurationFile>";
 
-  std::string text = std::move(m_out);
-  m_out.clear();
-  for (auto& sec : m_sections) sec.clear();
-  if (m_overflow) return false;
-  FlushPictures();
-  return WriteTarget(base / TargetFileName(path), text);
+  text.emplace_back(roots);
+
+  bool written = false;
+  if (!m_overflow) {
+    FlushPictures();
+    written = WriteTarget(base / TargetFileName(path), text);
+  }
+  m_out.Clear();
+  for (auto& sec : m_sections) sec.Clear();
+  return written;
 }
 
 }  // namespace kdxport

@@ -1,13 +1,20 @@
 // A whole compile of a large configuration with images and action lists, against
 // its floor: an empty SAX parse of the same file plus deflating the images' pixels.
+// Each size reports its ratio to the floor measured in the same run.
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -176,19 +183,55 @@ Workload Generate(int buttonsPerPage) {
 }
 
 const Workload& Get(int buttonsPerPage) {
-  static Workload small = Generate(30);
-  if (buttonsPerPage == 30) return small;
-  static Workload large = Generate(300);
-  return large;
+  static std::map<int, std::unique_ptr<Workload>> loads;
+  auto& w = loads[buttonsPerPage];
+  if (!w) w = std::make_unique<Workload>(Generate(buttonsPerPage));
+  return *w;
 }
 
+double Seconds(const std::function<void()>& f) {
+  auto t0 = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// The floor: an empty SAX parse of the same document plus deflate (level 6) of the
+// raw pixel bytes of every image.
+double Floor(const Workload& w, const std::string& xml, std::vector<uint8_t>& packed) {
+  return Seconds([&] {
+    xmlSAXHandler sax{};
+    sax.initialized = XML_SAX2_MAGIC;
+    xmlSAXUserParseMemory(&sax, nullptr, xml.data(), static_cast<int>(xml.size()));
+    uLongf size = packed.size();
+    compress2(packed.data(), &size, w.rawPixels.data(), w.rawPixels.size(), 6);
+    benchmark::DoNotOptimize(size);
+  });
+}
+
+// A whole compile at 60k and 96k buttons (the argument is the buttons per page
+// of 200 pages). The floor is measured in every iteration, just before the
+// compile, so that both see the same load on the machine; the ratio is of the
+// medians.
 void BM_Compile(benchmark::State& state) {
   const Workload& w = Get(static_cast<int>(state.range(0)));
   const fs::path out = w.dir / "default.bin";
+  std::ifstream in(w.xml, std::ios::binary);
+  const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> packed(compressBound(w.rawPixels.size()));
+  std::vector<double> times, floors;
   for (auto _ : state) {
-    std::atomic<int> progress{0};
-    const binforge::JobResult r =
-        binforge::RunJob(w.xml.c_str(), out.c_str(), "TX1400", 0, &progress);
+    floors.push_back(Floor(w, xml, packed));
+    binforge::JobResult r;
+    times.push_back(Seconds([&] {
+      std::atomic<int> progress{0};
+      r = binforge::RunJob(w.xml.c_str(), out.c_str(), "TX1400", 0, &progress);
+    }));
+    state.SetIterationTime(times.back());
     if (!r.ok) {
       state.SkipWithError(r.error.c_str());
       break;
@@ -196,27 +239,12 @@ void BM_Compile(benchmark::State& state) {
   }
   state.counters["buttons"] = static_cast<double>(w.buttons);
   state.counters["binary_MB"] = static_cast<double>(fs::file_size(out)) / 1e6;
-}
-BENCHMARK(BM_Compile)->Arg(30)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-// The floor: an empty SAX parse of the same document plus deflate (level 6) of the
-// raw pixel bytes of every image.
-void BM_Floor(benchmark::State& state) {
-  const Workload& w = Get(static_cast<int>(state.range(0)));
-  std::ifstream in(w.xml, std::ios::binary);
-  const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::vector<uint8_t> packed(compressBound(w.rawPixels.size()));
-  for (auto _ : state) {
-    xmlSAXHandler sax{};
-    sax.initialized = XML_SAX2_MAGIC;
-    xmlSAXUserParseMemory(&sax, nullptr, xml.data(), static_cast<int>(xml.size()));
-    uLongf size = packed.size();
-    compress2(packed.data(), &size, w.rawPixels.data(), w.rawPixels.size(), 6);
-    benchmark::DoNotOptimize(size);
-  }
   state.counters["xml_MB"] = static_cast<double>(xml.size()) / 1e6;
+  state.counters["floor_ms"] = Median(floors) * 1000;
+  state.counters["median_ms"] = Median(times) * 1000;
+  state.counters["ratio"] = Median(times) / Median(floors);
 }
-BENCHMARK(BM_Floor)->Arg(30)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Compile)->Arg(300)->Arg(480)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 

@@ -51,17 +51,20 @@ double Median(std::vector<double> v) {
 // Read of the legacy file, a plain write of every file the translation
 // made (each one closed, none flushed) and a SAX parse of the XML.
 double Floor(const std::filesystem::path& src, const std::filesystem::path& out) {
+  // The copies' names are made before the clock starts: resolving paths is
+  // no part of writing the files.
+  const auto copy = out.parent_path() / "floor";
   std::vector<std::pair<std::filesystem::path, std::string>> files;
   for (const auto& e : std::filesystem::recursive_directory_iterator(out))
-    if (e.is_regular_file()) files.emplace_back(e.path(), ReadAll(e.path()));
-  const auto copy = out.parent_path() / "floor";
+    if (e.is_regular_file())
+      files.emplace_back(copy / std::filesystem::relative(e.path(), out), ReadAll(e.path()));
   std::filesystem::remove_all(copy);
   std::filesystem::create_directories(copy / "Bitmaps");
   return Seconds([&] {
     std::string legacy = ReadAll(src);
     benchmark::DoNotOptimize(legacy.data());
     for (const auto& [path, bytes] : files)
-      std::ofstream(copy / std::filesystem::relative(path, out), std::ios::binary)
+      std::ofstream(path, std::ios::binary)
           .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     xmlSAXHandler empty{};
     empty.initialized = XML_SAX2_MAGIC;

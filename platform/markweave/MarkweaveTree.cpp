@@ -126,7 +126,7 @@ struct CTreeBuilder {
     if (depth <= 1 || len <= 0) return;
     Open& o = open[depth - 1];
     NoteChild(o, kind);
-    std::string& buffer = tree.m_text;
+    auto& buffer = tree.m_text;
     CXmlNode* holder;
     if (o.lastChild == kNone) {
       holder = &tree.m_nodes[o.index];  // text before the first child element

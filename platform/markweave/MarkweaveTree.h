@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "largemem/LargeAllocator.h"
+
 struct _xmlDict;
 
 namespace markweave {
@@ -66,8 +68,10 @@ class CXmlTree {
   friend struct CTreeBuilder;
   void Clear();
 
-  std::vector<CXmlNode> m_nodes;  // [0] stands for the document
-  std::string m_text;
+  // Both are filled once, front to back, and may be a hundred megabytes:
+  // they are mapped in huge pages.
+  std::vector<CXmlNode, largemem::LargeAllocator<CXmlNode>> m_nodes;  // [0] stands for the document
+  std::basic_string<char, std::char_traits<char>, largemem::LargeAllocator<char>> m_text;
   _xmlDict* m_dict = nullptr;  // libxml2 dictionary: owns the element names
 };
 

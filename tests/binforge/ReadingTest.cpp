@@ -409,6 +409,40 @@ TEST(Reading, HugeTextNodeIsRefused) {
   EXPECT_NE(r.reg->GetErrorText().find("longer than"), std::string::npos) << r.reg->GetErrorText();
 }
 
+// A file is read in large chunks: a document several chunks long, whose
+// elements and texts straddle the chunk ends wherever a comment in front
+// shifts them, loses and repeats nothing.
+TEST(Reading, FileLongerThanAReadChunkReadsWhole) {
+  const int count = 45000;
+  auto value = [](int i) {
+    return "Label " + std::to_string(i * 7919) + " & more text, so that the lines are long";
+  };
+  std::string strings = "<Strings>";
+  for (int i = 1; i <= count; ++i)
+    strings += "<STRING id=\"" + std::to_string(i) + "\"><Value>Label " + std::to_string(i * 7919) +
+               " &amp; more text, so that the lines are long</Value></STRING>\n";
+  strings += "</Strings>";
+  const std::filesystem::path dir = bftest::TestDir();
+  for (size_t shift : {size_t{0}, size_t{1}, size_t{4093}}) {
+    const std::string xml = Doc("<!--" + std::string(shift, 'c') + "-->" + strings);
+    ASSERT_GT(xml.size(), size_t{4} << 20);
+    bftest::WriteText(dir / "long.xml", xml);
+    Read fromFile;
+    std::unique_ptr<TagHandler> tree = BuildTagTree();
+    fromFile.ok = ParseConfiguration(dir / "long.xml", *tree, *fromFile.reg);
+    ASSERT_TRUE(fromFile.ok) << fromFile.reg->GetErrorText();
+    const std::vector<CFObject*> texts = fromFile.reg->List(Kind::Text);
+    ASSERT_EQ(texts.size(), static_cast<size_t>(count));
+    std::set<int32_t> seen;
+    for (CFObject* o : texts) {
+      const int32_t id = o->getXmlId();
+      seen.insert(id);
+      ASSERT_EQ(static_cast<String*>(o)->text(), value(id)) << id;
+    }
+    EXPECT_EQ(seen.size(), static_cast<size_t>(count));
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <random>
 #include <regex>
 #include <set>
 #include <thread>
@@ -580,6 +581,47 @@ TEST_F(WriterTest, WithoutHomeSplitHomeDeviceIsItsOwnModule) {
     // The System module carries copies of the home device's keys.
     EXPECT_GE(xml.Count(("//MODULE[@id='" + sys + "']/Key").c_str()), 3u);
   }
+}
+
+// The XML is collected in blocks that are handed to the file one after the
+// other: pieces that straddle the ends of the small first blocks and of the
+// 2 MB mapped ones, line feeds turned into CR LF, arrive whole and in order.
+TEST(BlockText, PiecesJoinToEveryByteInOrder) {
+  kdxport::CBlockText text;
+  std::string expected;
+  std::mt19937 rng(40);
+  for (int round = 0; round < 2; ++round) {
+    text.Clear();
+    expected.clear();
+    while (expected.size() < (size_t{5} << 20)) {
+      std::string piece(rng() % 3000, 'a');
+      for (char& c : piece) c = static_cast<char>(rng() % 7 == 0 ? '\n' : 'a' + rng() % 26);
+      if (rng() % 2) {
+        text.AppendCrlf(piece);
+        for (char c : piece) expected += c == '\n' ? std::string("\r\n") : std::string(1, c);
+      } else {
+        text += piece;
+        expected += piece;
+      }
+    }
+    // One piece far longer than a block.
+    const std::string big(3u << 20, 'z');
+    text += big;
+    expected += big;
+    ASSERT_EQ(text.Size(), expected.size());
+    std::vector<std::string_view> pieces;
+    text.AddPieces(pieces);
+    EXPECT_GT(pieces.size(), 3u);
+    std::string joined;
+    for (std::string_view p : pieces) joined += p;
+    ASSERT_EQ(joined.size(), expected.size());
+    EXPECT_TRUE(joined == expected);
+  }
+  text.Clear();
+  EXPECT_TRUE(text.Empty());
+  std::vector<std::string_view> none;
+  text.AddPieces(none);
+  EXPECT_TRUE(none.empty());
 }
 
 TEST_F(WriterTest, SameInputGivesSameOutput) {

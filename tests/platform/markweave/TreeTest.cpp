@@ -200,6 +200,18 @@ TEST(MarkweaveTree, GeneratedDocumentsMatchTheDocumentTree) {
   }
 }
 
+// Past a couple of megabytes the element array and the text buffer live in
+// mapped huge pages and move to larger mappings as they grow; a document
+// that makes both grow far past their first guess still reads whole.
+TEST(MarkweaveTree, LargeDocumentMatchesTheDocumentTree) {
+  std::string doc = "<r>";
+  for (int i = 0; i < 40000; ++i)
+    doc += "<a id='" + std::to_string(i) + "'><b/><b/><b/><b/><b/><b/><b/><b/><c/><d/></a>" +
+           (i % 20 == 0 ? std::string(3000, 'x') : "");
+  doc += "</r>";
+  CheckSame(WriteDoc("large.xml", doc));
+}
+
 TEST(MarkweaveTree, RefusalsSayWhy) {
   struct Case {
     const char* name;
