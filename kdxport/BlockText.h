@@ -90,6 +90,9 @@ class CBlockText {
     if (m_blocks.size() < 2) {
       b.capacity = m_blocks.empty() ? kFirstBlock : kSecondBlock;
       b.data = new char[b.capacity];
+    } else if (KP_LARGEMEM_CHECKED_HEAP) {
+      b.capacity = largemem::kHugePage;
+      b.data = new char[b.capacity];
     } else {
       b.capacity = largemem::kHugePage;
       b.data = static_cast<char*>(largemem::MapLarge(b.capacity));

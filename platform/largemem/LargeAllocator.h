@@ -14,6 +14,19 @@
 #include <cstdint>
 #include <new>
 
+// Under AddressSanitizer every block stays on the checked heap, so that an
+// access past a buffer's end is still reported.
+#if defined(__SANITIZE_ADDRESS__)
+#define KP_LARGEMEM_CHECKED_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KP_LARGEMEM_CHECKED_HEAP 1
+#endif
+#endif
+#ifndef KP_LARGEMEM_CHECKED_HEAP
+#define KP_LARGEMEM_CHECKED_HEAP 0
+#endif
+
 namespace largemem {
 
 inline constexpr std::size_t kHugePage = std::size_t{2} << 20;
@@ -64,12 +77,12 @@ struct LargeAllocator {
   T* allocate(std::size_t n) {
     if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_alloc();
     const std::size_t bytes = n * sizeof(T);
-    if (bytes >= kHugePage) return static_cast<T*>(MapLarge(bytes));
+    if (!KP_LARGEMEM_CHECKED_HEAP && bytes >= kHugePage) return static_cast<T*>(MapLarge(bytes));
     return static_cast<T*>(::operator new(bytes));
   }
   void deallocate(T* p, std::size_t n) noexcept {
     const std::size_t bytes = n * sizeof(T);
-    if (bytes >= kHugePage)
+    if (!KP_LARGEMEM_CHECKED_HEAP && bytes >= kHugePage)
       UnmapLarge(p, bytes);
     else
       ::operator delete(p);
