@@ -20,6 +20,7 @@ using devicetree::AsDevice;
 using devicetree::AsPage;
 using devicetree::IsDeviceKind;
 using devicetree::IsEditablePageKind;
+using devicetree::IsHomeOrNormalDeviceKind;
 using devicetree::IsMovableDeviceKind;
 using devicetree::IsPageKind;
 
@@ -27,7 +28,7 @@ bool CDeviceView::CanPasteInto(int clipboardKind) const {
   int k = m_selectedKind;
   if (clipboardKind == CLIPBOARD_DEVICE) return true;
   if (clipboardKind == CLIPBOARD_NORMAL_PAGE || clipboardKind == CLIPBOARD_HOME_PAGE) {
-    if ((k >= 2 && k <= 4) || IsEditablePageKind(k)) return true;
+    if (IsHomeOrNormalDeviceKind(k) || IsEditablePageKind(k)) return true;
     if (k == TREEKIND_KEYS) {
       CDeviceElement* d = AsDevice(m_selectedElement);
       return d &&
@@ -51,7 +52,8 @@ tagTreeCommandUi CDeviceView::GetCommandUi(int id) const {
     case ID_EDIT_CUT:
     case ID_EDIT_DELETE:
       ui.enabled =
-          IsMovableDeviceKind(k) || k == 6 || k == 7 || ((k == 8 || k == 9) && HomePageCount() > 1);
+          IsMovableDeviceKind(k) || k == TREEKIND_PAGE || k == TREEKIND_PAGE_HIDDEN ||
+          ((k == TREEKIND_HOME_PAGE || k == TREEKIND_HOME_PAGE_HIDDEN) && HomePageCount() > 1);
       break;
     case ID_EDIT_PASTE: {
       CClipboard* clip = GetClipboard();
@@ -73,18 +75,18 @@ tagTreeCommandUi CDeviceView::GetCommandUi(int id) const {
       ui.checked = GetEditorServices()->IsPropertiesVisible();
       break;
     case ID_INSERT_PAGE:
-      ui.enabled = (k >= 2 && k <= 4) || IsEditablePageKind(k);
+      ui.enabled = IsHomeOrNormalDeviceKind(k) || IsEditablePageKind(k);
       if (k == TREEKIND_KEYS && device)
         ui.enabled = device->GetDeviceType() == DEVICETYPE_NORMAL ||
                      device->GetDeviceType() == DEVICETYPE_HOME;
       break;
     case ID_HIDE_DEVICE:
-      ui.enabled = k == 3 || k == 4;
-      ui.checked = k == 4;
+      ui.enabled = k == TREEKIND_DEVICE || k == TREEKIND_DEVICE_HIDDEN;
+      ui.checked = k == TREEKIND_DEVICE_HIDDEN;
       break;
     case ID_HIDE_PAGE:
       ui.enabled = IsEditablePageKind(k);
-      ui.checked = k == 7 || k == 9;
+      ui.checked = k == TREEKIND_PAGE_HIDDEN || k == TREEKIND_HOME_PAGE_HIDDEN;
       break;
     case ID_MOVE_DOWN:
     case ID_MOVE_UP: {
@@ -100,10 +102,12 @@ tagTreeCommandUi CDeviceView::GetCommandUi(int id) const {
       break;
     }
     case ID_DEVICE_SETTINGS:
-      ui.enabled = k >= 2 && k <= 4;
+      ui.enabled = IsHomeOrNormalDeviceKind(k);
       break;
     case ID_SHOW_ALL_PAGES: {
-      ui.enabled = (k >= 2 && k <= 4) || k == 14 || k == 15 || k == 18 || k == 19;
+      ui.enabled = IsHomeOrNormalDeviceKind(k) || k == TREEKIND_ESCIENT_DEVICE ||
+                   k == TREEKIND_LUTRON_DEVICE || k == TREEKIND_IMERGE_DEVICE ||
+                   k == TREEKIND_WMCE_DEVICE;
       // Nothing to do once the canvas shows every page of the device.
       if (ui.enabled && device) {
         const std::vector<CPageElement*> pages = ShownPages(device, false);
@@ -121,10 +125,10 @@ tagTreeCommandUi CDeviceView::GetCommandUi(int id) const {
                       : IDS_TREE_SHOW_PAGE;
       break;
     case ID_SAVE_TO_MYDB:
-      ui.enabled = device && (k >= 2 && k <= 4) && GetEditorServices()->IsDatabaseReady();
+      ui.enabled = device && IsHomeOrNormalDeviceKind(k) && GetEditorServices()->IsDatabaseReady();
       break;
     case ID_SHOW_DEVICE_FUNCTIONS:
-      ui.enabled = device && (k >= 2 && k <= 4) && GetEditorServices()->IsDatabaseReady();
+      ui.enabled = device && IsHomeOrNormalDeviceKind(k) && GetEditorServices()->IsDatabaseReady();
       break;
     case ID_SIMULATOR:
       // Only the TX1400 has a picture to simulate.
@@ -272,7 +276,7 @@ bool CDeviceView::Submit(std::unique_ptr<CCommand> command, const char* failure,
 bool CDeviceView::CopyToClipboard(int kind) {
   CClipboard* clip = GetClipboard();
   if (!clip) return false;
-  if (IsDeviceKind(kind) || kind == 5) {
+  if (IsDeviceKind(kind) || kind == TREEKIND_UNUSED_5) {
     CDeviceElement* d = AsDevice(m_selectedElement);
     return d && clip->Copy(d) > 0;
   }
@@ -389,7 +393,7 @@ bool CDeviceView::PlaceDevice(CDeviceElement*& device, TreeItem& item) const {
     CDeviceElement* d = AsDevice(m_selectedElement);
     item = d && d->GetDeviceType() == DEVICETYPE_SYSTEM && parent ? m_tree->GetNextSibling(parent)
                                                                   : parent;
-  } else if (k >= 6 && k <= 21 && k != 10 && k != 11) {
+  } else if (IsPageKind(k)) {  // any other page: after its device
     item = m_tree->GetParent(m_selectedItem);
   } else {
     KP_LOG(8, "CDeviceView::PlaceDevice", "Invalid Selection");
@@ -446,7 +450,7 @@ bool CDeviceView::PlacePage(CDeviceElement*& device, TreeItem& deviceItem, CPage
   deviceItem = 0;
   pageItem = 0;
   const int k = m_selectedKind;
-  if (k >= 2 && k <= 4) {
+  if (IsHomeOrNormalDeviceKind(k)) {
     deviceItem = m_selectedItem;
     device = AsDevice(m_selectedElement);
     pageItem = m_tree->GetLastChild(deviceItem);

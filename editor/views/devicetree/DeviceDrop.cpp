@@ -16,7 +16,8 @@ using devicetree::IsMovableDeviceKind;
 std::unique_ptr<CDragPayload> CDeviceView::MakeDragPayload(const tagKeyModifiers& modifiers) const {
   const int k = m_selectedKind;
   bool allowed =
-      IsMovableDeviceKind(k) || k == 6 || k == 7 || ((k == 8 || k == 9) && HomePageCount() > 1);
+      IsMovableDeviceKind(k) || k == TREEKIND_PAGE || k == TREEKIND_PAGE_HIDDEN ||
+      ((k == TREEKIND_HOME_PAGE || k == TREEKIND_HOME_PAGE_HIDDEN) && HomePageCount() > 1);
   if (!allowed || !m_selectedElement) return nullptr;
   if (CDeviceElement* d = AsDevice(m_selectedElement)) return d->GetDragObject(modifiers);
   if (CPageElement* p = AsPage(m_selectedElement)) return p->GetDragObject(modifiers);

@@ -441,6 +441,6 @@ void CDeviceView::UpdateSelectedItemLabel(const std::string& text) {
 
 void CDeviceView::OnActivateView(bool active) {
   if (!active) return;
-  GetEditorServices()->SetActivePropertyView(this, 2);
+  GetEditorServices()->SetActivePropertyView(this, VIEWKIND_TREE);
   if (m_selectedElement) ShowStatusKind();
 }

@@ -25,6 +25,11 @@ inline bool IsPageKind(int kind) {
          kind == TREEKIND_SYSTEM_PAGE || kind == TREEKIND_ESCIENT_PAGE ||
          kind == TREEKIND_LUTRON_PAGE || kind == TREEKIND_IMERGE_PAGE || kind == TREEKIND_WMCE_PAGE;
 }
+// The home device and the normal devices, shown or hidden: the devices
+// whose pages the user edits.
+inline bool IsHomeOrNormalDeviceKind(int kind) {
+  return kind >= TREEKIND_HOME_DEVICE && kind <= TREEKIND_DEVICE_HIDDEN;
+}
 inline bool IsEditablePageKind(int kind) {
   return kind >= TREEKIND_PAGE && kind <= TREEKIND_HOME_PAGE_HIDDEN;
 }
