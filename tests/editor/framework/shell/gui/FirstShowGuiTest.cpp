@@ -16,6 +16,7 @@
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/evtloop.h>
+#include <wx/listctrl.h>
 #include <wx/notebook.h>
 #include <wx/radiobut.h>
 #include <wx/toolbar.h>
@@ -40,6 +41,8 @@
 #include "database/tools/FactoryGen.h"
 #include "database/ui/DatabasePropSheet.h"
 #include "database/ui/DbDevicePages.h"
+#include "database/ui/DbDevicePropSheet.h"
+#include "database/ui/ircode/DbAddFunctionDlg.h"
 #include "dialogs/ircode/DeviceDialogs.h"
 #include "dialogs/ircode/IrCodeDialogs.h"
 #include "framework/shell/core/MainCommands.h"
@@ -351,6 +354,52 @@ TEST(FirstShow, MyDatabaseShowsEveryControlOnBothPages) {
     ASSERT_NE(sheet->GetFactoryPage()->FindWindow(IDC_DB_INFO), nullptr);
     ExpectEveryControlInside(sheet, "factory page");
     Shot("04-factory-database");
+
+    // A factory device into My Database (its row, then the page's first
+    // tool), then its own sheet from the row's menu, with the functions
+    // page's "Learn raw" and "?"; from there the Add Function dialog.
+    CFactoryDatabasePropPage* factory = sheet->GetFactoryPage();
+    wxListCtrl* factoryList = factory->ListCtrl();
+    ASSERT_TRUE(PumpUntil([&] { return factoryList->GetItemCount() > 0; }, 10s));
+    wxRect row;
+    ASSERT_TRUE(factoryList->GetItemRect(0, row));
+    ClickAt(factoryList, {row.x + 20, row.y + row.height / 2});
+    wxToolBar* tools = factory->ToolBar();
+    ClickAt(tools, {30, tools->GetClientSize().y / 2});
+    ClickBookTab(book, 0);
+    wxListCtrl* mine = sheet->GetMyDatabasePage()->ListCtrl();
+    ASSERT_TRUE(PumpUntil([&] { return mine->GetItemCount() > 0; }, 10s));
+    bool deviceSheetSeen = false, addSeen = false;
+    g_dialogs->queue.push_back([&](wxDialog* d) {
+      auto* device = dynamic_cast<CDbDevicePropSheet*>(d);
+      ASSERT_NE(device, nullptr) << d->GetTitle();
+      deviceSheetSeen = true;
+      Settle(device);
+      wxWindow* functions = device->GetFunctionsPage();
+      ASSERT_TRUE(functions->IsShownOnScreen());
+      ASSERT_NE(functions->FindWindow(IDC_DBF_LEARN_OPTION), nullptr);
+      ASSERT_NE(functions->FindWindow(IDC_DBF_INFO), nullptr);
+      ExpectEveryControlInside(device, "first shown");
+      Shot("05-configure-device");
+      g_dialogs->queue.push_back([&](wxDialog* a) {
+        auto* add = dynamic_cast<CDbAddFunctionDlg*>(a);
+        ASSERT_NE(add, nullptr) << a->GetTitle();
+        addSeen = true;
+        Settle(add);
+        ASSERT_TRUE(add->FindWindow(IDC_IR_LEARN_OPTION)->IsShownOnScreen());
+        ExpectEveryControlInside(add, "first shown");
+        Shot("06-add-function");
+        ClickOn(add->FindWindow(wxID_CANCEL));
+      });
+      ClickOn(functions->FindWindow(IDC_DBF_ADD));
+      ASSERT_TRUE(PumpUntil([&] { return addSeen; }, 10s));
+      ClickOn(device->FindWindow(wxID_CLOSE));
+    });
+    wxRect mineRow;
+    ASSERT_TRUE(mine->GetItemRect(0, mineRow));
+    WhenMenuOpens(sheet->GetMyDatabasePage(), {'p'});  // &Properties...
+    ClickAt(mine, {mineRow.x + 20, mineRow.y + mineRow.height / 2}, wxMOUSE_BTN_RIGHT);
+    ASSERT_TRUE(PumpUntil([&] { return deviceSheetSeen; }, 10s));
     ClickOn(sheet->FindWindow(wxID_CLOSE));
   });
   ClickOn(frame->GetStatusBar());  // the main window takes the keyboard
@@ -383,7 +432,7 @@ TEST(FirstShow, TheDeviceFunctionsWindowShowsEveryControl) {
   Settle(window);
   ASSERT_NE(window->FindWindow(IDC_IR_INFO), nullptr);
   ExpectEveryControlInside(window, "first shown");
-  Shot("05-device-functions");
+  Shot("07-device-functions");
   ClickOn(frame->GetStatusBar());
   WhenMenuOpens(frame, {'f'});
   Key('T', wxMOD_ALT);
