@@ -10,6 +10,7 @@
 #include "model/datamodel/PageElement.h"
 #include "model/undoredo/Command.h"
 #include "model/undoredo/DeviceCommands.h"
+#include "services/SelectionKinds.h"
 #include "services/host/ViewHost.h"
 
 namespace {
@@ -116,28 +117,28 @@ tagSheetChoice ByDeviceType(CDeviceElement* device) {
 
 tagSheetChoice ChooseTreeSheet(int treeKind, CDeviceElement* device) {
   switch (treeKind) {
-    case 1:
-    case 12:
+    case TREEKIND_SYSTEM_DEVICE:
+    case TREEKIND_SYSTEM_PAGE:
       return {SHEET_SYSTEM, true};
-    case 2:
-    case 3:
-    case 4:
-    case 5:
+    case TREEKIND_HOME_DEVICE:
+    case TREEKIND_DEVICE:
+    case TREEKIND_DEVICE_HIDDEN:
+    case TREEKIND_UNUSED_5:
       return {SHEET_DEVICE, false};
-    case 6:
-    case 7:
-    case 8:
-    case 9:
+    case TREEKIND_PAGE:
+    case TREEKIND_PAGE_HIDDEN:
+    case TREEKIND_HOME_PAGE:
+    case TREEKIND_HOME_PAGE_HIDDEN:
       return {SHEET_PAGE, false};
-    case 13:
+    case TREEKIND_KEYS:
       return ByDeviceType(device);
-    case 14:
+    case TREEKIND_ESCIENT_DEVICE:
       return {SHEET_ESCIENT, false};
-    case 15:
+    case TREEKIND_LUTRON_DEVICE:
       return {SHEET_LUTRON, false};
-    case 18:
+    case TREEKIND_IMERGE_DEVICE:
       return {SHEET_IMERGE, false};
-    case 19:
+    case TREEKIND_WMCE_DEVICE:
       return {SHEET_WMCE, false};
     default:
       return {SHEET_EMPTY, false};
@@ -147,12 +148,12 @@ tagSheetChoice ChooseTreeSheet(int treeKind, CDeviceElement* device) {
 tagSheetChoice ChooseCanvasSheet(int canvasKind, CPageElement* page, CDataElement* element) {
   int pageType = page ? page->GetPageType() : PAGETYPE_NORMAL;
   switch (canvasKind) {
-    case 1:
+    case CANVASKIND_PAGE:
       if (!page) return {};
       if (pageType == PAGETYPE_NORMAL || pageType == PAGETYPE_HOME) return {SHEET_PAGE, false};
       if (pageType == PAGETYPE_SYSTEM) return {SHEET_SYSTEM, true};
       return {};
-    case 2: {
+    case CANVASKIND_BUTTON: {
       if (!page || !element) return {};
       if (pageType == PAGETYPE_SYSTEM && element->GetElementType() == ELEMENT_BUTTON) {
         int object = static_cast<CButtonElement*>(element)->GetSystemObject();
@@ -162,7 +163,7 @@ tagSheetChoice ChooseCanvasSheet(int canvasKind, CPageElement* page, CDataElemen
       }
       return {SHEET_BUTTON, false};
     }
-    case 3:
+    case CANVASKIND_PANEL:
       if (!page || !element) return {};
       if (pageType >= PAGETYPE_ESCIENT && pageType <= PAGETYPE_WMCEPC) return {};
       return {SHEET_PANEL, false};

@@ -26,10 +26,10 @@ struct tagSheetChoice {
   bool operator==(const tagSheetChoice&) const = default;
 };
 
-// Sheet for a device-tree selection kind (device: the selected device, for
-// the kind of a device item placed under another item).
+// Sheet for a device-tree selection kind, an enumTreeKind (device: the
+// selected device, for the keys item, which goes by the device's type).
 tagSheetChoice ChooseTreeSheet(int treeKind, CDeviceElement* device);
-// Sheet for a canvas selection kind (1 page, 2 button, 3 panel, ...).
+// Sheet for a canvas selection kind, an enumCanvasKind.
 tagSheetChoice ChooseCanvasSheet(int canvasKind, CPageElement* page, CDataElement* element);
 
 class CPropSheetMgr : public IPageOwner {

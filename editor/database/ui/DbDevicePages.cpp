@@ -11,6 +11,7 @@
 #include "DbRecycleBin.h"
 #include "codepage/include/codepage/WxCodePage.h"
 #include "database/core/DbHost.h"
+#include "services/CommandIds.h"
 
 using irdb::CDbDeviceList;
 using irdb::CEditorDB;
@@ -18,6 +19,16 @@ using irdb::CEditorDB;
 namespace {
 
 wxString Wx(const std::string& s) { return codepage::ToWx(s); }
+
+// The toolkit takes menu item ids below 0x7FFF only: a context menu item
+// carries its command as the menu id, a tool the command itself.
+void AppendCommand(wxMenu& menu, int command, const wxString& text) {
+  menu.Append(CommandToMenuId(command), text);
+}
+int CommandOf(const wxCommandEvent& event) {
+  const int command = MenuIdToCommand(event.GetId());
+  return command ? command : event.GetId();
+}
 
 // Tool pictures: a page, a plus, a cross, two pages, a bin, an arrow.
 const char* IconSvg(int command) {
@@ -271,17 +282,17 @@ void CMyDatabasePropPage::AddTools(wxToolBar* tools) {
 void CMyDatabasePropPage::OnContextMenu(int row) {
   SelectRow(row);
   wxMenu menu;
-  menu.Append(ID_DB_PROPERTIES, "&Properties...");
-  menu.Append(ID_DB_NEW_DEVICE, "&New Device...");
-  menu.Append(ID_DB_DELETE_DEVICE, "&Delete");
-  menu.Append(ID_DB_DUPLICATE_DEVICE, "D&uplicate");
+  AppendCommand(menu, ID_DB_PROPERTIES, "&Properties...");
+  AppendCommand(menu, ID_DB_NEW_DEVICE, "&New Device...");
+  AppendCommand(menu, ID_DB_DELETE_DEVICE, "&Delete");
+  AppendCommand(menu, ID_DB_DUPLICATE_DEVICE, "D&uplicate");
   menu.AppendSeparator();
-  menu.Append(ID_DB_RECYCLE_BIN, "&Recycle Bin...");
+  AppendCommand(menu, ID_DB_RECYCLE_BIN, "&Recycle Bin...");
   PopupMenu(&menu);
 }
 
 void CMyDatabasePropPage::OnCommand(wxCommandEvent& event) {
-  switch (event.GetId()) {
+  switch (CommandOf(event)) {
     case ID_DB_PROPERTIES:
       OnProperties();
       break;
@@ -391,13 +402,13 @@ CFactoryDatabasePropPage::CFactoryDatabasePropPage(wxWindow* parent) : CDbDevice
   irdb::DbHost().PostMainWindowMessage(irdb::DB_MSG_STATE, 0, irdb::DB_STATE_BUSY_PAGES);
   Build();
   Bind(wxEVT_TOOL, [this](wxCommandEvent& e) {
-    if (e.GetId() == ID_DB_ADD_TO_MYDB)
+    if (CommandOf(e) == ID_DB_ADD_TO_MYDB)
       OnAddToMyDatabase();
     else
       e.Skip();
   });
   Bind(wxEVT_MENU, [this](wxCommandEvent& e) {
-    if (e.GetId() == ID_DB_ADD_TO_MYDB)
+    if (CommandOf(e) == ID_DB_ADD_TO_MYDB)
       OnAddToMyDatabase();
     else
       e.Skip();
@@ -425,7 +436,7 @@ void CFactoryDatabasePropPage::AddTools(wxToolBar* tools) {
 void CFactoryDatabasePropPage::OnContextMenu(int row) {
   SelectRow(row);
   wxMenu menu;
-  menu.Append(ID_DB_ADD_TO_MYDB, "&Add To My Database");
+  AppendCommand(menu, ID_DB_ADD_TO_MYDB, "&Add To My Database");
   PopupMenu(&menu);
 }
 

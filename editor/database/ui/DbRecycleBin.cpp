@@ -7,6 +7,7 @@
 #include <wx/utils.h>
 
 #include "codepage/include/codepage/WxCodePage.h"
+#include "services/CommandIds.h"
 
 namespace {
 
@@ -52,17 +53,22 @@ CDbRecycleBin::CDbRecycleBin(wxWindow* parent)
   top->Add(CreateStdDialogButtonSizer(wxCLOSE), 0, wxEXPAND | wxALL, 6);
   SetSizerAndFit(top);
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_CANCEL); }, wxID_CLOSE);
-  Bind(wxEVT_TOOL, [this](wxCommandEvent& e) { RunCommand(e.GetId()); });
-  Bind(wxEVT_MENU, [this](wxCommandEvent& e) { RunCommand(e.GetId()); });
+  // The toolkit takes menu item ids below 0x7FFF only: a context menu item
+  // carries its command as the menu id, a tool the command itself (tool
+  // clicks come as menu events too).
+  Bind(wxEVT_MENU, [this](wxCommandEvent& e) {
+    const int command = MenuIdToCommand(e.GetId());
+    RunCommand(command ? command : e.GetId());
+  });
   m_list->Bind(wxEVT_LIST_ITEM_RIGHT_CLICK, [this](wxListEvent& e) {
     if (e.GetIndex() < 0) return;
     wxMenu menu;
-    menu.Append(ID_BIN_RESTORE, "&Restore");
-    menu.Append(ID_BIN_RESTORE_ALL, "Restore &All");
-    menu.Append(ID_BIN_REMOVE, "Re&move");
-    menu.Append(ID_BIN_REMOVE_ALL, "Remove A&ll");
+    menu.Append(CommandToMenuId(ID_BIN_RESTORE), "&Restore");
+    menu.Append(CommandToMenuId(ID_BIN_RESTORE_ALL), "Restore &All");
+    menu.Append(CommandToMenuId(ID_BIN_REMOVE), "Re&move");
+    menu.Append(CommandToMenuId(ID_BIN_REMOVE_ALL), "Remove A&ll");
     menu.AppendSeparator();
-    menu.Append(ID_BIN_SELECT_ALL, "&Select All");
+    menu.Append(CommandToMenuId(ID_BIN_SELECT_ALL), "&Select All");
     PopupMenu(&menu);
   });
   m_bin.Refresh();

@@ -26,6 +26,7 @@
 #include "model/datamodel/KeyElement.h"
 #include "model/datamodel/PageElement.h"
 #include "model/strings/StringTable.h"
+#include "services/CommandIds.h"
 
 namespace actionparts {
 
@@ -286,12 +287,16 @@ void BindListEvents(wxWindow* window, wxToolBar* toolbar, wxTreeCtrl* tree, CWxA
     if (e.GetItem().IsOk()) tree->SelectItem(e.GetItem());
     editor().OnSelectionChanged();
     wxMenu menu;
-    for (const tagTool& t : kTools) menu.Append(t.id, W(t.tip));
-    menu.Append(ID_ACTION_DUPLICATE, "Duplicate\tIns");
-    for (const tagTool& t : kTools) menu.Enable(t.id, editor().IsCommandEnabled(t.id));
-    menu.Enable(ID_ACTION_DUPLICATE, editor().IsCommandEnabled(ID_ACTION_DUPLICATE));
-    int chosen = window->GetPopupMenuSelectionFromUser(menu);
-    if (chosen != wxID_NONE) run(chosen);
+    // The toolkit takes menu item ids below 0x7FFF only: the items carry
+    // the commands as menu ids.
+    for (const tagTool& t : kTools) menu.Append(CommandToMenuId(t.id), W(t.tip));
+    menu.Append(CommandToMenuId(ID_ACTION_DUPLICATE), "Duplicate\tIns");
+    for (const tagTool& t : kTools)
+      menu.Enable(CommandToMenuId(t.id), editor().IsCommandEnabled(t.id));
+    menu.Enable(CommandToMenuId(ID_ACTION_DUPLICATE),
+                editor().IsCommandEnabled(ID_ACTION_DUPLICATE));
+    const int chosen = window->GetPopupMenuSelectionFromUser(menu);
+    if (chosen != wxID_NONE && MenuIdToCommand(chosen)) run(MenuIdToCommand(chosen));
   });
 }
 

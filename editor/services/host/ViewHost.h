@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "services/SelectionKinds.h"
+
 class CDataManager;
 class CCommandList;
 class CCommand;
@@ -24,9 +26,8 @@ class IPropertySelectionView {
   enum : int { VIEWKIND_NONE = 0, VIEWKIND_CANVAS = 1, VIEWKIND_TREE = 2 };
   virtual ~IPropertySelectionView() = default;
   virtual int GetPropertyViewKind() const = 0;
-  // Tree: the selected item's kind (0 nothing, 1 system device ... 21 WMCE
-  // page). Canvas: 0 no page, 1 the page, 2 button, 3 panel, 4 status
-  // field, 5 group, 6 several items.
+  // Tree: the selected item's kind (an enumTreeKind). Canvas: the
+  // selection's kind (an enumCanvasKind). Both in services/SelectionKinds.h.
   virtual int GetPropertySelectionKind() const = 0;
   // The tree gives device and page (element null); the canvas all three.
   virtual void GetPropertySelection(CDeviceElement*& device, CPageElement*& page,

@@ -164,7 +164,7 @@ bool CPageDrop::DoDrop(COleDragObject* data, tagDropPoint point) {
   if (!result) return false;
   m_view.Raise();
   m_view.SetFocus();
-  GetEditorServices()->SetActivePropertyView(&m_view, 1);
+  GetEditorServices()->SetActivePropertyView(&m_view, IPropertySelectionView::VIEWKIND_CANVAS);
   m_view.OnDocumentUpdate(nullptr, command->GetHint(), command);
   if (IViewDocument* document = m_view.GetDocument())
     document->UpdateAllViewsAndProperties(static_cast<IDocumentView*>(&m_view),

@@ -3,6 +3,7 @@
 #include "PageView.h"
 #include "model/datamodel/DeviceElement.h"
 #include "model/datamodel/PageElement.h"
+#include "services/SelectionKinds.h"
 #include "viewmodel/widgets/PageWidget.h"
 #include "viewmodel/widgets/WidgetFactory.h"
 
@@ -160,11 +161,18 @@ void CPageSet::MoveCurrentPageTo(int slot) {
   m_view.Repaint();
 }
 
+// The properties window reads the selected widget's type as the canvas's
+// selection kind.
+static_assert(+CANVASKIND_PAGE == +WIDGET_PAGE && +CANVASKIND_BUTTON == +WIDGET_BUTTON &&
+              +CANVASKIND_PANEL == +WIDGET_PANEL &&
+              +CANVASKIND_STATUSFIELD == +WIDGET_STATUSFIELD &&
+              +CANVASKIND_GROUP == +WIDGET_GROUP && +CANVASKIND_MULSEL == +WIDGET_MULSEL);
+
 int CPageSet::GetSelectedWidgetType() const {
   CPageWidget* page = GetCurrentPageWidget();
-  if (!page) return 0;
+  if (!page) return CANVASKIND_NONE;
   CWidget* selected = page->GetSelectedWidget();
-  return selected ? selected->GetWidgetType() : 1;
+  return selected ? selected->GetWidgetType() : CANVASKIND_PAGE;
 }
 
 void CPageSet::GetSelection(CDeviceElement*& device, CPageElement*& page,

@@ -165,5 +165,6 @@ void CPageUpdates::OnActivateView(bool activate, bool otherIsEditorView) {
     m_view.ShowPositionInStatusBar(0, 0, 0, 0, true);
     m_view.ShowTextInStatusBar("");
   }
-  if (a.setActiveView) GetEditorServices()->SetActivePropertyView(&m_view, 1);
+  if (a.setActiveView)
+    GetEditorServices()->SetActivePropertyView(&m_view, IPropertySelectionView::VIEWKIND_CANVAS);
 }

@@ -111,7 +111,7 @@ class CPageView : public wxScrolledCanvas,
 
   // ------------------------------------------------------------ properties window
   int GetPropertyViewKind() const override { return VIEWKIND_CANVAS; }
-  // The selected widget's type: 0 no page, 1 the page, 2 button ... 6 several.
+  // The selected widget's type, an enumCanvasKind.
   int GetPropertySelectionKind() const override { return GetSelectedWidgetType(); }
   void GetPropertySelection(CDeviceElement*& device, CPageElement*& page,
                             CDataElement*& element) const override {

@@ -14,6 +14,7 @@
 #include "model/datamodel/ValueTypes.h"
 #include "model/undoredo/UpdateHint.h"
 #include "services/CommandIds.h"
+#include "services/SelectionKinds.h"
 #include "services/host/ViewHost.h"
 
 class CCommand;
@@ -86,29 +87,6 @@ class IDeviceTreeHooks {
   // brand, device type and model.
   virtual void ShowDeviceFunctions(const std::string& /*brand*/, const std::string& /*deviceType*/,
                                    const std::string& /*model*/) {}
-};
-
-// Selection kinds the properties window reads.
-enum enumTreeKind : int {
-  TREEKIND_NONE = 0,
-  TREEKIND_SYSTEM_DEVICE = 1,
-  TREEKIND_HOME_DEVICE = 2,
-  TREEKIND_DEVICE = 3,
-  TREEKIND_DEVICE_HIDDEN = 4,
-  TREEKIND_PAGE = 6,
-  TREEKIND_PAGE_HIDDEN = 7,
-  TREEKIND_HOME_PAGE = 8,
-  TREEKIND_HOME_PAGE_HIDDEN = 9,
-  TREEKIND_SYSTEM_PAGE = 12,
-  TREEKIND_KEYS = 13,
-  TREEKIND_ESCIENT_DEVICE = 14,
-  TREEKIND_LUTRON_DEVICE = 15,
-  TREEKIND_ESCIENT_PAGE = 16,
-  TREEKIND_LUTRON_PAGE = 17,
-  TREEKIND_IMERGE_DEVICE = 18,
-  TREEKIND_WMCE_DEVICE = 19,
-  TREEKIND_IMERGE_PAGE = 20,
-  TREEKIND_WMCE_PAGE = 21,
 };
 
 // Strings of the tree.

@@ -112,25 +112,43 @@ TEST_F(PropSheetMgrTest, SheetsHoldTheirPagesInTabOrder) {
 }
 
 TEST(SheetChoiceTest, EveryTreeKind) {
-  const tagSheetChoice table[] = {{0, false}, {4, true},  {5, false}, {5, false},  {5, false},
-                                  {5, false}, {3, false}, {3, false}, {3, false},  {3, false},
-                                  {0, false}, {0, false}, {4, true},  {5, true},   {8, false},
-                                  {9, false}, {0, false}, {0, false}, {10, false}, {11, false},
-                                  {0, false}, {0, false}, {0, false}};
+  // Every number up to past the last kind: those not listed take the empty
+  // sheet.
+  const std::pair<int, tagSheetChoice> table[] = {
+      {TREEKIND_SYSTEM_DEVICE, {SHEET_SYSTEM, true}},
+      {TREEKIND_HOME_DEVICE, {SHEET_DEVICE, false}},
+      {TREEKIND_DEVICE, {SHEET_DEVICE, false}},
+      {TREEKIND_DEVICE_HIDDEN, {SHEET_DEVICE, false}},
+      {TREEKIND_UNUSED_5, {SHEET_DEVICE, false}},
+      {TREEKIND_PAGE, {SHEET_PAGE, false}},
+      {TREEKIND_PAGE_HIDDEN, {SHEET_PAGE, false}},
+      {TREEKIND_HOME_PAGE, {SHEET_PAGE, false}},
+      {TREEKIND_HOME_PAGE_HIDDEN, {SHEET_PAGE, false}},
+      {TREEKIND_SYSTEM_PAGE, {SHEET_SYSTEM, true}},
+      {TREEKIND_KEYS, {SHEET_DEVICE, true}},  // of a normal device
+      {TREEKIND_ESCIENT_DEVICE, {SHEET_ESCIENT, false}},
+      {TREEKIND_LUTRON_DEVICE, {SHEET_LUTRON, false}},
+      {TREEKIND_IMERGE_DEVICE, {SHEET_IMERGE, false}},
+      {TREEKIND_WMCE_DEVICE, {SHEET_WMCE, false}},
+  };
   CDataManager m;
   CDeviceElement* normal = m.CreateDevice(false);
   m.AppendDevice(normal);
-  for (int kind = 0; kind < 23; ++kind)
-    EXPECT_EQ(ChooseTreeSheet(kind, normal), table[kind]) << "tree kind " << kind;
+  for (int kind = TREEKIND_NONE; kind <= TREEKIND_WMCE_PAGE + 1; ++kind) {
+    tagSheetChoice expected{SHEET_EMPTY, false};
+    for (const auto& [listed, choice] : table)
+      if (listed == kind) expected = choice;
+    EXPECT_EQ(ChooseTreeSheet(kind, normal), expected) << "tree kind " << kind;
+  }
   // A device item under another item goes by the device's type.
   const std::pair<int, tagSheetChoice> byType[] = {
-      {DEVICETYPE_SYSTEM, {4, true}},   {DEVICETYPE_ESCIENT, {8, false}},
-      {DEVICETYPE_LUTRON, {9, false}},  {DEVICETYPE_IMERGE, {10, false}},
-      {DEVICETYPE_WMCEPC, {11, false}}, {DEVICETYPE_HOME, {5, true}},
-      {DEVICETYPE_NORMAL, {5, true}}};
+      {DEVICETYPE_SYSTEM, {SHEET_SYSTEM, true}},  {DEVICETYPE_ESCIENT, {SHEET_ESCIENT, false}},
+      {DEVICETYPE_LUTRON, {SHEET_LUTRON, false}}, {DEVICETYPE_IMERGE, {SHEET_IMERGE, false}},
+      {DEVICETYPE_WMCEPC, {SHEET_WMCE, false}},   {DEVICETYPE_HOME, {SHEET_DEVICE, true}},
+      {DEVICETYPE_NORMAL, {SHEET_DEVICE, true}}};
   for (const auto& [type, choice] : byType) {
     normal->SetDeviceType(type);
-    EXPECT_EQ(ChooseTreeSheet(13, normal), choice) << "device type " << type;
+    EXPECT_EQ(ChooseTreeSheet(TREEKIND_KEYS, normal), choice) << "device type " << type;
   }
 }
 
@@ -150,30 +168,30 @@ TEST(SheetChoiceTest, EveryCanvasCase) {
     tagSheetChoice expected;
   };
   const Case cases[] = {
-      {0, PAGETYPE_NORMAL, 0, nullptr, {0, false}},
-      {1, PAGETYPE_NORMAL, 0, nullptr, {3, false}},
-      {1, PAGETYPE_HOME, 0, nullptr, {3, false}},
-      {1, PAGETYPE_SYSTEM, 0, nullptr, {4, true}},
-      {1, PAGETYPE_DOT, 0, nullptr, {0, false}},
-      {1, PAGETYPE_POT, 0, nullptr, {0, false}},
-      {1, PAGETYPE_ESCIENT, 0, nullptr, {0, false}},
-      {1, PAGETYPE_WMCEPC, 0, nullptr, {0, false}},
-      {2, PAGETYPE_NORMAL, 0, button, {1, false}},
-      {2, PAGETYPE_NORMAL, SYSTEM_OBJECT_FIRMKEY1, button, {1, false}},
-      {2, PAGETYPE_SYSTEM, 0, button, {1, false}},
-      {2, PAGETYPE_SYSTEM, SYSTEM_OBJECT_FIRMKEY1, button, {6, false}},
-      {2, PAGETYPE_SYSTEM, SYSTEM_OBJECT_FIRMKEY5, button, {6, false}},
-      {2, PAGETYPE_SYSTEM, SYSTEM_OBJECT_SETTINGS, button, {6, false}},
-      {2, PAGETYPE_SYSTEM, 10, button, {1, false}},
-      {3, PAGETYPE_NORMAL, 0, panel, {2, false}},
-      {3, PAGETYPE_SYSTEM, 0, panel, {2, false}},
-      {3, PAGETYPE_ESCIENT, 0, panel, {0, false}},
-      {3, PAGETYPE_LUTRON, 0, panel, {0, false}},
-      {3, PAGETYPE_IMERGE, 0, panel, {0, false}},
-      {3, PAGETYPE_WMCEPC, 0, panel, {0, false}},
-      {4, PAGETYPE_NORMAL, 0, nullptr, {0, false}},
-      {5, PAGETYPE_NORMAL, 0, nullptr, {0, false}},
-      {6, PAGETYPE_NORMAL, 0, nullptr, {0, false}},
+      {CANVASKIND_NONE, PAGETYPE_NORMAL, 0, nullptr, {SHEET_EMPTY, false}},
+      {CANVASKIND_PAGE, PAGETYPE_NORMAL, 0, nullptr, {SHEET_PAGE, false}},
+      {CANVASKIND_PAGE, PAGETYPE_HOME, 0, nullptr, {SHEET_PAGE, false}},
+      {CANVASKIND_PAGE, PAGETYPE_SYSTEM, 0, nullptr, {SHEET_SYSTEM, true}},
+      {CANVASKIND_PAGE, PAGETYPE_DOT, 0, nullptr, {SHEET_EMPTY, false}},
+      {CANVASKIND_PAGE, PAGETYPE_POT, 0, nullptr, {SHEET_EMPTY, false}},
+      {CANVASKIND_PAGE, PAGETYPE_ESCIENT, 0, nullptr, {SHEET_EMPTY, false}},
+      {CANVASKIND_PAGE, PAGETYPE_WMCEPC, 0, nullptr, {SHEET_EMPTY, false}},
+      {CANVASKIND_BUTTON, PAGETYPE_NORMAL, 0, button, {SHEET_BUTTON, false}},
+      {CANVASKIND_BUTTON, PAGETYPE_NORMAL, SYSTEM_OBJECT_FIRMKEY1, button, {SHEET_BUTTON, false}},
+      {CANVASKIND_BUTTON, PAGETYPE_SYSTEM, 0, button, {SHEET_BUTTON, false}},
+      {CANVASKIND_BUTTON, PAGETYPE_SYSTEM, SYSTEM_OBJECT_FIRMKEY1, button, {SHEET_FIRMKEY, false}},
+      {CANVASKIND_BUTTON, PAGETYPE_SYSTEM, SYSTEM_OBJECT_FIRMKEY5, button, {SHEET_FIRMKEY, false}},
+      {CANVASKIND_BUTTON, PAGETYPE_SYSTEM, SYSTEM_OBJECT_SETTINGS, button, {SHEET_FIRMKEY, false}},
+      {CANVASKIND_BUTTON, PAGETYPE_SYSTEM, 10, button, {SHEET_BUTTON, false}},
+      {CANVASKIND_PANEL, PAGETYPE_NORMAL, 0, panel, {SHEET_PANEL, false}},
+      {CANVASKIND_PANEL, PAGETYPE_SYSTEM, 0, panel, {SHEET_PANEL, false}},
+      {CANVASKIND_PANEL, PAGETYPE_ESCIENT, 0, panel, {SHEET_EMPTY, false}},
+      {CANVASKIND_PANEL, PAGETYPE_LUTRON, 0, panel, {SHEET_EMPTY, false}},
+      {CANVASKIND_PANEL, PAGETYPE_IMERGE, 0, panel, {SHEET_EMPTY, false}},
+      {CANVASKIND_PANEL, PAGETYPE_WMCEPC, 0, panel, {SHEET_EMPTY, false}},
+      {CANVASKIND_STATUSFIELD, PAGETYPE_NORMAL, 0, nullptr, {SHEET_EMPTY, false}},
+      {CANVASKIND_GROUP, PAGETYPE_NORMAL, 0, nullptr, {SHEET_EMPTY, false}},
+      {CANVASKIND_MULSEL, PAGETYPE_NORMAL, 0, nullptr, {SHEET_EMPTY, false}},
   };
   for (const Case& c : cases) {
     page->SetPageType(c.pageType);
@@ -190,26 +208,26 @@ TEST_F(PropSheetMgrTest, TheShownSheetFollowsTheSelection) {
   Start(tree);
   ASSERT_EQ(windows.windows.size(), 12u);
   // The system device: sheet 4 with the hard keys in front.
-  tree.Select(1, doc.system);
+  tree.Select(TREEKIND_SYSTEM_DEVICE, doc.system);
   mgr->UpdatePropertySheet();
   ASSERT_EQ(mgr->GetCurrentSheet()->GetKind(), SHEET_SYSTEM);
   EXPECT_EQ(mgr->GetCurrentSheet()->GetActivePageKind(), PAGEKIND_HARD_KEYS);
   EXPECT_TRUE(windows.windows[4]->shown);
   // A normal device: sheet 5 on the page it showed last.
-  tree.Select(3, doc.device);
+  tree.Select(TREEKIND_DEVICE, doc.device);
   mgr->UpdatePropertySheet();
   mgr->SetActivePage(PAGEKIND_DEVICE_ADVANCED);
-  tree.Select(6, doc.device, doc.page);
+  tree.Select(TREEKIND_PAGE, doc.device, doc.page);
   mgr->UpdatePropertySheet();
   EXPECT_EQ(mgr->GetCurrentSheet()->GetKind(), SHEET_PAGE);
   EXPECT_FALSE(windows.windows[5]->shown);
-  tree.Select(3, doc.device);
+  tree.Select(TREEKIND_DEVICE, doc.device);
   mgr->UpdatePropertySheet();
   EXPECT_EQ(mgr->GetCurrentSheet()->GetActivePageKind(), PAGEKIND_DEVICE_ADVANCED);
   // Nothing selected: the empty sheet at the size of the sheet before.
   windows.windows[5]->w = 410;
   windows.windows[5]->h = 333;
-  tree.Select(0, nullptr);
+  tree.Select(TREEKIND_NONE, nullptr);
   mgr->UpdatePropertySheet();
   EXPECT_EQ(mgr->GetCurrentSheet()->GetKind(), SHEET_EMPTY);
   EXPECT_EQ(windows.windows[0]->w, 410);
@@ -229,12 +247,12 @@ TEST_F(PropSheetMgrTest, TheNextSheetTakesThePlaceOfTheShownOne) {
   windows.Install();
   View tree(IPropertySelectionView::VIEWKIND_TREE, &doc);
   Start(tree);
-  tree.Select(3, doc.device);
+  tree.Select(TREEKIND_DEVICE, doc.device);
   mgr->UpdatePropertySheet();
   ASSERT_TRUE(windows.windows[SHEET_DEVICE]->shown);
   windows.windows[SHEET_DEVICE]->x = 640;
   windows.windows[SHEET_DEVICE]->y = 310;
-  tree.Select(0, nullptr);  // nothing: the empty sheet
+  tree.Select(TREEKIND_NONE, nullptr);  // nothing: the empty sheet
   mgr->UpdatePropertySheet();
   ASSERT_TRUE(windows.windows[SHEET_EMPTY]->shown);
   EXPECT_EQ(windows.windows[SHEET_EMPTY]->x, 640);
@@ -303,7 +321,7 @@ TEST_F(PropSheetMgrTest, ALabelTypedForAnUndoneInsertKeepsTheRedoStep) {
   fresh->SetLabel("New");
   ASSERT_TRUE(
       doc.history->ExecuteCommand(std::make_unique<CButtonInsertCommand>(fresh, doc.page), true));
-  canvas.Select(2, doc.device, doc.page, fresh);
+  canvas.Select(CANVASKIND_BUTTON, doc.device, doc.page, fresh);
   mgr->UpdatePropertySheet();
   auto* label = ActivePage<CLabelPropPage>(PAGEKIND_LABEL);
   label->SetEditText("Typed");
@@ -421,13 +439,13 @@ TEST_F(PropSheetMgrTest, PreviewGoesToTheActiveView) {
   SelectButton(canvas);
   mgr->PreviewLabelText("Abc");
   EXPECT_EQ(canvas.previewElement, doc.button);
-  canvas.Select(1, doc.device, doc.page);
+  canvas.Select(CANVASKIND_PAGE, doc.device, doc.page);
   mgr->UpdatePropertySheet();
   mgr->PreviewLabelText("Page");
   EXPECT_EQ(canvas.previewElement, doc.page);
   View tree(IPropertySelectionView::VIEWKIND_TREE, &doc);
   mgr->SetActiveView(&tree, 2);
-  tree.Select(3, doc.device);
+  tree.Select(TREEKIND_DEVICE, doc.device);
   mgr->UpdatePropertySheet();
   mgr->PreviewLabelText("Dev");
   ASSERT_EQ(tree.previews.size(), 1u);
@@ -458,7 +476,7 @@ TEST_F(PropSheetMgrTest, TheViewsCommandShowsAndHidesTheWindow) {
   ASSERT_TRUE(mgr->CreateSheets());
   View canvas(IPropertySelectionView::VIEWKIND_CANVAS, &doc);
   mgr->SetActiveView(&canvas, 1);
-  canvas.Select(2, doc.device, doc.page, doc.button);
+  canvas.Select(CANVASKIND_BUTTON, doc.device, doc.page, doc.button);
   TogglePropertiesWindow();
   EXPECT_TRUE(mgr->IsVisible());
   EXPECT_EQ(services.focused, 1);

@@ -21,7 +21,7 @@ TEST_F(PageViewTest, OpensAtHalfZoomAndShowsEachPageOnce) {
   EXPECT_EQ(view->GetZoomIndex(), 1);
   EXPECT_FLOAT_EQ(view->GetZoomFactor(), 0.5f);
   EXPECT_EQ(view->GetPageCount(), 0);
-  EXPECT_EQ(view->GetSelectedWidgetType(), 0);
+  EXPECT_EQ(view->GetSelectedWidgetType(), CANVASKIND_NONE);
 
   EXPECT_TRUE(view->ShowPage(pages[0], devices[0]));
   EXPECT_TRUE(view->ShowPage(pages[1], devices[0]));
@@ -36,7 +36,7 @@ TEST_F(PageViewTest, OpensAtHalfZoomAndShowsEachPageOnce) {
   EXPECT_EQ(view->GetPageWidget(0)->GetOrigin(), (tagPosition{20, 40}));
   const canvas::tagCanvasPoint slot1 = view->GetSlotPosition(1);
   EXPECT_EQ(view->GetPageWidget(1)->GetOrigin(), (tagPosition{slot1.x, slot1.y}));
-  EXPECT_EQ(view->GetSelectedWidgetType(), 1);
+  EXPECT_EQ(view->GetSelectedWidgetType(), CANVASKIND_PAGE);
 }
 
 TEST_F(PageViewTest, ZoomRelayoutsAndWheelStopsAtTheEnds) {
@@ -546,7 +546,7 @@ TEST_F(PageViewTest, ContextMenusFollowWhatLiesUnderThePoint) {
   const wxPoint background = ClientOf(1, {400, 400});
   menu = view->BuildContextMenu({background.x, background.y});
   ASSERT_TRUE(menu);
-  EXPECT_EQ(view->GetSelectedWidgetType(), 1);
+  EXPECT_EQ(view->GetSelectedWidgetType(), CANVASKIND_PAGE);
   EXPECT_TRUE(menu->IsEnabled(canvas::ToMenuId(ID_INSERT_BUTTON)));
   EXPECT_FALSE(menu->IsEnabled(canvas::ToMenuId(ID_EDIT_CUT)));
   // A multiple selection offers spreading only from three members on.
