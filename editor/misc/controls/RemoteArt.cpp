@@ -61,20 +61,22 @@ wxBitmapBundle LoadSkinPicture(int resourceId) {
 
 wxBitmap RenderPicture(const wxBitmapBundle& picture, const wxSize& size) {
   if (!picture.IsOk() || size.x <= 0 || size.y <= 0) return wxBitmap();
-  // A drawing keeps its proportions when it is rasterised: drawn large
-  // enough to cover the whole size, then fitted, so that no strip along an
-  // edge stays empty when the size's proportions differ by a pixel.
+  // A drawing keeps its proportions when it is rasterised (the smaller of
+  // the two ratios), which leaves a partly drawn strip along one edge when
+  // the size's proportions differ by a pixel. So it is drawn large enough,
+  // the part it covers entirely is taken, and that is fitted to the size.
   const wxSize own = picture.GetDefaultSize();
   wxBitmap bitmap;
   if (own.x > 0 && own.y > 0 && own.x * size.y != own.y * size.x) {
     const double scale = std::max(double(size.x) / own.x, double(size.y) / own.y);
-    // Whole pixels that the drawing covers entirely (never a partly drawn
-    // last column or row).
-    const wxSize cover(std::max(size.x, int(std::floor(own.x * scale + 1e-6))),
-                       std::max(size.y, int(std::floor(own.y * scale + 1e-6))));
-    wxImage image = picture.GetBitmap(cover).ConvertToImage();
+    const wxSize render(int(std::ceil(own.x * scale)), int(std::ceil(own.y * scale)));
+    const double drawn = std::min(double(render.x) / own.x, double(render.y) / own.y);
+    const wxSize full(std::clamp(int(std::floor(own.x * drawn + 1e-6)), size.x, render.x),
+                      std::clamp(int(std::floor(own.y * drawn + 1e-6)), size.y, render.y));
+    wxImage image = picture.GetBitmap(render).ConvertToImage();
     if (!image.IsOk()) return wxBitmap();
-    image.Rescale(size.x, size.y, wxIMAGE_QUALITY_HIGH);
+    image = image.GetSubImage(wxRect(wxPoint(0, 0), full));
+    if (full != size) image.Rescale(size.x, size.y, wxIMAGE_QUALITY_HIGH);
     bitmap = wxBitmap(image);
   } else {
     bitmap = picture.GetBitmap(size);

@@ -25,6 +25,7 @@
 #include "misc/HardKeyTable.h"
 #include "misc/RemoteSkin.h"
 #include "misc/controls/PortControls.h"
+#include "misc/controls/RemoteArt.h"
 #include "model/datamodel/KeyElement.h"
 #include "propertypages/core/HardKeysPage.h"
 #include "propertypages/ui/ActionPageWindows.h"
@@ -282,6 +283,39 @@ TEST_P(HardKeysPictureGuiTest, AClickOnEachKeysPictureChoosesThatKey) {
     // A firm key's label can be edited, a hard key's cannot.
     EXPECT_EQ(page->CanEditLabel(), it->doubleClick) << id;
   }
+}
+
+// Each key's two pictures are the remote's drawings, and drawn at a
+// button's size they cover it entirely: no strip of the page's colour along
+// an edge when the button's proportions differ from the drawing's by a pixel.
+TEST(HardKeyPicturesTest, EveryKeysPictureIsTheSkinsDrawingAndCoversItsButton) {
+  if (!g_wxReady) GTEST_SKIP() << "no display";
+  const std::vector<tagHardKeyInfo> table = Table();
+  for (int width : {455, 520, 703}) {
+    const tagHardKeyPicture layout = LayOutHardKeyPicture(table, width);
+    for (std::size_t i = 0; i < table.size(); ++i) {
+      const tagPictureRect& r = layout.keys[i];
+      for (int id : {table[i].normalBitmap, table[i].selectedBitmap}) {
+        const wxBitmapBundle art = LoadPictureResource(id);
+        const tagSkinKey* place = FindSkinKey(table[i].key);
+        ASSERT_NE(place, nullptr);
+        // The drawing's own size is the key's size on the skin.
+        EXPECT_NEAR(art.GetDefaultSize().x, place->width, 2) << id;
+        EXPECT_EQ(art.GetDefaultSize().y, place->height) << id;
+        const wxImage image = RenderPicture(art, wxSize(r.width, r.height)).ConvertToImage();
+        ASSERT_EQ(image.GetSize(), wxSize(r.width, r.height)) << id;
+        // (Fitting may leave an edge pixel at 254 of 255.)
+        int seeThrough = 0;
+        if (image.HasAlpha())
+          for (int y = 0; y < image.GetHeight(); ++y)
+            for (int x = 0; x < image.GetWidth(); ++x) seeThrough += image.GetAlpha(x, y) < 250;
+        EXPECT_EQ(seeThrough, 0) << "picture " << id << " at " << r.width << "x" << r.height;
+      }
+    }
+  }
+  // The remote's body is the simulator's drawing too.
+  EXPECT_EQ(LoadPictureResource(CHardKeyTable::GetDeviceBitmapId()).GetDefaultSize(),
+            wxSize(SKIN_WIDTH, SKIN_HEIGHT));
 }
 
 INSTANTIATE_TEST_SUITE_P(Fonts, HardKeysPictureGuiTest, ::testing::Values("", "Sans 18"),
