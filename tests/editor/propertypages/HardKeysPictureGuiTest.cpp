@@ -20,8 +20,10 @@
 #include <thread>
 #include <vector>
 
+#include "ModalDriver.h"
 #include "PropTestKit.h"
 #include "WxTestApp.h"
+#include "dialogs/actions/ActionDialogsWx.h"
 #include "misc/HardKeyTable.h"
 #include "misc/RemoteSkin.h"
 #include "misc/controls/PortControls.h"
@@ -229,6 +231,9 @@ TEST_P(HardKeysPictureGuiTest, KeysSitOnTheRemotesPictureWithoutOverlapping) {
     EXPECT_EQ(key->GetId(), table[i].controlId);
     EXPECT_EQ(key->GetParent(), picture);
     EXPECT_TRUE(key->IsShownOnScreen());
+    // Its name shows when the pointer rests on it.
+    EXPECT_TRUE(key->GetToolTipText().StartsWith(wxString::FromUTF8(HardKeyDisplayName(table[i].key))))
+        << table[i].key;
     // On the key's own place of the remote's drawing.
     const tagPictureRect& r = layout.keys[i];
     EXPECT_EQ(key->GetPosition(), wxPoint(r.x, r.y)) << table[i].key;
@@ -283,6 +288,31 @@ TEST_P(HardKeysPictureGuiTest, AClickOnEachKeysPictureChoosesThatKey) {
     // A firm key's label can be edited, a hard key's cannot.
     EXPECT_EQ(page->CanEditLabel(), it->doubleClick) << id;
   }
+}
+
+TEST_P(HardKeysPictureGuiTest, ADoubleClickOnAFirmKeyOpensItsLabelKeyboardAndOnAHardKeyNothing) {
+  CModalDriver driver;
+  int labelDialogs = 0;
+  driver.action = [&](wxDialog* d) {
+    labelDialogs += dynamic_cast<CLabelDlg*>(d) != nullptr;
+    d->EndModal(wxID_CANCEL);
+  };
+  auto doubleClick = [&](int id) {
+    CHardKeyStatic* key = KeyWindow(id);
+    ASSERT_NE(key, nullptr) << id;
+    const wxRect r = ScreenRect(key);
+    wxUIActionSimulator sim;
+    sim.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+    Pump(std::chrono::milliseconds(50));
+    sim.MouseDblClick();
+    Pump(std::chrono::milliseconds(500));
+    EXPECT_EQ(page->GetSelectedKeyId(), id);
+  };
+  doubleClick(HK_MUTE);
+  EXPECT_EQ(driver.shown, 0);
+  doubleClick(HK_FIRM2);
+  EXPECT_EQ(labelDialogs, 1);
+  EXPECT_EQ(driver.shown, 1);
 }
 
 // Each key's two pictures are the remote's drawings, and drawn at a
