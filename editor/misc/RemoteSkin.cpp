@@ -6,6 +6,7 @@
 #include "model/datamodel/Enumerations.h"
 
 const std::vector<tagSkinKey>& SkinKeys() {
+  // clang-format off
   static const std::vector<tagSkinKey> keys = {
       {1263, 830, 116, 70, 70, HK_VOLUMEUP},      {1264, 830, 236, 70, 70, HK_VOLUMEDOWN},
       {1265, 1026, 115, 70, 70, HK_CHANNELUP},    {1266, 1026, 236, 70, 70, HK_CHANNELDOWN},
@@ -19,6 +20,7 @@ const std::vector<tagSkinKey>& SkinKeys() {
       {1432, 111, 261, 70, 70, HK_PAGEUP},        {1433, 111, 383, 70, 70, HK_PAGEDOWN},
       {1437, 123, 119, 60, 60, HK_POWER},
   };
+  // clang-format on
   return keys;
 }
 
@@ -53,7 +55,8 @@ void Separate(tagPictureRect& a, tagPictureRect& b) {
 
 }  // namespace
 
-tagHardKeyPicture LayOutHardKeyPicture(const std::vector<tagHardKeyInfo>& records, int pictureWidth) {
+tagHardKeyPicture LayOutHardKeyPicture(const std::vector<tagHardKeyInfo>& records,
+                                       int pictureWidth) {
   tagHardKeyPicture picture;
   if (pictureWidth <= 0) return picture;
   const double scale = static_cast<double>(pictureWidth) / SKIN_WIDTH;

@@ -51,4 +51,5 @@ struct tagHardKeyPicture {
   int height = 0;
   std::vector<tagPictureRect> keys;
 };
-tagHardKeyPicture LayOutHardKeyPicture(const std::vector<tagHardKeyInfo>& records, int pictureWidth);
+tagHardKeyPicture LayOutHardKeyPicture(const std::vector<tagHardKeyInfo>& records,
+                                       int pictureWidth);

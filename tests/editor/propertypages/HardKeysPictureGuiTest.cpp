@@ -3,6 +3,7 @@
 // the remote's drawing, chosen by a real click of the pointer; keys lie on
 // the picture and never overlap, and the page's texts keep the room they
 // need beside it.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -12,10 +13,8 @@
 #include <wx/stattext.h>
 #include <wx/uiaction.h>
 
-#include <dlfcn.h>
-
-#include <filesystem>
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -57,8 +56,8 @@ void Pump(std::chrono::milliseconds time = std::chrono::milliseconds(200)) {
   PumpUntil([] { return false; }, time);
 }
 
-const auto* g_env =
-    ::testing::AddGlobalTestEnvironment(new wxtest::WxEnvironment("editor_hardkeys_picture_gui_test"));
+const auto* g_env = ::testing::AddGlobalTestEnvironment(
+    new wxtest::WxEnvironment("editor_hardkeys_picture_gui_test"));
 
 class KeyDocument : public Document {
  public:
@@ -232,7 +231,8 @@ TEST_P(HardKeysPictureGuiTest, KeysSitOnTheRemotesPictureWithoutOverlapping) {
     EXPECT_EQ(key->GetParent(), picture);
     EXPECT_TRUE(key->IsShownOnScreen());
     // Its name shows when the pointer rests on it.
-    EXPECT_TRUE(key->GetToolTipText().StartsWith(wxString::FromUTF8(HardKeyDisplayName(table[i].key))))
+    EXPECT_TRUE(
+        key->GetToolTipText().StartsWith(wxString::FromUTF8(HardKeyDisplayName(table[i].key))))
         << table[i].key;
     // On the key's own place of the remote's drawing.
     const tagPictureRect& r = layout.keys[i];
@@ -253,7 +253,8 @@ TEST_P(HardKeysPictureGuiTest, KeysSitOnTheRemotesPictureWithoutOverlapping) {
   std::vector<wxWindow*> texts;
   for (wxWindow* w : picture->GetParent()->GetChildren())
     if (w != picture && w->IsShown() &&
-        (dynamic_cast<wxStaticText*>(w) || dynamic_cast<wxCheckBox*>(w) || dynamic_cast<wxButton*>(w)))
+        (dynamic_cast<wxStaticText*>(w) || dynamic_cast<wxCheckBox*>(w) ||
+         dynamic_cast<wxButton*>(w)))
       texts.push_back(w);
   ASSERT_GE(texts.size(), 3u);  // the label's caption and button, punch-through
   const wxRect pageRect = ScreenRect(picture->GetParent());
@@ -350,7 +351,8 @@ TEST(HardKeyPicturesTest, EveryKeysPictureIsTheSkinsDrawingAndCoversItsButton) {
 
 INSTANTIATE_TEST_SUITE_P(Fonts, HardKeysPictureGuiTest, ::testing::Values("", "Sans 18"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
-                           return *info.param ? std::string("LargeFont") : std::string("NormalFont");
+                           return *info.param ? std::string("LargeFont")
+                                              : std::string("NormalFont");
                          });
 
 }  // namespace
