@@ -1,6 +1,5 @@
 #include "RemoteSkin.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "model/datamodel/Enumerations.h"
@@ -30,55 +29,67 @@ const tagSkinKey* FindSkinKey(int key) {
   return nullptr;
 }
 
-namespace {
-
-// Splits the strip that two rectangles share along its thinner side.
-void Separate(tagPictureRect& a, tagPictureRect& b) {
-  const int overlapX = std::min(a.x + a.width, b.x + b.width) - std::max(a.x, b.x);
-  const int overlapY = std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y);
-  if (overlapX <= overlapY) {
-    tagPictureRect& left = a.x <= b.x ? a : b;
-    tagPictureRect& right = a.x <= b.x ? b : a;
-    const int cut = std::max(left.x, right.x) + overlapX / 2;
-    left.width = cut - left.x;
-    right.width = right.x + right.width - cut;
-    right.x = cut;
-  } else {
-    tagPictureRect& top = a.y <= b.y ? a : b;
-    tagPictureRect& bottom = a.y <= b.y ? b : a;
-    const int cut = std::max(top.y, bottom.y) + overlapY / 2;
-    top.height = cut - top.y;
-    bottom.height = bottom.y + bottom.height - cut;
-    bottom.y = cut;
+tagPictureSize HardKeyButtonSize(int key) {
+  switch (key) {
+    // Volume and channel keys are 43 pixels apart, the home key 34 pixels
+    // under the volume down key.
+    case HK_VOLUMEUP:
+    case HK_VOLUMEDOWN:
+    case HK_CHANNELUP:
+    case HK_CHANNELDOWN:
+    case HK_PAGEUP:
+    case HK_PAGEDOWN:
+      return {32, 32};
+    // Mute and menu sit between the volume and channel keys (34 pixels).
+    case HK_MUTE:
+    case HK_MENU:
+    case HK_HOME_OR_TX06EXIT:
+    case HK_GUIDE:
+      return {30, 30};
+    case HK_POWER:
+      return {28, 28};
+    // The cross: the arrows 18 pixels, touching neither the OK key in their
+    // middle (20 pixels from the left arrow, 19 under the up arrow) nor
+    // each other.
+    case HK_CURSORUP:
+    case HK_CURSORDOWN:
+    case HK_CURSORLEFT:
+    case HK_CURSORRIGHT:
+      return {18, 18};
+    case HK_CURSOROK:
+      return {34, 34};
+    // The firm keys are 42 or 43 pixels apart: neighbours meet.
+    case HK_FIRM1:
+    case HK_FIRM2:
+    case HK_FIRM3:
+    case HK_FIRM4:
+    case HK_FIRM5:
+      return {42, 12};
+    default:
+      return {};
   }
 }
-
-}  // namespace
 
 tagHardKeyPicture LayOutHardKeyPicture(const std::vector<tagHardKeyInfo>& records,
                                        int pictureWidth) {
   tagHardKeyPicture picture;
   if (pictureWidth <= 0) return picture;
-  const double scale = static_cast<double>(pictureWidth) / SKIN_WIDTH;
+  const double scale = static_cast<double>(pictureWidth) / HARDKEY_PICTURE_WIDTH;
   auto at = [scale](int v) { return static_cast<int>(std::lround(v * scale)); };
   picture.width = pictureWidth;
-  picture.height = at(SKIN_HEIGHT);
+  picture.height = at(HARDKEY_PICTURE_HEIGHT);
   for (const tagHardKeyInfo& record : records) {
     tagPictureRect r;
-    if (const tagSkinKey* k = FindSkinKey(record.key)) {
-      // Edges are scaled, not sizes, so that neighbours stay neighbours.
-      r.x = at(k->x);
-      r.y = at(k->y);
-      r.width = at(k->x + k->width) - r.x;
-      r.height = at(k->y + k->height) - r.y;
+    const tagPictureSize size = HardKeyButtonSize(record.key);
+    if (size.width > 0 && size.height > 0) {
+      // Edges are scaled, not sizes: rounding keeps their order, so keys
+      // that meet still meet and none grows over a neighbour or the edge.
+      r.x = at(record.x);
+      r.y = at(record.y);
+      r.width = at(record.x + size.width) - r.x;
+      r.height = at(record.y + size.height) - r.y;
     }
     picture.keys.push_back(r);
   }
-  for (std::size_t i = 0; i < picture.keys.size(); ++i)
-    for (std::size_t j = i + 1; j < picture.keys.size(); ++j) {
-      tagPictureRect& a = picture.keys[i];
-      tagPictureRect& b = picture.keys[j];
-      if (!a.IsEmpty() && !b.IsEmpty() && a.Intersects(b)) Separate(a, b);
-    }
   return picture;
 }

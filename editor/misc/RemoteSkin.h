@@ -1,5 +1,6 @@
-// The remote's picture that the simulator and the hard-keys page both show:
-// its size in picture pixels and where each hard key sits on it.
+// The two pictures of the remote: the simulator's (its size in picture
+// pixels and where each hard key sits on it) and the hard-keys page's
+// compact one, on which the hard-key table places the keys.
 #pragma once
 
 #include <vector>
@@ -41,11 +42,27 @@ struct tagPictureRect {
   bool operator==(const tagPictureRect&) const = default;
 };
 
-// The picture of the hard-keys page: the remote scaled to a width, and each
-// key of the hard-key table on its place there (table order; an empty
-// rectangle for a key the picture lacks). Keys whose art touches a
-// neighbour's (the firm keys share their edges) are trimmed at the middle of
-// the shared strip, so that no two buttons overlap.
+// The hard-keys page's picture of the remote (the table's device bitmap,
+// drawn in the simulator's style), in the pixels of the hard-key table's
+// x and y: every key of the table lies on it, the screen in the room the
+// keys leave between the page keys, the volume keys and the firm keys.
+inline constexpr int HARDKEY_PICTURE_WIDTH = 344;
+inline constexpr int HARDKEY_PICTURE_HEIGHT = 212;
+
+struct tagPictureSize {
+  int width = 0;
+  int height = 0;
+};
+// The size of a key's button on that picture in table pixels, chosen from
+// the table's spacing so that no two keys overlap; 0 x 0 for a key code the
+// remote lacks.
+tagPictureSize HardKeyButtonSize(int key);
+
+// The picture of the hard-keys page scaled to a width, and each key of the
+// hard-key table on it (table order; an empty rectangle for a key the
+// remote lacks). A key's top-left corner is the record's x and y times the
+// scale; its other edges are scaled the same way, so keys that meet in the
+// table meet on the picture and none overlaps another.
 struct tagHardKeyPicture {
   int width = 0;
   int height = 0;

@@ -54,7 +54,7 @@ wxBitmapBundle LoadSkinPicture(int resourceId) {
   const fs::path folder = FindSkinFolder();
   if (folder.empty() || resourceId <= 0) return wxBitmapBundle();
   const std::string name = resourceId == CHardKeyTable::GetDeviceBitmapId()
-                               ? std::string("tx1400.svg")
+                               ? std::string("tx1400-keys.svg")
                                : "key" + std::to_string(resourceId) + ".svg";
   return LoadSkinArt(folder / name);
 }

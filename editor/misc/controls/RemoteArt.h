@@ -1,6 +1,6 @@
-// The pictures of the remote (the body and its hard keys) as the program
-// ships them: SVG drawings in the skins folder, shared by the simulator and
-// the hard-keys page so that both show the same remote.
+// The pictures of the remote (its bodies and its hard keys) as the program
+// ships them: SVG drawings in the skins folder. The simulator and the
+// hard-keys page share the keys' drawings; each has its own body.
 #pragma once
 
 #include <wx/bmpbndl.h>
@@ -16,9 +16,10 @@ std::filesystem::path FindSkinFolder();
 // asked of the bundle); an invalid bundle when the file is missing.
 wxBitmapBundle LoadSkinArt(const std::filesystem::path& file);
 
-// A picture by its resource id: the remote's body (the hard-key table's
-// device bitmap, "tx1400.svg") or a key's normal or selected picture
-// ("key<id>.svg"). Invalid when the skins folder has no such drawing.
+// A picture by its resource id: the hard-keys page's compact body of the
+// remote (the hard-key table's device bitmap, "tx1400-keys.svg") or a key's
+// normal or selected picture ("key<id>.svg"). Invalid when the skins
+// folder has no such drawing.
 wxBitmapBundle LoadSkinPicture(int resourceId);
 
 // The picture drawn at exactly `size` pixels, one pixel to one on the

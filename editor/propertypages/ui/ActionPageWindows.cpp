@@ -137,9 +137,9 @@ class CActionsWindow : public CActionWindowBase<CActionsPropPage> {
   CScriptRichEditCtrl* m_script = nullptr;
 };
 
-// The picture of the remote (static 1114): the skin's drawing of the body,
-// the same one the simulator shows, scaled to the control. The key buttons
-// are its children; their messages go to the page's window.
+// The picture of the remote (static 1114): the compact drawing of the body
+// that the hard-key table places its keys on, scaled to the control. The
+// key buttons are its children; their messages go to the page's window.
 class CRemotePictureStatic : public wxWindow {
  public:
   CRemotePictureStatic(wxWindow* parent, const wxSize& size)

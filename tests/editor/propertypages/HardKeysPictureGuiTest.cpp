@@ -14,6 +14,7 @@
 #include <wx/uiaction.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -220,7 +221,9 @@ TEST_P(HardKeysPictureGuiTest, KeysSitOnTheRemotesPictureWithoutOverlapping) {
   }
   const std::vector<tagHardKeyInfo> table = Table();
   const wxSize pictureSize = picture->GetClientSize();
-  EXPECT_NEAR(pictureSize.y, pictureSize.x * double(SKIN_HEIGHT) / SKIN_WIDTH, 1.0);
+  EXPECT_NEAR(pictureSize.y, pictureSize.x * double(HARDKEY_PICTURE_HEIGHT) / HARDKEY_PICTURE_WIDTH,
+              1.0);
+  const double factor = double(pictureSize.x) / HARDKEY_PICTURE_WIDTH;
   const tagHardKeyPicture layout = LayOutHardKeyPicture(table, pictureSize.x);
   const wxRect whole = ScreenRect(picture);
   std::vector<wxRect> keys;
@@ -234,9 +237,12 @@ TEST_P(HardKeysPictureGuiTest, KeysSitOnTheRemotesPictureWithoutOverlapping) {
     EXPECT_TRUE(
         key->GetToolTipText().StartsWith(wxString::FromUTF8(HardKeyDisplayName(table[i].key))))
         << table[i].key;
-    // On the key's own place of the remote's drawing.
+    // On the key's own place of the remote's drawing: the table's corner,
+    // scaled to the picture.
     const tagPictureRect& r = layout.keys[i];
-    EXPECT_EQ(key->GetPosition(), wxPoint(r.x, r.y)) << table[i].key;
+    EXPECT_EQ(key->GetPosition(),
+              wxPoint(int(std::lround(table[i].x * factor)), int(std::lround(table[i].y * factor))))
+        << table[i].key;
     EXPECT_EQ(key->GetSize(), wxSize(r.width, r.height)) << table[i].key;
     const wxRect rect = ScreenRect(key);
     EXPECT_TRUE(whole.Contains(rect)) << table[i].key;
@@ -344,9 +350,48 @@ TEST(HardKeyPicturesTest, EveryKeysPictureIsTheSkinsDrawingAndCoversItsButton) {
       }
     }
   }
-  // The remote's body is the simulator's drawing too.
-  EXPECT_EQ(LoadPictureResource(CHardKeyTable::GetDeviceBitmapId()).GetDefaultSize(),
-            wxSize(SKIN_WIDTH, SKIN_HEIGHT));
+}
+
+// The page's picture of the remote is a compact drawing of its own, in the
+// table's pixels: each key of the table lies on the remote's body, none on
+// its screen, and the screen fills the room the keys leave for it.
+TEST(HardKeyPicturesTest, ThePagesRemoteHasItsBodyUnderEveryKeyAndItsScreenBetweenThem) {
+  if (!g_wxReady) GTEST_SKIP() << "no display";
+  const wxBitmapBundle art = LoadPictureResource(CHardKeyTable::GetDeviceBitmapId());
+  ASSERT_TRUE(art.IsOk());
+  ASSERT_EQ(art.GetDefaultSize(), wxSize(HARDKEY_PICTURE_WIDTH, HARDKEY_PICTURE_HEIGHT));
+  const std::vector<tagHardKeyInfo> table = Table();
+  for (int width : {HARDKEY_PICTURE_WIDTH, 455, 703}) {
+    const tagHardKeyPicture layout = LayOutHardKeyPicture(table, width);
+    const wxImage image = RenderPicture(art, wxSize(layout.width, layout.height)).ConvertToImage();
+    ASSERT_EQ(image.GetSize(), wxSize(layout.width, layout.height));
+    auto opaque = [&](int x, int y) { return !image.HasAlpha() || image.GetAlpha(x, y) >= 250; };
+    auto screen = [&](int x, int y) {
+      return opaque(x, y) && image.GetRed(x, y) == 0 && image.GetGreen(x, y) == 0 &&
+             image.GetBlue(x, y) == 0;
+    };
+    std::vector<bool> underKey(std::size_t(layout.width) * layout.height, false);
+    for (std::size_t i = 0; i < table.size(); ++i) {
+      const tagPictureRect& r = layout.keys[i];
+      int offBody = 0, onScreen = 0;
+      for (int y = r.y; y < r.y + r.height; ++y)
+        for (int x = r.x; x < r.x + r.width; ++x) {
+          offBody += !opaque(x, y);
+          onScreen += screen(x, y);
+          underKey[std::size_t(y) * layout.width + x] = true;
+        }
+      EXPECT_EQ(offBody, 0) << width << " key " << table[i].key;
+      EXPECT_EQ(onScreen, 0) << width << " key " << table[i].key;
+    }
+    // The screen: a black area, free of keys, at least 4:3 of the room
+    // between the page keys and the volume keys.
+    int screenPixels = 0;
+    for (int y = 0; y < layout.height; ++y)
+      for (int x = 0; x < layout.width; ++x)
+        screenPixels += screen(x, y) && !underKey[std::size_t(y) * layout.width + x];
+    const double factor = double(width) / HARDKEY_PICTURE_WIDTH;
+    EXPECT_GT(screenPixels, 160 * 120 * factor * factor) << width;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Fonts, HardKeysPictureGuiTest, ::testing::Values("", "Sans 18"),
