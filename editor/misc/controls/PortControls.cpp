@@ -4,6 +4,7 @@
 #include <wx/dcclient.h>
 
 #include "AppMessage.h"
+#include "RemoteArt.h"
 
 namespace {
 
@@ -68,14 +69,27 @@ wxBitmap LoadBitmapResource(int resourceId) {
   return DrawPicture(resourceId);
 }
 
+wxBitmapBundle LoadPictureResource(int resourceId) {
+  if (Loader()) {
+    wxBitmap bitmap = Loader()(resourceId);
+    if (bitmap.IsOk()) return wxBitmapBundle(bitmap);
+  }
+  wxBitmapBundle art = LoadSkinPicture(resourceId);
+  if (art.IsOk()) return art;
+  return wxBitmapBundle(DrawPicture(resourceId));
+}
+
 // ------------------------------------------------------------------ CHardKeyStatic
 
 CHardKeyStatic::CHardKeyStatic(int normalBitmapId, int selectedBitmapId)
-    : m_selectedBitmap(LoadBitmapResource(selectedBitmapId)),
-      m_normalBitmap(LoadBitmapResource(normalBitmapId)) {}
+    : m_selectedBitmap(LoadPictureResource(selectedBitmapId)),
+      m_normalBitmap(LoadPictureResource(normalBitmapId)) {}
 
-bool CHardKeyStatic::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos) {
-  if (!wxWindow::Create(parent, id, pos, m_normalBitmap.GetSize())) return false;
+bool CHardKeyStatic::Create(wxWindow* parent, wxWindowID id, const wxPoint& pos,
+                            const wxSize& size) {
+  const wxSize own = m_normalBitmap.GetDefaultSize();
+  const wxSize shown(size.x > 0 ? size.x : own.x, size.y > 0 ? size.y : own.y);
+  if (!wxWindow::Create(parent, id, pos, shown)) return false;
   SetBackgroundStyle(wxBG_STYLE_PAINT);
   Bind(wxEVT_PAINT, &CHardKeyStatic::OnPaint, this);
   Bind(wxEVT_LEFT_DOWN, &CHardKeyStatic::OnLeftDown, this);
@@ -90,8 +104,11 @@ void CHardKeyStatic::SetSelected(bool selected) {
 
 void CHardKeyStatic::OnPaint(wxPaintEvent& /*event*/) {
   wxAutoBufferedPaintDC dc(this);
+  dc.SetBackground(wxBrush(GetParent()->GetBackgroundColour()));
   dc.Clear();
-  dc.DrawBitmap(m_selected ? m_selectedBitmap : m_normalBitmap, 0, 0, true);
+  const wxBitmapBundle& picture = m_selected ? m_selectedBitmap : m_normalBitmap;
+  const wxBitmap shown = RenderPicture(picture, GetClientSize());
+  if (shown.IsOk()) dc.DrawBitmap(shown, 0, 0, true);
 }
 
 void CHardKeyStatic::OnLeftDown(wxMouseEvent& event) {

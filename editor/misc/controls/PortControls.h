@@ -2,6 +2,7 @@
 #pragma once
 
 #include <wx/bitmap.h>
+#include <wx/bmpbndl.h>
 #include <wx/stattext.h>
 #include <wx/window.h>
 
@@ -23,13 +24,18 @@ enum : int {
 using BitmapResourceLoader = std::function<wxBitmap(int resourceId)>;
 void SetBitmapResourceLoader(BitmapResourceLoader loader);
 wxBitmap LoadBitmapResource(int resourceId);
+// A picture that may be shown at any size: an installed loader's bitmap,
+// else the remote's drawing of that id (RemoteArt.h), else one drawn here.
+wxBitmapBundle LoadPictureResource(int resourceId);
 
 // One hard key: a click posts 0x8010 (key id) to the parent, a double
-// click 0x8011 when double clicks are enabled.
+// click 0x8011 when double clicks are enabled. The key's pictures fill the
+// control (at their own size unless the owner gives one).
 class CHardKeyStatic : public wxWindow {
  public:
   CHardKeyStatic(int normalBitmapId, int selectedBitmapId);
-  bool Create(wxWindow* parent, wxWindowID id, const wxPoint& pos);
+  bool Create(wxWindow* parent, wxWindowID id, const wxPoint& pos,
+              const wxSize& size = wxDefaultSize);
   void SetSelected(bool selected);
   bool IsSelected() const { return m_selected; }
   void SetDoubleClickEnabled(bool enabled) { m_doubleClick = enabled; }
@@ -41,8 +47,8 @@ class CHardKeyStatic : public wxWindow {
   void OnLeftDown(wxMouseEvent& event);
   void OnDoubleClick(wxMouseEvent& event);
 
-  wxBitmap m_selectedBitmap;
-  wxBitmap m_normalBitmap;
+  wxBitmapBundle m_selectedBitmap;
+  wxBitmapBundle m_normalBitmap;
   int m_keyId = 0;
   bool m_doubleClick = false;
   bool m_selected = false;

@@ -3,6 +3,7 @@
 #include <wx/bitmap.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/dcbuffer.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/frame.h>
@@ -17,6 +18,10 @@
 #include <wx/utils.h>
 
 #include "ActionWindowParts.h"
+#include "misc/RemoteSkin.h"
+#include "misc/controls/AppMessage.h"
+#include "misc/controls/PortControls.h"
+#include "misc/controls/RemoteArt.h"
 #include "misc/controls/EditorEdits.h"
 #include "dialogs/actions/ActionDialogsWx.h"
 #include "model/datamodel/KeyElement.h"
@@ -132,30 +137,40 @@ class CActionsWindow : public CActionWindowBase<CActionsPropPage> {
   CScriptRichEditCtrl* m_script = nullptr;
 };
 
-// The picture of the remote: a body with one button per hard key at the
-// table's position; the chosen key is drawn pressed.
-class CRemotePicture : public wxPanel {
+// The picture of the remote (static 1114): the compact drawing of the body
+// that the hard-key table places its keys on, scaled to the control. The
+// key buttons are its children; their messages go to the page's window.
+class CRemotePictureStatic : public wxWindow {
  public:
-  CRemotePicture(wxWindow* parent) : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxSize(360, 230)) {
+  CRemotePictureStatic(wxWindow* parent, const wxSize& size)
+      : wxWindow(parent, kRemotePictureId, wxDefaultPosition, size, wxBORDER_NONE,
+                 actionctl::REMOTE_PICTURE),
+        m_picture(LoadPictureResource(CHardKeyTable::GetDeviceBitmapId())) {
+    SetMinSize(size);
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     Bind(wxEVT_PAINT, [this](wxPaintEvent&) {
-      wxPaintDC dc(this);
+      wxAutoBufferedPaintDC dc(this);
       dc.SetBackground(wxBrush(GetParent()->GetBackgroundColour()));
       dc.Clear();
-      dc.SetBrush(wxBrush(wxColour(60, 64, 72)));
-      dc.SetPen(wxPen(wxColour(30, 30, 36), 2));
-      dc.DrawRoundedRectangle(1, 1, GetClientSize().x - 2, GetClientSize().y - 2, 18);
-      dc.SetBrush(wxBrush(wxColour(150, 190, 210)));
-      dc.DrawRectangle(40, 90, 180, 90);  // the touch screen
+      const wxBitmap shown = RenderPicture(m_picture, GetClientSize());
+      if (shown.IsOk()) dc.DrawBitmap(shown, 0, 0, true);
     });
   }
+  static constexpr int kRemotePictureId = 1114;
+
+ private:
+  wxBitmapBundle m_picture;
 };
 
 class CHardKeysWindow : public CActionWindowBase<CHardKeysPropPage> {
  public:
   CHardKeysWindow(wxWindow* parent, CHardKeysPropPage& page) : CActionWindowBase(parent, page) {
     auto* top = new wxBoxSizer(wxHORIZONTAL);
-    m_picture = new CRemotePicture(this);
+    // The picture's width is given in dialog units, as the page's other
+    // controls are.
+    m_layout = LayOutHardKeyPicture({}, ConvertDialogToPixels(wxSize(kPictureWidthDlu, 0)).x);
+    m_picture = new CRemotePictureStatic(this, wxSize(m_layout.width, m_layout.height));
+    m_picture->Bind(kpEVT_APP_MESSAGE, &CHardKeysWindow::OnKeyMessage, this);
     top->Add(m_picture, 0, wxALL, 4);
     auto* side = new wxBoxSizer(wxVERTICAL);
     auto* labelRow = new wxBoxSizer(wxHORIZONTAL);
@@ -209,28 +224,36 @@ class CHardKeysWindow : public CActionWindowBase<CHardKeysPropPage> {
     Reload();
   }
  private:
+  // One CHardKeyStatic per record of the hard-key table, on its place on
+  // the picture, with the record's pictures, control id and flags.
   void BuildKeys() {
-    for (wxButton* b : m_keys) b->Destroy();
+    for (CHardKeyStatic* k : m_keys) k->Destroy();
     m_keys.clear();
-    for (const tagHardKeyInfo& info : m_page.GetKeyButtons()) {
-      std::string name = HardKeyDisplayName(info.key);
-      auto* b = new wxButton(m_picture, info.controlId, W(name.empty() ? "?" : name),
-                             wxPoint(info.x, info.y), wxSize(40, 24), wxBU_EXACTFIT,
-                             wxDefaultValidator, std::string(actionctl::KEY) + std::to_string(info.key));
-      b->SetToolTip(W(info.doubleClick ? name + " (double-click for its label)" : name));
-      int key = info.key;
-      b->Bind(wxEVT_BUTTON, [this, key](wxCommandEvent&) {
-        m_page.ClickKey(key);
-        Reload();
-      });
-      if (info.doubleClick)
-        b->Bind(wxEVT_LEFT_DCLICK, [this, key](wxMouseEvent&) {
-          m_page.ClickKey(key);
-          OpenLabelDialog();
-        });
-      m_keys.push_back(b);
+    const std::vector<tagHardKeyInfo>& records = m_page.GetKeyButtons();
+    m_layout = LayOutHardKeyPicture(records, m_layout.width);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      const tagHardKeyInfo& info = records[i];
+      const tagPictureRect& r = m_layout.keys[i];
+      if (r.IsEmpty()) continue;
+      auto* key = new CHardKeyStatic(info.normalBitmap, info.selectedBitmap);
+      key->Create(m_picture, info.controlId, wxPoint(r.x, r.y), wxSize(r.width, r.height));
+      key->SetName(std::string(actionctl::KEY) + std::to_string(info.key));
+      key->SetKeyId(info.key);
+      key->SetDoubleClickEnabled(info.doubleClick);
+      const std::string name = HardKeyDisplayName(info.key);
+      key->SetToolTip(W(info.doubleClick ? name + " (double-click for its label)" : name));
+      m_keys.push_back(key);
     }
-    m_builtFor = m_page.GetKeyButtons().size();
+    m_builtFor = records.size();
+  }
+  void OnKeyMessage(CAppMessageEvent& event) {
+    const int key = static_cast<int>(event.GetWParam());
+    if (event.GetMessage() == APPMSG_HARDKEY_CLICKED) {
+      m_page.ClickKey(key);
+      Reload();
+    } else if (event.GetMessage() == APPMSG_HARDKEY_DOUBLECLICKED) {
+      OpenLabelDialog();
+    }
   }
   void OpenLabelDialog() {
     if (!m_page.CanEditLabel()) return;
@@ -244,11 +267,11 @@ class CHardKeysWindow : public CActionWindowBase<CHardKeysPropPage> {
   void Reload() override {
     m_loading = true;
     if (m_builtFor != m_page.GetKeyButtons().size() || m_keys.empty()) BuildKeys();
-    for (std::size_t i = 0; i < m_keys.size(); ++i) {
-      bool chosen = m_page.GetKeyButtons()[i].key == m_page.GetSelectedKeyId() &&
-                    m_page.HasKey() && !m_page.IsOutsideControlled();
-      m_keys[i]->SetBackgroundColour(chosen ? wxColour(255, 200, 60) : wxNullColour);
-      m_keys[i]->Enable(m_page.GetDevice() != nullptr);
+    for (CHardKeyStatic* key : m_keys) {
+      const bool chosen = key->GetKeyId() == m_page.GetSelectedKeyId() && m_page.HasKey() &&
+                          !m_page.IsOutsideControlled();
+      if (key->IsSelected() != chosen) key->SetSelected(chosen);
+      key->Enable(m_page.GetDevice() != nullptr);
     }
     m_label->ChangeValue(W(m_page.GetLabelText()));
     m_label->Enable(m_page.CanEditLabel());
@@ -270,8 +293,11 @@ class CHardKeysWindow : public CActionWindowBase<CHardKeysPropPage> {
     actionparts::ApplyToolStates(m_toolbar, m_page.GetEditor(), m_page.IsScriptActive());
   }
 
-  CRemotePicture* m_picture = nullptr;
-  std::vector<wxButton*> m_keys;
+  // Width of the remote's picture in dialog units.
+  static constexpr int kPictureWidthDlu = 260;
+  tagHardKeyPicture m_layout;
+  CRemotePictureStatic* m_picture = nullptr;
+  std::vector<CHardKeyStatic*> m_keys;
   std::size_t m_builtFor = 0;
   wxTextCtrl* m_label = nullptr;
   wxButton* m_labelButton = nullptr;

@@ -17,6 +17,7 @@ inline constexpr const char* TOOLBAR = "action_toolbar";
 inline constexpr const char* SCRIPT_NAME = "action_script_name";
 inline constexpr const char* SCRIPT = "action_script";
 inline constexpr const char* KEY = "hard_key_";  // + key id
+inline constexpr const char* REMOTE_PICTURE = "remote_picture";
 inline constexpr const char* KEY_LABEL = "key_label";
 inline constexpr const char* KEY_LABEL_BUTTON = "key_label_button";
 inline constexpr const char* PUNCH_THROUGH = "punch_through";

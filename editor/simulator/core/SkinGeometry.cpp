@@ -18,23 +18,6 @@ float PixelsPerMm(int pixels, int millimetres) {
 }
 }  // namespace
 
-const std::vector<tagSkinKey>& SkinKeys() {
-  static const std::vector<tagSkinKey> keys = {
-      {1263, 830, 116, 70, 70, HK_VOLUMEUP},      {1264, 830, 236, 70, 70, HK_VOLUMEDOWN},
-      {1265, 1026, 115, 70, 70, HK_CHANNELUP},    {1266, 1026, 236, 70, 70, HK_CHANNELDOWN},
-      {1267, 935, 120, 59, 59, HK_MUTE},          {1268, 934, 239, 59, 59, HK_MENU},
-      {1270, 834, 326, 59, 59, HK_HOME_OR_TX06EXIT}, {1269, 1031, 326, 59, 59, HK_GUIDE},
-      {1271, 212, 607, 116, 32, HK_FIRM1},        {1272, 327, 607, 116, 32, HK_FIRM2},
-      {1273, 439, 607, 116, 32, HK_FIRM3},        {1274, 555, 607, 119, 32, HK_FIRM4},
-      {1275, 674, 607, 116, 32, HK_FIRM5},        {1276, 943, 418, 38, 38, HK_CURSORUP},
-      {1277, 943, 571, 38, 38, HK_CURSORDOWN},    {1278, 870, 495, 38, 38, HK_CURSORLEFT},
-      {1279, 1020, 495, 38, 38, HK_CURSORRIGHT},  {1405, 918, 474, 78, 78, HK_CURSOROK},
-      {1432, 111, 261, 70, 70, HK_PAGEUP},        {1433, 111, 383, 70, 70, HK_PAGEDOWN},
-      {1437, 123, 119, 60, 60, HK_POWER},
-  };
-  return keys;
-}
-
 tagSkinScale ComputeSkinScale(int pixelsX, int millimetresX, int pixelsY, int millimetresY) {
   tagSkinScale s;
   s.x = PixelsPerMm(pixelsX, millimetresX) * REMOTE_SCREEN_MM_X / SKIN_SCREEN_WIDTH;

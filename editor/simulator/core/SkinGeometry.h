@@ -7,11 +7,10 @@
 #include <vector>
 
 #include "misc/ProductTable.h"
+#include "misc/RemoteSkin.h"
 #include "viewmodel/painters/PainterTypes.h"
 
-// Picture of the TX1400, in picture pixels.
-inline constexpr int SKIN_WIDTH = 1209;
-inline constexpr int SKIN_HEIGHT = 767;
+// Picture of the TX1400, in picture pixels (its size and keys: RemoteSkin.h).
 inline constexpr float SKIN_SCREEN_X = 206.0f;
 inline constexpr float SKIN_SCREEN_Y = 122.0f;
 inline constexpr float SKIN_SCREEN_WIDTH = 586.67f;
@@ -24,19 +23,6 @@ inline constexpr int SKIN_TAB_WIDTH = 85;
 inline constexpr int SKIN_TAB_HEIGHT = 22;
 // The product that has a picture.
 inline constexpr int SKIN_PRODUCT_CODE = DCT_TX1400;
-
-// One hard key on the picture: control id, picture rectangle, key code.
-struct tagSkinKey {
-  int controlId = 0;
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
-  int key = 0;  // enumDataHardKey
-};
-
-// The 21 keys of the TX1400 in the order of its hard-key table.
-const std::vector<tagSkinKey>& SkinKeys();
 
 // Picture pixels to window pixels for a display of the given resolution and
 // physical size. A display that reports no size (0 mm) counts as 96 dpi.

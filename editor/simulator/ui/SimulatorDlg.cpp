@@ -5,7 +5,6 @@
 #include <wx/display.h>
 #include <wx/menu.h>
 #include <wx/stattext.h>
-#include <wx/stdpaths.h>
 
 #include <cstdlib>
 #include <string>
@@ -31,22 +30,6 @@ wxBitmapBundle LoadSvg(const fs::path& file, const wxSize& size) {
   return wxBitmapBundle::FromSVGFile(wxString::FromUTF8(file.string()), size);
 }
 }  // namespace
-
-fs::path FindSkinFolder() {
-  std::vector<fs::path> folders;
-  if (const char* env = std::getenv("KP_PROGRAM_FOLDER"); env && *env)
-    folders.push_back(fs::path(env) / "skins");
-  const fs::path exe = wxStandardPaths::Get().GetExecutablePath().utf8_string();
-  if (!exe.empty())
-    folders.push_back(exe.parent_path().parent_path() / "share" / "kelvora-plus" / "skins");
-#ifdef KP_SOURCE_SKIN_DIR
-  folders.push_back(KP_SOURCE_SKIN_DIR);
-#endif
-  std::error_code ec;
-  for (const fs::path& f : folders)
-    if (fs::is_regular_file(f / "tx1400.svg", ec)) return f;
-  return fs::path();
-}
 
 CSimulatorDlg::CSimulatorDlg(wxWindow* parent, CDataManager* model, int productCode,
                              CPageElement* start)

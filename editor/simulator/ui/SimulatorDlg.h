@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "misc/controls/RemoteArt.h"
 #include "simulator/core/SkinGeometry.h"
 
 class CDataManager;
@@ -18,9 +19,6 @@ class CSimHardKey;
 class CSimView;
 class wxStaticText;
 
-// The folder of the remote's pictures: $KP_PROGRAM_FOLDER/skins, then
-// <exe>/../share/kelvora-plus/skins, then the source tree's data/skins.
-std::filesystem::path FindSkinFolder();
 
 class CSimulatorDlg : public wxDialog {
  public:

@@ -15,6 +15,7 @@
 #include <wx/uiaction.h>
 #include <wx/wx.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -709,11 +710,30 @@ class HardKeysGuiTest : public ::testing::Test {
     return dynamic_cast<T*>(wxWindow::FindWindowByName(name, Dialog()));
   }
   void Press(const std::string& name) {
+    if (name.rfind(actionctl::KEY, 0) == 0) return ClickKey(std::stoi(name.substr(std::strlen(actionctl::KEY))));
     auto* b = Control<wxButton>(name);
     ASSERT_NE(b, nullptr) << name;
     wxCommandEvent e(wxEVT_BUTTON, b->GetId());
     e.SetEventObject(b);
     b->GetEventHandler()->ProcessEvent(e);
+    Flush();
+  }
+  // A key of the remote's picture, clicked with the pointer.
+  void ClickKey(int key) {
+    wxWindow* w = Control<wxWindow>(std::string(actionctl::KEY) + std::to_string(key));
+    ASSERT_NE(w, nullptr) << key;
+    Dialog()->Raise();
+    Flush();
+    const wxRect r(w->GetScreenPosition(), w->GetSize());
+    wxUIActionSimulator sim;
+    sim.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+    Flush();
+    sim.MouseClick();
+    auto* page = dynamic_cast<CHardKeysPropPage*>(mgr->GetCurrentSheet()->GetActivePage());
+    for (int i = 0; i < 200 && page && page->GetSelectedKeyId() != key; ++i) {
+      Flush();
+      wxMilliSleep(10);
+    }
     Flush();
   }
   void Tool(int id) {
