@@ -7,6 +7,9 @@
 
 namespace gallery {
 
+CGalleryImportManager::CGalleryImportManager(CDatabase* source, CDatabase* target)
+    : m_source(source), m_target(target), m_copies(GalleryBitmapsFolder()) {}
+
 std::string CGalleryImportManager::CleanCategoryName(const std::string& name) {
   std::string out;
   if (name.size() >= 2) {
@@ -41,15 +44,17 @@ void CGalleryImportManager::RemoveLater(const std::string& fileName) {
   if (IsPlainFileName(fileName)) m_toRemove.push_back(GalleryBitmapsFolder() / fileName);
 }
 
+bool CGalleryImportManager::FlushFiles() { return m_copies.Flush(); }
+
 void CGalleryImportManager::CommitFiles() {
   for (const auto& p : m_toRemove) RemoveFileForce(p);
   m_toRemove.clear();
-  m_copied.clear();
+  m_copies.Clear();
 }
 
 void CGalleryImportManager::RollbackFiles() {
-  for (const auto& p : m_copied) RemoveFileForce(p);
-  m_copied.clear();
+  for (const auto& p : m_copies.Files()) RemoveFileForce(p);
+  m_copies.Clear();
   m_toRemove.clear();
 }
 
@@ -162,8 +167,8 @@ long CGalleryImportManager::ImportBitmapFile(long categoryId, const std::string&
   const char* kind = ext == "png" ? ".png" : ext == "jpg" ? ".jpg" : ".bmp";
   std::string newName = "bmp" + std::to_string(id) + kind;
   std::filesystem::path to = GalleryBitmapsFolder() / newName;
-  if (!CopyFileAtomic(ImportBitmapsFolder() / sourceName, to)) return -1;
-  m_copied.push_back(to);
+  // The copies reach the disk together when the import commits.
+  if (!m_copies.Copy(ImportBitmapsFolder() / sourceName, to)) return -1;
   CRecSetGalBitmaps bitmaps(m_target);
   if (!bitmaps.Open(CRecordset::appendOnly)) return -1;
   bitmaps.AddNew();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "GalleryFiles.h"
 #include "GalleryRecordsets.h"
 
 namespace gallery {
@@ -23,8 +24,7 @@ struct tagGalleryImportControl {
 
 class CGalleryImportManager {
  public:
-  CGalleryImportManager(CDatabase* source, CDatabase* target)
-      : m_source(source), m_target(target) {}
+  CGalleryImportManager(CDatabase* source, CDatabase* target);
   virtual ~CGalleryImportManager() = default;
 
   bool ImportBitmaps(bool replace);
@@ -50,10 +50,13 @@ class CGalleryImportManager {
 
   // File work is staged so that the caller can undo it with the rows: image
   // files of deleted rows are only removed by CommitFiles, and files copied
-  // in are removed again by RollbackFiles.
+  // in are removed again by RollbackFiles. The copies are written unflushed:
+  // FlushFiles forces them to disk, and must succeed before the rows that
+  // name them are committed.
+  bool FlushFiles();
   void CommitFiles();
   void RollbackFiles();
-  const std::vector<std::filesystem::path>& GetCopiedFiles() const { return m_copied; }
+  const std::vector<std::filesystem::path>& GetCopiedFiles() const { return m_copies.Files(); }
   // Writes into the gallery database that the driver refused.
   int GetWriteFailures() const { return m_failures; }
 
@@ -70,7 +73,7 @@ class CGalleryImportManager {
   bool Step(std::size_t done, std::size_t total, int from, int to);
   CDatabase* m_source;
   CDatabase* m_target;
-  std::vector<std::filesystem::path> m_copied;
+  CFileBatch m_copies;
   std::vector<std::filesystem::path> m_toRemove;
   int m_failures = 0;
   tagGalleryImportControl* m_control = nullptr;
