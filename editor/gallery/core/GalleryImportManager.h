@@ -68,12 +68,19 @@ class CGalleryImportManager {
 
  private:
   void RemoveLater(const std::string& fileName);
+  // The next id of a table: read once (highest id plus one), then counted
+  // on, as the import is the only writer while it runs. Rows deleted by a
+  // replace make every table read again.
+  enum enumIdTable { ID_CATEGORY, ID_GRP_CAT, ID_CAT_BMP, ID_BITMAP, ID_CAT_BUT, ID_BUTTON, ID_TABLES };
+  long NextId(enumIdTable table);
+  void ForgetIds();
   // False (and cancelled) when the user asked to stop; else reports the
   // share of rows done within [from, to] percent.
   bool Step(std::size_t done, std::size_t total, int from, int to);
   CDatabase* m_source;
   CDatabase* m_target;
   CFileBatch m_copies;
+  long m_nextId[ID_TABLES] = {-1, -1, -1, -1, -1, -1};
   std::vector<std::filesystem::path> m_toRemove;
   int m_failures = 0;
   tagGalleryImportControl* m_control = nullptr;

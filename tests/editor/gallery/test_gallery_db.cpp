@@ -263,6 +263,40 @@ TEST_F(RecordsetTest, RollbackDropsEverythingSinceBegin) {
   EXPECT_EQ(set.m_CAT_NAME, "Kept");
 }
 
+// A statement runs prepared from its second run on: each run sees its own
+// parameters and the rows as they are then, a run that the database refuses
+// leaves the next run of the same text working, and a rollback or a new
+// connection is seen by the next run.
+TEST_F(RecordsetTest, RepeatedStatementsSeeTheirOwnParametersAndTheCurrentRows) {
+  const std::string insert = "INSERT INTO CATEGORIES (CAT_ID, CAT_NAME) VALUES (?, ?)";
+  const std::string count = "SELECT COUNT(*) FROM CATEGORIES WHERE CAT_ID < ?";
+  auto Count = [&](long below) {
+    return std::get<std::string>(m_db->Query(count, {below}, 1).at(0).at(0));
+  };
+  for (long i = 0; i < 40; ++i) {
+    EXPECT_EQ(m_db->ExecuteSQL(insert, {i, "c" + std::to_string(i)}), 1);
+    EXPECT_EQ(Count(i + 1), std::to_string(i + 1));
+  }
+  EXPECT_EQ(Count(10), "10");
+  m_db->ExecuteSQL(
+      "CREATE TRIGGER refuse BEFORE INSERT ON CATEGORIES WHEN NEW.CAT_NAME='boom' "
+      "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  EXPECT_THROW(m_db->ExecuteSQL(insert, {100L, std::string("boom")}), CDBException);
+  EXPECT_EQ(m_db->ExecuteSQL(insert, {101L, std::string("fine")}), 1);
+  EXPECT_EQ(Count(1000), "41");
+  ASSERT_TRUE(m_db->BeginTrans());
+  EXPECT_EQ(m_db->ExecuteSQL(insert, {102L, std::string("gone")}), 1);
+  EXPECT_EQ(Count(1000), "42");
+  ASSERT_TRUE(m_db->Rollback());
+  EXPECT_EQ(Count(1000), "41");
+  m_conn.Close();
+  m_db = m_conn.Open(MakeConnectString(GALLERY_DSN));
+  ASSERT_NE(m_db, nullptr);
+  EXPECT_EQ(Count(1000), "41");
+  EXPECT_EQ(m_db->ExecuteSQL(insert, {103L, std::string("again")}), 1);
+  EXPECT_EQ(Count(1000), "42");
+}
+
 }  // namespace
 
 namespace {
