@@ -30,7 +30,11 @@ bool BuildFrame(const HexCode& t, Frame& frame, const IrAnalysisParams& params) 
     const bool modulated = t.type == HEX_TYPE_MODULATED;
     const SubBlock& sb = params.sub[modulated ? 1 : 2];
     const uint64_t unit = uint64_t(sb.unit);
-    frame = Frame{};
+    // The frame's vectors keep their room: frames are reused code after code.
+    frame.valid = false;
+    frame.toggleVariant = false;
+    frame.once.clear();
+    frame.repeat.clear();
     const size_t onceWords = 2 * size_t(t.once);
     frame.once.reserve(std::min(onceWords, t.data.size()));
     frame.repeat.reserve(t.data.size() - std::min(onceWords, t.data.size()));

@@ -461,7 +461,7 @@ bool WriteEcf(const std::vector<Frame>& frames, std::vector<uint8_t>& out) {
     out.reserve(512);
     out[0] = out[1] = 0xFF;
     out[4] = 1;
-    std::vector<uint8_t> s;
+    static thread_local std::vector<uint8_t> s;
     for (size_t k = 1; k < frames.size(); ++k) {
         if (!WriteStream(frames[k], s)) return false;
         size_t at = out.size();
@@ -481,8 +481,11 @@ bool WriteEcf(const std::vector<Frame>& frames, std::vector<uint8_t>& out) {
 }
 
 bool HexToEcf(const HexCode& code, std::vector<uint8_t>& out) {
-    HexCode t1, t2;
-    std::vector<Frame> frames(1);
+    // Reused between calls, like the validation's tokens: this runs for
+    // every code on the compiler's road.
+    static thread_local HexCode t1, t2;
+    static thread_local std::vector<Frame> frames;
+    frames.resize(1);
     if (code.IsTiming()) {
         // A timing code is its own expansion.
         if (size_t(code.once) + code.repeat > kMaxPairs || code.data.size() != 2 * (size_t(code.once) + code.repeat))

@@ -52,10 +52,11 @@ int16_t ConvertFromString(const char* text, IrData* out) {
         SetLastError("Error ConvertFromString 001: The String is zero length!");
         return RAYCODE_ERR_INVALID;
     }
-    std::vector<uint8_t> bytes;
+    static thread_local std::vector<uint8_t> bytes;
     uint16_t format = IR_FORMAT_UNKNOWN;
-    bool ecfLead = std::strlen(text) >= 4 && std::strchr("Ff", text[0]) && std::strchr("Ff", text[1]) &&
-                   std::strchr("Ff", text[2]) && std::strchr("Ff", text[3]);
+    // The first four characters are read only as far as the text goes.
+    auto isF = [](char c) { return c == 'F' || c == 'f'; };
+    bool ecfLead = isF(text[0]) && isF(text[1]) && isF(text[2]) && isF(text[3]);
     if (ecfLead) {
         if (!TextToBytes(text, bytes)) {
             SetLastError("Error ConvertFromString 002: String To ECF Failed!");
@@ -85,7 +86,7 @@ int16_t ConvertFromString(const char* text, IrData* out) {
             return RAYCODE_ERR_INVALID;
         }
         format = IR_FORMAT_SIF;
-    } else if (std::strlen(text) >= 4 && strncasecmp(text, "EECF", 4) == 0) {
+    } else if (strncasecmp(text, "EECF", 4) == 0) {
         if (!TextToBytes(text, bytes)) {
             SetLastError("Error ConvertFromString 002: String To EECF Failed!");
             return RAYCODE_ERR_INVALID;
@@ -151,7 +152,9 @@ int16_t ConvertToECF(IrData* in, IrData* out) {
         SetLastError("Error ConvertToECF 000: The IrData is not valid!");
         return RAYCODE_ERR_INVALID;
     }
-    std::vector<uint8_t> ecf;
+    // Reused between calls: one conversion per code on the compiler's road.
+    static thread_local std::vector<uint8_t> ecf;
+    static thread_local HexCode code;
     switch (in->format) {
     case IR_FORMAT_ECF:
         if (!PutResult(out, IR_FORMAT_ECF, in->pdata, in->len)) {
@@ -160,7 +163,6 @@ int16_t ConvertToECF(IrData* in, IrData* out) {
         }
         return RAYCODE_OK;
     case IR_FORMAT_HEX: {
-        HexCode code;
         if (!HexFromImage(in->pdata, in->len, code) || !HexToEcf(code, ecf) ||
             !PutResult(out, IR_FORMAT_ECF, ecf.data(), ecf.size())) {
             SetLastError("Error ConvertToECF 005: HEX To ECF failed!");

@@ -31,6 +31,16 @@ bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' ||
 bool ReadWord(const char* text, size_t size, size_t& pos, uint16_t& value) {
     while (pos < size && IsSpace(text[pos])) ++pos;
     size_t start = pos;
+    // The usual field: four digits in a row.
+    if (start + 4 <= size) {
+        const int a = HexValue(text[start]), b = HexValue(text[start + 1]), c = HexValue(text[start + 2]),
+                  d = HexValue(text[start + 3]);
+        if ((a | b | c | d) >= 0) {
+            value = uint16_t(a << 12 | b << 8 | c << 4 | d);
+            pos = start + 4;
+            return true;
+        }
+    }
     unsigned v = 0;
     size_t digits = 0;
     while (digits < 4 && start + digits < size) {
@@ -191,10 +201,16 @@ bool IsValidECF(const uint8_t* image, size_t len) {
         SetLastError("Error RET_ERROR_INVALID_ECF 001: ECF Size zero!");
         return false;
     }
+    // A code on the compiler's road is validated when it is read and again
+    // when it is converted: the bytes last found valid are kept, and the
+    // same bytes again need no second walk through their streams.
+    static thread_local std::vector<uint8_t> lastValid;
+    if (len == lastValid.size() && std::memcmp(image, lastValid.data(), len) == 0) return true;
     if (VKQ_ValidateECF(image, len) != 1) {
         SetLastError("Error RET_ERROR_INVALID_ECF 002: VKQ_ValidateECF Failed!");
         return false;
     }
+    lastValid.assign(image, image + len);
     return true;
 }
 

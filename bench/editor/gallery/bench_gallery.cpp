@@ -1,14 +1,20 @@
 // A gallery of 1,000 images and 300 buttons: loading the manager, merging
-// the whole gallery into an empty one, and exporting it (about 20 MB).
+// the whole gallery into an empty one, and exporting it (about 20 MB). The
+// merge reports its ratio to the unpacking of the same archive.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <vector>
 
 #include "gallery/core/GalleryHost.h"
 #include "gallery/core/GalleryManager.h"
 #include "gallery/core/GalleryRecordsets.h"
 #include "gallery/tools/GallerySeed.h"
 #include "gallery/tools/OdbcSandbox.h"
+#include "packrune/Packrune.h"
 
 namespace fs = std::filesystem;
 using namespace gallery;
@@ -84,6 +90,32 @@ void BM_Export(benchmark::State& state) {
 }
 BENCHMARK(BM_Export)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+double Seconds(const std::function<void()>& f) {
+  auto t0 = std::chrono::steady_clock::now();
+  f();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// The plain unpacking of the archive into an empty folder, which the merge
+// does first; the folder is removed again outside the time.
+double UnzipFloor() {
+  const fs::path folder = F().root / "floor";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  std::string comment;
+  double seconds = Seconds([&] { ZOvZip().Unzip(F().archive, folder, comment); });
+  fs::remove_all(folder);
+  return seconds;
+}
+
+// The whole archive merged into an empty gallery. The floor is measured in
+// every iteration, just before the merge, so that both see the same load on
+// the machine; the ratio is of the medians.
 void BM_MergeImport(benchmark::State& state) {
   if (!fs::exists(F().archive)) {
     F().RestoreLarge();
@@ -91,16 +123,22 @@ void BM_MergeImport(benchmark::State& state) {
     m->Initialize();
     m->ExportGallery(F().archive.string());
   }
+  std::vector<double> times, floors;
   for (auto _ : state) {
-    state.PauseTiming();
     F().MakeEmpty();
     CGalleryManager* m = CGalleryManager::GetInstance(true);
     m->Initialize();
-    state.ResumeTiming();
-    if (!m->MergeGallery(F().archive.string())) state.SkipWithError("merge failed");
+    floors.push_back(UnzipFloor());
+    times.push_back(Seconds([&] {
+      if (!m->MergeGallery(F().archive.string())) state.SkipWithError("merge failed");
+    }));
+    state.SetIterationTime(times.back());
   }
+  state.counters["floor_ms"] = Median(floors) * 1000;
+  state.counters["median_ms"] = Median(times) * 1000;
+  state.counters["ratio"] = Median(times) / Median(floors);
 }
-BENCHMARK(BM_MergeImport)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_MergeImport)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

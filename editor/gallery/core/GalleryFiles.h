@@ -15,4 +15,35 @@ bool CopyFileAtomic(const std::filesystem::path& from, const std::filesystem::pa
 // Makes the file writable and removes it; false when it could not be removed.
 bool RemoveFileForce(const std::filesystem::path& path);
 
+// Files that one job copies into one folder and commits together: each copy
+// goes through a temporary file and a rename but is not forced to disk, and
+// the folder is searched for temporaries a killed process left only before
+// the first copy. Flush then forces them all to disk at once, before the job
+// commits the records that name them.
+class CFileBatch {
+ public:
+  explicit CFileBatch(std::filesystem::path folder) : m_folder(std::move(folder)) {}
+  ~CFileBatch();
+  CFileBatch(const CFileBatch&) = delete;
+  CFileBatch& operator=(const CFileBatch&) = delete;
+
+  // Copies over an existing target in the batch's folder; false when the
+  // source cannot be read or the target cannot be written.
+  bool Copy(const std::filesystem::path& from, const std::filesystem::path& to);
+  // True when every copy and its name are on disk; false when any write
+  // failed to reach it.
+  bool Flush();
+  const std::vector<std::filesystem::path>& Files() const { return m_files; }
+  // Forgets the copies (after they were committed or removed).
+  void Clear() { m_files.clear(); }
+
+ private:
+  std::filesystem::path m_folder;
+  std::vector<std::filesystem::path> m_files;
+  // The folder, open from before the first copy: a flush of its whole file
+  // system through it reports every write-back failure since then.
+  int m_folderFd = -1;
+  bool m_started = false;
+};
+
 }  // namespace gallery

@@ -7,6 +7,9 @@
 
 namespace gallery {
 
+CGalleryImportManager::CGalleryImportManager(CDatabase* source, CDatabase* target)
+    : m_source(source), m_target(target), m_copies(GalleryBitmapsFolder()) {}
+
 std::string CGalleryImportManager::CleanCategoryName(const std::string& name) {
   std::string out;
   if (name.size() >= 2) {
@@ -37,19 +40,42 @@ long CGalleryImportManager::GetNewButtonId() {
   return NewIdOf<CRecSetGalButtons>(m_target, "BUT_ID DESC", &CRecSetGalButtons::m_BUT_ID);
 }
 
+long CGalleryImportManager::NextId(enumIdTable table) {
+  long& next = m_nextId[table];
+  if (next < 0) {
+    switch (table) {
+      case ID_CATEGORY: next = GetNewCategoryId(); break;
+      case ID_GRP_CAT: next = GetNewGrpCatId(); break;
+      case ID_CAT_BMP: next = GetNewCatBmpId(); break;
+      case ID_BITMAP: next = GetNewBitmapId(); break;
+      case ID_CAT_BUT: next = GetNewCatButId(); break;
+      case ID_BUTTON: next = GetNewButtonId(); break;
+      default: return -1;
+    }
+    if (next < 0) return next;
+  }
+  return next++;
+}
+
+void CGalleryImportManager::ForgetIds() {
+  for (long& next : m_nextId) next = -1;
+}
+
 void CGalleryImportManager::RemoveLater(const std::string& fileName) {
   if (IsPlainFileName(fileName)) m_toRemove.push_back(GalleryBitmapsFolder() / fileName);
 }
 
+bool CGalleryImportManager::FlushFiles() { return m_copies.Flush(); }
+
 void CGalleryImportManager::CommitFiles() {
   for (const auto& p : m_toRemove) RemoveFileForce(p);
   m_toRemove.clear();
-  m_copied.clear();
+  m_copies.Clear();
 }
 
 void CGalleryImportManager::RollbackFiles() {
-  for (const auto& p : m_copied) RemoveFileForce(p);
-  m_copied.clear();
+  for (const auto& p : m_copies.Files()) RemoveFileForce(p);
+  m_copies.Clear();
   m_toRemove.clear();
 }
 
@@ -118,7 +144,7 @@ long CGalleryImportManager::AddCategory(long group, const std::string& name) {
   if (!check.Open() || !check.IsEOF()) return -1;
   CRecSetGalCategories cats(m_target);
   if (!cats.Open(CRecordset::appendOnly)) return -1;
-  long id = GetNewCategoryId();
+  long id = NextId(ID_CATEGORY);
   cats.AddNew();
   cats.m_CAT_ID = id;
   cats.m_CAT_NAME = name;
@@ -128,7 +154,7 @@ long CGalleryImportManager::AddCategory(long group, const std::string& name) {
   }
   CRecSetGalGrpCat grp(m_target);
   if (!grp.Open(CRecordset::appendOnly)) return -1;
-  long gcId = GetNewGrpCatId();
+  long gcId = NextId(ID_GRP_CAT);
   grp.AddNew();
   grp.m_GC_CAT_ID = id;
   grp.m_GC_GRP_ID = group;
@@ -155,15 +181,15 @@ long CGalleryImportManager::ImportBitmapFile(long categoryId, const std::string&
   // A name from an outside database must not reach outside the import
   // folder.
   if (!IsPlainFileName(sourceName)) return -1;
-  long id = GetNewBitmapId();
+  long id = NextId(ID_BITMAP);
   if (!m_target || id < 0) return -1;
   std::string ext = LowerAscii(ExtensionOf(sourceName));
   // A JPEG keeps its type in its name, as the gallery's own import names it.
   const char* kind = ext == "png" ? ".png" : ext == "jpg" ? ".jpg" : ".bmp";
   std::string newName = "bmp" + std::to_string(id) + kind;
   std::filesystem::path to = GalleryBitmapsFolder() / newName;
-  if (!CopyFileAtomic(ImportBitmapsFolder() / sourceName, to)) return -1;
-  m_copied.push_back(to);
+  // The copies reach the disk together when the import commits.
+  if (!m_copies.Copy(ImportBitmapsFolder() / sourceName, to)) return -1;
   CRecSetGalBitmaps bitmaps(m_target);
   if (!bitmaps.Open(CRecordset::appendOnly)) return -1;
   bitmaps.AddNew();
@@ -175,7 +201,7 @@ long CGalleryImportManager::ImportBitmapFile(long categoryId, const std::string&
   }
   CRecSetGalCatBmp link(m_target);
   if (!link.Open(CRecordset::appendOnly)) return -1;
-  long linkId = GetNewCatBmpId();
+  long linkId = NextId(ID_CAT_BMP);
   link.AddNew();
   link.m_CBM_CAT_ID = categoryId;
   link.m_CBM_ID = linkId;
@@ -190,8 +216,8 @@ void CGalleryImportManager::ImportButton(long categoryId, long sourceButtonId) {
   CRecSetGalButtons source(m_source);
   source.m_strFilter = "BUT_ID=" + std::to_string(sourceButtonId);
   if (!source.Open() || source.IsEOF()) return;
-  long linkId = GetNewCatButId();
-  long buttonId = GetNewButtonId();
+  long linkId = NextId(ID_CAT_BUT);
+  long buttonId = NextId(ID_BUTTON);
   {
     CRecSetGalCatBut link(m_target);
     if (!link.Open(CRecordset::appendOnly)) return;
@@ -233,6 +259,7 @@ void CGalleryImportManager::ImportButton(long categoryId, long sourceButtonId) {
 
 bool CGalleryImportManager::ClearBitmapCategories() {
   if (!m_target) return false;
+  ForgetIds();
   CRecSetImpGalJoinGrpCatBmp set(m_target);
   set.m_strFilter = "GC_GRP_ID=0 AND GC_CAT_ID=CAT_ID AND CBM_CAT_ID=CAT_ID AND CBM_BMP_ID=BMP_ID";
   set.m_strSort = "CAT_NAME ASC, CBM_BMP_ID ASC";
@@ -262,6 +289,7 @@ bool CGalleryImportManager::ClearBitmapCategories() {
 
 bool CGalleryImportManager::ClearButtonCategories() {
   if (!m_target) return false;
+  ForgetIds();
   CRecSetImpGalJoinButCategoriesGrp set(m_target);
   set.m_strFilter = "GC_GRP_ID=1 AND GC_CAT_ID=CAT_ID AND CAT_ID=CBU_CAT_ID AND CBU_BUT_ID=BUT_ID";
   set.m_strSort = "CAT_NAME ASC, CBU_BUT_ID ASC";
@@ -301,6 +329,7 @@ bool CGalleryImportManager::ClearButtonCategories() {
 
 bool CGalleryImportManager::DeleteBitmapCategoryRows(long categoryId) {
   if (!m_target) return false;
+  ForgetIds();
   try {
     m_target->ExecuteSQL("DELETE FROM CAT_BMP WHERE CBM_CAT_ID=" + std::to_string(categoryId));
     m_target->ExecuteSQL("DELETE FROM CATEGORIES WHERE CAT_ID=" + std::to_string(categoryId));
@@ -313,6 +342,7 @@ bool CGalleryImportManager::DeleteBitmapCategoryRows(long categoryId) {
 
 bool CGalleryImportManager::DeleteButtonCategoryRows(long categoryId) {
   if (!m_target) return false;
+  ForgetIds();
   try {
     m_target->ExecuteSQL("DELETE FROM CAT_BUT WHERE CBU_CAT_ID=" + std::to_string(categoryId));
     m_target->ExecuteSQL("DELETE FROM CATEGORIES WHERE CAT_ID=" + std::to_string(categoryId));

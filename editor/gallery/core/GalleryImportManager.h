@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "GalleryFiles.h"
 #include "GalleryRecordsets.h"
 
 namespace gallery {
@@ -23,8 +24,7 @@ struct tagGalleryImportControl {
 
 class CGalleryImportManager {
  public:
-  CGalleryImportManager(CDatabase* source, CDatabase* target)
-      : m_source(source), m_target(target) {}
+  CGalleryImportManager(CDatabase* source, CDatabase* target);
   virtual ~CGalleryImportManager() = default;
 
   bool ImportBitmaps(bool replace);
@@ -50,10 +50,13 @@ class CGalleryImportManager {
 
   // File work is staged so that the caller can undo it with the rows: image
   // files of deleted rows are only removed by CommitFiles, and files copied
-  // in are removed again by RollbackFiles.
+  // in are removed again by RollbackFiles. The copies are written unflushed:
+  // FlushFiles forces them to disk, and must succeed before the rows that
+  // name them are committed.
+  bool FlushFiles();
   void CommitFiles();
   void RollbackFiles();
-  const std::vector<std::filesystem::path>& GetCopiedFiles() const { return m_copied; }
+  const std::vector<std::filesystem::path>& GetCopiedFiles() const { return m_copies.Files(); }
   // Writes into the gallery database that the driver refused.
   int GetWriteFailures() const { return m_failures; }
 
@@ -65,12 +68,19 @@ class CGalleryImportManager {
 
  private:
   void RemoveLater(const std::string& fileName);
+  // The next id of a table: read once (highest id plus one), then counted
+  // on, as the import is the only writer while it runs. Rows deleted by a
+  // replace make every table read again.
+  enum enumIdTable { ID_CATEGORY, ID_GRP_CAT, ID_CAT_BMP, ID_BITMAP, ID_CAT_BUT, ID_BUTTON, ID_TABLES };
+  long NextId(enumIdTable table);
+  void ForgetIds();
   // False (and cancelled) when the user asked to stop; else reports the
   // share of rows done within [from, to] percent.
   bool Step(std::size_t done, std::size_t total, int from, int to);
   CDatabase* m_source;
   CDatabase* m_target;
-  std::vector<std::filesystem::path> m_copied;
+  CFileBatch m_copies;
+  long m_nextId[ID_TABLES] = {-1, -1, -1, -1, -1, -1};
   std::vector<std::filesystem::path> m_toRemove;
   int m_failures = 0;
   tagGalleryImportControl* m_control = nullptr;

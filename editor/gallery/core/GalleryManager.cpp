@@ -367,6 +367,16 @@ CGalleryManager::tagImportResult CGalleryManager::ImportArchive(const std::strin
     fail("the gallery database refused some of its rows; the gallery is left as it was");
     result = false;
   }
+  // The unpacked archive goes before the flush, so that it is never
+  // written to disk only to be deleted.
+  EndImportOperation(std::move(import));
+  // The images were copied unflushed: they reach the disk, all at once,
+  // before the rows that name them are committed.
+  if (staged && result && !importer.FlushFiles()) {
+    KP_LOG(4, where, "Could not write the imported images to disk.");
+    fail("its images could not be written to disk");
+    result = false;
+  }
   if (staged) {
     if (result && target->CommitTrans()) {
       importer.CommitFiles();
@@ -382,9 +392,9 @@ CGalleryManager::tagImportResult CGalleryManager::ImportArchive(const std::strin
   } else {
     // Without a transaction the rows already written stay (also when
     // cancelled), and so do their files: the gallery stays consistent.
+    importer.FlushFiles();
     importer.CommitFiles();
   }
-  EndImportOperation(std::move(import));
   if (importer.WasCancelled()) {
     KP_LOG(2, where, "Import cancelled.");
     out.code = IMPORT_CANCELLED;

@@ -39,7 +39,60 @@ struct StmtGuard {
   }
 };
 
+// Statements kept per connection.
+constexpr std::size_t kPreparedKept = 24;
+
 }  // namespace
+
+// A statement that ran: given back to its connection for the next run of
+// the same text when it ran to the end, freed when an error left it.
+struct CStmtLease {
+  CDatabase* db;
+  const std::string& sql;
+  SQLHSTMT h;
+  bool ok = false;
+  ~CStmtLease() {
+    if (!h) return;
+    if (ok && SQL_SUCCEEDED(SQLFreeStmt(h, SQL_CLOSE)) && SQL_SUCCEEDED(SQLFreeStmt(h, SQL_RESET_PARAMS)))
+      db->GiveBack(sql, h);
+    else
+      SQLFreeHandle(SQL_HANDLE_STMT, h);
+  }
+};
+
+void* CDatabase::TakePrepared(const std::string& sql) {
+  std::lock_guard<std::mutex> lock(m_preparedMutex);
+  for (auto it = m_prepared.begin(); it != m_prepared.end(); ++it) {
+    if (it->first == sql) {
+      void* h = it->second;
+      m_prepared.erase(it);
+      return h;
+    }
+  }
+  return nullptr;
+}
+
+void CDatabase::GiveBack(const std::string& sql, void* stmt) {
+  void* evicted = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(m_preparedMutex);
+    if (m_prepared.size() >= kPreparedKept) {
+      evicted = m_prepared.front().second;
+      m_prepared.erase(m_prepared.begin());
+    }
+    m_prepared.emplace_back(sql, stmt);
+  }
+  if (evicted) SQLFreeHandle(SQL_HANDLE_STMT, evicted);
+}
+
+void CDatabase::FreePrepared() {
+  std::vector<std::pair<std::string, void*>> all;
+  {
+    std::lock_guard<std::mutex> lock(m_preparedMutex);
+    all.swap(m_prepared);
+  }
+  for (auto& p : all) SQLFreeHandle(SQL_HANDLE_STMT, p.second);
+}
 
 CDatabase::CDatabase() = default;
 CDatabase::~CDatabase() { Close(); }
@@ -79,6 +132,7 @@ bool CDatabase::OpenEx(const std::string& connect) {
 }
 
 void CDatabase::Close() {
+  FreePrepared();
   if (m_dbc) {
     if (m_inTrans) Rollback();
     SQLDisconnect(m_dbc);
@@ -93,11 +147,14 @@ void CDatabase::Close() {
 
 void* CDatabase::Stmt(const std::string& sql, const std::vector<CDbValue>& params) {
   if (!m_dbc) throw CDBException("08003", "Connection not open");
-  SQLHSTMT h = nullptr;
-  if (!Ok(SQLAllocHandle(SQL_HANDLE_STMT, m_dbc, &h))) Throw(SQL_HANDLE_DBC, m_dbc);
+  SQLHSTMT h = static_cast<SQLHSTMT>(TakePrepared(sql));
   StmtGuard guard{h};
-  if (!Ok(SQLPrepare(h, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS)))
-    Throw(SQL_HANDLE_STMT, h);
+  if (!h) {
+    if (!Ok(SQLAllocHandle(SQL_HANDLE_STMT, m_dbc, &h))) Throw(SQL_HANDLE_DBC, m_dbc);
+    guard.h = h;
+    if (!Ok(SQLPrepare(h, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS)))
+      Throw(SQL_HANDLE_STMT, h);
+  }
   // The values must stay put until the statement has run: they live in
   // `params`, which the caller keeps for that long.
   static SQLLEN nullInd = SQL_NULL_DATA;
@@ -127,16 +184,20 @@ void* CDatabase::Stmt(const std::string& sql, const std::vector<CDbValue>& param
 }
 
 long CDatabase::ExecuteSQL(const std::string& sql, const std::vector<CDbValue>& params) {
-  StmtGuard guard{static_cast<SQLHSTMT>(Stmt(sql, params))};
+  CStmtLease lease{this, sql, static_cast<SQLHSTMT>(Stmt(sql, params))};
   SQLLEN count = 0;
-  SQLRowCount(guard.h, &count);
+  SQLRowCount(lease.h, &count);
+  lease.ok = true;
   return static_cast<long>(count);
 }
 
 std::vector<std::vector<CDbValue>> CDatabase::Query(const std::string& sql,
                                                     const std::vector<CDbValue>& params,
                                                     std::size_t columns) {
-  StmtGuard guard{static_cast<SQLHSTMT>(Stmt(sql, params))};
+  CStmtLease lease{this, sql, static_cast<SQLHSTMT>(Stmt(sql, params))};
+  struct {
+    SQLHSTMT h;
+  } guard{lease.h};
   std::vector<std::vector<CDbValue>> rows;
   for (;;) {
     SQLRETURN r = SQLFetch(guard.h);
@@ -168,6 +229,7 @@ std::vector<std::vector<CDbValue>> CDatabase::Query(const std::string& sql,
     }
     rows.push_back(std::move(row));
   }
+  lease.ok = true;
   return rows;
 }
 

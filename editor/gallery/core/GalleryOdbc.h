@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -67,6 +68,15 @@ class CDatabase {
 
  private:
   void* Stmt(const std::string& sql, const std::vector<CDbValue>& params);
+  // Statements are prepared once per text and kept for the next run of the
+  // same text (an import runs the same few statements thousands of times).
+  // A statement is taken out while it runs, so two threads never share one.
+  void* TakePrepared(const std::string& sql);
+  void GiveBack(const std::string& sql, void* stmt);
+  void FreePrepared();
+  friend struct CStmtLease;
+  std::vector<std::pair<std::string, void*>> m_prepared;
+  std::mutex m_preparedMutex;
   void* m_env = nullptr;
   void* m_dbc = nullptr;
   bool m_inTrans = false;

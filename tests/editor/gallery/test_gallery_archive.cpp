@@ -1,6 +1,8 @@
 // Gallery archives: export, merge and replace imports, and archives that
 // must be refused without changing the gallery.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <atomic>
@@ -672,6 +674,46 @@ TEST_F(ArchiveTest, ImportOnAWorkerReportsProgressAndCancelLeavesTheGallery) {
   CGalleryManager::ReloadInstance();
   // 150 images and one pressed image for each of the 10 buttons.
   EXPECT_EQ(Count("CAT_BMP"), links + 150 + 10);
+}
+
+}  // namespace
+
+namespace {
+
+// The images of a merge are written unflushed and flushed together at the
+// end; temporaries that a killed import left in the folder are cleared on
+// the way, and the merge itself leaves none: every file is named by exactly
+// one row, with its bytes.
+TEST_F(ArchiveTest, AMergeClearsTemporariesOfKilledImportsAndLeavesNone) {
+  const pid_t dead = ::fork();
+  ASSERT_GE(dead, 0);
+  if (dead == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);
+  const std::string leftover = ".bmp3.png.kp-tmp." + std::to_string(dead) + ".0123abcd";
+  WriteAll(Bitmaps() / leftover, SmallPng(1));
+  // More images than are flushed one by one.
+  fs::path archive = MakeArchive("many.gef", [](SourceGallery& s) {
+    s.Category(0, 0, "Many");
+    s.Category(1, 1, "Buttons");
+    for (long i = 0; i < 24; ++i) s.Image(i, 0, "bmp" + std::to_string(i) + ".png", SmallPng(int(i)));
+    s.Button(0, 1, "b", 5, 6);
+  });
+  ASSERT_TRUE(Manager()->MergeGallery(archive.string()));
+  EXPECT_FALSE(fs::exists(Bitmaps() / leftover));
+  auto rows = m_db->Query("SELECT BMP_FILENAME FROM BITMAPS", {}, 1);
+  std::set<std::string> named;
+  for (const auto& r : rows) named.insert(std::get<std::string>(r[0]));
+  EXPECT_EQ(named.size(), 26u);  // 24 images and the button's two
+  std::set<std::string> files;
+  for (const auto& e : fs::directory_iterator(Bitmaps())) files.insert(e.path().filename().string());
+  EXPECT_EQ(files, named);
+  std::multiset<std::vector<std::uint8_t>> want, got;
+  for (long i = 0; i < 24; ++i) want.insert(SmallPng(int(i)));
+  want.insert(SmallPng(5));
+  want.insert(SmallPng(6));
+  for (const auto& n : named) got.insert(ReadAll(Bitmaps() / n));
+  EXPECT_EQ(got, want);
+  EXPECT_FALSE(fs::exists(m_app / "Import"));
 }
 
 }  // namespace

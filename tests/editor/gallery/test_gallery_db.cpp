@@ -1,7 +1,11 @@
 // The gallery connection and record sets over a real ODBC driver.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "GalleryTestEnv.h"
+#include "gallery/core/GalleryFiles.h"
 
 using namespace gallery;
 namespace fs = std::filesystem;
@@ -257,6 +261,100 @@ TEST_F(RecordsetTest, RollbackDropsEverythingSinceBegin) {
   ASSERT_TRUE(set.Open());
   ASSERT_EQ(set.GetRecordCount(), 1u);
   EXPECT_EQ(set.m_CAT_NAME, "Kept");
+}
+
+// A statement runs prepared from its second run on: each run sees its own
+// parameters and the rows as they are then, a run that the database refuses
+// leaves the next run of the same text working, and a rollback or a new
+// connection is seen by the next run.
+TEST_F(RecordsetTest, RepeatedStatementsSeeTheirOwnParametersAndTheCurrentRows) {
+  const std::string insert = "INSERT INTO CATEGORIES (CAT_ID, CAT_NAME) VALUES (?, ?)";
+  const std::string count = "SELECT COUNT(*) FROM CATEGORIES WHERE CAT_ID < ?";
+  auto Count = [&](long below) {
+    return std::get<std::string>(m_db->Query(count, {below}, 1).at(0).at(0));
+  };
+  for (long i = 0; i < 40; ++i) {
+    EXPECT_EQ(m_db->ExecuteSQL(insert, {i, "c" + std::to_string(i)}), 1);
+    EXPECT_EQ(Count(i + 1), std::to_string(i + 1));
+  }
+  EXPECT_EQ(Count(10), "10");
+  m_db->ExecuteSQL(
+      "CREATE TRIGGER refuse BEFORE INSERT ON CATEGORIES WHEN NEW.CAT_NAME='boom' "
+      "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  EXPECT_THROW(m_db->ExecuteSQL(insert, {100L, std::string("boom")}), CDBException);
+  EXPECT_EQ(m_db->ExecuteSQL(insert, {101L, std::string("fine")}), 1);
+  EXPECT_EQ(Count(1000), "41");
+  ASSERT_TRUE(m_db->BeginTrans());
+  EXPECT_EQ(m_db->ExecuteSQL(insert, {102L, std::string("gone")}), 1);
+  EXPECT_EQ(Count(1000), "42");
+  ASSERT_TRUE(m_db->Rollback());
+  EXPECT_EQ(Count(1000), "41");
+  m_conn.Close();
+  m_db = m_conn.Open(MakeConnectString(GALLERY_DSN));
+  ASSERT_NE(m_db, nullptr);
+  EXPECT_EQ(Count(1000), "41");
+  EXPECT_EQ(m_db->ExecuteSQL(insert, {103L, std::string("again")}), 1);
+  EXPECT_EQ(Count(1000), "42");
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::uint8_t> Bytes(std::size_t n, int seed) {
+  std::vector<std::uint8_t> b(n);
+  for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<std::uint8_t>(i * 7 + seed);
+  return b;
+}
+
+std::vector<std::uint8_t> ReadBytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), {});
+}
+
+// A job's copies into one folder: each lands whole under its name with no
+// temporary left, a copy outside the folder or from a missing file is
+// refused and leaves nothing, and the flush of a few files (one by one) or
+// of many (their file system at once) succeeds.
+TEST_F(GalleryDbTest, FileBatchCopiesIntoItsFolderAndFlushes) {
+  const fs::path from = m_app / "from";
+  const fs::path into = m_app / "Gallery" / "Bitmaps";
+  fs::create_directories(from);
+  fs::create_directories(into);
+  for (std::size_t count : {std::size_t{3}, std::size_t{20}}) {
+    SCOPED_TRACE(count);
+    fs::remove_all(into);
+    fs::create_directories(into);
+    CFileBatch batch(into);
+    std::vector<fs::path> expected;
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::string name = "img" + std::to_string(i) + ".png";
+      {
+        auto bytes = Bytes(1000 + i * 37, static_cast<int>(i));
+        std::ofstream(from / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+      }
+      ASSERT_TRUE(batch.Copy(from / name, into / ("bmp" + std::to_string(i) + ".png")));
+      expected.push_back(into / ("bmp" + std::to_string(i) + ".png"));
+    }
+    EXPECT_FALSE(batch.Copy(from / "missing.png", into / "bmp99.png"));
+    EXPECT_FALSE(batch.Copy(from / "img0.png", m_app / "Gallery" / "outside.png"));
+    EXPECT_FALSE(fs::exists(into / "bmp99.png"));
+    EXPECT_FALSE(fs::exists(m_app / "Gallery" / "outside.png"));
+    EXPECT_EQ(batch.Files(), expected);
+    EXPECT_TRUE(batch.Flush());
+    std::size_t files = 0;
+    for (const auto& e : fs::directory_iterator(into)) {
+      (void)e;
+      ++files;
+    }
+    EXPECT_EQ(files, count);  // no temporaries
+    for (std::size_t i = 0; i < count; ++i)
+      EXPECT_EQ(ReadBytes(expected[i]), Bytes(1000 + i * 37, static_cast<int>(i))) << i;
+    batch.Clear();
+    EXPECT_TRUE(batch.Files().empty());
+  }
 }
 
 }  // namespace
