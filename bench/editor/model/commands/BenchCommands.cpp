@@ -1,8 +1,11 @@
 // Speed of the edit commands on the large generated configuration: a
 // device cut with Undo and Redo, a selection cut of 200 referenced buttons,
-// copy and paste of a whole device, and 50 recorded cuts then Clear.
+// copy and paste of a whole device, 50 recorded cuts then Clear, and 50 cuts
+// of referenced buttons against 50 of unreferenced ones.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -126,7 +129,7 @@ void BM_FiftyRecordedCutsThenClear(benchmark::State& state) {
 BENCHMARK(BM_FiftyRecordedCutsThenClear)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The same with every cut button referenced: each cut then broadcasts the
-// removal over every action of the configuration.
+// removal, which asks the actions listed under the button.
 void BM_FiftyRecordedCutsOfReferencedButtonsThenClear(benchmark::State& state) {
   Loaded l;
   int device = 0;
@@ -151,6 +154,67 @@ void BM_FiftyRecordedCutsOfReferencedButtonsThenClear(benchmark::State& state) {
 BENCHMARK(BM_FiftyRecordedCutsOfReferencedButtonsThenClear)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0
+         : v.size() % 2 ? v[v.size() / 2]
+                        : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// Cuts the first button of the page 50 times, each a recorded command.
+double FiftyCuts(CCommandList& history, CPageElement* page) {
+  auto t0 = std::chrono::steady_clock::now();
+  for (int i = 0; i < 50; ++i) {
+    CItemElement* item = page->GetItem(0, false);
+    history.ExecuteCommand(std::make_unique<CButtonCutCommand>(item, page), true);
+  }
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// 50 cuts of buttons that actions refer to (two aliases each: one on a hard
+// key, one on a button of another device's page) against the floor of the
+// same run, 50 cuts of buttons no action refers to. The ratio is of the
+// medians; every iteration takes fresh pages of the 48k-button project.
+void BM_FiftyReferencedCutsAgainstUnreferenced(benchmark::State& state) {
+  Loaded l;
+  CKeyElement* key = l.m.GetDeviceAt(39, false)->GetKey(0);
+  CPageElement* referring = l.m.GetDeviceAt(38, false)->GetPage(0, false);
+  std::vector<double> times, floors;
+  int device = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    CPageElement* plain = l.m.GetDeviceAt(device, false)->GetPage(4, false);
+    CPageElement* page = l.m.GetDeviceAt(device++, false)->GetPage(3, false);
+    for (int i = 0; i < 50; ++i) {
+      auto* target = static_cast<CButtonElement*>(page->GetItem(i, false));
+      for (CActionListProperty* list :
+           {key->GetActionList(),
+            static_cast<CButtonElement*>(referring->GetItem(i, false))->GetActionList()}) {
+        CAliasAction* a = l.m.CreateAliasAction();
+        a->SetAliasType(ALIAS_BUTTON);
+        a->SetButton(target);
+        list->AddAction(a);
+      }
+    }
+    floors.push_back(FiftyCuts(*l.history, plain));
+    l.history->Clear();
+    state.ResumeTiming();
+    times.push_back(FiftyCuts(*l.history, page));
+    state.SetIterationTime(times.back());
+    state.PauseTiming();
+    if (key->GetActionList()->GetActionCount() != 0) state.SkipWithError("aliases left behind");
+    l.history->Clear();
+    state.ResumeTiming();
+  }
+  state.counters["floor_ms"] = Median(floors) * 1000;
+  state.counters["median_ms"] = Median(times) * 1000;
+  state.counters["ratio"] = Median(times) / Median(floors);
+}
+BENCHMARK(BM_FiftyReferencedCutsAgainstUnreferenced)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 }  // namespace
 
