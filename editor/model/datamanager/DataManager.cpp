@@ -759,24 +759,16 @@ void CDataManager::DropAnsweringReferrers(CDeviceElement* device, CPageElement* 
   std::sort(asked.begin(), asked.end());
   asked.erase(std::unique(asked.begin(), asked.end()), asked.end());
 
-  // The pages of the configuration's devices, each with its device; made on
-  // first need (pointers found in lists are alive, a parent pointer kept by
-  // an element out of the configuration may not be).
-  std::unordered_map<const CPageElement*, CDeviceElement*> pageOwners;
-  bool pagesKnown = false;
+  // The device of the configuration that holds the page. The page is only
+  // compared with the devices' own lists: a parent pointer kept by an element
+  // out of the configuration may point at a page already freed.
   auto ownerOfPage = [&](const CPageElement* p) -> CDeviceElement* {
-    if (!pagesKnown) {
-      pagesKnown = true;
-      auto add = [&](CDeviceElement* d) {
-        if (!d) return;
-        for (int i = 0; i < d->GetPageCount(true); ++i) pageOwners.emplace(d->GetPage(i, true), d);
-      };
-      for (CDeviceElement* d : m_devices) add(d);
-      add(m_systemDevice);
-      add(m_homeDevice);
-    }
-    auto it = pageOwners.find(p);
-    return it == pageOwners.end() ? nullptr : it->second;
+    if (!p) return nullptr;
+    for (CDeviceElement* d : m_devices)
+      if (d->ContainsPage(p)) return d;
+    for (CDeviceElement* d : {m_systemDevice, m_homeDevice})
+      if (d && d->ContainsPage(p)) return d;
+    return nullptr;
   };
   auto isOwnDevice = [&](const CDeviceElement* d) {
     return d && (d == m_systemDevice || d == m_homeDevice || m_devices.IndexOf(d) >= 0);

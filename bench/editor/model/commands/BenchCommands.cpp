@@ -1,7 +1,7 @@
 // Speed of the edit commands on the large generated configuration: a
 // device cut with Undo and Redo, a selection cut of 200 referenced buttons,
 // copy and paste of a whole device, 50 recorded cuts then Clear, and 50 cuts
-// of referenced buttons against 50 of unreferenced ones.
+// of buttons referred to from keys and other buttons.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -162,29 +162,18 @@ double Median(std::vector<double> v) {
                         : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-// Cuts the first button of the page 50 times, each a recorded command.
-double FiftyCuts(CCommandList& history, CPageElement* page) {
-  auto t0 = std::chrono::steady_clock::now();
-  for (int i = 0; i < 50; ++i) {
-    CItemElement* item = page->GetItem(0, false);
-    history.ExecuteCommand(std::make_unique<CButtonCutCommand>(item, page), true);
-  }
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-// 50 cuts of buttons that actions refer to (two aliases each: one on a hard
-// key, one on a button of another device's page) against the floor of the
-// same run, 50 cuts of buttons no action refers to. The ratio is of the
-// medians; every iteration takes fresh pages of the 48k-button project.
-void BM_FiftyReferencedCutsAgainstUnreferenced(benchmark::State& state) {
+// 50 cuts of buttons that actions refer to, two aliases each: one on a hard
+// key, one on a button of another device's page (whose list the removal
+// finds through its page). Every iteration takes a fresh page of the
+// 48k-button project; the figure is the median of the 50 cuts, in ms.
+void BM_FiftyCutsReferredToFromKeysAndButtons(benchmark::State& state) {
   Loaded l;
   CKeyElement* key = l.m.GetDeviceAt(39, false)->GetKey(0);
   CPageElement* referring = l.m.GetDeviceAt(38, false)->GetPage(0, false);
-  std::vector<double> times, floors;
+  std::vector<double> times;
   int device = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    CPageElement* plain = l.m.GetDeviceAt(device, false)->GetPage(4, false);
     CPageElement* page = l.m.GetDeviceAt(device++, false)->GetPage(3, false);
     for (int i = 0; i < 50; ++i) {
       auto* target = static_cast<CButtonElement*>(page->GetItem(i, false));
@@ -197,21 +186,24 @@ void BM_FiftyReferencedCutsAgainstUnreferenced(benchmark::State& state) {
         list->AddAction(a);
       }
     }
-    floors.push_back(FiftyCuts(*l.history, plain));
-    l.history->Clear();
     state.ResumeTiming();
-    times.push_back(FiftyCuts(*l.history, page));
+    auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < 50; ++i) {
+      CItemElement* item = page->GetItem(0, false);
+      Submit(*l.history, std::make_unique<CButtonCutCommand>(item, page));
+    }
+    times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     state.SetIterationTime(times.back());
     state.PauseTiming();
+    // Every cut dropped both aliases of its button.
     if (key->GetActionList()->GetActionCount() != 0) state.SkipWithError("aliases left behind");
     l.history->Clear();
     state.ResumeTiming();
   }
-  state.counters["floor_ms"] = Median(floors) * 1000;
   state.counters["median_ms"] = Median(times) * 1000;
-  state.counters["ratio"] = Median(times) / Median(floors);
+  state.counters["per_cut_ms"] = Median(times) * 1000 / 50;
 }
-BENCHMARK(BM_FiftyReferencedCutsAgainstUnreferenced)
+BENCHMARK(BM_FiftyCutsReferredToFromKeysAndButtons)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
