@@ -804,18 +804,12 @@ void CDataManager::DropAnsweringReferrers(CDeviceElement* device, CPageElement* 
 
   // The answering actions by list, each list's in its own order, so that
   // every list frees them as its own walk would.
-  std::vector<std::pair<CActionListProperty*, std::vector<CActionProperty*>>> doomed;
+  std::unordered_map<CActionListProperty*, std::vector<CActionProperty*>> doomed;
   for (CActionProperty* a : asked) {
     if (!a->OnElementsRemoved(device, page, items, keys)) continue;
     CActionListProperty* list = a->GetActionList();
     if (!list || !list->ContainsAction(a) || !reached(list)) continue;
-    auto it = std::find_if(doomed.begin(), doomed.end(),
-                           [&](const auto& entry) { return entry.first == list; });
-    if (it == doomed.end()) {
-      doomed.emplace_back(list, std::vector<CActionProperty*>{});
-      it = doomed.end() - 1;
-    }
-    it->second.push_back(a);
+    doomed[list].push_back(a);
   }
   for (auto& [list, actions] : doomed) {
     std::sort(actions.begin(), actions.end(),
