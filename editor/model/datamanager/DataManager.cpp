@@ -679,12 +679,145 @@ void CDataManager::BroadcastElementsRemoved(CDeviceElement* device, CPageElement
     }
     *items = std::move(expanded);
   }
-  for (CDeviceElement* d : std::vector<CDeviceElement*>(m_devices.Items()))
-    d->OnElementsRemoved(device, page, items, keys);
-  if (m_systemDevice) m_systemDevice->OnElementsRemoved(device, page, items, keys);
-  if (m_homeDevice) m_homeDevice->OnElementsRemoved(device, page, items, keys);
+  DropAnsweringReferrers(device, page, items, keys);
   if (m_clipboard) m_clipboard->OnElementsRemoved(device, page, items, keys);
   if (m_history) m_history->OnElementsRemoved(device, page, items, keys);
+}
+
+// ---------------------------------------------------------------- who refers to an element
+
+void CDataManager::NoteReference(const CDataElement* target, CActionProperty* action,
+                                 bool refers) {
+  CDataManager* m = target && action ? target->GetDataManager() : nullptr;
+  if (!m) return;
+  if (refers) {
+    m->m_referrers[target].push_back(action);
+    return;
+  }
+  auto it = m->m_referrers.find(target);
+  if (it == m->m_referrers.end()) return;
+  std::vector<CActionProperty*>& actions = it->second;
+  auto at = std::find(actions.begin(), actions.end(), action);
+  if (at == actions.end()) return;
+  actions.erase(at);
+  if (actions.empty()) m->m_referrers.erase(it);
+}
+
+const std::vector<CActionProperty*>* CDataManager::FindReferrers(const CDataElement* target) const {
+  auto it = m_referrers.find(target);
+  return it == m_referrers.end() ? nullptr : &it->second;
+}
+
+namespace {
+
+// Whether the group (or the page, below) or one of its groups at any depth
+// holds the item, deleted ones included, as their own walks see them.
+bool GroupHolds(const CGroupElement* group, const CItemElement* wanted) {
+  for (int i = 0; i < group->GetItemCount(true); ++i) {
+    CItemElement* item = group->GetItem(i, true);
+    if (item == wanted) return true;
+    if (item && item->GetElementType() == ELEMENT_GROUP &&
+        GroupHolds(static_cast<CGroupElement*>(item), wanted))
+      return true;
+  }
+  return false;
+}
+
+bool PageHolds(const CPageElement* page, const CItemElement* wanted) {
+  for (int i = 0; i < page->GetItemCount(true); ++i) {
+    CItemElement* item = page->GetItem(i, true);
+    if (item == wanted) return true;
+    if (item && item->GetElementType() == ELEMENT_GROUP &&
+        GroupHolds(static_cast<CGroupElement*>(item), wanted))
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void CDataManager::DropAnsweringReferrers(CDeviceElement* device, CPageElement* page,
+                                          CItemArray* items, CKeyArray* keys) {
+  // With nothing named every device passes the notice over.
+  if (!device && !page && !items && !keys) return;
+  std::vector<CActionProperty*> asked;
+  auto listedUnder = [&](const CDataElement* target) {
+    if (const std::vector<CActionProperty*>* found = FindReferrers(target))
+      asked.insert(asked.end(), found->begin(), found->end());
+  };
+  if (device || page) {
+    // A device or a page takes what lies in it along; such a removal is rare
+    // enough to ask every action that refers to anything.
+    for (const auto& [target, actions] : m_referrers)
+      asked.insert(asked.end(), actions.begin(), actions.end());
+  } else {
+    if (items)
+      for (CItemElement* item : *items) listedUnder(item);
+    if (keys)
+      for (CKeyElement* key : *keys) listedUnder(key);
+  }
+  std::sort(asked.begin(), asked.end());
+  asked.erase(std::unique(asked.begin(), asked.end()), asked.end());
+
+  // The device of the configuration that holds the page. The page is only
+  // compared with the devices' own lists: a parent pointer kept by an element
+  // out of the configuration may point at a page already freed.
+  auto ownerOfPage = [&](const CPageElement* p) -> CDeviceElement* {
+    if (!p) return nullptr;
+    for (CDeviceElement* d : m_devices)
+      if (d->ContainsPage(p)) return d;
+    for (CDeviceElement* d : {m_systemDevice, m_homeDevice})
+      if (d && d->ContainsPage(p)) return d;
+    return nullptr;
+  };
+  auto isOwnDevice = [&](const CDeviceElement* d) {
+    return d && (d == m_systemDevice || d == m_homeDevice || m_devices.IndexOf(d) >= 0);
+  };
+  // A device passes over its own content when it alone goes.
+  auto deviceSkips = [&](const CDeviceElement* d) {
+    return !page && !items && !keys && (!device || device == d);
+  };
+  auto reached = [&](const CActionListProperty* list) {
+    CDataElement* owner = list->GetParentElement();
+    if (!owner) return false;
+    switch (owner->GetElementType()) {
+      case ELEMENT_KEY: {
+        auto* key = static_cast<CKeyElement*>(owner);
+        CDeviceElement* d = key->GetParentDevice();
+        return key->PeekActionList() == list && isOwnDevice(d) && d->ContainsKey(key) &&
+               !deviceSkips(d);
+      }
+      case ELEMENT_BUTTON: {
+        auto* button = static_cast<CButtonElement*>(owner);
+        if (button->PeekActionList() != list) return false;
+        if (items && std::find(items->begin(), items->end(), button) != items->end()) return false;
+        CPageElement* p = button->GetParentPage();
+        CDeviceElement* d = ownerOfPage(p);
+        if (!d || deviceSkips(d) || (p == page && !items)) return false;
+        return PageHolds(p, button);
+      }
+      default:
+        // Lists of other elements are not walked.
+        return false;
+    }
+  };
+
+  // The answering actions by list, each list's in its own order, so that
+  // every list frees them as its own walk would.
+  std::unordered_map<CActionListProperty*, std::vector<CActionProperty*>> doomed;
+  for (CActionProperty* a : asked) {
+    if (!a->OnElementsRemoved(device, page, items, keys)) continue;
+    CActionListProperty* list = a->GetActionList();
+    if (!list || !list->ContainsAction(a) || !reached(list)) continue;
+    doomed[list].push_back(a);
+  }
+  for (auto& [list, actions] : doomed) {
+    std::sort(actions.begin(), actions.end(),
+              [list = list](CActionProperty* x, CActionProperty* y) {
+                return list->IndexOfAction(x) < list->IndexOfAction(y);
+              });
+    list->DeleteAnswered(actions);
+  }
 }
 
 // ---------------------------------------------------------------- life cycle

@@ -215,6 +215,19 @@ class CDataManager : public IXmlDataManager {
   void BroadcastElementsRemoved(CDeviceElement* device, CPageElement* page, CItemArray* items,
                                 CKeyArray* keys);
 
+  // ---- who refers to an element ----
+  // Every action that refers to an element of this configuration (a jump's
+  // page; an alias's key, button or device) is listed under that element,
+  // wherever the action is: a list in this or another configuration, a
+  // command, the clipboard. The action keeps its entry in step as its target
+  // changes, so that a removal notice asks only the actions listed under
+  // what goes instead of every action of the configuration.
+  static void NoteReference(const CDataElement* target, CActionProperty* action, bool refers);
+  // The actions listed under the element; null when none are.
+  const std::vector<CActionProperty*>* FindReferrers(const CDataElement* target) const;
+  // How many elements have actions listed under them.
+  int GetReferencedElementCount() const { return static_cast<int>(m_referrers.size()); }
+
   // ---- progress ----
   void GetStatus(int& percent, std::string& text) const;
   void RequestCancel() { m_cancel = true; }
@@ -294,6 +307,13 @@ class CDataManager : public IXmlDataManager {
   // that no list, device, page, group or action list ended up holding.
   void DeleteOrphans();
   void EnsureSystemAndHome();
+  // The configuration's share of a removal notice: the actions listed under
+  // what goes that answer it are freed, when the walk over the devices (and
+  // their keys, pages, groups and buttons) reaches their lists; that walk
+  // passes over the removed device's own content, the removed page's own
+  // items and the removed buttons' own lists.
+  void DropAnsweringReferrers(CDeviceElement* device, CPageElement* page, CItemArray* items,
+                              CKeyArray* keys);
 
   int m_extenderCounter = 0;
   int m_deviceCounter = 0;
@@ -322,6 +342,8 @@ class CDataManager : public IXmlDataManager {
   // image use stays constant-time without keeping them in step with edits.
   std::unique_ptr<std::unordered_multimap<std::uint64_t, CImageSource*>> m_sourceIndex;
   std::unique_ptr<std::unordered_map<const CImageSource*, std::vector<CImageProperty*>>> m_useIndex;
+  // Element -> the actions that refer to it (see NoteReference).
+  std::unordered_map<const CDataElement*, std::vector<CActionProperty*>> m_referrers;
   std::string m_name;
   int m_firstDeviceXmlId = 0;
   int m_secondXmlId = 0;

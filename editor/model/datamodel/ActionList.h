@@ -31,6 +31,7 @@ class CActionListProperty : public CDataProperty, public IXmlActionList {
   virtual bool ContainsAction(const CActionProperty* action) const {
     return m_actions.IndexOf(action) >= 0;
   }
+  int IndexOfAction(const CActionProperty* action) const { return m_actions.IndexOf(action); }
   virtual void DeleteAction(CActionProperty* action);
   virtual void DeleteAllActions();
   virtual bool RemoveAction(CActionProperty* action);
@@ -60,14 +61,14 @@ class CActionListProperty : public CDataProperty, public IXmlActionList {
   // between them to the start; an action outside a block links to nothing.
   // Editors run it after committing a reordered list.
   void RelinkPairs();
+  // Frees the actions that answered a notice, those still held, in the
+  // given order.
+  void DeleteAnswered(std::vector<CActionProperty*>& doomed);
 
  private:
   // Takes the action out (its parent list cleared) and frees it, after its
   // partners have let go of it.
   void TakeOutAndDelete(CActionProperty* action);
-  // Frees the actions that answered a notice, those still held.
-  void DeleteAnswered(std::vector<CActionProperty*>& doomed);
-
   std::vector<unsigned> m_actionXmlIds;
   CObjectCollection<CActionProperty> m_actions{257};
   CDataElement* m_parent = nullptr;

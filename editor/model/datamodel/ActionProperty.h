@@ -19,6 +19,9 @@ class CActionProperty : public CDataProperty {
 
   virtual void Substitute(CSubstitutionTable* /*table*/) {}
   virtual bool HasForeignReferences() const { return false; }
+  // Whether a removal takes what the action refers to. An action that can
+  // answer yes lists itself under its target (CDataManager::NoteReference):
+  // the configuration asks only the actions listed under what goes.
   virtual bool OnElementsRemoved(CDeviceElement*, CPageElement*, CItemArray*, CKeyArray*) {
     return false;
   }

@@ -21,19 +21,31 @@ CAliasAction::~CAliasAction() { ClearTargets(); }
 
 void CAliasAction::ClearDevice() {
   // Only a device alias counts its device; a key alias keeps it as a hint.
-  if (m_device && m_kind == ALIAS_DEVICE) m_device->Release();
+  if (m_device && m_kind == ALIAS_DEVICE) {
+    CDataManager::NoteReference(m_device, this, false);
+    m_device->Release();
+  }
   m_device = nullptr;
 }
 void CAliasAction::ClearPage() {
-  if (m_page) m_page->Release();
+  if (m_page) {
+    CDataManager::NoteReference(m_page, this, false);
+    m_page->Release();
+  }
   m_page = nullptr;
 }
 void CAliasAction::ClearButton() {
-  if (m_button) m_button->Release();
+  if (m_button) {
+    CDataManager::NoteReference(m_button, this, false);
+    m_button->Release();
+  }
   m_button = nullptr;
 }
 void CAliasAction::ClearKey() {
-  if (m_key) m_key->Release();
+  if (m_key) {
+    CDataManager::NoteReference(m_key, this, false);
+    m_key->Release();
+  }
   m_key = nullptr;
 }
 void CAliasAction::ClearTargets() {
@@ -61,7 +73,10 @@ void CAliasAction::SetPage(CPageElement* page) {
   if (page == m_page) return;
   ClearPage();
   m_page = page;
-  if (m_page) m_page->AddRef();
+  if (m_page) {
+    m_page->AddRef();
+    CDataManager::NoteReference(m_page, this, true);
+  }
 }
 
 void CAliasAction::SetButton(CButtonElement* button) {
@@ -72,7 +87,10 @@ void CAliasAction::SetButton(CButtonElement* button) {
   if (button == m_button) return;
   ClearButton();
   m_button = button;
-  if (m_button) m_button->AddRef();
+  if (m_button) {
+    m_button->AddRef();
+    CDataManager::NoteReference(m_button, this, true);
+  }
 }
 
 void CAliasAction::SetKey(CKeyElement* key) {
@@ -83,7 +101,10 @@ void CAliasAction::SetKey(CKeyElement* key) {
   if (key != m_key) {
     ClearKey();
     m_key = key;
-    if (m_key) m_key->AddRef();
+    if (m_key) {
+      m_key->AddRef();
+      CDataManager::NoteReference(m_key, this, true);
+    }
   }
   m_keyId = m_key ? m_key->GetKeyId() : 0;
 }
@@ -92,7 +113,10 @@ void CAliasAction::SetDevice(CDeviceElement* device) {
   if (m_kind != ALIAS_DEVICE || device == m_device) return;
   ClearDevice();
   m_device = device;
-  if (m_device) m_device->AddRef();
+  if (m_device) {
+    m_device->AddRef();
+    CDataManager::NoteReference(m_device, this, true);
+  }
 }
 
 CDeviceElement* CAliasAction::GetTargetDevice() const {
@@ -114,6 +138,21 @@ CPageElement* CAliasAction::GetTargetPage() const {
   if (m_kind == ALIAS_JUMP) return m_page;
   if (m_kind == ALIAS_BUTTON) return m_button ? m_button->GetParentPage() : nullptr;
   return nullptr;
+}
+
+const CDataElement* CAliasAction::GetReferencedElement() const {
+  switch (m_kind) {
+    case ALIAS_JUMP:
+      return m_page;
+    case ALIAS_KEY:
+      return m_key;
+    case ALIAS_BUTTON:
+      return m_button;
+    case ALIAS_DEVICE:
+      return m_device;
+    default:
+      return nullptr;
+  }
 }
 
 CKeyElement* CAliasAction::GetKey() const {

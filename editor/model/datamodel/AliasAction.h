@@ -35,6 +35,9 @@ class CAliasAction : public CActionProperty, public IXmlAliasAction {
   virtual CButtonElement* GetButton() const { return m_button; }
   virtual void SetKey(CKeyElement* key);
   virtual CKeyElement* GetKey() const;
+  // The element the action holds its counted reference on (the jump's page,
+  // the key, the button, the device), or none.
+  const CDataElement* GetReferencedElement() const;
   virtual CAliasAction& operator=(const CAliasAction& other);
   virtual bool operator==(const CAliasAction& other) const;
   virtual bool operator!=(const CAliasAction& other) const { return !(*this == other); }

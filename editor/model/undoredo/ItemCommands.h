@@ -23,8 +23,7 @@ void RestoreSystemOnlyValues(CItemElement* item, const tagSystemOnlyValues& valu
 
 // Whether a removal of these items needs the model-wide notice: only
 // buttons are targets of actions, and every action that targets one holds a
-// counted reference to it. Without one the notice would change nothing and
-// costs a walk over every action of the configuration.
+// counted reference to it. Without one the notice would change nothing.
 bool NeedsRemovalNotice(const CItemArray& items);
 
 // Rules that differ between the item kinds.

@@ -1,8 +1,11 @@
 // Speed of the edit commands on the large generated configuration: a
 // device cut with Undo and Redo, a selection cut of 200 referenced buttons,
-// copy and paste of a whole device, and 50 recorded cuts then Clear.
+// copy and paste of a whole device, 50 recorded cuts then Clear, and 50 cuts
+// of buttons referred to from keys and other buttons.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -126,7 +129,7 @@ void BM_FiftyRecordedCutsThenClear(benchmark::State& state) {
 BENCHMARK(BM_FiftyRecordedCutsThenClear)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The same with every cut button referenced: each cut then broadcasts the
-// removal over every action of the configuration.
+// removal, which asks the actions listed under the button.
 void BM_FiftyRecordedCutsOfReferencedButtonsThenClear(benchmark::State& state) {
   Loaded l;
   int device = 0;
@@ -151,6 +154,59 @@ void BM_FiftyRecordedCutsOfReferencedButtonsThenClear(benchmark::State& state) {
 BENCHMARK(BM_FiftyRecordedCutsOfReferencedButtonsThenClear)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0
+         : v.size() % 2 ? v[v.size() / 2]
+                        : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// 50 cuts of buttons that actions refer to, two aliases each: one on a hard
+// key, one on a button of another device's page (whose list the removal
+// finds through its page). Every iteration takes a fresh page of the
+// 48k-button project; the figure is the median of the 50 cuts, in ms.
+void BM_FiftyCutsReferredToFromKeysAndButtons(benchmark::State& state) {
+  Loaded l;
+  CKeyElement* key = l.m.GetDeviceAt(39, false)->GetKey(0);
+  CPageElement* referring = l.m.GetDeviceAt(38, false)->GetPage(0, false);
+  std::vector<double> times;
+  int device = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    CPageElement* page = l.m.GetDeviceAt(device++, false)->GetPage(3, false);
+    for (int i = 0; i < 50; ++i) {
+      auto* target = static_cast<CButtonElement*>(page->GetItem(i, false));
+      for (CActionListProperty* list :
+           {key->GetActionList(),
+            static_cast<CButtonElement*>(referring->GetItem(i, false))->GetActionList()}) {
+        CAliasAction* a = l.m.CreateAliasAction();
+        a->SetAliasType(ALIAS_BUTTON);
+        a->SetButton(target);
+        list->AddAction(a);
+      }
+    }
+    state.ResumeTiming();
+    auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < 50; ++i) {
+      CItemElement* item = page->GetItem(0, false);
+      Submit(*l.history, std::make_unique<CButtonCutCommand>(item, page));
+    }
+    times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    state.SetIterationTime(times.back());
+    state.PauseTiming();
+    // Every cut dropped both aliases of its button.
+    if (key->GetActionList()->GetActionCount() != 0) state.SkipWithError("aliases left behind");
+    l.history->Clear();
+    state.ResumeTiming();
+  }
+  state.counters["median_ms"] = Median(times) * 1000;
+  state.counters["per_cut_ms"] = Median(times) * 1000 / 50;
+}
+BENCHMARK(BM_FiftyCutsReferredToFromKeysAndButtons)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <system_error>
 
@@ -253,7 +254,6 @@ bool CEditorApp::OnInit() {
   SetTopWindow(m_frame);
   LoadRecentFiles();
   RegisterPropertySheetWindows(m_frame);
-  CPropSheetMgr::GetInstance()->CreateSheets();
 
   // 23: the splash.
   if (line.showSplash) {
@@ -275,9 +275,12 @@ bool CEditorApp::OnInit() {
   m_systemDocument = std::move(system);
   KP_LOG(1, "CTaviroClrApp::LoadSystemConfigurationFile", "SystemPage.cfg loaded");
 
-  // 25: show the main window.
+  // 25: show the main window. The properties window's sheets (many windows
+  // of pages, hidden until asked for) are made once it is on the screen.
   m_frame->Show();
   m_frame->Maximize();
+  ShowMainFrameNow();
+  CPropSheetMgr::GetInstance()->CreateSheets();
 
   // 26: the default model.
   if (CEditorRegistry::GetRegistryValue("Default CF DCT") == 0) {
@@ -302,6 +305,23 @@ bool CEditorApp::OnInit() {
   Bind(wxEVT_QUERY_END_SESSION, &CEditorApp::OnQueryEndSession, this);
   Bind(wxEVT_END_SESSION, &CEditorApp::OnEndSession, this);
   return true;
+}
+
+void CEditorApp::ShowMainFrameNow() {
+  wxWindow* client = m_frame ? m_frame->GetClientWindow() : nullptr;
+  if (!client) return;
+  m_mainFramePainted = false;
+  auto onPaint = [this](wxPaintEvent& event) {
+    m_mainFramePainted = true;
+    event.Skip();
+  };
+  client->Bind(wxEVT_PAINT, onPaint);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (!m_mainFramePainted && std::chrono::steady_clock::now() < deadline) {
+    Yield(true);
+    if (!m_mainFramePainted) wxMilliSleep(2);
+  }
+  client->Unbind(wxEVT_PAINT, onPaint);
 }
 
 int CEditorApp::OnExit() {

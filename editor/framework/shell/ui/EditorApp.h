@@ -137,6 +137,9 @@ class CEditorApp : public wxApp,
   void OnEndSession(wxCloseEvent& event);
   std::unique_ptr<CEditorDoc> MakeDocument();
   void OnTopLevelShown(wxTopLevelWindow* window);
+  // Lets the toolkit map and paint the main window once (waiting a bounded
+  // time), so that the rest of the start runs behind a window on the screen.
+  void ShowMainFrameNow();
 
   tagAppFolders m_folders;
   CStagingFolder m_staging;
@@ -153,6 +156,7 @@ class CEditorApp : public wxApp,
   CMainFrame* m_frame = nullptr;
   int m_untitled = 0;
   bool m_systemLoading = false;
+  bool m_mainFramePainted = false;
   bool m_databaseReady = true;
   bool m_logOpen = false;
   bool m_exited = false;

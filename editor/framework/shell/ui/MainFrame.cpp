@@ -1,6 +1,7 @@
 #include "MainFrame.h"
 
 #include <algorithm>
+#include <map>
 #include <cxxabi.h>
 
 #include <cstdlib>
@@ -45,11 +46,22 @@ namespace {
 
 wxString Text(const std::string& s) { return wxString::FromUTF8(s.c_str()); }
 
+// Icons read so far: the menus and the bars show many of the same, and each
+// is read and drawn once. Emptied when the main window goes.
+std::map<std::string, wxBitmapBundle>& IconCache() {
+  static std::map<std::string, wxBitmapBundle> cache;
+  return cache;
+}
+
 wxBitmapBundle Icon(const char* name) {
+  auto& cache = IconCache();
+  if (auto it = cache.find(name); it != cache.end()) return it->second;
   fs::path file = wxGetApp().GetFolders().programFolder / "icons" / (std::string(name) + ".svg");
   std::error_code ec;
-  if (!fs::exists(file, ec)) return wxBitmapBundle();
-  return wxBitmapBundle::FromSVGFile(file.string(), wxSize(16, 16));
+  wxBitmapBundle icon;
+  if (fs::exists(file, ec)) icon = wxBitmapBundle::FromSVGFile(file.string(), wxSize(16, 16));
+  cache.emplace(name, icon);
+  return icon;
 }
 
 // The toolkit's own ids stand for the standard commands; the editor's
@@ -284,6 +296,7 @@ CMainFrame::CMainFrame()
 
 CMainFrame::~CMainFrame() {
   m_dock.UnInit();
+  IconCache().clear();
   wxGetApp().SaveRecentFiles();
   delete m_history;
   m_history = nullptr;
