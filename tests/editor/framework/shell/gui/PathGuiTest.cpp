@@ -404,21 +404,47 @@ TEST(EditorPath, TheButtonsLabelSizeAndGalleryImage) {
   // Another tab submits what was typed.
   ClickTab(PAGEKIND_DIMENSIONS);
   EXPECT_EQ(g_button->GetLabel(), "Play");
+  // The new button wears the gallery's default pictures: its size follows
+  // them, and the size fields say so.
+  ASSERT_NE(g_button->GetImageSource(), nullptr);
   auto* width = SheetControl<wxTextCtrl>("dimension_width");
-  ASSERT_NE(width, nullptr);
-  TypeInto(width, "120");
-  Key(WXK_TAB);  // leaving the field submits it
-  ASSERT_TRUE(PumpUntil([] { return g_button->GetItemDimension().width == 120; }, 5s))
-      << g_button->GetItemDimension().ToString();
-  // The height typed the same way takes too.
   auto* height = SheetControl<wxTextCtrl>("dimension_height");
-  ASSERT_NE(height, nullptr);
+  ASSERT_TRUE(width && height);
+  const tagDimension pictured = g_button->GetItemDimension();
+  TypeInto(height, "48");
+  Key(WXK_TAB);
+  EXPECT_EQ(g_button->GetItemDimension().height, pictured.height);
+  EXPECT_FALSE(height->IsEditable());
+  EXPECT_FALSE(width->IsEditable());
+  // A field that takes no typing does not look like one that does.
+  auto* x = SheetControl<wxTextCtrl>("dimension_x");
+  ASSERT_NE(x, nullptr);
+  EXPECT_NE(height->GetBackgroundColour(), x->GetBackgroundColour());
+  EXPECT_NE(width->GetBackgroundColour(), x->GetBackgroundColour());
+  EXPECT_FALSE(height->GetToolTipText().empty());
+  Shot("06a-size-follows-the-picture");
+
+  // Without its pictures the button takes a typed width and height.
+  ClickTab(PAGEKIND_APPEARANCE);
+  ClickOn(SheetControl<wxButton>(pagectl::REMOVE_RELEASED));
+  ClickOn(SheetControl<wxButton>("remove_pressed"));
+  ASSERT_TRUE(PumpUntil([] { return !g_button->GetImageSource() && !g_button->GetImagePressedSource(); }, 5s));
+  ClickTab(PAGEKIND_DIMENSIONS);
+  width = SheetControl<wxTextCtrl>("dimension_width");
+  height = SheetControl<wxTextCtrl>("dimension_height");
+  ASSERT_TRUE(width && height);
+  EXPECT_TRUE(height->IsEditable());
+  EXPECT_EQ(height->GetBackgroundColour(), SheetControl<wxTextCtrl>("dimension_x")->GetBackgroundColour());
+  TypeInto(width, "150");
+  Key(WXK_TAB);  // leaving the field submits it
+  EXPECT_TRUE(PumpUntil([] { return g_button->GetItemDimension().width == 150; }, 5s))
+      << g_button->GetItemDimension().ToString();
   TypeInto(height, "48");
   Key(WXK_TAB);
   EXPECT_TRUE(PumpUntil([] { return g_button->GetItemDimension().height == 48; }, 5s))
       << g_button->GetItemDimension().ToString();
-  EXPECT_EQ(g_button->GetItemDimension().width, 120);
-  EXPECT_EQ(height->GetValue(), "48");
+  EXPECT_EQ(g_button->GetItemDimension().width, 150);
+  EXPECT_EQ(height->GetValue(), wxString("48"));
   Shot("06-label-and-size");
 
   // The released image from the gallery's picker: its first picture.
@@ -626,18 +652,33 @@ constexpr int kDelayMs = 1500;
 CPageElement* g_page2 = nullptr;
 fs::path g_saved;
 
-// A point of the element on the canvas's page where nothing covers it, in
-// page pixels.
+// The canvas's page widget that shows an element.
+CPageWidget* PageWidgetOf(CDataElement* element) {
+  for (int i = 0; i < Canvas()->GetPageCount(); ++i)
+    if (CPageWidget* page = Canvas()->GetPageWidget(i); page && page->FindWidget(element))
+      return page;
+  return nullptr;
+}
+
+// A point of the element where nothing above it covers it, in canvas units.
 tagPosition OwnPoint(CDataElement* element) {
-  CPageWidget* page = Canvas()->GetCurrentPageWidget();
+  CPageWidget* page = PageWidgetOf(element);
   if (!page) return {-1, -1};
   CWidget* widget = page->FindWidget(element);
-  if (!widget) return {-1, -1};
+  const int index = page->IndexOfChild(widget);
+  if (index < 0) return {-1, -1};
+  auto covered = [&](const tagPosition& p) {
+    for (int j = index + 1; j < page->GetChildCount(); ++j) {
+      CWidget* above = page->GetChild(j);
+      if (above->GetWidgetType() != WIDGET_MULSEL && above->HitTest(p)) return true;
+    }
+    return false;
+  };
   const tagCanvasRect r = widget->GetRect();
   for (int dy = r.height / 2; dy < r.height; dy += 3)
     for (int dx = r.width / 2; dx < r.width; dx += 3)
       for (tagPosition p : {tagPosition{r.x + dx, r.y + dy}, tagPosition{r.x + r.width - dx, r.y + r.height - dy}})
-        if (page->GetWidgetAt(p) == widget) return p;
+        if (widget->HitTest(p) && !covered(p)) return p;
   return {-1, -1};
 }
 
@@ -647,15 +688,18 @@ wxPoint CanvasPoint(tagPosition p) {
 }
 
 // A point of the shown page where no item lies.
-wxPoint FreeCanvasPoint() {
-  CPageWidget* page = Canvas()->GetCurrentPageWidget();
+wxPoint FreeCanvasPoint(CPageWidget* page = nullptr) {
+  if (!page) page = Canvas()->GetCurrentPageWidget();
   const wxSize client = Canvas()->GetClientSize();
-  for (int y = 470; page && y > 0; y -= 10)
-    for (int x = 630; x > 0; x -= 10) {
-      if (page->GetWidgetAt(tagPosition{x, y})) continue;
-      const wxPoint c = CanvasPoint({x, y});
-      if (c.x > 2 && c.y > 2 && c.x < client.x - 2 && c.y < client.y - 2) return c;
-    }
+  if (page) {
+    const tagCanvasRect r = page->GetRect();
+    for (int y = r.y + r.height - 10; y > r.y; y -= 10)
+      for (int x = r.x + r.width - 10; x > r.x; x -= 10) {
+        if (page->GetWidgetAt(tagPosition{x, y})) continue;
+        const wxPoint c = CanvasPoint({x, y});
+        if (c.x > 2 && c.y > 2 && c.x < client.x - 2 && c.y < client.y - 2) return c;
+      }
+  }
   ADD_FAILURE() << "no free point on the page";
   return {};
 }
@@ -663,6 +707,9 @@ wxPoint FreeCanvasPoint() {
 void ClickButtonOnCanvas() {
   const tagPosition at = OwnPoint(g_button);
   ASSERT_GE(at.x, 0);
+  // Nothing selected first: a click on a member of a multiple selection
+  // keeps the whole selection.
+  ClickAt(Canvas(), FreeCanvasPoint(PageWidgetOf(g_button)));
   ClickAt(Canvas(), CanvasPoint(at));
   ASSERT_TRUE(PumpUntil([] {
     CDeviceElement* d = nullptr;
@@ -792,8 +839,15 @@ TEST(EditorPath, AnActionListFromTheActionsPage) {
 TEST(EditorPath, TheSimulatorPlaysTheButton) {
   ASSERT_NE(g_page2, nullptr);
   ASSERT_TRUE(Canvas()->IsPageShown(g_page));
-  const tagPosition press = OwnPoint(g_button);
+  // Where the button shows on the remote's screen: the same point of the
+  // page, without the page's place on the canvas.
+  tagPosition press = OwnPoint(g_button);
   ASSERT_GE(press.x, 0);
+  const tagCanvasRect pageRect = PageWidgetOf(g_button)->GetRect();
+  press.x -= pageRect.x;
+  press.y -= pageRect.y;
+  ASSERT_TRUE(press.x >= 0 && press.y >= 0 && press.x < 640 && press.y < 480)
+      << press.x << "," << press.y;
   const fs::path log = g_work / "Remote" / linkwell::LW_IR_LOG_FILE;
   fs::remove(log);
   bool played = false;
@@ -821,7 +875,7 @@ TEST(EditorPath, TheSimulatorPlaysTheButton) {
     played = true;
   });
   WhenMenuOpens(Canvas(), {'s'});  // &Simulator
-  ClickAt(Canvas(), FreeCanvasPoint(), wxMOUSE_BTN_RIGHT);
+  ClickAt(Canvas(), FreeCanvasPoint(PageWidgetOf(g_button)), wxMOUSE_BTN_RIGHT);
   ASSERT_TRUE(PumpUntil([&] { return played; }, 30s));
   EXPECT_GE(took.count(), kDelayMs);
   // Both codes went to the remote, in order.
