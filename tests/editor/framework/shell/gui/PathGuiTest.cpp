@@ -218,6 +218,14 @@ CPropertiesSheetDialog* ShownSheet() {
   return nullptr;
 }
 
+// How many properties windows are on the screen (one at most).
+int ShownSheetCount() {
+  int shown = 0;
+  for (wxWindow* w : wxTopLevelWindows)
+    if (auto* sheet = dynamic_cast<CPropertiesSheetDialog*>(w); sheet && sheet->IsShown()) ++shown;
+  return shown;
+}
+
 int ShownSheetKind() {
   CPropertiesSheetDialog* sheet = ShownSheet();
   return sheet ? sheet->GetSheet().GetKind() : -1;
@@ -623,8 +631,12 @@ void ClickActionTool(int id, bool shift = false) {
     Pump(50ms);
   }
   sim.MouseClick();
-  if (shift) sim.KeyUp(WXK_SHIFT);
+  // The key stays down until the click has been handled.
   Pump();
+  if (shift) {
+    sim.KeyUp(WXK_SHIFT);
+    Pump();
+  }
 }
 
 template <class T>
@@ -717,7 +729,25 @@ void ClickButtonOnCanvas() {
     CDataElement* e = nullptr;
     Shown(d, p, e);
     return ShownSheetKind() == SHEET_BUTTON && e == g_button;
-  }, 5s)) << ShownSheetKind();
+  }, 5s)) << [] {
+    CDeviceElement* d = nullptr;
+    CPageElement* p = nullptr;
+    CDataElement* e = nullptr;
+    Canvas()->GetSelection(d, p, e);
+    Shot("fail-button-click");
+    std::string shown;
+    for (wxWindow* w : wxTopLevelWindows)
+      if (auto* sheet = dynamic_cast<CPropertiesSheetDialog*>(w)) {
+        const int k = sheet->GetSheet().GetKind();
+        shown += std::to_string(k) + (sheet->IsShown() ? "s" : "h") +
+                 (CPropSheetMgr::GetInstance()->GetSheet(k) && CPropSheetMgr::GetInstance()->GetSheet(k)->GetWindow() == static_cast<ISheetWindow*>(sheet) ? "m " : "o ");
+      }
+    CPropertiesPropSheet* current = CPropSheetMgr::GetInstance()->GetCurrentSheet();
+    return "shown sheets " + shown + ", current " + std::to_string(current ? current->GetKind() : -1) +
+           ", sheet " + std::to_string(ShownSheetKind()) + ", canvas kind " +
+           std::to_string(Canvas()->GetPropertySelectionKind()) + ", canvas has the button " +
+           std::to_string(e == g_button);
+  }();
 }
 
 TEST(EditorPath, AnActionListFromTheActionsPage) {
@@ -735,7 +765,24 @@ TEST(EditorPath, AnActionListFromTheActionsPage) {
   // The button again: its page on the canvas, then a click on it.
   DoubleClickAt(tree, ItemPoint(tree, g_pageItem));
   ASSERT_TRUE(PumpUntil([] { return Canvas()->IsPageShown(g_page); }, 5s));
+  // The copy pasted earlier lies exactly over it: clicked and deleted.
+  for (int round = 0; round < 3 && OwnPoint(g_button).x < 0; ++round) {
+    const int items = g_page->GetItemCount(false);
+    ClickAt(Canvas(), WidgetPoint(g_button));
+    CDeviceElement* d = nullptr;
+    CPageElement* p = nullptr;
+    CDataElement* top = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+      Canvas()->GetSelection(d, p, top);
+      return top != nullptr;
+    }, 5s));
+    ASSERT_NE(top, g_button);
+    Key(WXK_DELETE);
+    ASSERT_TRUE(PumpUntil([&] { return g_page->GetItemCount(false) == items - 1; }, 5s));
+  }
   ClickButtonOnCanvas();
+  // The sheet shown when the copy went is gone from the screen.
+  EXPECT_EQ(ShownSheetCount(), 1);
   ClickTab(PAGEKIND_ACTIONS);
   ASSERT_NE(ActionTree(), nullptr);
   const int before = ActionTreeCount();
@@ -802,8 +849,20 @@ TEST(EditorPath, AnActionListFromTheActionsPage) {
   g_dialogs->queue.push_back([&done](wxDialog* d) {
     auto* targets = DialogControl<wxTreeCtrl>(d, IDC_ALIAS_TREE);
     ASSERT_NE(targets, nullptr);
-    const wxTreeItemId item =
-        FindTreeItem(targets, targets->GetRootItem(), wxString::FromUTF8(g_page2->GetLabel()));
+    // Under the device, the last of its pages (both are "New Page").
+    const wxTreeItemId device =
+        FindTreeItem(targets, targets->GetRootItem(), wxString::FromUTF8(g_device->GetLabel()));
+    ASSERT_TRUE(device.IsOk());
+    if (!targets->IsExpanded(device)) {
+      ClickAt(targets, ItemPoint(targets, device));
+      Key(WXK_RIGHT);
+      PumpUntil([&] { return targets->IsExpanded(device); }, 2s);
+    }
+    wxTreeItemId item;
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId c = targets->GetFirstChild(device, cookie); c.IsOk();
+         c = targets->GetNextChild(device, cookie))
+      if (targets->GetItemText(c).StartsWith(wxString::FromUTF8(g_page2->GetLabel()))) item = c;
     ASSERT_TRUE(item.IsOk()) << g_page2->GetLabel();
     ClickAt(targets, ItemPoint(targets, item));
     ASSERT_TRUE(PumpUntil([&] { return targets->GetSelection() == item; }, 5s));
