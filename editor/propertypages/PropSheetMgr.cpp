@@ -266,9 +266,13 @@ void CPropSheetMgr::Present(CPropertiesPropSheet* sheet, bool keepSize) {
       m_y = y;
     }
   }
-  CPropertiesPropSheet* previous = m_current;
   m_current = sheet;
-  if (previous && previous != sheet && previous->GetWindow()) previous->GetWindow()->HideSheet();
+  // Only the current sheet stays on the screen: any other one still shown
+  // (not only the previous one) would stand there stale, and a user could
+  // type into it.
+  for (auto& other : m_sheets)
+    if (other && other.get() != sheet && other->GetWindow() && other->GetWindow()->IsSheetShown())
+      other->GetWindow()->HideSheet();
   if (sheet->GetWindow()) sheet->GetWindow()->ShowAt(m_x, m_y, keepSize ? w : 0, keepSize ? h : 0);
 }
 

@@ -16,6 +16,7 @@
 #include <wx/sizer.h>
 #include <wx/spinbutt.h>
 #include <wx/statbox.h>
+#include <wx/settings.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
@@ -237,8 +238,20 @@ class CDimensionsWindow : public CPageWindow<CDimensionsPropPage> {
   void Load() override {
     for (int f = 0; f < 4; ++f)
       m_edits[static_cast<std::size_t>(f)]->ChangeValue(W(m_page.GetFieldText(f)));
-    m_edits[DIM_WIDTH]->SetEditable(!m_page.IsSizeReadOnly());
-    m_edits[DIM_HEIGHT]->SetEditable(!m_page.IsSizeReadOnly());
+    const bool fixed = m_page.IsSizeReadOnly();
+    for (int f : {DIM_WIDTH, DIM_HEIGHT}) {
+      wxTextCtrl* edit = m_edits[static_cast<std::size_t>(f)];
+      edit->SetEditable(!fixed);
+      // The toolkit draws a read-only entry like any other, so typing into
+      // it would seem to be lost: it takes the dialog's colour and says why.
+      edit->SetBackgroundColour(fixed ? wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE)
+                                      : wxNullColour);
+      if (fixed)
+        edit->SetToolTip("The size follows the picture; remove the picture to type a size.");
+      else
+        edit->UnsetToolTip();
+      edit->Refresh();
+    }
   }
   std::array<wxTextCtrl*, 4> m_edits{};
 };

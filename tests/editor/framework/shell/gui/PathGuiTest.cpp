@@ -4,7 +4,12 @@
 // as for a user) and what the windows show. A new project, a device inserted
 // from the tree's context menu and labelled in the properties window, a page,
 // a button from the object toolbox that the properties window follows when
-// it is clicked, its label, size and a released image from the gallery.
+// it is clicked, its label, size and a released image from the gallery; an
+// action list built on the actions page (a code from the RC5 sheet, a delay,
+// a code learnt from the remote, a jump to a second page), played in the
+// simulator; Save As through the file chooser, close and reopen from the
+// recent files; a download to the (virtual) remote whose binary is read
+// back; and undo in a fresh project down to an empty page.
 //
 // The tests run in their order and build on each other; each saves a picture
 // of the screen into the artifacts folder.
@@ -17,6 +22,10 @@
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/evtloop.h>
+#include <wx/filedlg.h>
+#include <wx/mstream.h>
+#include <wx/radiobut.h>
+#include <wx/toolbar.h>
 #include <wx/notebook.h>
 #include <wx/textctrl.h>
 #include <wx/toplevel.h>
@@ -24,7 +33,9 @@
 #include <wx/uiaction.h>
 #include <wx/vlbox.h>
 
+#include <cctype>
 #include <chrono>
+#include <map>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -36,26 +47,51 @@
 #include <thread>
 #include <vector>
 
+#ifdef BINFORGE_LIB
+#include "BinaryCheck.h"
+#endif
 #include "GuiPump.h"
 #include "ModalDriver.h"
 #include "database/tools/FactoryGen.h"
+#include "dialogs/actions/ActionDialogsWx.h"
+#include "dialogs/ircode/AliasDlg.h"
+#include "dialogs/ircode/IrCodeDialogs.h"
+#include "dialogs/ircode/ProtocolSheet.h"
 #include "framework/shell/core/MainCommands.h"
 #include "framework/shell/ui/ChildFrame.h"
 #include "framework/shell/ui/EditorApp.h"
 #include "framework/shell/ui/EditorViews.h"
 #include "framework/shell/ui/MainFrame.h"
 #include "gallery/tools/OdbcSandbox.h"
+#include "linkwell/BasicIrCode.h"
+#include "linkwell/Conversions.h"
+#include "linkwell/VirtualRemote.h"
+#include "model/datamodel/ActionList.h"
+#include "model/datamodel/ActionProperty.h"
+#include "model/datamodel/AliasAction.h"
+#include "model/datamodel/IrAction.h"
+#include "model/datamodel/ImageSource.h"
 #include "model/datamodel/ButtonElement.h"
 #include "model/datamodel/DeviceElement.h"
 #include "model/datamodel/PageElement.h"
 #include "model/datamanager/DataManager.h"
+#include "model/undoredo/Command.h"
 #include "propertypages/PropSheetMgr.h"
+#include "propertypages/core/ActionListEditor.h"
+#include "propertypages/ui/ActionPageWindows.h"
 #include "propertypages/ui/PageWindows.h"
 #include "propertypages/ui/SheetWindow.h"
 #include "services/CommandIds.h"
 #include "viewmodel/widgets/PageWidget.h"
 #include "views/canvas/PageView.h"
 #include "views/devicetree/DeviceTreeWindow.h"
+#ifdef BINFORGE_LIB
+#include "raycode/RayCode.h"
+#endif
+#ifdef KP_WITH_SIMULATOR
+#include "simulator/ui/SimView.h"
+#include "simulator/ui/SimulatorDlg.h"
+#endif
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -155,6 +191,22 @@ void WhenMenuOpens(wxWindow* window, std::vector<int> keys) {
   });
 }
 
+// Keys for a chain of menus: each one is sent when the next menu has opened
+// (a menu, then its submenu).
+void WhenMenusOpen(wxWindow* window, std::vector<int> keys) {
+  auto left = std::make_shared<std::vector<int>>(std::move(keys));
+  window->Bind(wxEVT_MENU_OPEN, [window, left](wxMenuEvent& event) {
+    event.Skip();
+    if (left->empty()) return;
+    const int key = left->front();
+    left->erase(left->begin());
+    window->CallAfter([key] {
+      wxUIActionSimulator sim;
+      sim.Char(key);
+    });
+  });
+}
+
 void ClickTool(wxAuiToolBar* bar, int command) {
   const int id = CommandToMenuId(command) ? CommandToMenuId(command) : command;
   const wxRect rect = bar->GetToolRect(id);
@@ -169,6 +221,14 @@ CPropertiesSheetDialog* ShownSheet() {
     if (auto* sheet = dynamic_cast<CPropertiesSheetDialog*>(w); sheet && sheet->IsShown())
       return sheet;
   return nullptr;
+}
+
+// How many properties windows are on the screen (one at most).
+int ShownSheetCount() {
+  int shown = 0;
+  for (wxWindow* w : wxTopLevelWindows)
+    if (auto* sheet = dynamic_cast<CPropertiesSheetDialog*>(w); sheet && sheet->IsShown()) ++shown;
+  return shown;
 }
 
 int ShownSheetKind() {
@@ -240,6 +300,20 @@ wxPoint WidgetPoint(CDataElement* element) {
 }
 
 CDataManager* Model() { return g_child->GetDocument()->GetDataManager(); }
+
+// The properties window shows what the canvas has selected.
+bool ShowsCanvasSelection() {
+  CDeviceElement* d = nullptr;
+  CPageElement* p = nullptr;
+  CDataElement* selected = nullptr;
+  Canvas()->GetSelection(d, p, selected);
+  CDeviceElement* sd = nullptr;
+  CPageElement* sp = nullptr;
+  CDataElement* shown = nullptr;
+  Shown(sd, sp, shown);
+  const int kind = ChooseCanvasSheet(Canvas()->GetPropertySelectionKind(), p, selected).kind;
+  return sp == p && shown == selected && ShownSheetKind() == kind;
+}
 
 // ------------------------------------------------------------------ steps
 
@@ -343,13 +417,47 @@ TEST(EditorPath, TheButtonsLabelSizeAndGalleryImage) {
   // Another tab submits what was typed.
   ClickTab(PAGEKIND_DIMENSIONS);
   EXPECT_EQ(g_button->GetLabel(), "Play");
+  // The new button wears the gallery's default pictures: its size follows
+  // them, and the size fields say so.
+  ASSERT_NE(g_button->GetImageSource(), nullptr);
   auto* width = SheetControl<wxTextCtrl>("dimension_width");
-  ASSERT_NE(width, nullptr);
-  TypeInto(width, "120");
+  auto* height = SheetControl<wxTextCtrl>("dimension_height");
+  ASSERT_TRUE(width && height);
+  const tagDimension pictured = g_button->GetItemDimension();
+  TypeInto(height, "48");
+  Key(WXK_TAB);
+  EXPECT_EQ(g_button->GetItemDimension().height, pictured.height);
+  EXPECT_FALSE(height->IsEditable());
+  EXPECT_FALSE(width->IsEditable());
+  // A field that takes no typing does not look like one that does.
+  auto* x = SheetControl<wxTextCtrl>("dimension_x");
+  ASSERT_NE(x, nullptr);
+  EXPECT_NE(height->GetBackgroundColour(), x->GetBackgroundColour());
+  EXPECT_NE(width->GetBackgroundColour(), x->GetBackgroundColour());
+  EXPECT_FALSE(height->GetToolTipText().empty());
+  Shot("06a-size-follows-the-picture");
+
+  // Without its pictures the button takes a typed width and height.
+  ClickTab(PAGEKIND_APPEARANCE);
+  ClickOn(SheetControl<wxButton>(pagectl::REMOVE_RELEASED));
+  ClickOn(SheetControl<wxButton>("remove_pressed"));
+  ASSERT_TRUE(PumpUntil([] { return !g_button->GetImageSource() && !g_button->GetImagePressedSource(); }, 5s));
+  ClickTab(PAGEKIND_DIMENSIONS);
+  width = SheetControl<wxTextCtrl>("dimension_width");
+  height = SheetControl<wxTextCtrl>("dimension_height");
+  ASSERT_TRUE(width && height);
+  EXPECT_TRUE(height->IsEditable());
+  EXPECT_EQ(height->GetBackgroundColour(), SheetControl<wxTextCtrl>("dimension_x")->GetBackgroundColour());
+  TypeInto(width, "150");
   Key(WXK_TAB);  // leaving the field submits it
-  // The height follows the button's picture (the gallery's default button).
-  ASSERT_TRUE(PumpUntil([] { return g_button->GetItemDimension().width == 120; }, 5s))
+  EXPECT_TRUE(PumpUntil([] { return g_button->GetItemDimension().width == 150; }, 5s))
       << g_button->GetItemDimension().ToString();
+  TypeInto(height, "48");
+  Key(WXK_TAB);
+  EXPECT_TRUE(PumpUntil([] { return g_button->GetItemDimension().height == 48; }, 5s))
+      << g_button->GetItemDimension().ToString();
+  EXPECT_EQ(g_button->GetItemDimension().width, 150);
+  EXPECT_EQ(height->GetValue(), wxString("48"));
   Shot("06-label-and-size");
 
   // The released image from the gallery's picker: its first picture.
@@ -457,6 +565,637 @@ TEST(EditorPath, EveryWayTheCanvasSelectionChangesReachesThePropertiesWindow) {
   }, 5s));
 }
 
+// ------------------------------------------------------- the action list
+
+// The tree item whose text starts with the given text.
+wxTreeItemId FindTreeItem(wxTreeCtrl* tree, wxTreeItemId from, const wxString& text) {
+  if (!from.IsOk()) return {};
+  if (from != tree->GetRootItem() && tree->GetItemText(from).StartsWith(text)) return from;
+  wxTreeItemIdValue cookie;
+  for (wxTreeItemId c = tree->GetFirstChild(from, cookie); c.IsOk();
+       c = tree->GetNextChild(from, cookie))
+    if (wxTreeItemId f = FindTreeItem(tree, c, text); f.IsOk()) return f;
+  return {};
+}
+
+// Where a tool of a tool bar lies, found as a user finds it: the pointer
+// goes along the bar and the bar tells which tool it entered.
+class CToolFinder : public wxEvtHandler {
+ public:
+  wxPoint Find(wxToolBar* bar, int id) {
+    auto& spans = m_spans[bar];
+    if (!spans.count(id)) {
+      spans.clear();
+      bar->Bind(wxEVT_TOOL_ENTER, &CToolFinder::OnEnter, this);
+      const int y = bar->GetClientSize().y / 2;
+      for (int x = 1; x < bar->GetClientSize().x; x += 3) {
+        m_entered = -1;
+        MoveTo(bar, {x, y});
+        PumpUntil([&] { return m_entered != -1; }, 30ms);
+        if (m_entered <= 0) continue;
+        auto [it, made] = spans.emplace(m_entered, std::make_pair(x, x));
+        if (!made) it->second.second = x;
+      }
+      bar->Unbind(wxEVT_TOOL_ENTER, &CToolFinder::OnEnter, this);
+    }
+    auto it = spans.find(id);
+    if (it == spans.end()) return {-1, -1};
+    return {(it->second.first + it->second.second) / 2, bar->GetClientSize().y / 2};
+  }
+
+ private:
+  void OnEnter(wxCommandEvent& event) {
+    event.Skip();
+    m_entered = event.GetSelection();
+  }
+  int m_entered = -1;
+  std::map<wxToolBar*, std::map<int, std::pair<int, int>>> m_spans;
+};
+CToolFinder g_tools;
+
+wxToolBar* ActionToolBar() { return SheetControl<wxToolBar>(actionctl::TOOLBAR); }
+wxTreeCtrl* ActionTree() { return SheetControl<wxTreeCtrl>(actionctl::TREE); }
+
+int ActionTreeCount() {
+  wxTreeCtrl* tree = ActionTree();
+  return tree ? static_cast<int>(tree->GetChildrenCount(tree->GetRootItem(), false)) : -1;
+}
+
+// A click on a tool of the actions page's bar, with Shift held when asked
+// (a dialog it opens lets Shift go first).
+void ClickActionTool(int id, bool shift = false) {
+  wxToolBar* bar = ActionToolBar();
+  ASSERT_NE(bar, nullptr);
+  ASSERT_TRUE(bar->GetToolEnabled(id)) << id;
+  const wxPoint at = g_tools.Find(bar, id);
+  ASSERT_GE(at.x, 0) << "tool " << id << " not found on the bar";
+  MoveTo(bar, at);
+  wxUIActionSimulator sim;
+  if (shift) {
+    sim.KeyDown(WXK_SHIFT);
+    Pump(50ms);
+  }
+  sim.MouseClick();
+  // The key stays down until the click has been handled.
+  Pump();
+  if (shift) {
+    sim.KeyUp(WXK_SHIFT);
+    Pump();
+  }
+}
+
+template <class T>
+T* DialogControl(wxWindow* dialog, int id) {
+  return dynamic_cast<T*>(dialog->FindWindow(id));
+}
+
+// The IR code dialog on its own-code side.
+void ChooseOwnCode(wxDialog* d) {
+  auto* own = DialogControl<wxRadioButton>(d, IDC_IR_MODE_OWN);
+  ASSERT_NE(own, nullptr);
+  if (!own->GetValue()) ClickOn(own);
+  ASSERT_TRUE(PumpUntil([&] { return own->GetValue() && d->FindWindow(IDC_IR_LEARN)->IsShownOnScreen(); }, 5s));
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+constexpr const char* kLearnt = "0000 0073 0000 0001 0020 0abc";
+constexpr const char* kRc5 = "5000 0000 0000 0001 0005 000C";
+constexpr int kDelayMs = 1500;
+
+CPageElement* g_page2 = nullptr;
+fs::path g_saved;
+
+// The canvas's page widget that shows an element.
+CPageWidget* PageWidgetOf(CDataElement* element) {
+  for (int i = 0; i < Canvas()->GetPageCount(); ++i)
+    if (CPageWidget* page = Canvas()->GetPageWidget(i); page && page->FindWidget(element))
+      return page;
+  return nullptr;
+}
+
+// A point of the element where nothing above it covers it, in canvas units.
+tagPosition OwnPoint(CDataElement* element) {
+  CPageWidget* page = PageWidgetOf(element);
+  if (!page) return {-1, -1};
+  CWidget* widget = page->FindWidget(element);
+  const int index = page->IndexOfChild(widget);
+  if (index < 0) return {-1, -1};
+  auto covered = [&](const tagPosition& p) {
+    for (int j = index + 1; j < page->GetChildCount(); ++j) {
+      CWidget* above = page->GetChild(j);
+      if (above->GetWidgetType() != WIDGET_MULSEL && above->HitTest(p)) return true;
+    }
+    return false;
+  };
+  const tagCanvasRect r = widget->GetRect();
+  for (int dy = r.height / 2; dy < r.height; dy += 3)
+    for (int dx = r.width / 2; dx < r.width; dx += 3)
+      for (tagPosition p : {tagPosition{r.x + dx, r.y + dy}, tagPosition{r.x + r.width - dx, r.y + r.height - dy}})
+        if (widget->HitTest(p) && !covered(p)) return p;
+  return {-1, -1};
+}
+
+wxPoint CanvasPoint(tagPosition p) {
+  const canvas::tagCanvasRect r = Canvas()->LogicalRectToClient({p.x, p.y, 1, 1});
+  return {r.x, r.y};
+}
+
+// A point of the shown page where no item lies.
+wxPoint FreeCanvasPoint(CPageWidget* page = nullptr) {
+  if (!page) page = Canvas()->GetCurrentPageWidget();
+  const wxSize client = Canvas()->GetClientSize();
+  if (page) {
+    const tagCanvasRect r = page->GetRect();
+    for (int y = r.y + r.height - 10; y > r.y; y -= 10)
+      for (int x = r.x + r.width - 10; x > r.x; x -= 10) {
+        if (page->GetWidgetAt(tagPosition{x, y})) continue;
+        const wxPoint c = CanvasPoint({x, y});
+        if (c.x > 2 && c.y > 2 && c.x < client.x - 2 && c.y < client.y - 2) return c;
+      }
+  }
+  ADD_FAILURE() << "no free point on the page";
+  return {};
+}
+
+void ClickButtonOnCanvas() {
+  const tagPosition at = OwnPoint(g_button);
+  ASSERT_GE(at.x, 0);
+  // Nothing selected first: a click on a member of a multiple selection
+  // keeps the whole selection.
+  ClickAt(Canvas(), FreeCanvasPoint(PageWidgetOf(g_button)));
+  ClickAt(Canvas(), CanvasPoint(at));
+  ASSERT_TRUE(PumpUntil([] {
+    CDeviceElement* d = nullptr;
+    CPageElement* p = nullptr;
+    CDataElement* e = nullptr;
+    Shown(d, p, e);
+    return ShownSheetKind() == SHEET_BUTTON && e == g_button;
+  }, 5s)) << [] {
+    CDeviceElement* d = nullptr;
+    CPageElement* p = nullptr;
+    CDataElement* e = nullptr;
+    Canvas()->GetSelection(d, p, e);
+    Shot("fail-button-click");
+    std::string shown;
+    for (wxWindow* w : wxTopLevelWindows)
+      if (auto* sheet = dynamic_cast<CPropertiesSheetDialog*>(w)) {
+        const int k = sheet->GetSheet().GetKind();
+        shown += std::to_string(k) + (sheet->IsShown() ? "s" : "h") +
+                 (CPropSheetMgr::GetInstance()->GetSheet(k) && CPropSheetMgr::GetInstance()->GetSheet(k)->GetWindow() == static_cast<ISheetWindow*>(sheet) ? "m " : "o ");
+      }
+    CPropertiesPropSheet* current = CPropSheetMgr::GetInstance()->GetCurrentSheet();
+    return "shown sheets " + shown + ", current " + std::to_string(current ? current->GetKind() : -1) +
+           ", sheet " + std::to_string(ShownSheetKind()) + ", canvas kind " +
+           std::to_string(Canvas()->GetPropertySelectionKind()) + ", canvas has the button " +
+           std::to_string(e == g_button);
+  }();
+}
+
+TEST(EditorPath, AnActionListFromTheActionsPage) {
+  ASSERT_NE(g_button, nullptr);
+  CDeviceTreeWindow* tree = Tree();
+  // The page the jump goes to, from the device's menu.
+  const int pages = g_device->GetPageCount(false);
+  WhenMenuOpens(tree, {'g'});  // Insert Pa&ge
+  ClickAt(tree, ItemPoint(tree, g_deviceItem), wxMOUSE_BTN_RIGHT);
+  ASSERT_TRUE(PumpUntil([&] { return g_device->GetPageCount(false) == pages + 1; }, 5s));
+  g_page2 = g_device->GetPage(pages, false);
+  ASSERT_NE(g_page2, nullptr);
+  ASSERT_NE(g_page2, g_page);
+
+  // The button again: its page on the canvas, then a click on it.
+  DoubleClickAt(tree, ItemPoint(tree, g_pageItem));
+  ASSERT_TRUE(PumpUntil([] { return Canvas()->IsPageShown(g_page); }, 5s));
+  // The copy pasted earlier lies exactly over it: clicked and deleted.
+  for (int round = 0; round < 3 && OwnPoint(g_button).x < 0; ++round) {
+    const int items = g_page->GetItemCount(false);
+    ClickAt(Canvas(), WidgetPoint(g_button));
+    CDeviceElement* d = nullptr;
+    CPageElement* p = nullptr;
+    CDataElement* top = nullptr;
+    ASSERT_TRUE(PumpUntil([&] {
+      Canvas()->GetSelection(d, p, top);
+      return top != nullptr;
+    }, 5s));
+    ASSERT_NE(top, g_button);
+    Key(WXK_DELETE);
+    ASSERT_TRUE(PumpUntil([&] { return g_page->GetItemCount(false) == items - 1; }, 5s));
+  }
+  ClickButtonOnCanvas();
+  // The sheet shown when the copy went is gone from the screen.
+  EXPECT_EQ(ShownSheetCount(), 1);
+  ClickTab(PAGEKIND_ACTIONS);
+  ASSERT_NE(ActionTree(), nullptr);
+  const int before = ActionTreeCount();
+  ASSERT_EQ(before, 0);
+
+  // 1. An IR code from the RC5 sheet of the IR code dialog.
+  bool done = false;
+  g_dialogs->queue.push_back([&done](wxDialog* d) {
+    ChooseOwnCode(d);
+    g_dialogs->queue.push_back([](wxDialog* sheet) {
+      ASSERT_NE(dynamic_cast<CRcCodePropSheet*>(sheet), nullptr);
+      ClickOn(sheet->FindWindow(IDC_RC5));
+      TypeInto(sheet->FindWindow(IDC_RC_SYSTEM), "5");
+      TypeInto(sheet->FindWindow(IDC_RC_COMMAND), "12");
+      Shot("10-rc5-sheet");
+      ClickOn(sheet->FindWindow(wxID_OK));
+    });
+    ClickOn(d->FindWindow(IDC_IR_PROTOCOL));
+    auto* code = DialogControl<wxTextCtrl>(d, IDC_IR_CODE);
+    ASSERT_NE(code, nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return code->GetValue() == kRc5; }, 5s)) << code->GetValue();
+    Shot("11-ir-code-dialog");
+    ClickOn(d->FindWindow(wxID_OK));
+    done = true;
+  });
+  ClickActionTool(ID_ACTION_INSERT_IRCODE);
+  ASSERT_TRUE(PumpUntil([&] { return done && ActionTreeCount() == 1; }, 20s)) << ActionTreeCount();
+
+  // 2. A delay: with Shift held the delay dialog asks for its length.
+  done = false;
+  g_dialogs->queue.push_back([&done](wxDialog* d) {
+    wxUIActionSimulator().KeyUp(WXK_SHIFT);
+    auto* edit = DialogControl<wxTextCtrl>(d, IDC_DELAY_EDIT);
+    ASSERT_NE(edit, nullptr);
+    TypeInto(edit, "1.5");
+    ClickOn(d->FindWindow(wxID_OK));
+    done = true;
+  });
+  ClickActionTool(ID_ACTION_INSERT_DELAY, true);
+  ASSERT_TRUE(PumpUntil([&] { return done && ActionTreeCount() == 2; }, 20s)) << ActionTreeCount();
+
+  // 3. A code learnt from the remote: the remote has one waiting.
+  const fs::path remote = g_work / "Remote";
+  fs::create_directories(remote);
+  std::ofstream(remote / linkwell::LW_LEARN_QUEUE_FILE) << kLearnt << "\n";
+  CBasicIrCode learnt;
+  ASSERT_TRUE(learnt.FromString(kLearnt));
+  done = false;
+  g_dialogs->queue.push_back([&](wxDialog* d) {
+    ChooseOwnCode(d);
+    ClickOn(d->FindWindow(IDC_IR_LEARN));
+    auto* code = DialogControl<wxTextCtrl>(d, IDC_IR_CODE);
+    ASSERT_NE(code, nullptr);
+    EXPECT_TRUE(PumpUntil([&] { return code->GetValue() == Upper(learnt.ToString()); }, 20s))
+        << code->GetValue();
+    ClickOn(d->FindWindow(wxID_OK));
+    done = true;
+  });
+  ClickActionTool(ID_ACTION_INSERT_IRCODE);
+  ASSERT_TRUE(PumpUntil([&] { return done && ActionTreeCount() == 3; }, 30s)) << ActionTreeCount();
+
+  // 4. A jump to the second page, chosen in the target tree.
+  done = false;
+  g_dialogs->queue.push_back([&done](wxDialog* d) {
+    auto* targets = DialogControl<wxTreeCtrl>(d, IDC_ALIAS_TREE);
+    ASSERT_NE(targets, nullptr);
+    // Under the device, the last of its pages (both are "New Page").
+    const wxTreeItemId device =
+        FindTreeItem(targets, targets->GetRootItem(), wxString::FromUTF8(g_device->GetLabel()));
+    ASSERT_TRUE(device.IsOk());
+    if (!targets->IsExpanded(device)) {
+      ClickAt(targets, ItemPoint(targets, device));
+      Key(WXK_RIGHT);
+      PumpUntil([&] { return targets->IsExpanded(device); }, 2s);
+    }
+    wxTreeItemId item;
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId c = targets->GetFirstChild(device, cookie); c.IsOk();
+         c = targets->GetNextChild(device, cookie))
+      if (targets->GetItemText(c).StartsWith(wxString::FromUTF8(g_page2->GetLabel()))) item = c;
+    ASSERT_TRUE(item.IsOk()) << g_page2->GetLabel();
+    ClickAt(targets, ItemPoint(targets, item));
+    ASSERT_TRUE(PumpUntil([&] { return targets->GetSelection() == item; }, 5s));
+    Shot("12-jump-target");
+    ClickOn(d->FindWindow(wxID_OK));
+    done = true;
+  });
+  ClickActionTool(ID_ACTION_INSERT_JUMP);
+  ASSERT_TRUE(PumpUntil([&] { return done && ActionTreeCount() == 4; }, 20s)) << ActionTreeCount();
+  Shot("13-action-list");
+
+  // Another tab commits the list.
+  ClickTab(PAGEKIND_LABEL);
+  CActionListProperty* list = g_button->GetActionList();
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->GetActionCount(), 4);
+  auto* first = dynamic_cast<CIrAction*>(list->GetAction(0));
+  auto* delay = dynamic_cast<CDelayAction*>(list->GetAction(1));
+  auto* second = dynamic_cast<CIrAction*>(list->GetAction(2));
+  auto* jump = dynamic_cast<CAliasAction*>(list->GetAction(3));
+  ASSERT_TRUE(first && delay && second && jump);
+  CBasicIrCode rc5;
+  ASSERT_TRUE(rc5.FromString(kRc5));
+  EXPECT_EQ(first->GetIrCode(), rc5);
+  EXPECT_EQ(delay->GetDelay(), kDelayMs);
+  EXPECT_EQ(second->GetIrCode(), learnt);
+  EXPECT_EQ(jump->GetTargetPage(), g_page2);
+}
+
+#ifdef KP_WITH_SIMULATOR
+// The simulator from the canvas's menu, on the button's page: a press
+// plays the list, and the page changes once the delay has passed.
+TEST(EditorPath, TheSimulatorPlaysTheButton) {
+  ASSERT_NE(g_page2, nullptr);
+  ASSERT_TRUE(Canvas()->IsPageShown(g_page));
+  // Where the button shows on the remote's screen: the same point of the
+  // page, without the page's place on the canvas.
+  tagPosition press = OwnPoint(g_button);
+  ASSERT_GE(press.x, 0);
+  const tagCanvasRect pageRect = PageWidgetOf(g_button)->GetRect();
+  press.x -= pageRect.x;
+  press.y -= pageRect.y;
+  ASSERT_TRUE(press.x >= 0 && press.y >= 0 && press.x < 640 && press.y < 480)
+      << press.x << "," << press.y;
+  bool played = false;
+  std::chrono::milliseconds took{};
+  g_dialogs->queue.push_back([&](wxDialog* d) {
+    auto* simulator = dynamic_cast<CSimulatorDlg*>(d);
+    ASSERT_NE(simulator, nullptr);
+    CSimView* view = simulator->GetView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->GetCurrentPage(), g_page);
+    Pump(300ms);
+    Shot("14-simulator");
+    const wxSize size = view->GetClientSize();
+    MoveTo(view, {press.x * size.x / 640, press.y * size.y / 480});
+    const auto start = std::chrono::steady_clock::now();
+    wxUIActionSimulator().MouseClick();
+    Pump(100ms);
+    // Still the button's page while the delay runs.
+    Pump(std::chrono::milliseconds(kDelayMs / 2));
+    EXPECT_EQ(view->GetCurrentPage(), g_page);
+    ASSERT_TRUE(PumpUntil([&] { return view->GetCurrentPage() == g_page2; }, 10s));
+    took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    Pump(300ms);
+    Shot("15-simulator-jumped");
+    Key(WXK_ESCAPE);
+    EXPECT_TRUE(PumpUntil([&] { return !d->IsModal(); }, 5s));
+    played = true;
+  });
+  WhenMenuOpens(Canvas(), {'s'});  // &Simulator
+  ClickAt(Canvas(), FreeCanvasPoint(PageWidgetOf(g_button)), wxMOUSE_BTN_RIGHT);
+  ASSERT_TRUE(PumpUntil([&] { return played; }, 30s));
+  EXPECT_GE(took.count(), kDelayMs);
+}
+#endif
+
+// What the project holds, to compare after a reopen and in the binary.
+struct tagButtonFacts {
+  int device = -1, page = -1, item = -1, target = -1;
+  std::string label;
+  tagDimension size{};
+  std::vector<std::uint8_t> image;
+  std::vector<int> kinds;
+  std::vector<std::string> codes;
+  int delay = 0;
+};
+tagButtonFacts g_facts;
+
+int IndexOf(CDataManager* model, CDeviceElement* device) {
+  for (int i = 0; i < model->GetDeviceCountEx(false); ++i)
+    if (model->GetDeviceAt(i, false) == device) return i;
+  return -1;
+}
+
+tagButtonFacts FactsOf(CDataManager* model, CDeviceElement* device, CPageElement* page,
+                       CButtonElement* button, CPageElement* target) {
+  tagButtonFacts f;
+  f.device = IndexOf(model, device);
+  for (int i = 0; i < device->GetPageCount(false); ++i) {
+    if (device->GetPage(i, false) == page) f.page = i;
+    if (device->GetPage(i, false) == target) f.target = i;
+  }
+  for (int i = 0; i < page->GetItemCount(false); ++i)
+    if (page->GetItem(i, false) == button) f.item = i;
+  f.label = button->GetLabel();
+  f.size = button->GetItemDimension();
+  if (button->GetImageSource()) f.image = button->GetImageSource()->GetBytes();
+  if (CActionListProperty* list = button->GetActionList())
+    for (int i = 0; i < list->GetActionCount(); ++i) {
+      CActionProperty* a = list->GetAction(i);
+      f.kinds.push_back(a->GetKind());
+      if (auto* ir = dynamic_cast<CIrAction*>(a)) f.codes.push_back(ir->GetIrCode().ToString());
+      if (auto* d = dynamic_cast<CDelayAction*>(a)) f.delay = d->GetDelay();
+    }
+  return f;
+}
+
+TEST(EditorPath, SaveAsCloseAndReopenKeepTheButton) {
+  ASSERT_NE(g_page2, nullptr);
+  CEditorDoc* doc = g_child->GetDocument();
+  g_facts = FactsOf(Model(), g_device, g_page, g_button, g_page2);
+  ASSERT_EQ(g_facts.kinds.size(), 4u);
+  // The main window takes the keyboard with a click on the page.
+  ClickAt(Canvas(), FreeCanvasPoint());
+  bool chose = false;
+  g_dialogs->queue.push_back([&chose](wxDialog* d) {
+    ASSERT_NE(dynamic_cast<wxFileDialog*>(d), nullptr);
+    Pump(500ms);
+    Key('A', wxMOD_CONTROL);
+    Type("livingroom");
+    Shot("16-save-as");
+    Key(WXK_RETURN);
+    // The chooser answers on its own time; without it the driver would
+    // cancel the dialog.
+    if (!PumpUntil([&] { return !d->IsModal(); }, 3s)) {
+      Key('S', wxMOD_ALT);  // its _Save button
+      EXPECT_TRUE(PumpUntil([&] { return !d->IsModal(); }, 5s));
+    }
+    chose = true;
+  });
+  Key('S', wxMOD_CONTROL | wxMOD_SHIFT);
+  ASSERT_TRUE(PumpUntil([&] { return chose && !doc->NeedsSaveAs() && !doc->GetPathName().empty(); }, 20s));
+  g_saved = doc->GetPathName();
+  EXPECT_EQ(g_saved.filename(), "livingroom.jvf");
+  ASSERT_TRUE(fs::exists(g_saved));
+  EXPECT_FALSE(doc->IsModified());
+
+  // Closed from its key, opened again from the recent files.
+  CMainFrame* frame = g_app->GetMainFrame();
+  Key('W', wxMOD_CONTROL);
+  ASSERT_TRUE(PumpUntil([&] { return frame->GetChildFrames().empty(); }, 10s));
+  g_child = nullptr;
+  g_button = nullptr;
+  g_page = g_page2 = nullptr;
+  g_device = nullptr;
+  frame->Raise();
+  Pump();
+  WhenMenusOpen(frame, {'f', '1'});  // Recent &files, the first
+  Key('F', wxMOD_ALT);
+  ASSERT_TRUE(PumpUntil([&] { return frame->GetChildFrames().size() == 1; }, 10s));
+  g_child = frame->GetChildFrames()[0];
+  EXPECT_EQ(g_child->GetDocument()->GetPathName(), g_saved.string());
+  CDataManager* model = Model();
+  ASSERT_GE(g_facts.device, 0);
+  ASSERT_LT(g_facts.device, model->GetDeviceCountEx(false));
+  g_device = model->GetDeviceAt(g_facts.device, false);
+  EXPECT_EQ(g_device->GetLabel(), "Living room TV");
+  g_page = g_device->GetPage(g_facts.page, false);
+  g_page2 = g_device->GetPage(g_facts.target, false);
+  ASSERT_TRUE(g_page && g_page2);
+  g_button = dynamic_cast<CButtonElement*>(g_page->GetItem(g_facts.item, false));
+  ASSERT_NE(g_button, nullptr);
+  const tagButtonFacts again = FactsOf(model, g_device, g_page, g_button, g_page2);
+  EXPECT_EQ(again.label, "Play");
+  EXPECT_EQ(again.label, g_facts.label);
+  EXPECT_EQ(again.size.width, g_facts.size.width);
+  EXPECT_EQ(again.size.height, g_facts.size.height);
+  EXPECT_FALSE(again.image.empty());
+  EXPECT_TRUE(again.image == g_facts.image);
+  EXPECT_EQ(again.kinds, g_facts.kinds);
+  EXPECT_EQ(again.codes, g_facts.codes);
+  EXPECT_EQ(again.delay, kDelayMs);
+  auto* jump = dynamic_cast<CAliasAction*>(g_button->GetActionList()->GetAction(3));
+  ASSERT_NE(jump, nullptr);
+  EXPECT_EQ(jump->GetTargetPage(), g_page2);
+  Shot("17-reopened");
+}
+
+#ifdef BINFORGE_LIB
+std::vector<std::uint8_t> EcfOf(const std::string& text) {
+  std::vector<std::uint8_t> inBuf(RAYCODE_OUTPUT_ROOM), outBuf(RAYCODE_OUTPUT_ROOM);
+  IrData in{0, 0, inBuf.data()}, out{0, 0, outBuf.data()};
+  if (ConvertFromString(text.c_str(), &in) != RAYCODE_OK) return {};
+  if (ConvertToECF(&in, &out) != RAYCODE_OK) return {};
+  return std::vector<std::uint8_t>(outBuf.begin(), outBuf.begin() + out.len);
+}
+
+std::string TextRecord(const std::vector<std::uint8_t>& image, std::uint32_t at) {
+  if (at == 0 || bftest::Get16(image, at) != 100) return "<no text>";
+  const std::uint32_t length = bftest::Get16(image, at + 4);
+  if (length == 0 || at + 12 + length > image.size()) return "";
+  return std::string(image.begin() + at + 12, image.begin() + at + 12 + length - 1);
+}
+
+TEST(EditorPath, DownloadToTheRemoteCarriesTheButton) {
+  ASSERT_NE(g_button, nullptr);
+  ASSERT_EQ(g_facts.kinds.size(), 4u);
+  const fs::path binary = g_work / "Remote" / linkwell::LW_REMOTE_BINARY;
+  fs::remove(binary);
+  const std::size_t messages = g_dialogs->messages.size();
+  ClickTool(g_app->GetMainFrame()->GetMainToolBar(), CommandToMenuId(ID_FILE_DOWNLOAD));
+  ASSERT_TRUE(PumpUntil([&] { return g_dialogs->messages.size() > messages; }, 60s));
+  ASSERT_TRUE(fs::exists(binary)) << g_dialogs->messages.back();
+  Shot("18-downloaded");
+  const std::vector<std::uint8_t> image = bftest::ReadFile(binary.string());
+  const bftest::CheckReport report = bftest::CheckImage(image, nullptr);
+  EXPECT_TRUE(report.ok()) << report.text();
+  // The button with the list: the one labelled as typed.
+  std::uint32_t button = 0;
+  for (std::uint32_t at : bftest::RecordsOfType(report, 501))
+    if (bftest::ReadActions(image, at).size() == 4) button = at;
+  ASSERT_NE(button, 0u);
+  EXPECT_EQ(TextRecord(image, bftest::Get32(image, button + 4)), "Play");
+  EXPECT_EQ(bftest::Get16(image, button + 26), g_facts.size.width);
+  EXPECT_EQ(bftest::Get16(image, button + 24), g_facts.size.height);
+  // Its released picture: a PNG of the gallery image's size.
+  const std::uint32_t images = bftest::Get32(image, button + 28);
+  ASSERT_NE(images, 0u);
+  ASSERT_EQ(bftest::Get16(image, images), 101);
+  const std::uint32_t released = bftest::Get32(image, images + 8);
+  ASSERT_NE(released, 0u);
+  ASSERT_EQ(bftest::Get16(image, released), 202);
+  const std::uint32_t bytes = bftest::Get32(image, released + 4);
+  ASSERT_LE(released + 24 + bytes, image.size());
+  wxMemoryInputStream png(image.data() + released + 24, bytes);
+  wxImage picture;
+  ASSERT_TRUE(picture.LoadFile(png, wxBITMAP_TYPE_PNG));
+  ASSERT_NE(g_button->GetImageSource(), nullptr);
+  EXPECT_EQ(picture.GetWidth(), g_button->GetImageSource()->GetWidth());
+  EXPECT_EQ(picture.GetHeight(), g_button->GetImageSource()->GetHeight());
+
+  // Its actions in order: the RC5 code, the delay, the learnt code, the jump.
+  const std::vector<bftest::ActionEntry> actions = bftest::ReadActions(image, button);
+  ASSERT_EQ(actions.size(), 4u);
+  EXPECT_EQ(actions[0].type, 351);
+  EXPECT_EQ(bftest::ReadIrCode(image, actions[0]), EcfOf(kRc5));
+  EXPECT_EQ(actions[1].type, 306);
+  EXPECT_EQ(actions[1].value, static_cast<std::uint32_t>(kDelayMs));
+  EXPECT_EQ(actions[2].type, 351);
+  EXPECT_EQ(bftest::ReadIrCode(image, actions[2]), EcfOf(kLearnt));
+  EXPECT_EQ(actions[3].type, 305);
+  ASSERT_NE(actions[3].value, 0u);
+  EXPECT_EQ(bftest::Get16(image, actions[3].value), 403);
+}
+#endif
+
+// A fresh project that is never saved: a button inserted and labelled,
+// then undone from its key until the page is empty again.
+TEST(EditorPath, UndoInAFreshProjectBackToAnEmptyPage) {
+  CMainFrame* frame = g_app->GetMainFrame();
+  const std::size_t open = frame->GetChildFrames().size();
+  g_dialogs->action = [](wxDialog*) { Key(WXK_RETURN); };
+  ClickTool(frame->GetMainToolBar(), wxID_NEW);
+  ASSERT_TRUE(PumpUntil([&] { return frame->GetChildFrames().size() == open + 1; }));
+  g_dialogs->action = nullptr;
+  g_child = frame->GetActiveChildFrame();
+  ASSERT_NE(g_child, nullptr);
+  CDeviceTreeWindow* tree = Tree();
+  ClickAt(tree, ItemPoint(tree, tree->GetFirstVisibleItem()));
+  const int devices = Model()->GetDeviceCountEx(false);
+  WhenMenuOpens(tree, {'v'});  // Insert De&vice
+  ClickAt(tree, ItemPoint(tree, tree->GetFirstVisibleItem()), wxMOUSE_BTN_RIGHT);
+  ASSERT_TRUE(PumpUntil([&] { return Model()->GetDeviceCountEx(false) == devices + 1; }, 5s));
+  ASSERT_TRUE(PumpUntil([] { return ShownSheetKind() == SHEET_DEVICE; }, 5s)) << ShownSheetKind();
+  CDeviceElement* device = nullptr;
+  {
+    CPageElement* p = nullptr;
+    CDataElement* e = nullptr;
+    Shown(device, p, e);
+  }
+  ASSERT_NE(device, nullptr);
+  const wxTreeItemId deviceItem = tree->GetSelection();
+  WhenMenuOpens(tree, {'g'});  // Insert Pa&ge
+  ClickAt(tree, ItemPoint(tree, deviceItem), wxMOUSE_BTN_RIGHT);
+  ASSERT_TRUE(PumpUntil([&] { return device->GetPageCount(false) == 1; }, 5s));
+  CPageElement* page = device->GetPage(0, false);
+  const wxTreeItemId pageItem = tree->GetSelection();
+  DoubleClickAt(tree, ItemPoint(tree, pageItem));
+  ASSERT_TRUE(PumpUntil([&] { return Canvas()->IsPageShown(page); }, 5s));
+  ClickTool(frame->GetObjectToolbox(), ID_INSERT_BUTTON);
+  ASSERT_TRUE(PumpUntil([&] { return page->GetItemCount(false) == 1; }, 5s));
+  auto* button = dynamic_cast<CButtonElement*>(page->GetItem(0, false));
+  ASSERT_NE(button, nullptr);
+  ASSERT_TRUE(PumpUntil([] { return ShownSheetKind() == SHEET_BUTTON; }, 5s));
+  ClickTab(PAGEKIND_LABEL);
+  TypeInto(SheetControl<wxTextCtrl>(pagectl::LABEL_EDIT), "Stop");
+  ClickTab(PAGEKIND_DIMENSIONS);
+  EXPECT_EQ(button->GetLabel(), "Stop");
+  Shot("19-fresh-button");
+
+  // Undo from the key, on the canvas, until the page is empty.
+  ClickAt(Canvas(), FreeCanvasPoint());
+  CCommandList* history = g_child->GetDocument()->GetCommandHistory();
+  int presses = 0;
+  while (page->GetItemCount(false) > 0 && presses < 6) {
+    const int done = history->GetDoneCount();
+    Key('Z', wxMOD_CONTROL);
+    ASSERT_TRUE(PumpUntil([&] { return history->GetDoneCount() == done - 1; }, 5s))
+        << "undo " << presses << " did nothing";
+    ++presses;
+  }
+  EXPECT_EQ(page->GetItemCount(false), 0);
+  EXPECT_EQ(presses, 2) << "the label, then the insert";
+  EXPECT_TRUE(Canvas()->IsPageShown(page));
+  // The window shows what the canvas has selected: the page, not the
+  // button that is gone.
+  EXPECT_TRUE(PumpUntil([] { return ShowsCanvasSelection(); }, 5s))
+      << "canvas kind " << Canvas()->GetPropertySelectionKind() << ", sheet " << ShownSheetKind();
+  CDeviceElement* d = nullptr;
+  CPageElement* p = nullptr;
+  CDataElement* e = nullptr;
+  Shown(d, p, e);
+  EXPECT_EQ(p, page);
+  EXPECT_EQ(e, nullptr);
+  Shot("20-undone");
+}
+
 // ------------------------------------------------------------------ set-up
 
 void MakeDatabase(const fs::path& file) {
@@ -526,7 +1265,7 @@ int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   // A window left waiting for input ends the run instead of hanging it.
   std::thread([] {
-    std::this_thread::sleep_for(std::chrono::minutes(4));
+    std::this_thread::sleep_for(std::chrono::minutes(9));
     std::fprintf(stderr, "test_editor_path_gui: stopped, a window waited for input\n");
     std::_Exit(3);
   }).detach();
@@ -536,6 +1275,10 @@ int main(int argc, char** argv) {
   }
   wxSetAssertHandler(&FailOnAssert);
   PrepareFolders();
+#ifdef BINFORGE_LIB
+  // The compiler where the installed program finds it.
+  linkwell::SetConversionLibraryPath(linkwell::enumConversionLibrary::BinForge, BINFORGE_LIB);
+#endif
   if (::testing::Test::HasFatalFailure()) return 1;
 
   // The installed program's start: the views it shows, its own application
