@@ -538,7 +538,7 @@ inline void PrepareFolders(const char* fallback) {
     std::string settings = text.str();
     for (const auto& [name, value] :
          {std::pair<std::string, std::string>{"Property Position X=", "200"},
-          {"Property Position Y=", "600"}}) {
+          {"Property Position Y=", "400"}}) {
       const std::size_t at = settings.find(name + "dword:0");
       ASSERT_NE(at, std::string::npos) << name;
       settings.replace(at, name.size() + 7, name + "dword:" + value);
