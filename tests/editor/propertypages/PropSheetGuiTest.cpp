@@ -1,20 +1,16 @@
-// The properties window's real windows over a real page canvas: selecting
-// on the canvas picks the sheet, typing and clicking in the pages submit
-// one undoable command each, and refusals leave the model alone.
+// The properties window in the running editor: what is clicked on the page
+// canvas or in the device tree picks the sheet; typing and clicking in the
+// pages submit one undoable command each; refusals leave the project alone.
+// Only the pointer and the keyboard drive it.
 #include <gtest/gtest.h>
 #include <wx/button.h>
-#include <wx/dcclient.h>
-#include <wx/dcmemory.h>
+#include <wx/checkbox.h>
 #include <wx/listctrl.h>
-#include <wx/notebook.h>
 #include <wx/textctrl.h>
-#include <wx/wx.h>
 
-#include <algorithm>
 #include <fstream>
 
-#include "PropTestKit.h"
-#include "WxTestApp.h"
+#include "EditorGuiKit.h"
 #ifdef KP_WITH_BINFORGE
 #include "BinaryCheck.h"
 #include "binforge/BinForge.h"
@@ -22,373 +18,288 @@
 #endif
 #include "model/datamodel/ExtenderElement.h"
 #include "model/datamodel/ImageSource.h"
-#include "propertypages/ui/PageWindows.h"
-#include "propertypages/ui/SheetWindow.h"
-#include "services/CommandIds.h"
 #include "viewmodel/painters/WidgetLabel.h"
 #include "viewmodel/widgets/LeafWidgets.h"
-#include "viewmodel/widgets/PageWidget.h"
-#include "views/canvas/CanvasCommands.h"
-#include "views/canvas/CanvasPane.h"
-#include "views/canvas/PageView.h"
 
-using namespace proptest;
-namespace fs = std::filesystem;
+using namespace editorgui;
 
 namespace {
 
-using wxtest::Flush;
-using wxtest::g_wxReady;
-
-const auto* g_env =
-    ::testing::AddGlobalTestEnvironment(new wxtest::WxEnvironment("editor_propertypages_gui_test"));
-
-// The application's side of the properties window, as the editor has it.
-class Services : public IEditorServices {
- public:
-  void SetActivePropertyView(IPropertySelectionView* view, int kind) override {
-    CPropSheetMgr::GetInstance()->SetActiveView(view, kind);
-  }
-  void UpdatePropertySheet() override { CPropSheetMgr::GetInstance()->UpdatePropertySheet(); }
-  void SetActivePropertyPage(int kind) override {
-    CPropSheetMgr::GetInstance()->SetActivePage(kind);
-  }
-  void ShowProperties(bool show) override { CPropSheetMgr::GetInstance()->Show(show); }
-  bool IsPropertiesVisible() override { return CPropSheetMgr::GetInstance()->IsVisible(); }
-  void FocusPropertySheet() override { CPropSheetMgr::GetInstance()->SetFocusToSheet(); }
-  void CommitPropertyEdits() override { CPropSheetMgr::GetInstance()->CommitActivePage(); }
-};
-
-class PropSheetGuiTest : public ManagerTest {
+// A project with its page "Main" open on the canvas and the properties
+// window shown from the View menu.
+class PropSheetGuiTest : public EditorGuiTest {
  protected:
-  void SetUp() override {
-    if (!g_wxReady) GTEST_SKIP() << "no display";
-    ManagerTest::SetUp();
-    SetEditorServices(&services);
-    frame = new wxFrame(nullptr, wxID_ANY, "canvas", wxDefaultPosition, wxSize(1000, 800));
-    RegisterPropertySheetWindows(frame);
-    mgr->SetMessageSink(&messages);  // no message boxes in tests
-    ASSERT_TRUE(mgr->CreateSheets());
-    view = dynamic_cast<CPageView*>(CreateCanvasPane(frame, &doc));
-    ASSERT_NE(view, nullptr);
-    frame->Show();
-    view->ShowPage(doc.page, doc.device);
-    view->OnActivateView(true, false);
-    Flush();
-    // The canvas's Properties command shows the window.
-    Menu(ID_PROPERTIES_WINDOW);
-    ASSERT_TRUE(mgr->IsVisible());
+  void Start(const std::function<void(CDataManager&)>& build = {}) {
+    OpenProject(build);
+    OpenOnCanvas(page);
+    ClickAt(Canvas(), PagePoint(page, {600, 400}));
+    ShowProperties();
+    ASSERT_TRUE(CPropSheetMgr::GetInstance()->IsVisible());
   }
-  void TearDown() override {
-    if (!g_wxReady) return;
+  // Types at the end of what a field holds.
+  void Append(wxTextCtrl* edit, const char* text) {
+    ClickOn(edit);
+    Key(WXK_END);
+    Type(text);
+  }
+  // A character of the label page's grid: its set, then its cell.
+  void ClickCharacter(int set, int entry) {
+    ClickOn(SheetControl<wxButton>(std::string(pagectl::CHARSET) + std::to_string(set)));
+    ClickOn(SheetControl<wxButton>(std::string(pagectl::CHARACTER) + std::to_string(entry)));
+  }
+  // Import from the Appearance page: a real click on its button. The file
+  // it opens is named through the properties window's own file-chooser
+  // hook: the system's file chooser does not open on the virtual display.
+  void ImportReleased(const fs::path& file) {
+    int asked = 0;
+    SetImageFileChooser([&](wxWindow*) {
+      ++asked;
+      return file;
+    });
+    ClickOn(SheetControl<wxButton>(pagectl::IMPORT_RELEASED));
     SetImageFileChooser({});
-    if (frame) frame->Destroy();
-    Flush();
-    SetEditorServices(nullptr);
-    CPropSheetMgr::SetSheetWindowFactory(nullptr);
-    ManagerTest::TearDown();
+    EXPECT_EQ(asked, 1) << "the button did not ask for a file";
   }
-  void Menu(int command) {
-    wxCommandEvent e(wxEVT_MENU, canvas::ToMenuId(command));
-    e.SetEventObject(view);
-    view->GetEventHandler()->ProcessEvent(e);
-    Flush();
+  CButtonWidget* ButtonWidget() {
+    return dynamic_cast<CButtonWidget*>(Canvas()->GetCurrentPageWidget()->FindWidget(button));
   }
-  // A left click on a page pixel of the shown page.
-  void ClickAt(tagPosition pixel) {
-    CPageWidget* w = view->GetPageWidget(0);
-    const tagCanvasRect inner = w->GetFrameRect();
-    const float f = view->GetZoomFactor();
-    const canvas::tagCanvasPoint c = view->LogicalToClient(
-        {inner.x + static_cast<int>(pixel.x * f), inner.y + static_cast<int>(pixel.y * f)});
-    for (wxEventType type : {wxEVT_LEFT_DOWN, wxEVT_LEFT_UP}) {
-      wxMouseEvent e(type);
-      e.m_x = c.x;
-      e.m_y = c.y;
-      e.m_leftDown = type == wxEVT_LEFT_DOWN;
-      e.SetEventObject(view);
-      view->GetEventHandler()->ProcessEvent(e);
-    }
-    Flush();
-  }
-  CPropertiesSheetDialog* Dialog() {
-    CPropertiesPropSheet* sheet = mgr->GetCurrentSheet();
-    return sheet ? dynamic_cast<CPropertiesSheetDialog*>(sheet->GetWindow()) : nullptr;
-  }
-  // Clicks the tab of a page kind.
-  void Tab(int pageKind) {
-    CPropertiesSheetDialog* d = Dialog();
-    for (int i = 0; i < d->GetSheet().GetPageCount(); ++i)
-      if (d->GetSheet().GetPage(i)->GetPageKind() == pageKind) d->GetNotebook()->SetSelection(i);
-    Flush();
-  }
-  template <class T>
-  T* Control(const std::string& name) {
-    wxWindow* w = wxWindow::FindWindowByName(name, Dialog());
-    EXPECT_NE(w, nullptr) << name;
-    return dynamic_cast<T*>(w);
-  }
-  void Press(const std::string& name) {
-    auto* b = Control<wxButton>(name);
-    ASSERT_NE(b, nullptr);
-    wxCommandEvent e(wxEVT_BUTTON, b->GetId());
-    e.SetEventObject(b);
-    b->GetEventHandler()->ProcessEvent(e);
-    Flush();
-  }
-  void Leave(wxWindow* control) {
-    wxFocusEvent e(wxEVT_KILL_FOCUS, control->GetId());
-    e.SetEventObject(control);
-    control->GetEventHandler()->ProcessEvent(e);
-    Flush();
-  }
-  void Screenshot(const std::string& name) {
-    CPropertiesSheetDialog* d = Dialog();
-    ASSERT_NE(d, nullptr);
-    d->Raise();
-    d->Refresh();
-    d->Update();
-    for (int i = 0; i < 5; ++i) {
-      Flush();
-      wxMilliSleep(20);
-    }
-    const wxSize size = d->GetClientSize();
-    wxBitmap bitmap(size);
-    wxMemoryDC memory(bitmap);
-    wxClientDC client(d);
-    memory.Blit(0, 0, size.x, size.y, &client, 0, 0);
-    memory.SelectObject(wxNullBitmap);
-    const char* home = std::getenv("KP_TEST_HOME");
-    fs::path out = fs::path(home ? home : ".") / "artifacts";
-    fs::create_directories(out);
-    EXPECT_TRUE(bitmap.ConvertToImage().SaveFile((out / name).string(), wxBITMAP_TYPE_PNG));
-  }
-
-  Services services;
-  wxFrame* frame = nullptr;
-  CPageView* view = nullptr;
 };
 
 TEST_F(PropSheetGuiTest, AButtonClickedOnTheCanvasShowsTheButtonSheet) {
-  ClickAt({30, 30});
-  ASSERT_EQ(mgr->GetCurrentSheet()->GetKind(), SHEET_BUTTON);
-  ASSERT_NE(Dialog(), nullptr);
-  EXPECT_TRUE(Dialog()->IsShown());
-  Tab(PAGEKIND_LABEL);
+  Start();
+  ClickOnCanvas(button);
+  ASSERT_TRUE(Shows(SHEET_BUTTON)) << ShownSheetKind();
+  EXPECT_TRUE(ShownSheet()->IsShown());
+  ClickTab(PAGEKIND_LABEL);
   Screenshot("properties-sheet-1.png");
-  // The background: the page sheet; hiding through the command again.
-  ClickAt({600, 400});
-  EXPECT_EQ(mgr->GetCurrentSheet()->GetKind(), SHEET_PAGE);
-  Menu(ID_PROPERTIES_WINDOW);
-  EXPECT_FALSE(mgr->IsVisible());
-  EXPECT_FALSE(Dialog()->IsShown());
+  // The background: the page sheet; hidden through the command again.
+  ClickAt(Canvas(), PagePoint(page, {600, 400}));
+  EXPECT_TRUE(Shows(SHEET_PAGE)) << ShownSheetKind();
+  ToggleProperties();
+  EXPECT_TRUE(PumpUntil([] { return ShownSheet() == nullptr; }, 5s));
+  EXPECT_FALSE(CPropSheetMgr::GetInstance()->IsVisible());
 }
 
 TEST_F(PropSheetGuiTest, ALabelTypedWithACharacterFromTheGridIsOneEntryAndTheCanvasShowsIt) {
-  ClickAt({30, 30});
-  Tab(PAGEKIND_LABEL);
-  auto* edit = Control<wxTextCtrl>(pagectl::LABEL_EDIT);
+  Start();
+  ClickOnCanvas(button);
+  ASSERT_TRUE(Shows(SHEET_BUTTON));
+  ClickTab(PAGEKIND_LABEL);
+  auto* edit = SheetControl<wxTextCtrl>(pagectl::LABEL_EDIT);
   ASSERT_NE(edit, nullptr);
   EXPECT_EQ(edit->GetValue(), "Play");
-  edit->SetInsertionPointEnd();
-  edit->WriteText(" Caf");
-  Press(std::string(pagectl::CHARSET) + "2");
-  Press(std::string(pagectl::CHARACTER) + "4");  // é
-  EXPECT_EQ(doc.history->GetCount(), 0);
+  Append(edit, " Caf");
+  ClickCharacter(2, 4);  // é
+  EXPECT_EQ(HistoryCount(), 0);
   // The canvas previews it before anything is submitted.
-  auto* widget = dynamic_cast<CButtonWidget*>(view->GetPageWidget(0)->FindWidget(doc.button));
+  CButtonWidget* widget = ButtonWidget();
   ASSERT_NE(widget, nullptr);
   EXPECT_EQ(widget->GetLabel()->GetText(), "Play Caf\xE9");
-  Tab(PAGEKIND_APPEARANCE);  // the page is left
-  EXPECT_EQ(doc.history->GetCount(), 1);
-  EXPECT_EQ(doc.button->GetLabel(), "Play Caf\xE9");
-  EXPECT_EQ(widget->GetLabel()->GetText(), "Play Caf\xE9");
-  doc.history->Undo();
-  Flush();
-  EXPECT_EQ(doc.button->GetLabel(), "Play");
-  Tab(PAGEKIND_LABEL);
-  EXPECT_EQ(edit->GetValue(), "Play");
-  doc.history->Redo();
-  Flush();
-  EXPECT_EQ(edit->GetValue(), wxString::FromUTF8("Play Caf\xC3\xA9"));
+  ClickTab(PAGEKIND_APPEARANCE);  // the page is left
+  EXPECT_EQ(HistoryCount(), 1);
+  EXPECT_EQ(button->GetLabel(), "Play Caf\xE9");
+  EXPECT_EQ(ButtonWidget()->GetLabel()->GetText(), "Play Caf\xE9");
+  UndoKey(button);
+  EXPECT_EQ(button->GetLabel(), "Play");
+  ClickTab(PAGEKIND_LABEL);
+  EXPECT_EQ(SheetControl<wxTextCtrl>(pagectl::LABEL_EDIT)->GetValue(), "Play");
+  RedoKey(button);
+  EXPECT_EQ(SheetControl<wxTextCtrl>(pagectl::LABEL_EDIT)->GetValue(),
+            wxString::FromUTF8("Play Caf\xC3\xA9"));
 }
 
 TEST_F(PropSheetGuiTest, AWidthTypedAndLeftIsOneEntry) {
-  ClickAt({30, 30});
-  Tab(PAGEKIND_DIMENSIONS);
-  auto* width = Control<wxTextCtrl>(std::string(pagectl::FIELD) + "width");
+  Start();
+  ClickOnCanvas(button);
+  ASSERT_TRUE(Shows(SHEET_BUTTON));
+  ClickTab(PAGEKIND_DIMENSIONS);
+  auto* width = SheetControl<wxTextCtrl>(std::string(pagectl::FIELD) + "width");
   ASSERT_NE(width, nullptr);
-  width->SetValue("12x0");
+  TypeInto(width, "12x0");
   EXPECT_EQ(width->GetValue(), "120");
-  Leave(width);
-  EXPECT_EQ(doc.history->GetCount(), 1);
-  EXPECT_EQ(doc.button->GetStoredDimension().width, 120);
-  Leave(width);  // unchanged: nothing more
-  EXPECT_EQ(doc.history->GetCount(), 1);
-  doc.history->Undo();
-  Flush();
+  Key(WXK_TAB);  // leaving the field submits it
+  EXPECT_EQ(HistoryCount(), 1);
+  EXPECT_EQ(button->GetStoredDimension().width, 120);
+  ClickOn(width);  // unchanged: nothing more
+  Key(WXK_TAB);
+  EXPECT_EQ(HistoryCount(), 1);
+  UndoKey(button);
   EXPECT_EQ(width->GetValue(), "60");
-  doc.history->Redo();
-  Flush();
+  RedoKey(button);
   EXPECT_EQ(width->GetValue(), "120");
 }
 
 TEST_F(PropSheetGuiTest, AnImageImportedForAPanelIsOneEntryAndBadOnesAreRefused) {
+  Start([](CDataManager& m) {
+    for (int d = 0; d < m.GetDeviceCountEx(false); ++d)
+      if (CDeviceElement* device = m.GetDeviceAt(d, false); device->GetLabel() == "TV")
+        if (auto* panel = dynamic_cast<CPanelElement*>(device->GetPage(0, false)->GetItem(1, false)))
+          panel->SetPosition(tagPosition{200, 200});
+  });
   wxImage picture(48, 24);
   picture.SetRGB(wxRect(0, 0, 48, 24), 200, 30, 30);
   const fs::path good = dir / "panel.png";
   ASSERT_TRUE(picture.SaveFile(good.string(), wxBITMAP_TYPE_PNG));
   const fs::path bad = dir / "bad.png";
   std::ofstream(bad) << "no picture here";
-  doc.panel->SetPosition(tagPosition{200, 200});
-  view->ShowPage(doc.page, doc.device);
-  ClickAt({310, 310});
-  ASSERT_EQ(mgr->GetCurrentSheet()->GetKind(), SHEET_PANEL);
-  Tab(PAGEKIND_APPEARANCE);
-  fs::path chosen = bad;
-  SetImageFileChooser([&](wxWindow*) { return chosen; });
-  Press(pagectl::IMPORT_RELEASED);
-  EXPECT_EQ(messages.shown.size(), 1u);
-  EXPECT_EQ(doc.history->GetCount(), 0);
-  chosen = good;
-  Press(pagectl::IMPORT_RELEASED);
-  EXPECT_EQ(doc.history->GetCount(), 1);
-  ASSERT_NE(doc.panel->GetImageSource(), nullptr);
-  EXPECT_EQ(doc.panel->GetImageSource()->GetWidth(), 48);
-  EXPECT_EQ(doc.panel->GetDimension().width, 48);
-  doc.history->Undo();
-  Flush();
-  EXPECT_EQ(doc.panel->GetImageSource(), nullptr);
-  doc.history->Redo();
-  Flush();
-  EXPECT_NE(doc.panel->GetImageSource(), nullptr);
+  ClickOnCanvas(panel);
+  ASSERT_TRUE(Shows(SHEET_PANEL)) << ShownSheetKind();
+  ClickTab(PAGEKIND_APPEARANCE);
+  ImportReleased(bad);
+  EXPECT_EQ(g_dialogs->messages.size(), 1u);
+  EXPECT_EQ(HistoryCount(), 0);
+  ImportReleased(good);
+  EXPECT_EQ(g_dialogs->messages.size(), 1u);
+  EXPECT_EQ(HistoryCount(), 1);
+  ASSERT_NE(panel->GetImageSource(), nullptr);
+  EXPECT_EQ(panel->GetImageSource()->GetWidth(), 48);
+  EXPECT_EQ(panel->GetDimension().width, 48);
+  UndoKey(panel);
+  EXPECT_EQ(panel->GetImageSource(), nullptr);
+  RedoKey(panel);
+  EXPECT_NE(panel->GetImageSource(), nullptr);
 }
 
-class CancelPrompt : public ICommandPrompt {
- public:
-  bool IsAliasWarningEnabled() override { return true; }
-  int AskJumpWarning() override { return ANSWER_YES; }
-  int AskExtenderWarning(int, int, int) override {
-    ++asked;
-    return ANSWER_CANCEL;
-  }
-  void ShowMessage(int) override {}
-  int asked = 0;
-};
-
+// The system device clicked in the tree while the canvas shows a page, as a
+// user meets them: the window stays on the system sheet while its pages are
+// worked in.
 TEST_F(PropSheetGuiTest, ExtenderTicksAndAddressesOnTheSystemSheet) {
-  // The system device as the tree reports it. The canvas takes the window
-  // back whenever it gets the keyboard, as it should; here the user works
-  // in the tree, so the canvas's frame is put away first.
-  frame->Hide();
-  Flush();
-  View tree(IPropertySelectionView::VIEWKIND_TREE, &doc);
-  tree.Select(1, doc.system);
-  mgr->SetActiveView(&tree, 2);
-  Flush();
-  ASSERT_EQ(mgr->GetCurrentSheet()->GetKind(), SHEET_SYSTEM);
-  Tab(PAGEKIND_EXTENDERS);
-  auto* list = Control<wxListCtrl>(pagectl::EXTENDER_LIST);
+  // Extender 3 is the one the TV is routed through.
+  Start([](CDataManager& m) {
+    CExtenderElement* den = m.CreateExtender(true);
+    den->SetIdentifier(3);
+    den->SetExtenderType(EXTENDER_ADVANCED);
+    den->SetName("Den");
+    m.AppendExtender(den);
+    for (int d = 0; d < m.GetDeviceCountEx(false); ++d)
+      if (CDeviceElement* device = m.GetDeviceAt(d, false); device->GetLabel() == "TV")
+        device->SetExtender(den);
+  });
+  CExtenderElement* den = Model().FindExtenderByNumber(3);
+  ASSERT_NE(den, nullptr);
+  ClickInTree(system);
+  ASSERT_TRUE(Shows(SHEET_SYSTEM)) << ShownSheetKind();
+  ClickTab(PAGEKIND_EXTENDERS);
+  auto* list = SheetControl<wxListCtrl>(pagectl::EXTENDER_LIST);
   ASSERT_NE(list, nullptr);
   EXPECT_EQ(list->GetItemText(10), "Extender A");
-  list->CheckItem(10, true);
-  Flush();
-  CExtenderElement* e = doc.m.FindExtenderByNumber(10);
+  auto clickCheck = [&](int row) { ClickListCheck(list, row); };
+  clickCheck(10);
+  CExtenderElement* e = nullptr;
+  EXPECT_TRUE(PumpUntil([&] { return (e = Model().FindExtenderByNumber(10)) != nullptr; }, 3s));
   ASSERT_NE(e, nullptr);
-  EXPECT_EQ(doc.history->GetCount(), 1);
+  EXPECT_TRUE(list->IsItemChecked(10));
+  EXPECT_EQ(HistoryCount(), 1);
   EXPECT_EQ(list->GetItemText(10, 1), "Basic");
   Screenshot("properties-sheet-4.png");
   // Referenced: the warning answered Cancel keeps it ticked and in place.
-  CancelPrompt prompt;
-  doc.m.SetCommandPrompt(&prompt);
-  e->AddRef();
-  list->CheckItem(10, false);
-  Flush();
-  EXPECT_EQ(prompt.asked, 1);
-  EXPECT_TRUE(list->IsItemChecked(10));
-  EXPECT_EQ(doc.m.FindExtenderByNumber(10), e);
-  EXPECT_EQ(doc.history->GetCount(), 1);
-  e->Release();
-  doc.m.SetCommandPrompt(nullptr);
-  // Octet 300: a clear message and no entry.
-  auto* fixed = Control<wxCheckBox>(pagectl::FIXED_ADDRESS);
+  bool warned = false;
+  g_dialogs->queue.push_back([&warned](wxDialog* warning) {
+    warned = true;
+    ScreenShot("extender-warning");
+    ClickOn(warning->FindWindow(wxID_CANCEL));
+  });
+  const int dialogs = g_dialogs->shown;
+  clickCheck(3);
+  EXPECT_TRUE(PumpUntil([&] { return warned; }, 5s));
+  EXPECT_EQ(g_dialogs->shown, dialogs + 1);
+  EXPECT_TRUE(list->IsItemChecked(3));
+  EXPECT_EQ(Model().FindExtenderByNumber(3), den);
+  EXPECT_EQ(device->GetExtender(), den);
+  EXPECT_EQ(HistoryCount(), 1);
+  EXPECT_EQ(ShownSheetKind(), SHEET_SYSTEM);
+  // A fixed address for extender 10: one entry; an octet of 300 then gets
+  // a clear message and no entry.
+  ClickListRow(list, 10);
+  ASSERT_EQ(list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED), 10);
+  auto* fixed = SheetControl<wxCheckBox>(pagectl::FIXED_ADDRESS);
   ASSERT_NE(fixed, nullptr);
-  Control<wxTextCtrl>(std::string(pagectl::ADDRESS) + "0")->ChangeValue("10");
-  Control<wxTextCtrl>(std::string(pagectl::ADDRESS) + "3")->ChangeValue("300");
-  fixed->SetValue(true);
-  wxCommandEvent click(wxEVT_CHECKBOX, fixed->GetId());
-  click.SetEventObject(fixed);
-  click.SetInt(1);
-  fixed->GetEventHandler()->ProcessEvent(click);
-  Flush();
-  EXPECT_EQ(messages.shown.size(), 1u);
-  EXPECT_EQ(doc.history->GetCount(), 1);
-  EXPECT_FALSE(e->UsesNetworkAddress());
-  EXPECT_FALSE(fixed->GetValue());
-  mgr->SetActiveView(nullptr, 0);
+  ASSERT_TRUE(fixed->IsEnabled());
+  // The tall system sheet reaches below the bottom of the screen from where
+  // the window was left: the address row is reached with the keyboard.
+  Key('F', wxMOD_ALT);  // &Fixed address
+  EXPECT_EQ(HistoryCount(), 2);
+  // The command puts a changed copy of the extender in its place.
+  e = Model().FindExtenderByNumber(10);
+  ASSERT_NE(e, nullptr);
+  EXPECT_TRUE(e->UsesNetworkAddress());
+  EXPECT_TRUE(fixed->GetValue());
+  const tagNetworkAddress before = e->GetNetworkAddress();
+  auto* octet = SheetControl<wxTextCtrl>(std::string(pagectl::ADDRESS) + "3");
+  ASSERT_NE(octet, nullptr);
+  ASSERT_TRUE(octet->IsEnabled());
+  for (int i = 0; i < 4 && wxWindow::FindFocus() != octet; ++i) Key(WXK_TAB);
+  ASSERT_EQ(wxWindow::FindFocus(), octet);
+  Key('A', wxMOD_CONTROL);
+  Type("300");
+  Key(WXK_TAB);
+  ASSERT_EQ(g_dialogs->messages.size(), 1u);
+  EXPECT_EQ(g_dialogs->messages[0], "Each part of the address is a number from 0 to 255.");
+  EXPECT_EQ(HistoryCount(), 2);
+  EXPECT_TRUE(e->GetNetworkAddress() == before);
+  EXPECT_TRUE(e->UsesNetworkAddress());
+  EXPECT_EQ(ShownSheetKind(), SHEET_SYSTEM);
 }
 
 TEST_F(PropSheetGuiTest, NothingSelectedShowsTheEmptySheet) {
-  ClickAt({30, 30});
-  view->CloseAllPages();
-  mgr->UpdatePropertySheet();
-  Flush();
-  ASSERT_EQ(mgr->GetCurrentSheet()->GetKind(), SHEET_EMPTY);
-  EXPECT_TRUE(Dialog()->IsShown());
+  Start();
+  ClickOnCanvas(button);
+  ASSERT_TRUE(Shows(SHEET_BUTTON));
+  // View > Close All Pa&ges (the letter is Show &grid's too).
+  MenuCommand('V', {'g', WXK_RETURN});
+  ASSERT_TRUE(PumpUntil([&] { return Canvas()->GetPageCount() == 0; }, 5s));
+  ASSERT_TRUE(Shows(SHEET_EMPTY)) << ShownSheetKind();
+  EXPECT_TRUE(ShownSheet()->IsShown());
   Screenshot("properties-sheet-0.png");
 }
 
-}  // namespace
-
 #ifdef KP_WITH_BINFORGE
-// The edits made in the windows reach the remote: saved by our writer,
-// read back equal, compiled by the shared compiler.
+// The edits made in the windows reach the remote: saved with Ctrl+S, read
+// back equal, compiled by the shared compiler.
 TEST_F(PropSheetGuiTest, EditsSurviveSaveReopenAndTheCompiler) {
-  ClickAt({30, 30});
-  Tab(PAGEKIND_LABEL);
-  auto* edit = Control<wxTextCtrl>(pagectl::LABEL_EDIT);
+  Start();
+  ClickOnCanvas(button);
+  ASSERT_TRUE(Shows(SHEET_BUTTON));
+  ClickTab(PAGEKIND_LABEL);
+  auto* edit = SheetControl<wxTextCtrl>(pagectl::LABEL_EDIT);
   ASSERT_NE(edit, nullptr);
-  edit->SetInsertionPointEnd();
-  edit->WriteText(" Caf");
-  Press(std::string(pagectl::CHARSET) + "2");
-  Press(std::string(pagectl::CHARACTER) + "4");
-  Tab(PAGEKIND_DIMENSIONS);
-  auto* width = Control<wxTextCtrl>(std::string(pagectl::FIELD) + "width");
-  width->SetValue("120");
-  Leave(width);
+  Append(edit, " Caf");
+  ClickCharacter(2, 4);
+  ClickTab(PAGEKIND_DIMENSIONS);
+  auto* width = SheetControl<wxTextCtrl>(std::string(pagectl::FIELD) + "width");
+  ASSERT_NE(width, nullptr);
+  TypeInto(width, "120");
+  Key(WXK_TAB);
   wxImage picture(48, 24);
   picture.SetRGB(wxRect(0, 0, 48, 24), 20, 120, 200);
   const fs::path png = dir / "panel.png";
   ASSERT_TRUE(picture.SaveFile(png.string(), wxBITMAP_TYPE_PNG));
-  ClickAt({310, 310});
-  Tab(PAGEKIND_APPEARANCE);
-  SetImageFileChooser([&](wxWindow*) { return png; });
-  Press(pagectl::IMPORT_RELEASED);
-  ASSERT_EQ(doc.history->GetCount(), 3);
+  ClickOnCanvas(panel);
+  ASSERT_TRUE(Shows(SHEET_PANEL));
+  ClickTab(PAGEKIND_APPEARANCE);
+  ImportReleased(png);
+  ASSERT_EQ(HistoryCount(), 3);
 
-  const fs::path folder = dir / "project";
-  fs::create_directories(folder);
-  auto writer = CXmlParserFactory().CreateXmlParser(4, 1);
-  ASSERT_TRUE(
-      doc.m.Save(folder.string(), "PanelCraft.xml", writer.get(), true, "Kelvora Plus 1.0.9.0"))
-      << doc.m.GetLastFileError();
-  CDataManager back;
-  auto reader = CXmlParserFactory().CreateXmlParser(4, 1);
-  ASSERT_TRUE(back.Load(reader.get(), folder.string(), "PanelCraft.xml"))
-      << back.GetLastFileError();
+  // Saved from its key into the project's file, then read back.
+  ClickOnCanvas(panel);
+  Key('S', wxMOD_CONTROL);
+  ASSERT_TRUE(PumpUntil([&] { return !doc->IsModified(); }, 20s));
+  CEditorDoc back(*g_app);
+  ASSERT_TRUE(back.OnOpenDocument(doc->GetPathName()));
   std::string label;
   int buttonWidth = 0, panelWidth = 0;
-  for (int d = 0; d < back.GetDeviceCountEx(false); ++d) {
-    CDeviceElement* device = back.GetDeviceAt(d, false);
-    for (int p = 0; device && p < device->GetPageCount(false); ++p) {
-      CPageElement* page = device->GetPage(p, false);
-      for (int i = 0; i < page->GetItemCount(false); ++i) {
-        CItemElement* item = page->GetItem(i, false);
-        if (auto* b = dynamic_cast<CButtonElement*>(item)) {
+  CDataManager& m = *back.GetDataManager();
+  for (int d = 0; d < m.GetDeviceCountEx(false); ++d) {
+    CDeviceElement* dev = m.GetDeviceAt(d, false);
+    for (int p = 0; dev && p < dev->GetPageCount(false); ++p) {
+      CPageElement* pg = dev->GetPage(p, false);
+      for (int i = 0; i < pg->GetItemCount(false); ++i) {
+        CItemElement* item = pg->GetItem(i, false);
+        if (auto* b = dynamic_cast<CButtonElement*>(item); b && dev->GetLabel() == "TV") {
           label = b->GetLabel();
           buttonWidth = b->GetStoredDimension().width;
         }
-        if (auto* pn = dynamic_cast<CPanelElement*>(item))
+        if (auto* pn = dynamic_cast<CPanelElement*>(item); pn && dev->GetLabel() == "TV")
           panelWidth = pn->GetImageSource() ? pn->GetImageSource()->GetWidth() : 0;
       }
     }
@@ -397,6 +308,11 @@ TEST_F(PropSheetGuiTest, EditsSurviveSaveReopenAndTheCompiler) {
   EXPECT_EQ(buttonWidth, 120);
   EXPECT_EQ(panelWidth, 48);
 
+  const fs::path folder = dir / "compiled";
+  fs::create_directories(folder);
+  auto writer = CXmlParserFactory().CreateXmlParser(4, 1);
+  ASSERT_TRUE(m.Save(folder.string(), "PanelCraft.xml", writer.get(), true, "Kelvora Plus 1.0.9.0"))
+      << m.GetLastFileError();
   const fs::path out = folder / "default.bin";
   const bool compiled = BinForge((folder / "PanelCraft.xml").c_str(), out.c_str(), "TX1400", 0);
   char* error = BinForge_GetError();
@@ -414,3 +330,9 @@ TEST_F(PropSheetGuiTest, EditsSurviveSaveReopenAndTheCompiler) {
   EXPECT_TRUE(found);
 }
 #endif
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return editorgui::Main(argc, argv, "editor_propertypages_gui_test");
+}
