@@ -1,5 +1,7 @@
 #include "PropSheetMgr.h"
 
+#include <algorithm>
+
 #include "logbrook/Logbrook.h"
 #include "misc/EditorRegistry.h"
 #include "model/datamanager/DataManager.h"
@@ -253,6 +255,13 @@ void CPropSheetMgr::SetActiveView(IPropertySelectionView* view, int kind) {
   m_activeView = view;
   m_activeKind = kind;
   UpdatePropertySheet();
+}
+
+void KeepSheetInArea(int& x, int& y, int width, int height, int areaX, int areaY, int areaWidth,
+                     int areaHeight) {
+  if (areaWidth <= 0 || areaHeight <= 0) return;
+  x = std::max(areaX, std::min(x, areaX + areaWidth - width));
+  y = std::max(areaY, std::min(y, areaY + areaHeight - height));
 }
 
 void CPropSheetMgr::Present(CPropertiesPropSheet* sheet, bool keepSize) {

@@ -32,6 +32,13 @@ tagSheetChoice ChooseTreeSheet(int treeKind, CDeviceElement* device);
 // Sheet for a canvas selection kind, an enumCanvasKind.
 tagSheetChoice ChooseCanvasSheet(int canvasKind, CPageElement* page, CDataElement* element);
 
+// Where a sheet of `width` x `height` comes up when asked for (x, y): moved
+// just enough to lie inside the work area, so that a taller sheet replacing
+// a shorter one never runs off the screen; a sheet larger than the area
+// keeps its top-left corner on it.
+void KeepSheetInArea(int& x, int& y, int width, int height, int areaX, int areaY, int areaWidth,
+                     int areaHeight);
+
 class CPropSheetMgr : public IPageOwner {
  public:
   using SheetWindowFactory = std::function<ISheetWindow*(CPropertiesPropSheet& sheet)>;

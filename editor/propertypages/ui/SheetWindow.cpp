@@ -1,10 +1,12 @@
 #include "SheetWindow.h"
 
+#include <wx/display.h>
 #include <wx/msgdlg.h>
 #include <wx/notebook.h>
 #include <wx/sizer.h>
 
 #include "PageWindows.h"
+#include "propertypages/PropSheetMgr.h"
 #include "dialogs/common/ImportDialogs.h"
 #include "propertypages/core/ActionListEditor.h"
 #include "propertypages/core/ActionsPage.h"
@@ -93,6 +95,11 @@ void CPropertiesSheetDialog::ShowAt(int x, int y, int width, int height) {
   // changes while it is dragged by its title bar, and the stored place lags
   // behind the window system's moves. A hidden one comes up at that place.
   if (IsShown()) return;
+  const int display = wxDisplay::GetFromPoint(wxPoint(x, y));
+  const wxRect area =
+      wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+  const wxSize size = GetSize();
+  KeepSheetInArea(x, y, size.x, size.y, area.x, area.y, area.width, area.height);
   if (GetPosition() != wxPoint(x, y)) Move(x, y);
   ShowWithoutActivating();
 }

@@ -111,6 +111,31 @@ TEST_F(PropSheetMgrTest, SheetsHoldTheirPagesInTabOrder) {
   }
 }
 
+// A sheet comes up where the last one stood, moved only as far as it takes
+// to stay on the screen.
+TEST(SheetPlacementTest, ASheetStaysInsideTheWorkArea) {
+  struct Case {
+    const char* what;
+    int x, y, width, height;
+    int wantX, wantY;
+  } cases[] = {
+      {"fits where it was", 100, 200, 400, 300, 100, 200},
+      {"a taller sheet low on the screen moves up", 100, 600, 400, 700, 100, 324},
+      {"too far right moves left", 1000, 10, 400, 300, 880, 10},
+      {"above and left of the area comes inside", -50, -20, 400, 300, 0, 0},
+      {"larger than the area keeps its corner on it", 300, 300, 1500, 1200, 0, 0},
+  };
+  for (const Case& c : cases) {
+    int x = c.x, y = c.y;
+    KeepSheetInArea(x, y, c.width, c.height, 0, 0, 1280, 1024);
+    EXPECT_EQ(x, c.wantX) << c.what;
+    EXPECT_EQ(y, c.wantY) << c.what;
+  }
+  int x = 5000, y = 5000;
+  KeepSheetInArea(x, y, 400, 300, 0, 0, 0, 0);
+  EXPECT_EQ(x, 5000) << "no work area known: left alone";
+}
+
 TEST(SheetChoiceTest, EveryTreeKind) {
   // Every number up to past the last kind: those not listed take the empty
   // sheet.
