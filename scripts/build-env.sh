@@ -8,12 +8,6 @@ export CCACHE_DIR="${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/kelvora-plus/cc
 export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
 export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-12G}"
-# The precompiled headers (cmake/KpHelpers.cmake): ccache caches a compile
-# that uses one only when it may leave the header's macros and time stamps
-# out of the hash (the precompiled header's own contents are hashed), and
-# the header is always newer than the compile's start in a fresh tree.
-kp_sloppiness=pch_defines,time_macros,include_file_mtime,include_file_ctime
-export CCACHE_SLOPPINESS="${CCACHE_SLOPPINESS:+$CCACHE_SLOPPINESS,}$kp_sloppiness"
 
 # Parallel jobs of the builds and the tests: KP_JOBS, else every core.
 kp_jobs="${KP_JOBS:-$(nproc)}"
