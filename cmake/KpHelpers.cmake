@@ -163,8 +163,13 @@ set(KP_PCH_TEST <gtest/gtest.h>)
 
 # Creates the holders: kp_pch_std and kp_pch_wx for our libraries (-fPIC),
 # kp_pch_test and kp_pch_test_wx for the test programs (-fPIE).
+# Optimised builds (Release, and the ThreadSanitizer tree at -O1) compile
+# without: g++ 12 reports false buffer-overflow warnings (-Wstringop-overflow)
+# in the standard library's inlined code when that code comes from a
+# precompiled header, which it leaves out when it reads the system headers.
 function(kp_pch_holders)
-  if(NOT KP_PCH OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  if(NOT KP_PCH OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU" OR NOT CMAKE_BUILD_TYPE STREQUAL "Debug"
+     OR KP_TSAN)
     return()
   endif()
   set(dir ${CMAKE_BINARY_DIR}/generated/pch)
