@@ -67,6 +67,11 @@ set(KP_TEST_ENV
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
     "KP_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 
+# GUI tests start their own virtual X server (tests/with-own-display.sh),
+# each on a free display, instead of sharing the one the test run was given.
+option(KP_OWN_DISPLAY "Run each GUI test on a virtual X display of its own (Xvfb)" ON)
+set(KP_OWN_DISPLAY_LAUNCHER sh ${CMAKE_SOURCE_DIR}/tests/with-own-display.sh)
+
 # kp_add_test(NAME name SOURCES ... [LIBS ...] [GUI])
 # One GoogleTest executable, run as one ctest test. Each test gets its own
 # HOME and XDG folders so that nothing touches the user's settings.
@@ -81,6 +86,7 @@ function(kp_add_test)
     add_executable(${T_NAME} ${T_SOURCES})
   endif()
   kp_warnings(${T_NAME})
+  set_target_properties(${T_NAME} PROPERTIES KP_TEST_PROGRAM ON)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   if(NOT KP_BUILD_TESTS)
@@ -93,9 +99,18 @@ function(kp_add_test)
           "XDG_DATA_HOME=${home}/data" "KP_TEST_HOME=${home}")
   set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600)
   if(T_GUI)
-    # GUI tests share one virtual display: simulated pointer and keys, focus
-    # and drags of two tests at once would reach each other's windows.
-    set_tests_properties(${T_NAME} PROPERTIES LABELS gui RESOURCE_LOCK x-display)
+    set_target_properties(${T_NAME} PROPERTIES KP_GUI_TEST ON)
+    if(KP_OWN_DISPLAY)
+      # Each GUI test program on a virtual display of its own, so that GUI
+      # tests run in parallel (see kp_finish_targets for launchers that a
+      # folder sets itself).
+      set_property(TARGET ${T_NAME} PROPERTY CROSSCOMPILING_EMULATOR ${KP_OWN_DISPLAY_LAUNCHER})
+      set_tests_properties(${T_NAME} PROPERTIES LABELS gui)
+    else()
+      # GUI tests share one virtual display: simulated pointer and keys, focus
+      # and drags of two tests at once would reach each other's windows.
+      set_tests_properties(${T_NAME} PROPERTIES LABELS gui RESOURCE_LOCK x-display)
+    endif()
   endif()
 endfunction()
 
@@ -128,4 +143,236 @@ function(kp_add_bench)
   kp_warnings(${B_NAME})
   target_link_libraries(${B_NAME} PRIVATE ${B_LIBS} benchmark::benchmark)
   set_target_properties(${B_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+endfunction()
+
+# --- Precompiled headers -----------------------------------------------------
+# The toolkit's and the test framework's headers are most of what each of our
+# translation units compiles. With KP_PCH each is compiled once per build
+# tree, by a small holder target, and reused by every target with the same
+# compile flags (g++ needs the same -fPIC/-fPIE, sanitizer and debug
+# settings). g++ ignores a header precompiled with other flags and reads the
+# text instead, so a mismatch costs time, never a wrong build. clang refuses
+# such a header outright, so its builds (scripts/fuzz) compile without.
+option(KP_PCH "Precompile the standard library's, the toolkit's and the test framework's headers" ON)
+set(KP_PCH_STD <algorithm> <array> <atomic> <chrono> <cstdint> <cstdio> <cstdlib> <cstring>
+    <filesystem> <fstream> <functional> <map> <memory> <mutex> <optional> <set> <sstream>
+    <string> <string_view> <thread> <unordered_map> <utility> <vector>)
+set(KP_PCH_WX <wx/wx.h> <wx/uiaction.h> <wx/graphics.h> <wx/listctrl.h> <wx/treectrl.h>
+    <wx/notebook.h> <wx/evtloop.h> <wx/dcbuffer.h> <wx/mstream.h> <wx/bookctrl.h>)
+set(KP_PCH_TEST <gtest/gtest.h>)
+
+# Creates the holders: kp_pch_std and kp_pch_wx for our libraries (-fPIC),
+# kp_pch_test and kp_pch_test_wx for the test programs (-fPIE).
+# Optimised builds (Release, and the ThreadSanitizer tree at -O1) compile
+# without: g++ 12 reports false buffer-overflow warnings (-Wstringop-overflow)
+# in the standard library's inlined code when that code comes from a
+# precompiled header, which it leaves out when it reads the system headers.
+function(kp_pch_holders)
+  if(NOT KP_PCH OR NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU" OR NOT CMAKE_BUILD_TYPE STREQUAL "Debug"
+     OR KP_TSAN)
+    return()
+  endif()
+  set(dir ${CMAKE_BINARY_DIR}/generated/pch)
+  file(WRITE ${dir}/holder.cpp "// Compiles nothing: this target holds a precompiled header.\n")
+  file(WRITE ${dir}/holder_main.cpp "int main() { return 0; }\n")
+  add_library(kp_pch_std STATIC EXCLUDE_FROM_ALL ${dir}/holder.cpp)
+  target_precompile_headers(kp_pch_std PRIVATE ${KP_PCH_STD})
+  add_library(kp_pch_wx STATIC EXCLUDE_FROM_ALL ${dir}/holder.cpp)
+  target_link_libraries(kp_pch_wx PRIVATE kp_wx)
+  target_precompile_headers(kp_pch_wx PRIVATE ${KP_PCH_STD} ${KP_PCH_WX})
+  if(KP_BUILD_TESTS)
+    add_executable(kp_pch_test EXCLUDE_FROM_ALL ${dir}/holder_main.cpp)
+    target_link_libraries(kp_pch_test PRIVATE GTest::gtest)
+    target_precompile_headers(kp_pch_test PRIVATE ${KP_PCH_STD} ${KP_PCH_TEST})
+    add_executable(kp_pch_test_wx EXCLUDE_FROM_ALL ${dir}/holder_main.cpp)
+    target_link_libraries(kp_pch_test_wx PRIVATE kp_wx GTest::gtest)
+    target_precompile_headers(kp_pch_test_wx PRIVATE ${KP_PCH_STD} ${KP_PCH_WX} ${KP_PCH_TEST})
+  endif()
+  # ccache caches a compile that uses a precompiled header only when it may
+  # leave the header's macros and time stamps out of its hash (it hashes the
+  # precompiled header's contents instead), and such a header is always newer
+  # than the compile's start in a fresh tree. Only the targets with a
+  # precompiled header compile so (kp_apply_pch).
+  set(launcher "")
+  if(KP_CCACHE)
+    find_program(KP_ENV env REQUIRED)
+    set(launcher ${KP_ENV} CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+        ${KP_CCACHE})
+    foreach(t kp_pch_std kp_pch_wx kp_pch_test kp_pch_test_wx)
+      if(TARGET ${t})
+        set_property(TARGET ${t} PROPERTY CXX_COMPILER_LAUNCHER ${launcher})
+      endif()
+    endforeach()
+  endif()
+  set_property(GLOBAL PROPERTY KP_PCH_LAUNCHER "${launcher}")
+  set_property(GLOBAL PROPERTY KP_PCH_READY ON)
+endfunction()
+
+# Whether a source of the target uses __DATE__, __TIME__ or __TIMESTAMP__:
+# such a target keeps ccache's strict checks (and so no precompiled header),
+# so that a cached object never carries an old build date.
+function(kp_pch_uses_time_macros target out)
+  get_target_property(srcs ${target} SOURCES)
+  get_target_property(dir ${target} SOURCE_DIR)
+  set(result OFF)
+  foreach(src IN LISTS srcs)
+    if(src MATCHES "\\$<")
+      continue()
+    endif()
+    if(NOT IS_ABSOLUTE "${src}")
+      set(src "${dir}/${src}")
+    endif()
+    if(EXISTS "${src}" AND NOT IS_DIRECTORY "${src}")
+      file(STRINGS "${src}" hits REGEX "__DATE__|__TIME__|__TIMESTAMP__")
+      if(hits)
+        set(result ON)
+        break()
+      endif()
+    endif()
+  endforeach()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# Whether a target compiles with the toolkit's flags: it links kp_wx, or
+# something whose usage requirements carry them (followed transitively; the
+# link-only dependencies of static libraries do not count).
+function(kp_pch_uses_wx target out)
+  get_property(known GLOBAL PROPERTY KP_PCH_WX_${target} SET)
+  if(known)
+    get_property(memo GLOBAL PROPERTY KP_PCH_WX_${target})
+    set(${out} ${memo} PARENT_SCOPE)
+    return()
+  endif()
+  set(result OFF)
+  if(target STREQUAL "kp_wx")
+    set(result ON)
+  else()
+    get_target_property(defs ${target} INTERFACE_COMPILE_DEFINITIONS)
+    if(defs MATCHES "__WX")
+      set(result ON)
+    endif()
+    if(NOT result)
+      get_target_property(libs ${target} INTERFACE_LINK_LIBRARIES)
+      if(NOT libs)
+        set(libs "")
+      endif()
+      foreach(lib IN LISTS libs)
+        if(lib MATCHES "^\\$<LINK_ONLY:" OR lib MATCHES "^::@" OR NOT TARGET "${lib}")
+          continue()
+        endif()
+        kp_pch_uses_wx(${lib} dep)
+        if(dep)
+          set(result ON)
+          break()
+        endif()
+      endforeach()
+    endif()
+  endif()
+  set_property(GLOBAL PROPERTY KP_PCH_WX_${target} ${result})
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# Same, for the compile flags of a target itself (its own link libraries).
+function(kp_pch_target_uses_wx target out)
+  set(result OFF)
+  get_target_property(defs ${target} COMPILE_DEFINITIONS)
+  if(defs MATCHES "__WX")
+    set(result ON)
+  endif()
+  get_target_property(libs ${target} LINK_LIBRARIES)
+  if(NOT libs)
+    set(libs "")
+  endif()
+  foreach(lib IN LISTS libs)
+    if(result)
+      break()
+    endif()
+    if(lib MATCHES "^::@" OR NOT TARGET "${lib}")
+      continue()
+    endif()
+    kp_pch_uses_wx(${lib} result)
+  endforeach()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# Gives every library and test program of ours the holder that matches its
+# flags.
+function(kp_apply_pch targets)
+  get_property(ready GLOBAL PROPERTY KP_PCH_READY)
+  if(NOT ready)
+    return()
+  endif()
+  foreach(t IN LISTS targets)
+    if(t MATCHES "^kp_pch_")
+      continue()
+    endif()
+    get_target_property(type ${t} TYPE)
+    get_target_property(srcs ${t} SOURCES)
+    if(NOT srcs OR srcs MATCHES "\\.c(;|$)")
+      continue()
+    endif()
+    get_target_property(pic ${t} POSITION_INDEPENDENT_CODE)
+    get_target_property(is_test ${t} KP_TEST_PROGRAM)
+    kp_pch_target_uses_wx(${t} wx)
+    set(holder "")
+    if(type STREQUAL "EXECUTABLE" AND is_test AND KP_BUILD_TESTS)
+      set(holder kp_pch_test)
+      if(wx)
+        set(holder kp_pch_test_wx)
+      endif()
+    elseif(type MATCHES "^(STATIC|SHARED|MODULE|OBJECT)_LIBRARY$" AND pic)
+      set(holder kp_pch_std)
+      if(wx)
+        set(holder kp_pch_wx)
+      endif()
+    endif()
+    if(holder)
+      kp_pch_uses_time_macros(${t} dated)
+      if(dated)
+        continue()
+      endif()
+      target_precompile_headers(${t} REUSE_FROM ${holder})
+      get_property(launcher GLOBAL PROPERTY KP_PCH_LAUNCHER)
+      if(launcher)
+        set_property(TARGET ${t} PROPERTY CXX_COMPILER_LAUNCHER ${launcher})
+      endif()
+    endif()
+  endforeach()
+endfunction()
+
+# A GUI test whose folder gave it a launcher of its own still gets its own
+# display: the display's launcher runs first and starts the folder's one.
+function(kp_own_display_for_launchers targets)
+  if(NOT KP_OWN_DISPLAY)
+    return()
+  endif()
+  foreach(t IN LISTS targets)
+    get_target_property(gui ${t} KP_GUI_TEST)
+    if(NOT gui)
+      continue()
+    endif()
+    get_target_property(launcher ${t} CROSSCOMPILING_EMULATOR)
+    if(NOT launcher)
+      set(launcher "")
+    endif()
+    list(FIND launcher ${CMAKE_SOURCE_DIR}/tests/with-own-display.sh at)
+    if(at EQUAL -1)
+      set_property(TARGET ${t} PROPERTY CROSSCOMPILING_EMULATOR ${KP_OWN_DISPLAY_LAUNCHER} ${launcher})
+    endif()
+  endforeach()
+endfunction()
+
+# Runs last, once every folder and what it defers is read.
+function(kp_finish_targets)
+  set(dirs ${CMAKE_SOURCE_DIR})
+  set(targets "")
+  while(dirs)
+    list(POP_FRONT dirs d)
+    get_property(sub DIRECTORY ${d} PROPERTY SUBDIRECTORIES)
+    list(APPEND dirs ${sub})
+    get_property(t DIRECTORY ${d} PROPERTY BUILDSYSTEM_TARGETS)
+    list(APPEND targets ${t})
+  endwhile()
+  kp_apply_pch("${targets}")
+  kp_own_display_for_launchers("${targets}")
 endfunction()
