@@ -25,6 +25,8 @@
 #include <string>
 #include <vector>
 
+#include "services/PropertyPageKinds.h"
+
 class CCommand;
 class CCommandList;
 class CDataElement;
@@ -32,29 +34,7 @@ class CDeviceElement;
 class CPageElement;
 class IViewDocument;
 
-// Page kinds: how a page is asked for on a sheet.
-enum enumPageKind : int {
-  PAGEKIND_EMPTY = 0,
-  PAGEKIND_ACTIONS = 1,
-  PAGEKIND_APPEARANCE = 2,
-  PAGEKIND_DEVICE_SETTINGS = 3,
-  PAGEKIND_DIMENSIONS = 4,
-  PAGEKIND_HARD_KEYS = 5,
-  PAGEKIND_LABEL = 6,
-  PAGEKIND_CONTROL_PANEL = 7,
-  PAGEKIND_EXTENDERS = 8,
-  PAGEKIND_ESCIENT = 9,
-  PAGEKIND_LUTRON = 10,
-  PAGEKIND_LUTRON_SCENES = 11,
-  PAGEKIND_LAYOUT = 12,
-  PAGEKIND_WIFI = 13,
-  PAGEKIND_IMERGE = 14,
-  PAGEKIND_DEVICE_ADVANCED = 15,
-  PAGEKIND_WMCE = 16,
-  PAGEKIND_PAGE_ADVANCED = 17,
-  PAGEKIND_PANEL_ADVANCED = 18,
-  PAGEKIND_PROJECT = 19,
-};
+// Page kinds: services/PropertyPageKinds.h (the views ask for pages by them).
 
 // Sheet kinds: one sheet per kind, picked by the selection.
 enum enumSheetKind : int {

@@ -12,6 +12,7 @@
 #include "model/datamodel/PanelElement.h"
 #include "model/undoredo/Command.h"
 #include "model/undoredo/ItemCommands.h"
+#include "services/PropertyPageKinds.h"
 #include "viewmodel/widgets/PageWidget.h"
 
 using canvas::eCommandAction;
@@ -148,7 +149,7 @@ bool CPageCommands::RunAction(const tagCanvasCommand& command) {
     }
     case eCommandAction::EDIT_ACTIONS:
       GetEditorServices()->ShowProperties(true);
-      GetEditorServices()->SetActivePropertyPage(6);
+      GetEditorServices()->SetActivePropertyPage(PAGEKIND_LABEL);
       GetEditorServices()->FocusPropertySheet();
       return true;
     case eCommandAction::SHOW_PROPERTIES:

@@ -15,6 +15,7 @@
 #include "model/datamodel/PageElement.h"
 #include "model/undoredo/Command.h"
 #include "model/undoredo/PageCommands.h"
+#include "services/PropertyPageKinds.h"
 
 using devicetree::AsDevice;
 using devicetree::AsPage;
@@ -217,7 +218,7 @@ bool CDeviceView::OnCommand(int id) {
     case ID_EDIT_ACTIONS:
       GetEditorServices()->ShowProperties(true);
       GetEditorServices()->UpdatePropertySheet();
-      GetEditorServices()->SetActivePropertyPage(id == ID_DEVICE_SETTINGS ? 3 : 6);
+      GetEditorServices()->SetActivePropertyPage(id == ID_DEVICE_SETTINGS ? PAGEKIND_DEVICE_SETTINGS : PAGEKIND_LABEL);
       GetEditorServices()->FocusPropertySheet();
       return true;
     case ID_SHOW_ALL_PAGES: {

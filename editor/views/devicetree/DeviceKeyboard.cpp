@@ -2,6 +2,7 @@
 // (wrapping), and what a double click or Enter does on an item.
 #include "DeviceView.h"
 #include "DeviceViewShared.h"
+#include "services/PropertyPageKinds.h"
 
 using devicetree::AsPage;
 using devicetree::IsDeviceKind;
@@ -63,7 +64,7 @@ void CDeviceView::OnDoubleClick(TreeItem item) {
   } else if (kind == TREEKIND_KEYS) {
     GetEditorServices()->ShowProperties(true);
     GetEditorServices()->UpdatePropertySheet();
-    GetEditorServices()->SetActivePropertyPage(5);
+    GetEditorServices()->SetActivePropertyPage(PAGEKIND_HARD_KEYS);
     GetEditorServices()->FocusPropertySheet();
   }
 }
