@@ -339,10 +339,12 @@ void CDeviceTreeWindow::OnItemMenu(wxTreeEvent& event) {
 
 void CDeviceTreeWindow::OnKeyDown(wxTreeEvent& event) {
   event.Skip();
-  // The properties window follows the caret moved by the key.
+  // The properties window follows the caret moved by the key; a key that
+  // leaves the caret where it was (Ctrl+Z, Ctrl+Y, a modifier) changes no
+  // selection, and re-picking the sheet would throw the window to another
+  // page (the system device's sheet opens on its hard keys).
   CallAfter([this] {
-    m_view.OnSelectionChanged();
-    GetEditorServices()->UpdatePropertySheet();
+    if (m_view.OnSelectionChanged()) GetEditorServices()->UpdatePropertySheet();
   });
 }
 
