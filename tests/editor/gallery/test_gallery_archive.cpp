@@ -707,11 +707,14 @@ TEST_F(ArchiveTest, AMergeClearsTemporariesOfKilledImportsAndLeavesNone) {
   std::set<std::string> files;
   for (const auto& e : fs::directory_iterator(Bitmaps())) files.insert(e.path().filename().string());
   EXPECT_EQ(files, named);
-  std::multiset<std::vector<std::uint8_t>> want, got;
-  for (long i = 0; i < 24; ++i) want.insert(SmallPng(int(i)));
-  want.insert(SmallPng(5));
-  want.insert(SmallPng(6));
-  for (const auto& n : named) got.insert(ReadAll(Bitmaps() / n));
+  // Compared as texts: byte vectors in an ordered set trip a false overread
+  // warning of the optimiser.
+  auto text = [](const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); };
+  std::multiset<std::string> want, got;
+  for (long i = 0; i < 24; ++i) want.insert(text(SmallPng(int(i))));
+  want.insert(text(SmallPng(5)));
+  want.insert(text(SmallPng(6)));
+  for (const auto& n : named) got.insert(text(ReadAll(Bitmaps() / n)));
   EXPECT_EQ(got, want);
   EXPECT_FALSE(fs::exists(m_app / "Import"));
 }
