@@ -10,7 +10,7 @@
 
 #include <fstream>
 
-#include "EditorGuiKit.h"
+#include "PropSheetGuiKit.h"
 #ifdef KP_WITH_BINFORGE
 #include "BinaryCheck.h"
 #include "binforge/BinForge.h"
@@ -196,7 +196,7 @@ TEST_F(PropSheetGuiTest, ExtenderTicksAndAddressesOnTheSystemSheet) {
   bool warned = false;
   g_dialogs->queue.push_back([&warned](wxDialog* warning) {
     warned = true;
-    ScreenShot("extender-warning");
+    Shot("extender-warning");
     ClickOn(warning->FindWindow(wxID_CANCEL));
   });
   const int dialogs = g_dialogs->shown;
@@ -334,5 +334,8 @@ TEST_F(PropSheetGuiTest, EditsSurviveSaveReopenAndTheCompiler) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return editorgui::Main(argc, argv, "editor_propertypages_gui_test");
+  editorgui::tagProgram program;
+  program.name = "editor_propertypages_gui_test";
+  program.home = "/tmp/editor_propertypages_gui_test";
+  return editorgui::Main(argc, argv, program);
 }

@@ -6,16 +6,10 @@
 //
 // The tests run in their order and build on each other; each saves a picture
 // of the screen into the artifacts folder.
-#include <cairo.h>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
-#include <sys/stat.h>
 #include <wx/aui/auibar.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
-#include <wx/evtloop.h>
 #include <wx/listctrl.h>
 #include <wx/notebook.h>
 #include <wx/radiobut.h>
@@ -25,20 +19,13 @@
 #include <wx/uiaction.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "GuiPump.h"
-#include "ModalDriver.h"
-#include "database/tools/FactoryGen.h"
+#include "EditorGuiKit.h"
 #include "database/ui/DatabasePropSheet.h"
 #include "database/ui/DbDevicePages.h"
 #include "database/ui/DbDevicePropSheet.h"
@@ -47,10 +34,7 @@
 #include "dialogs/ircode/IrCodeDialogs.h"
 #include "framework/shell/core/MainCommands.h"
 #include "framework/shell/ui/ChildFrame.h"
-#include "framework/shell/ui/EditorApp.h"
-#include "framework/shell/ui/EditorViews.h"
 #include "framework/shell/ui/MainFrame.h"
-#include "gallery/tools/OdbcSandbox.h"
 #include "model/datamanager/DataManager.h"
 #include "model/datamodel/DeviceElement.h"
 #include "model/datamodel/PageElement.h"
@@ -62,106 +46,13 @@
 #include "views/canvas/PageView.h"
 #include "views/devicetree/DeviceTreeWindow.h"
 
-namespace fs = std::filesystem;
-using namespace std::chrono_literals;
+using namespace editorgui;
 
 namespace {
 
-fs::path g_root, g_program, g_work, g_config;
-CEditorApp* g_app = nullptr;
-CModalDriver* g_dialogs = nullptr;
 CChildFrame* g_child = nullptr;
 
-using guitest::Key;
-using guitest::Pump;
-using guitest::PumpUntil;
-
-// A picture of the whole screen into the artifacts folder.
-void Shot(const std::string& name) {
-  Pump();
-  const wxSize size = wxGetDisplaySize();
-  wxBitmap shot(size);
-  wxScreenDC screen;
-  // The screen's surface keeps what it read last unless told of the change.
-  if (void* context = screen.GetImpl()->GetCairoContext())
-    cairo_surface_mark_dirty(cairo_get_target(static_cast<cairo_t*>(context)));
-  {
-    wxMemoryDC memory(shot);
-    memory.Blit(0, 0, size.x, size.y, &screen, 0, 0);
-  }
-  fs::create_directories(KP_FIRSTSHOW_ARTIFACTS);
-  shot.SaveFile((fs::path(KP_FIRSTSHOW_ARTIFACTS) / (name + ".png")).string(), wxBITMAP_TYPE_PNG);
-}
-
-// ---------------------------------------------------------------- input
-
-void MoveTo(wxWindow* window, wxPoint client) {
-  // What a window manager does on a click into another top-level window:
-  // it takes the keyboard. The virtual display has no window manager.
-  wxWindow* top = wxGetTopLevelParent(window);
-  if (auto* tlw = dynamic_cast<wxTopLevelWindow*>(top); tlw && !tlw->IsActive()) {
-    tlw->Raise();
-    PumpUntil([tlw] { return tlw->IsActive(); }, 2s);
-  }
-  wxUIActionSimulator sim;
-  sim.MouseMove(window->ClientToScreen(client));
-  Pump(50ms);
-}
-
-void ClickAt(wxWindow* window, wxPoint client, int button = wxMOUSE_BTN_LEFT) {
-  MoveTo(window, client);
-  wxUIActionSimulator sim;
-  sim.MouseClick(button);
-  Pump();
-}
-
-void DoubleClickAt(wxWindow* window, wxPoint client) {
-  MoveTo(window, client);
-  wxUIActionSimulator sim;
-  sim.MouseDblClick();
-  Pump();
-}
-
-void ClickOn(wxWindow* window) {
-  const wxSize s = window->GetClientSize();
-  ClickAt(window, {s.x / 2, s.y / 2});
-}
-
-// Keys for a menu once it is on the screen (a menu takes the keyboard only
-// when it has opened).
-void WhenMenuOpens(wxWindow* window, std::vector<int> keys) {
-  auto done = std::make_shared<bool>(false);
-  window->Bind(wxEVT_MENU_OPEN, [window, keys, done](wxMenuEvent& event) {
-    event.Skip();
-    if (*done) return;
-    *done = true;
-    window->CallAfter([keys] {
-      wxUIActionSimulator sim;
-      for (int k : keys) sim.Char(k);
-    });
-  });
-}
-
-void ClickTool(wxAuiToolBar* bar, int command) {
-  const int id = CommandToMenuId(command) ? CommandToMenuId(command) : command;
-  const wxRect rect = bar->GetToolRect(id);
-  ASSERT_FALSE(rect.IsEmpty()) << "tool " << command << " is not on the bar";
-  ClickAt(bar, rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2));
-}
-
 // ------------------------------------------------------------ reading
-
-CPropertiesSheetDialog* ShownSheet() {
-  for (wxWindow* w : wxTopLevelWindows)
-    if (auto* sheet = dynamic_cast<CPropertiesSheetDialog*>(w); sheet && sheet->IsShown())
-      return sheet;
-  return nullptr;
-}
-
-int ShownSheetKind() {
-  CPropertiesSheetDialog* sheet = ShownSheet();
-  return sheet ? sheet->GetSheet().GetKind() : -1;
-}
 
 // A click on a notebook's tab: the tab under the pointer, found as the
 // toolkit hit-tests it.
@@ -190,12 +81,6 @@ void ClickTab(int pageKind) {
 
 CDeviceTreeWindow* Tree() { return dynamic_cast<CDeviceTreeWindow*>(g_child->GetDeviceTreePane()); }
 CPageView* Canvas() { return dynamic_cast<CPageView*>(g_child->GetCanvasPane()); }
-
-wxPoint ItemPoint(wxTreeCtrl* tree, wxTreeItemId item) {
-  wxRect rect;
-  EXPECT_TRUE(tree->GetBoundingRect(item, rect, true));
-  return rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2);
-}
 
 std::string Describe(wxWindow* w) {
   std::string text = wxString(w->GetClassInfo()->GetClassName()).utf8_string();
@@ -242,6 +127,15 @@ void Settle(wxWindow* window) {
 }
 
 CDataManager* Model() { return g_child->GetDocument()->GetDataManager(); }
+
+// A click on the main window's status bar at its left end ("Ready"), so
+// the main window takes the keyboard: the properties window, kept inside
+// the screen, may cover the bar's middle.
+void ClickStatusBar(CMainFrame* frame) {
+  wxWindow* bar = frame->GetStatusBar();
+  ASSERT_NE(bar, nullptr);
+  ClickAt(bar, {20, bar->GetClientSize().y / 2});
+}
 
 // ------------------------------------------------------------------ steps
 
@@ -402,7 +296,7 @@ TEST(FirstShow, MyDatabaseShowsEveryControlOnBothPages) {
     ASSERT_TRUE(PumpUntil([&] { return deviceSheetSeen; }, 10s));
     ClickOn(sheet->FindWindow(wxID_CLOSE));
   });
-  ClickOn(frame->GetStatusBar());  // the main window takes the keyboard
+  ClickStatusBar(frame);
   WhenMenuOpens(frame, {'d'});     // My &Database...
   Key('T', wxMOD_ALT);
   ASSERT_TRUE(PumpUntil([&] { return seen; }, 20s));
@@ -418,7 +312,7 @@ TEST(FirstShow, MyDatabaseShowsEveryControlOnBothPages) {
 // The device functions window from the Tools menu, with its "?".
 TEST(FirstShow, TheDeviceFunctionsWindowShowsEveryControl) {
   CMainFrame* frame = g_app->GetMainFrame();
-  ClickOn(frame->GetStatusBar());
+  ClickStatusBar(frame);
   WhenMenuOpens(frame, {'f'});  // Device &functions
   Key('T', wxMOD_ALT);
   CDeviceFunctionsDlg* window = nullptr;
@@ -433,141 +327,20 @@ TEST(FirstShow, TheDeviceFunctionsWindowShowsEveryControl) {
   ASSERT_NE(window->FindWindow(IDC_IR_INFO), nullptr);
   ExpectEveryControlInside(window, "first shown");
   Shot("07-device-functions");
-  ClickOn(frame->GetStatusBar());
+  ClickStatusBar(frame);
   WhenMenuOpens(frame, {'f'});
   Key('T', wxMOD_ALT);
   EXPECT_TRUE(PumpUntil([&] { return !window->IsShown(); }, 10s));
 }
 
-// ------------------------------------------------------------------ set-up
-
-void MakeDatabase(const fs::path& file) {
-  std::ostringstream sql;
-  irdb::tagFactoryGenOptions options;
-  irdb::WriteDatabaseSql(sql, options);
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-  char* error = nullptr;
-  EXPECT_EQ(sqlite3_exec(db, sql.str().c_str(), nullptr, nullptr, &error), SQLITE_OK)
-      << (error ? error : "");
-  sqlite3_free(error);
-  sqlite3_close(db);
-}
-
-// A fresh home and an installed, read-only program folder.
-void PrepareFolders() {
-  const char* home = std::getenv("KP_TEST_HOME");
-  g_root = fs::path(home ? home : "/tmp/kp-firstshow-gui");
-  for (const char* sub : {"program", "data", "config", "odbc"}) {
-    if (fs::exists(g_root / sub)) ::chmod((g_root / sub).c_str(), 0755);
-    fs::remove_all(g_root / sub);
-  }
-  fs::create_directories(g_root);
-  g_program = g_root / "program";
-  g_config = g_root / "config";
-  g_work = g_root / "data" / "Veltrin" / "Veltrin Kelvora Plus";
-  ::setenv("XDG_CONFIG_HOME", g_config.c_str(), 1);
-  ::setenv("XDG_DATA_HOME", (g_root / "data").c_str(), 1);
-  ::setenv("HOME", g_root.c_str(), 1);
-  ::unsetenv("KP_WORKING_FOLDER");
-  fs::copy(KP_STAGED_PROGRAM_FOLDER, g_program, fs::copy_options::recursive);
-  fs::create_directories(g_program / "Database");
-  MakeDatabase(g_program / "Database" / "ComponentDatabase.db");
-  // The settings of a user who moved the properties window below the
-  // canvas, beside the device tree, last time (a virtual display has no
-  // window manager to move it with); everything else as installed.
-  {
-    std::ifstream in(g_program / "registry-defaults.ini");
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string settings = text.str();
-    const std::pair<std::string, std::string> places[] = {{"Property Position X=", "200"},
-                                                          {"Property Position Y=", "600"}};
-    for (const auto& [name, value] : places) {
-      const std::size_t at = settings.find(name + "dword:0");
-      ASSERT_NE(at, std::string::npos) << name;
-      settings.replace(at, name.size() + 7, name + "dword:" + value);
-    }
-    fs::create_directories(g_config / "Veltrin");
-    std::ofstream(g_config / "Veltrin" / "registry.ini") << settings;
-  }
-  ::chmod(g_program.c_str(), 0555);
-  ::setenv("KP_PROGRAM_FOLDER", g_program.c_str(), 1);
-  galgen::SetUpPrivateOdbc(g_root / "odbc", g_work);
-}
-
-void FailOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
-                  const wxString& msg) {
-  ADD_FAILURE() << file << ":" << line << " " << func << ": " << cond << " " << msg;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::setvbuf(stdout, nullptr, _IONBF, 0);
-  ::testing::InitGoogleTest(&argc, argv);
-  // A window left waiting for input ends the run instead of hanging it.
-  std::thread([] {
-    std::this_thread::sleep_for(std::chrono::minutes(4));
-    std::fprintf(stderr, "test_first_show_gui: stopped, a window waited for input\n");
-    std::_Exit(3);
-  }).detach();
-  if (!std::getenv("DISPLAY")) {
-    std::fprintf(stderr, "test_first_show_gui needs a display\n");
-    return 1;
-  }
-  wxSetAssertHandler(&FailOnAssert);
-  PrepareFolders();
-  if (::testing::Test::HasFatalFailure()) return 1;
-
-  // The installed program's start: the views it shows, its own application
-  // object and start-up.
-  RegisterEditorViews();
-  char name[] = "kelvora-plus";
-  char splash[] = "--no-splash";
-  char* args[] = {name, splash, nullptr};
-  int count = 2;
-  g_app = new CEditorApp();
-  wxApp::SetInstance(g_app);
-  if (!wxEntryStart(count, args)) {
-    std::fprintf(stderr, "cannot start the windowing toolkit\n");
-    return 1;
-  }
-  wxGUIEventLoop loop;
-  wxEventLoopBase::SetActive(&loop);
-  int result = 1;
-  {
-    CModalDriver dialogs;
-    g_dialogs = &dialogs;
-    if (!g_app->CallOnInit()) {
-      std::fprintf(stderr, "the editor did not start: %s\n", g_app->GetStartError().c_str());
-    } else {
-      g_app->GetMainFrame()->Raise();
-      PumpUntil(
-          [] {
-            return !g_app->GetLoaders().IsGalleryLoaderRunning() &&
-                   !g_app->GetLoaders().IsDatabaseLoaderRunning();
-          },
-          60s);
-      Pump(300ms);
-      result = RUN_ALL_TESTS();
-    }
-    // The rest closes without questions.
-    dialogs.answer = wxID_NO;
-    dialogs.action = [](wxDialog*) { Key(WXK_ESCAPE); };
-    if (CMainFrame* frame = g_app->GetMainFrame()) {
-      for (CChildFrame* c : frame->GetChildFrames()) c->GetDocument()->SetModifiedFlag(false);
-      frame->Raise();
-      Pump();
-      Key('Q', wxMOD_CONTROL);
-      PumpUntil([] { return g_app->GetMainFrame() == nullptr; }, 30s);
-      g_app->OnExit();
-    }
-    wxTheApp->ProcessPendingEvents();
-    g_dialogs = nullptr;
-  }
-  wxEventLoopBase::SetActive(nullptr);
-  ::chmod(g_program.c_str(), 0755);
-  wxEntryCleanup();
-  return result;
+  editorgui::tagProgram program;
+  program.name = "test_first_show_gui";
+  program.home = "/tmp/kp-firstshow-gui";
+  program.artifacts = KP_FIRSTSHOW_ARTIFACTS;
+  program.propertiesY = 600;
+  program.stopAfter = std::chrono::minutes(4);
+  return editorgui::Main(argc, argv, program);
 }

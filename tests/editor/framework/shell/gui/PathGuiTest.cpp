@@ -13,15 +13,9 @@
 //
 // The tests run in their order and build on each other; each saves a picture
 // of the screen into the artifacts folder.
-#include <cairo.h>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
-#include <sys/stat.h>
 #include <wx/aui/auibar.h>
 #include <wx/button.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
-#include <wx/evtloop.h>
 #include <wx/filedlg.h>
 #include <wx/mstream.h>
 #include <wx/radiobut.h>
@@ -36,7 +30,6 @@
 #include <cctype>
 #include <chrono>
 #include <map>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -44,25 +37,19 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #ifdef BINFORGE_LIB
 #include "BinaryCheck.h"
 #endif
-#include "GuiPump.h"
-#include "ModalDriver.h"
-#include "database/tools/FactoryGen.h"
+#include "EditorGuiKit.h"
 #include "dialogs/actions/ActionDialogsWx.h"
 #include "dialogs/ircode/AliasDlg.h"
 #include "dialogs/ircode/IrCodeDialogs.h"
 #include "dialogs/ircode/ProtocolSheet.h"
 #include "framework/shell/core/MainCommands.h"
 #include "framework/shell/ui/ChildFrame.h"
-#include "framework/shell/ui/EditorApp.h"
-#include "framework/shell/ui/EditorViews.h"
 #include "framework/shell/ui/MainFrame.h"
-#include "gallery/tools/OdbcSandbox.h"
 #include "linkwell/BasicIrCode.h"
 #include "linkwell/Conversions.h"
 #include "linkwell/VirtualRemote.h"
@@ -93,14 +80,9 @@
 #include "simulator/ui/SimulatorDlg.h"
 #endif
 
-namespace fs = std::filesystem;
-using namespace std::chrono_literals;
+using namespace editorgui;
 
 namespace {
-
-fs::path g_root, g_program, g_work, g_config;
-CEditorApp* g_app = nullptr;
-CModalDriver* g_dialogs = nullptr;
 
 // What the steps share: the project window and what the user made in it.
 CChildFrame* g_child = nullptr;
@@ -109,87 +91,7 @@ CPageElement* g_page = nullptr;
 CButtonElement* g_button = nullptr;
 wxTreeItemId g_deviceItem, g_pageItem;
 
-using guitest::PumpUntil;
-using guitest::Pump;
-
-// A picture of the whole screen into the artifacts folder.
-void Shot(const std::string& name) {
-  Pump();
-  const wxSize size = wxGetDisplaySize();
-  wxBitmap shot(size);
-  wxScreenDC screen;
-  // The screen's surface keeps what it read last unless told of the change.
-  if (void* context = screen.GetImpl()->GetCairoContext())
-    cairo_surface_mark_dirty(cairo_get_target(static_cast<cairo_t*>(context)));
-  {
-    wxMemoryDC memory(shot);
-    memory.Blit(0, 0, size.x, size.y, &screen, 0, 0);
-  }
-  fs::create_directories(KP_PATH_ARTIFACTS);
-  shot.SaveFile((fs::path(KP_PATH_ARTIFACTS) / (name + ".png")).string(), wxBITMAP_TYPE_PNG);
-}
-
 // ---------------------------------------------------------------- input
-
-void MoveTo(wxWindow* window, wxPoint client) {
-  // What a window manager does on a click into another top-level window:
-  // it takes the keyboard. The virtual display has no window manager.
-  wxWindow* top = wxGetTopLevelParent(window);
-  if (auto* tlw = dynamic_cast<wxTopLevelWindow*>(top); tlw && !tlw->IsActive()) {
-    tlw->Raise();
-    PumpUntil([tlw] { return tlw->IsActive(); }, 2s);
-  }
-  wxUIActionSimulator sim;
-  sim.MouseMove(window->ClientToScreen(client));
-  Pump(50ms);
-}
-
-void ClickAt(wxWindow* window, wxPoint client, int button = wxMOUSE_BTN_LEFT) {
-  MoveTo(window, client);
-  wxUIActionSimulator sim;
-  sim.MouseClick(button);
-  Pump();
-}
-
-void DoubleClickAt(wxWindow* window, wxPoint client) {
-  MoveTo(window, client);
-  wxUIActionSimulator sim;
-  sim.MouseDblClick();
-  Pump();
-}
-
-wxPoint Centre(wxWindow* window) {
-  const wxSize s = window->GetClientSize();
-  return {s.x / 2, s.y / 2};
-}
-
-void ClickOn(wxWindow* window) { ClickAt(window, Centre(window)); }
-
-using guitest::Key;
-
-using guitest::Type;
-
-// Replaces what a text field holds by typing, as a user does.
-void TypeInto(wxWindow* field, const char* text) {
-  ClickOn(field);
-  Key('A', wxMOD_CONTROL);
-  Type(text);
-}
-
-// Keys for a menu once it is on the screen (a menu takes the keyboard only
-// when it has opened).
-void WhenMenuOpens(wxWindow* window, std::vector<int> keys) {
-  auto done = std::make_shared<bool>(false);
-  window->Bind(wxEVT_MENU_OPEN, [window, keys, done](wxMenuEvent& event) {
-    event.Skip();
-    if (*done) return;
-    *done = true;
-    window->CallAfter([keys] {
-      wxUIActionSimulator sim;
-      for (int k : keys) sim.Char(k);
-    });
-  });
-}
 
 // Keys for a chain of menus: each one is sent when the next menu has opened
 // (a menu, then its submenu).
@@ -207,21 +109,7 @@ void WhenMenusOpen(wxWindow* window, std::vector<int> keys) {
   });
 }
 
-void ClickTool(wxAuiToolBar* bar, int command) {
-  const int id = CommandToMenuId(command) ? CommandToMenuId(command) : command;
-  const wxRect rect = bar->GetToolRect(id);
-  ASSERT_FALSE(rect.IsEmpty()) << "tool " << command << " is not on the bar";
-  ClickAt(bar, rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2));
-}
-
 // ------------------------------------------------------------ reading
-
-CPropertiesSheetDialog* ShownSheet() {
-  for (wxWindow* w : wxTopLevelWindows)
-    if (auto* sheet = dynamic_cast<CPropertiesSheetDialog*>(w); sheet && sheet->IsShown())
-      return sheet;
-  return nullptr;
-}
 
 // How many properties windows are on the screen (one at most).
 int ShownSheetCount() {
@@ -229,11 +117,6 @@ int ShownSheetCount() {
   for (wxWindow* w : wxTopLevelWindows)
     if (auto* sheet = dynamic_cast<CPropertiesSheetDialog*>(w); sheet && sheet->IsShown()) ++shown;
   return shown;
-}
-
-int ShownSheetKind() {
-  CPropertiesSheetDialog* sheet = ShownSheet();
-  return sheet ? sheet->GetSheet().GetKind() : -1;
 }
 
 wxNotebook* SheetBook(CPropertiesSheetDialog* sheet) {
@@ -273,12 +156,6 @@ T* SheetControl(const char* name) {
 
 CDeviceTreeWindow* Tree() { return dynamic_cast<CDeviceTreeWindow*>(g_child->GetDeviceTreePane()); }
 CPageView* Canvas() { return dynamic_cast<CPageView*>(g_child->GetCanvasPane()); }
-
-wxPoint ItemPoint(wxTreeCtrl* tree, wxTreeItemId item) {
-  wxRect rect;
-  EXPECT_TRUE(tree->GetBoundingRect(item, rect, true));
-  return rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2);
-}
 
 // What the properties window shows: the selection it read last.
 void Shown(CDeviceElement*& device, CPageElement*& page, CDataElement*& element) {
@@ -1196,139 +1073,19 @@ TEST(EditorPath, UndoInAFreshProjectBackToAnEmptyPage) {
   Shot("20-undone");
 }
 
-// ------------------------------------------------------------------ set-up
-
-void MakeDatabase(const fs::path& file) {
-  std::ostringstream sql;
-  irdb::tagFactoryGenOptions options;
-  irdb::WriteDatabaseSql(sql, options);
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-  char* error = nullptr;
-  EXPECT_EQ(sqlite3_exec(db, sql.str().c_str(), nullptr, nullptr, &error), SQLITE_OK)
-      << (error ? error : "");
-  sqlite3_free(error);
-  sqlite3_close(db);
-}
-
-// A fresh home and an installed, read-only program folder.
-void PrepareFolders() {
-  const char* home = std::getenv("KP_TEST_HOME");
-  g_root = fs::path(home ? home : "/tmp/kp-path-gui");
-  for (const char* sub : {"program", "data", "config", "odbc"}) {
-    if (fs::exists(g_root / sub)) ::chmod((g_root / sub).c_str(), 0755);
-    fs::remove_all(g_root / sub);
-  }
-  fs::create_directories(g_root);
-  g_program = g_root / "program";
-  g_config = g_root / "config";
-  g_work = g_root / "data" / "Veltrin" / "Veltrin Kelvora Plus";
-  ::setenv("XDG_CONFIG_HOME", g_config.c_str(), 1);
-  ::setenv("XDG_DATA_HOME", (g_root / "data").c_str(), 1);
-  ::setenv("HOME", g_root.c_str(), 1);
-  ::unsetenv("KP_WORKING_FOLDER");
-  fs::copy(KP_STAGED_PROGRAM_FOLDER, g_program, fs::copy_options::recursive);
-  fs::create_directories(g_program / "Database");
-  MakeDatabase(g_program / "Database" / "ComponentDatabase.db");
-  // The settings of a user who moved the properties window below the
-  // canvas, beside the device tree, last time (a virtual display has no
-  // window manager to move it with).
-  {
-    std::ifstream in(g_program / "registry-defaults.ini");
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string settings = text.str();
-    for (const auto& [name, value] : {std::pair<std::string, std::string>{"Property Position X=", "200"},
-                                      {"Property Position Y=", "600"}}) {
-      const std::size_t at = settings.find(name + "dword:0");
-      ASSERT_NE(at, std::string::npos) << name;
-      settings.replace(at, name.size() + 7, name + "dword:" + value);
-    }
-    fs::create_directories(g_config / "Veltrin");
-    std::ofstream(g_config / "Veltrin" / "registry.ini") << settings;
-  }
-  ::chmod(g_program.c_str(), 0555);
-  ::setenv("KP_PROGRAM_FOLDER", g_program.c_str(), 1);
-  galgen::SetUpPrivateOdbc(g_root / "odbc", g_work);
-}
-
-void FailOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
-                  const wxString& msg) {
-  ADD_FAILURE() << file << ":" << line << " " << func << ": " << cond << " " << msg;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  // What ran is kept even when the run is stopped.
-  std::setvbuf(stdout, nullptr, _IONBF, 0);
-  ::testing::InitGoogleTest(&argc, argv);
-  // A window left waiting for input ends the run instead of hanging it.
-  std::thread([] {
-    std::this_thread::sleep_for(std::chrono::minutes(9));
-    std::fprintf(stderr, "test_editor_path_gui: stopped, a window waited for input\n");
-    std::_Exit(3);
-  }).detach();
-  if (!std::getenv("DISPLAY")) {
-    std::fprintf(stderr, "test_editor_path_gui needs a display\n");
-    return 1;
-  }
-  wxSetAssertHandler(&FailOnAssert);
-  PrepareFolders();
+  editorgui::tagProgram program;
+  program.name = "test_editor_path_gui";
+  program.home = "/tmp/kp-path-gui";
+  program.artifacts = KP_PATH_ARTIFACTS;
+  program.propertiesY = 600;
 #ifdef BINFORGE_LIB
   // The compiler where the installed program finds it.
-  linkwell::SetConversionLibraryPath(linkwell::enumConversionLibrary::BinForge, BINFORGE_LIB);
+  program.setUp = [] {
+    linkwell::SetConversionLibraryPath(linkwell::enumConversionLibrary::BinForge, BINFORGE_LIB);
+  };
 #endif
-  if (::testing::Test::HasFatalFailure()) return 1;
-
-  // The installed program's start: the views it shows, its own application
-  // object and start-up.
-  RegisterEditorViews();
-  char name[] = "kelvora-plus";
-  char splash[] = "--no-splash";
-  char* args[] = {name, splash, nullptr};
-  int count = 2;
-  g_app = new CEditorApp();
-  wxApp::SetInstance(g_app);
-  if (!wxEntryStart(count, args)) {
-    std::fprintf(stderr, "cannot start the windowing toolkit\n");
-    return 1;
-  }
-  wxGUIEventLoop loop;
-  wxEventLoopBase::SetActive(&loop);
-  int result = 1;
-  {
-    CModalDriver dialogs;
-    g_dialogs = &dialogs;
-    if (!g_app->CallOnInit()) {
-      std::fprintf(stderr, "the editor did not start: %s\n", g_app->GetStartError().c_str());
-    } else {
-      // The window the user works in takes the keyboard.
-      g_app->GetMainFrame()->Raise();
-      PumpUntil([] {
-        return !g_app->GetLoaders().IsGalleryLoaderRunning() &&
-               !g_app->GetLoaders().IsDatabaseLoaderRunning();
-      }, 60s);
-      Pump(300ms);
-      result = RUN_ALL_TESTS();
-    }
-    // The rest closes without questions.
-    dialogs.answer = wxID_NO;
-    dialogs.action = [](wxDialog*) { Key(WXK_ESCAPE); };
-    if (CMainFrame* frame = g_app->GetMainFrame()) {
-      for (CChildFrame* c : frame->GetChildFrames()) c->GetDocument()->SetModifiedFlag(false);
-      // Closed as the user closes it: Exit from its key.
-      frame->Raise();
-      Pump();
-      Key('Q', wxMOD_CONTROL);
-      PumpUntil([] { return g_app->GetMainFrame() == nullptr; }, 30s);
-      g_app->OnExit();
-    }
-    wxTheApp->ProcessPendingEvents();
-    g_dialogs = nullptr;
-  }
-  wxEventLoopBase::SetActive(nullptr);
-  ::chmod(g_program.c_str(), 0755);
-  wxEntryCleanup();
-  return result;
+  return editorgui::Main(argc, argv, program);
 }

@@ -1,52 +1,31 @@
-// The properties window tests drive the running editor: the program's own
-// start-up in a fresh home folder with an installed, read-only program
-// folder; each test opens a project of its own (written by the program's
-// save) and works with the pointer and the keyboard only (X input events, so
-// focus, activation and hit-testing happen as for a user) through the real
-// device tree, page canvas and properties window, reading what they show.
+// The properties window tests drive the running editor (see EditorGuiKit.h):
+// each test opens a project of its own (written by the program's save) and
+// works with the pointer and the keyboard only through the real device tree,
+// page canvas and properties window, reading what they show.
 // A test program that includes this defines its tests and calls
 // editorgui::Main from its own main.
 #pragma once
 
-#include <cairo.h>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
-#include <sys/stat.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
-#include <wx/evtloop.h>
 #include <wx/choice.h>
 #include <wx/listctrl.h>
 #include <wx/renderer.h>
 #include <wx/notebook.h>
 #include <wx/textctrl.h>
-#include <wx/toplevel.h>
 #include <wx/treectrl.h>
 #include <wx/uiaction.h>
 
-#include <chrono>
-#include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <memory>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "FailOnWxAssert.h"
-#include "GuiPump.h"
-#include "ModalDriver.h"
-#include "database/tools/FactoryGen.h"
+#include "EditorGuiKit.h"
 #include "framework/shell/core/EditorDoc.h"
 #include "framework/shell/ui/ChildFrame.h"
-#include "framework/shell/ui/EditorApp.h"
-#include "framework/shell/ui/EditorViews.h"
 #include "framework/shell/ui/MainFrame.h"
-#include "gallery/tools/OdbcSandbox.h"
 #include "model/datamanager/DataManager.h"
 #include "model/datamodel/ButtonElement.h"
 #include "model/datamodel/DeviceElement.h"
@@ -61,89 +40,7 @@
 
 namespace editorgui {
 
-namespace fs = std::filesystem;
-using namespace std::chrono_literals;
-using guitest::Key;
-using guitest::Pump;
-using guitest::PumpUntil;
-using guitest::Type;
-
-inline fs::path g_root, g_program, g_work, g_config;
-inline CEditorApp* g_app = nullptr;
-inline CModalDriver* g_dialogs = nullptr;
-
 // ---------------------------------------------------------------- input
-
-// Puts the pointer over a client point of a window. A click into another
-// top-level window takes the keyboard, which a window manager would see to;
-// the virtual display has none.
-inline void MoveTo(wxWindow* window, wxPoint client) {
-  wxWindow* top = wxGetTopLevelParent(window);
-  if (auto* tlw = dynamic_cast<wxTopLevelWindow*>(top); tlw && !tlw->IsActive()) {
-    tlw->Raise();
-    PumpUntil([tlw] { return tlw->IsActive(); }, 2s);
-  }
-  wxUIActionSimulator sim;
-  sim.MouseMove(window->ClientToScreen(client));
-  Pump(50ms);
-}
-
-inline void ClickAt(wxWindow* window, wxPoint client, int button = wxMOUSE_BTN_LEFT) {
-  MoveTo(window, client);
-  wxUIActionSimulator sim;
-  sim.MouseClick(button);
-  Pump();
-}
-
-inline void DoubleClickAt(wxWindow* window, wxPoint client) {
-  MoveTo(window, client);
-  wxUIActionSimulator sim;
-  sim.MouseDblClick();
-  Pump();
-}
-
-inline wxPoint Centre(wxWindow* window) {
-  const wxSize s = window->GetClientSize();
-  return {s.x / 2, s.y / 2};
-}
-
-inline void ClickOn(wxWindow* window) {
-  ASSERT_NE(window, nullptr);
-  ClickAt(window, Centre(window));
-}
-
-// A click near the left edge of a control: a check box's box, a radio
-// button's circle.
-inline void ClickBox(wxWindow* window) {
-  ASSERT_NE(window, nullptr);
-  ClickAt(window, {8, window->GetSize().y / 2});
-}
-
-// Replaces what a text field holds by typing, as a user does.
-inline void TypeInto(wxWindow* field, const char* text) {
-  ASSERT_NE(field, nullptr);
-  ClickOn(field);
-  Key('A', wxMOD_CONTROL);
-  if (*text)
-    Type(text);
-  else
-    Key(WXK_DELETE);
-}
-
-// Keys for a menu once it is on the screen (a menu takes the keyboard only
-// when it has opened).
-inline void WhenMenuOpens(wxWindow* window, std::vector<int> keys) {
-  auto done = std::make_shared<bool>(false);
-  window->Bind(wxEVT_MENU_OPEN, [window, keys, done](wxMenuEvent& event) {
-    event.Skip();
-    if (*done) return;
-    *done = true;
-    window->CallAfter([keys] {
-      wxUIActionSimulator sim;
-      for (int k : keys) sim.Char(k);
-    });
-  });
-}
 
 // A command of the main window's menu bar, chosen with its keys: Alt and
 // the menu's letter, then the item's letter (and Return where two items
@@ -158,19 +55,6 @@ inline void MenuCommand(int menuLetter, std::vector<int> itemKeys) {
 // ------------------------------------------------------------ the project
 
 inline CMainFrame* Frame() { return g_app->GetMainFrame(); }
-
-// The properties window as the screen shows it.
-inline CPropertiesSheetDialog* ShownSheet() {
-  for (wxWindow* w : wxTopLevelWindows)
-    if (auto* sheet = dynamic_cast<CPropertiesSheetDialog*>(w); sheet && sheet->IsShown())
-      return sheet;
-  return nullptr;
-}
-
-inline int ShownSheetKind() {
-  CPropertiesSheetDialog* sheet = ShownSheet();
-  return sheet ? sheet->GetSheet().GetKind() : -1;
-}
 
 // Brings a page of the shown sheet forward with a click on its tab.
 inline void ClickTab(int pageKind) {
@@ -273,27 +157,8 @@ inline void Screenshot(const std::string& name) {
     wxClientDC client(d);
     memory.Blit(0, 0, size.x, size.y, &client, 0, 0);
   }
-  const fs::path out = g_root / "artifacts";
-  fs::create_directories(out);
-  EXPECT_TRUE(bitmap.ConvertToImage().SaveFile((out / name).string(), wxBITMAP_TYPE_PNG));
-}
-
-// A picture of the whole screen into the artifacts folder.
-inline void ScreenShot(const std::string& name) {
-  Pump(100ms);
-  const wxSize size = wxGetDisplaySize();
-  wxBitmap shot(size);
-  wxScreenDC screen;
-  // The screen's surface keeps what it read last unless told of the change.
-  if (void* context = screen.GetImpl()->GetCairoContext())
-    cairo_surface_mark_dirty(cairo_get_target(static_cast<cairo_t*>(context)));
-  {
-    wxMemoryDC memory(shot);
-    memory.Blit(0, 0, size.x, size.y, &screen, 0, 0);
-  }
-  const fs::path out = g_root / "artifacts";
-  fs::create_directories(out);
-  shot.SaveFile((out / (name + ".png")).string(), wxBITMAP_TYPE_PNG);
+  fs::create_directories(g_artifacts);
+  EXPECT_TRUE(bitmap.ConvertToImage().SaveFile((g_artifacts / name).string(), wxBITMAP_TYPE_PNG));
 }
 
 // The element a tree item stands for.
@@ -493,128 +358,5 @@ class EditorGuiTest : public ::testing::Test {
   CButtonElement* button = nullptr;
   CPanelElement* panel = nullptr;
 };
-
-// ------------------------------------------------------------------ set-up
-
-inline void MakeDatabase(const fs::path& file) {
-  std::ostringstream sql;
-  irdb::tagFactoryGenOptions options;
-  irdb::WriteDatabaseSql(sql, options);
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-  char* error = nullptr;
-  EXPECT_EQ(sqlite3_exec(db, sql.str().c_str(), nullptr, nullptr, &error), SQLITE_OK)
-      << (error ? error : "");
-  sqlite3_free(error);
-  sqlite3_close(db);
-}
-
-// A fresh home and an installed, read-only program folder; the properties
-// window placed below the canvas beside the device tree, where a user
-// moved it last time (a virtual display has no window manager to move it
-// with).
-inline void PrepareFolders(const char* fallback) {
-  const char* home = std::getenv("KP_TEST_HOME");
-  g_root = fs::path(home ? home : fallback);
-  for (const char* sub : {"program", "data", "config", "odbc", "projects", "artifacts"}) {
-    if (fs::exists(g_root / sub)) ::chmod((g_root / sub).c_str(), 0755);
-    fs::remove_all(g_root / sub);
-  }
-  fs::create_directories(g_root);
-  g_program = g_root / "program";
-  g_config = g_root / "config";
-  g_work = g_root / "data" / "Veltrin" / "Veltrin Kelvora Plus";
-  ::setenv("XDG_CONFIG_HOME", g_config.c_str(), 1);
-  ::setenv("XDG_DATA_HOME", (g_root / "data").c_str(), 1);
-  ::setenv("HOME", g_root.c_str(), 1);
-  ::unsetenv("KP_WORKING_FOLDER");
-  fs::copy(KP_STAGED_PROGRAM_FOLDER, g_program, fs::copy_options::recursive);
-  fs::create_directories(g_program / "Database");
-  MakeDatabase(g_program / "Database" / "ComponentDatabase.db");
-  {
-    std::ifstream in(g_program / "registry-defaults.ini");
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string settings = text.str();
-    for (const auto& [name, value] :
-         {std::pair<std::string, std::string>{"Property Position X=", "200"},
-          {"Property Position Y=", "400"}}) {
-      const std::size_t at = settings.find(name + "dword:0");
-      ASSERT_NE(at, std::string::npos) << name;
-      settings.replace(at, name.size() + 7, name + "dword:" + value);
-    }
-    fs::create_directories(g_config / "Veltrin");
-    std::ofstream(g_config / "Veltrin" / "registry.ini") << settings;
-  }
-  ::chmod(g_program.c_str(), 0555);
-  ::setenv("KP_PROGRAM_FOLDER", g_program.c_str(), 1);
-  galgen::SetUpPrivateOdbc(g_root / "odbc", g_work);
-}
-
-// The installed program's start (its views, its application object and
-// start-up), the tests, then Exit from its key.
-inline int Main(int argc, char** argv, const char* name) {
-  std::setvbuf(stdout, nullptr, _IONBF, 0);
-  ::testing::InitGoogleTest(&argc, argv);
-  // A window left waiting for input ends the run instead of hanging it.
-  std::thread([name] {
-    std::this_thread::sleep_for(std::chrono::minutes(9));
-    std::fprintf(stderr, "%s: stopped, a window waited for input\n", name);
-    std::_Exit(3);
-  }).detach();
-  if (!std::getenv("DISPLAY")) {
-    std::fprintf(stderr, "%s needs a display\n", name);
-    return 1;
-  }
-  wxtest::FailOnToolkitAssertions();
-  PrepareFolders((std::string("/tmp/") + name).c_str());
-  if (::testing::Test::HasFatalFailure()) return 1;
-
-  RegisterEditorViews();
-  char program[] = "kelvora-plus";
-  char splash[] = "--no-splash";
-  char* args[] = {program, splash, nullptr};
-  int count = 2;
-  g_app = new CEditorApp();
-  wxApp::SetInstance(g_app);
-  if (!wxEntryStart(count, args)) {
-    std::fprintf(stderr, "cannot start the windowing toolkit\n");
-    return 1;
-  }
-  wxGUIEventLoop loop;
-  wxEventLoopBase::SetActive(&loop);
-  int result = 1;
-  {
-    CModalDriver dialogs;
-    g_dialogs = &dialogs;
-    if (!g_app->CallOnInit()) {
-      std::fprintf(stderr, "the editor did not start: %s\n", g_app->GetStartError().c_str());
-    } else {
-      g_app->GetMainFrame()->Raise();
-      PumpUntil([] {
-        return !g_app->GetLoaders().IsGalleryLoaderRunning() &&
-               !g_app->GetLoaders().IsDatabaseLoaderRunning();
-      }, 60s);
-      Pump(300ms);
-      result = RUN_ALL_TESTS();
-    }
-    dialogs.answer = wxID_NO;
-    dialogs.action = [](wxDialog*) { Key(WXK_ESCAPE); };
-    if (CMainFrame* frame = g_app->GetMainFrame()) {
-      for (CChildFrame* c : frame->GetChildFrames()) c->GetDocument()->SetModifiedFlag(false);
-      frame->Raise();
-      Pump();
-      Key('Q', wxMOD_CONTROL);
-      PumpUntil([] { return g_app->GetMainFrame() == nullptr; }, 30s);
-      g_app->OnExit();
-    }
-    wxTheApp->ProcessPendingEvents();
-    g_dialogs = nullptr;
-  }
-  wxEventLoopBase::SetActive(nullptr);
-  ::chmod(g_program.c_str(), 0755);
-  wxEntryCleanup();
-  return result;
-}
 
 }  // namespace editorgui

@@ -1,0 +1,334 @@
+// For GUI test programs that start the real editor: the installed program's
+// start-up in a fresh home folder with a staged, read-only program folder,
+// the dialogs driven by a CModalDriver, then the tests, then Exit from its
+// key. The tests work with the pointer and the keyboard only (X input
+// events, so focus, activation and hit-testing happen as for a user) and
+// save pictures of the screen.
+//
+// A test program includes this, defines its tests and calls editorgui::Main
+// from its own main with what sets it apart (its name, home, artifacts
+// folder, where the properties window was left, its own set-up).
+#pragma once
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <wx/aui/auibar.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/evtloop.h>
+#include <wx/toplevel.h>
+#include <wx/treectrl.h>
+#include <wx/uiaction.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "FailOnWxAssert.h"
+#include "GuiPump.h"
+#include "ModalDriver.h"
+#include "database/tools/FactoryGen.h"
+#include "framework/shell/core/EditorDoc.h"
+#include "framework/shell/core/MainCommands.h"
+#include "framework/shell/ui/ChildFrame.h"
+#include "framework/shell/ui/EditorApp.h"
+#include "framework/shell/ui/EditorViews.h"
+#include "framework/shell/ui/MainFrame.h"
+#include "gallery/tools/OdbcSandbox.h"
+#include "propertypages/ui/SheetWindow.h"
+
+namespace editorgui {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using guitest::Key;
+using guitest::Pump;
+using guitest::PumpUntil;
+using guitest::Type;
+
+inline fs::path g_root, g_program, g_work, g_config;
+// Where the pictures of the screen go.
+inline fs::path g_artifacts;
+inline CEditorApp* g_app = nullptr;
+inline CModalDriver* g_dialogs = nullptr;
+
+// ---------------------------------------------------------------- input
+
+// Puts the pointer over a client point of a window. A click into another
+// top-level window takes the keyboard, which a window manager would see to;
+// the virtual display has none.
+inline void MoveTo(wxWindow* window, wxPoint client) {
+  wxWindow* top = wxGetTopLevelParent(window);
+  if (auto* tlw = dynamic_cast<wxTopLevelWindow*>(top); tlw && !tlw->IsActive()) {
+    tlw->Raise();
+    PumpUntil([tlw] { return tlw->IsActive(); }, 2s);
+  }
+  wxUIActionSimulator sim;
+  sim.MouseMove(window->ClientToScreen(client));
+  Pump(50ms);
+}
+
+inline void ClickAt(wxWindow* window, wxPoint client, int button = wxMOUSE_BTN_LEFT) {
+  MoveTo(window, client);
+  wxUIActionSimulator sim;
+  sim.MouseClick(button);
+  Pump();
+}
+
+inline void DoubleClickAt(wxWindow* window, wxPoint client) {
+  MoveTo(window, client);
+  wxUIActionSimulator sim;
+  sim.MouseDblClick();
+  Pump();
+}
+
+inline wxPoint Centre(wxWindow* window) {
+  const wxSize s = window->GetClientSize();
+  return {s.x / 2, s.y / 2};
+}
+
+inline void ClickOn(wxWindow* window) {
+  ASSERT_NE(window, nullptr);
+  ClickAt(window, Centre(window));
+}
+
+// A click near the left edge of a control: a check box's box, a radio
+// button's circle.
+inline void ClickBox(wxWindow* window) {
+  ASSERT_NE(window, nullptr);
+  ClickAt(window, {8, window->GetSize().y / 2});
+}
+
+// Replaces what a text field holds by typing, as a user does.
+inline void TypeInto(wxWindow* field, const char* text) {
+  ASSERT_NE(field, nullptr);
+  ClickOn(field);
+  Key('A', wxMOD_CONTROL);
+  if (*text)
+    Type(text);
+  else
+    Key(WXK_DELETE);
+}
+
+// Keys for a menu once it is on the screen (a menu takes the keyboard only
+// when it has opened).
+inline void WhenMenuOpens(wxWindow* window, std::vector<int> keys) {
+  auto done = std::make_shared<bool>(false);
+  window->Bind(wxEVT_MENU_OPEN, [window, keys, done](wxMenuEvent& event) {
+    event.Skip();
+    if (*done) return;
+    *done = true;
+    window->CallAfter([keys] {
+      wxUIActionSimulator sim;
+      for (int k : keys) sim.Char(k);
+    });
+  });
+}
+
+// A click on a tool bar's tool for a command.
+inline void ClickTool(wxAuiToolBar* bar, int command) {
+  const int id = CommandToMenuId(command) ? CommandToMenuId(command) : command;
+  const wxRect rect = bar->GetToolRect(id);
+  ASSERT_FALSE(rect.IsEmpty()) << "tool " << command << " is not on the bar";
+  ClickAt(bar, rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2));
+}
+
+// ------------------------------------------------------------ reading
+
+// The centre of a tree item's text, where a click selects it.
+inline wxPoint ItemPoint(wxTreeCtrl* tree, wxTreeItemId item) {
+  wxRect rect;
+  EXPECT_TRUE(tree->GetBoundingRect(item, rect, true));
+  return rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2);
+}
+
+// The properties window as the screen shows it.
+inline CPropertiesSheetDialog* ShownSheet() {
+  for (wxWindow* w : wxTopLevelWindows)
+    if (auto* sheet = dynamic_cast<CPropertiesSheetDialog*>(w); sheet && sheet->IsShown())
+      return sheet;
+  return nullptr;
+}
+
+inline int ShownSheetKind() {
+  CPropertiesSheetDialog* sheet = ShownSheet();
+  return sheet ? sheet->GetSheet().GetKind() : -1;
+}
+
+// A picture of the whole screen into the artifacts folder.
+inline void Shot(const std::string& name) {
+  Pump();
+  const wxSize size = wxGetDisplaySize();
+  wxBitmap shot(size);
+  wxScreenDC screen;
+  // The screen's surface keeps what it read last unless told of the change.
+  if (void* context = screen.GetImpl()->GetCairoContext())
+    cairo_surface_mark_dirty(cairo_get_target(static_cast<cairo_t*>(context)));
+  {
+    wxMemoryDC memory(shot);
+    memory.Blit(0, 0, size.x, size.y, &screen, 0, 0);
+  }
+  fs::create_directories(g_artifacts);
+  shot.SaveFile((g_artifacts / (name + ".png")).string(), wxBITMAP_TYPE_PNG);
+}
+
+// ------------------------------------------------------------------ set-up
+
+// What sets a test program apart.
+struct tagProgram {
+  // In the program's messages.
+  const char* name = "";
+  // The home folder when the test run gives none (KP_TEST_HOME).
+  const char* home = "";
+  // Where the pictures go; empty for "artifacts" in the home folder.
+  fs::path artifacts;
+  // Where the user left the properties window last time: below the
+  // canvas, beside the device tree (a virtual display has no window
+  // manager to move it with).
+  int propertiesX = 200;
+  int propertiesY = 400;
+  // A window left waiting for input ends the run after this.
+  std::chrono::minutes stopAfter{9};
+  // Run once the folders are ready, before the program starts.
+  std::function<void()> setUp;
+};
+
+inline void MakeDatabase(const fs::path& file) {
+  std::ostringstream sql;
+  irdb::tagFactoryGenOptions options;
+  irdb::WriteDatabaseSql(sql, options);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  char* error = nullptr;
+  EXPECT_EQ(sqlite3_exec(db, sql.str().c_str(), nullptr, nullptr, &error), SQLITE_OK)
+      << (error ? error : "");
+  sqlite3_free(error);
+  sqlite3_close(db);
+}
+
+// A fresh home and an installed, read-only program folder; the settings of
+// a user who moved the properties window, everything else as installed.
+inline void PrepareFolders(const tagProgram& program) {
+  const char* home = std::getenv("KP_TEST_HOME");
+  g_root = fs::path(home ? home : program.home);
+  for (const char* sub : {"program", "data", "config", "odbc", "projects", "artifacts"}) {
+    if (fs::exists(g_root / sub)) ::chmod((g_root / sub).c_str(), 0755);
+    fs::remove_all(g_root / sub);
+  }
+  fs::create_directories(g_root);
+  g_program = g_root / "program";
+  g_config = g_root / "config";
+  g_work = g_root / "data" / "Veltrin" / "Veltrin Kelvora Plus";
+  g_artifacts = program.artifacts.empty() ? g_root / "artifacts" : program.artifacts;
+  ::setenv("XDG_CONFIG_HOME", g_config.c_str(), 1);
+  ::setenv("XDG_DATA_HOME", (g_root / "data").c_str(), 1);
+  ::setenv("HOME", g_root.c_str(), 1);
+  ::unsetenv("KP_WORKING_FOLDER");
+  fs::copy(KP_STAGED_PROGRAM_FOLDER, g_program, fs::copy_options::recursive);
+  fs::create_directories(g_program / "Database");
+  MakeDatabase(g_program / "Database" / "ComponentDatabase.db");
+  {
+    std::ifstream in(g_program / "registry-defaults.ini");
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string settings = text.str();
+    const std::pair<std::string, std::string> places[] = {
+        {"Property Position X=", std::to_string(program.propertiesX)},
+        {"Property Position Y=", std::to_string(program.propertiesY)}};
+    for (const auto& [name, value] : places) {
+      const std::size_t at = settings.find(name + "dword:0");
+      ASSERT_NE(at, std::string::npos) << name;
+      settings.replace(at, name.size() + 7, name + "dword:" + value);
+    }
+    fs::create_directories(g_config / "Veltrin");
+    std::ofstream(g_config / "Veltrin" / "registry.ini") << settings;
+  }
+  ::chmod(g_program.c_str(), 0555);
+  ::setenv("KP_PROGRAM_FOLDER", g_program.c_str(), 1);
+  galgen::SetUpPrivateOdbc(g_root / "odbc", g_work);
+}
+
+// The installed program's start (the views it shows, its own application
+// object and start-up), the tests once its loaders are done, then Exit from
+// its key.
+inline int Main(int argc, char** argv, const tagProgram& program) {
+  // What ran is kept even when the run is stopped.
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
+  ::testing::InitGoogleTest(&argc, argv);
+  // A window left waiting for input ends the run instead of hanging it.
+  std::thread([name = program.name, after = program.stopAfter] {
+    std::this_thread::sleep_for(after);
+    std::fprintf(stderr, "%s: stopped, a window waited for input\n", name);
+    std::_Exit(3);
+  }).detach();
+  if (!std::getenv("DISPLAY")) {
+    std::fprintf(stderr, "%s needs a display\n", program.name);
+    return 1;
+  }
+  wxtest::FailOnToolkitAssertions();
+  PrepareFolders(program);
+  if (program.setUp) program.setUp();
+  if (::testing::Test::HasFatalFailure()) return 1;
+
+  RegisterEditorViews();
+  char name[] = "kelvora-plus";
+  char splash[] = "--no-splash";
+  char* args[] = {name, splash, nullptr};
+  int count = 2;
+  g_app = new CEditorApp();
+  wxApp::SetInstance(g_app);
+  if (!wxEntryStart(count, args)) {
+    std::fprintf(stderr, "cannot start the windowing toolkit\n");
+    return 1;
+  }
+  wxGUIEventLoop loop;
+  wxEventLoopBase::SetActive(&loop);
+  int result = 1;
+  {
+    CModalDriver dialogs;
+    g_dialogs = &dialogs;
+    if (!g_app->CallOnInit()) {
+      std::fprintf(stderr, "the editor did not start: %s\n", g_app->GetStartError().c_str());
+    } else {
+      // The window the user works in takes the keyboard.
+      g_app->GetMainFrame()->Raise();
+      PumpUntil([] {
+        return !g_app->GetLoaders().IsGalleryLoaderRunning() &&
+               !g_app->GetLoaders().IsDatabaseLoaderRunning();
+      }, 60s);
+      Pump(300ms);
+      result = RUN_ALL_TESTS();
+    }
+    // The rest closes without questions.
+    dialogs.answer = wxID_NO;
+    dialogs.action = [](wxDialog*) { Key(WXK_ESCAPE); };
+    if (CMainFrame* frame = g_app->GetMainFrame()) {
+      for (CChildFrame* c : frame->GetChildFrames()) c->GetDocument()->SetModifiedFlag(false);
+      // Closed as the user closes it: Exit from its key.
+      frame->Raise();
+      Pump();
+      Key('Q', wxMOD_CONTROL);
+      PumpUntil([] { return g_app->GetMainFrame() == nullptr; }, 30s);
+      g_app->OnExit();
+    }
+    wxTheApp->ProcessPendingEvents();
+    g_dialogs = nullptr;
+  }
+  wxEventLoopBase::SetActive(nullptr);
+  ::chmod(g_program.c_str(), 0755);
+  wxEntryCleanup();
+  return result;
+}
+
+}  // namespace editorgui
