@@ -10,7 +10,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "EditorGuiKit.h"
+#include "PropSheetGuiKit.h"
 #include "database/core/EditorDB.h"
 #include "model/datamodel/ActionList.h"
 #include "model/datamodel/ControlPanelSettings.h"
@@ -412,5 +412,8 @@ TEST_F(SettingsGuiTest, WhatTheWindowsSetReachesTheRemoteAndUndoTakesItBack) {
 #endif
 
 int main(int argc, char** argv) {
-  return editorgui::Main(argc, argv, "editor_propertypages_settings_gui_test");
+  editorgui::tagProgram program;
+  program.name = "editor_propertypages_settings_gui_test";
+  program.home = "/tmp/editor_propertypages_settings_gui_test";
+  return editorgui::Main(argc, argv, program);
 }
