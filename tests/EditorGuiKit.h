@@ -12,7 +12,6 @@
 
 #include <cairo.h>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <sys/stat.h>
 #include <wx/aui/auibar.h>
 #include <wx/dcmemory.h>
@@ -35,10 +34,10 @@
 #include <utility>
 #include <vector>
 
+#include "FactoryDatabase.h"
 #include "FailOnWxAssert.h"
 #include "GuiPump.h"
 #include "ModalDriver.h"
-#include "database/tools/FactoryGen.h"
 #include "framework/shell/core/EditorDoc.h"
 #include "framework/shell/core/MainCommands.h"
 #include "framework/shell/ui/ChildFrame.h"
@@ -204,19 +203,6 @@ struct tagProgram {
   std::function<void()> setUp;
 };
 
-inline void MakeDatabase(const fs::path& file) {
-  std::ostringstream sql;
-  irdb::tagFactoryGenOptions options;
-  irdb::WriteDatabaseSql(sql, options);
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-  char* error = nullptr;
-  EXPECT_EQ(sqlite3_exec(db, sql.str().c_str(), nullptr, nullptr, &error), SQLITE_OK)
-      << (error ? error : "");
-  sqlite3_free(error);
-  sqlite3_close(db);
-}
-
 // A fresh home and an installed, read-only program folder; the settings of
 // a user who moved the properties window, everything else as installed.
 inline void PrepareFolders(const tagProgram& program) {
@@ -237,7 +223,7 @@ inline void PrepareFolders(const tagProgram& program) {
   ::unsetenv("KP_WORKING_FOLDER");
   fs::copy(KP_STAGED_PROGRAM_FOLDER, g_program, fs::copy_options::recursive);
   fs::create_directories(g_program / "Database");
-  MakeDatabase(g_program / "Database" / "ComponentDatabase.db");
+  testdb::MakeFactoryDatabase(g_program / "Database" / "ComponentDatabase.db");
   {
     std::ifstream in(g_program / "registry-defaults.ini");
     std::stringstream text;

@@ -19,10 +19,14 @@
 #include <vector>
 
 #include "binforge/Compiler.h"
+#include "BenchTiming.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using benchtiming::Seconds;
+using benchtiming::Median;
 
 void Put16(std::string& s, uint32_t v) {
   s += static_cast<char>(v & 0xFF);
@@ -187,17 +191,6 @@ const Workload& Get(int buttonsPerPage) {
   auto& w = loads[buttonsPerPage];
   if (!w) w = std::make_unique<Workload>(Generate(buttonsPerPage));
   return *w;
-}
-
-double Seconds(const std::function<void()>& f) {
-  auto t0 = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 // The floor: an empty SAX parse of the same document plus deflate (level 6) of the

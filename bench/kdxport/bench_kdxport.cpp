@@ -17,8 +17,11 @@
 #include "QvfBuilder.h"
 #include "kdxport/KdxPortApp.h"
 #include "kdxport/QVFDoc.h"
+#include "BenchTiming.h"
 
 namespace {
+
+using benchtiming::Seconds;
 
 std::filesystem::path Folder() {
   static const std::filesystem::path dir = [] {
@@ -30,12 +33,6 @@ std::filesystem::path Folder() {
     return d;
   }();
   return dir;
-}
-
-double Seconds(const std::function<void()>& f) {
-  auto t0 = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
 std::string ReadAll(const std::filesystem::path& file) {

@@ -18,8 +18,11 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+#include "BenchTiming.h"
 
 namespace {
+
+using benchtiming::Median;
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -118,13 +121,6 @@ double StartAndTime(CMapWatch& watch, const char* program, const std::vector<std
   int status = 0;
   waitpid(pid, &status, 0);
   return mapped ? seconds : -1;
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0
-         : v.size() % 2 ? v[v.size() / 2]
-                        : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 // The floor is started just before each start of the editor, so that both

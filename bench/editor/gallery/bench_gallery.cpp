@@ -15,11 +15,15 @@
 #include "gallery/tools/GallerySeed.h"
 #include "gallery/tools/OdbcSandbox.h"
 #include "packrune/Packrune.h"
+#include "BenchTiming.h"
 
 namespace fs = std::filesystem;
 using namespace gallery;
 
 namespace {
+
+using benchtiming::Seconds;
+using benchtiming::Median;
 
 class CBenchHost : public CGalleryHost {
  public:
@@ -89,17 +93,6 @@ void BM_Export(benchmark::State& state) {
   state.counters["archive_MB"] = static_cast<double>(fs::file_size(F().archive)) / 1e6;
 }
 BENCHMARK(BM_Export)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-double Seconds(const std::function<void()>& f) {
-  auto t0 = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
 
 // The plain unpacking of the archive into an empty folder, which the merge
 // does first; the folder is removed again outside the time.

@@ -23,8 +23,11 @@
 #include "model/undoredo/DeviceCommands.h"
 #include "model/undoredo/ItemCommands.h"
 #include "model/undoredo/MultiSelectionCommands.h"
+#include "BenchTiming.h"
 
 namespace {
+
+using benchtiming::Median;
 
 const GeneratorShape kShape;
 
@@ -154,13 +157,6 @@ void BM_FiftyRecordedCutsOfReferencedButtonsThenClear(benchmark::State& state) {
 BENCHMARK(BM_FiftyRecordedCutsOfReferencedButtonsThenClear)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0
-         : v.size() % 2 ? v[v.size() / 2]
-                        : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
 
 // 50 cuts of buttons that actions refer to, two aliases each: one on a hard
 // key, one on a button of another device's page (whose list the removal

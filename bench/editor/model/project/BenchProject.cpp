@@ -20,10 +20,14 @@
 #include "model/datamanager/DataManager.h"
 #include "model/datamanager/ProjectFile.h"
 #include "packrune/Packrune.h"
+#include "BenchTiming.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using benchtiming::Seconds;
+using benchtiming::Median;
 
 bool Lookup(int code, int& major, int& minor) {
   major = 4;
@@ -67,12 +71,6 @@ Fixture& Fix(int devices = 40) {
   return *f;
 }
 
-double Seconds(const std::function<void()>& f) {
-  auto t0 = std::chrono::steady_clock::now();
-  f();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
 // Unzip plus a libxml2 SAX parse with no callbacks. The staging folder is
 // left empty, as an open leaves it.
 double OpenFloor() {
@@ -102,11 +100,6 @@ double SaveFloor(Fixture& fx) {
         .write(xml.data(), static_cast<std::streamsize>(xml.size()));
     ZOvZip().Zip(fx.staging, fx.root / "floor.jvf", comment);
   });
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
 // The floor is measured in every iteration, just before the open, so that

@@ -9,7 +9,6 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
-#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <fcntl.h>
@@ -36,9 +35,9 @@
 #include <thread>
 #include <typeinfo>
 
+#include "FactoryDatabase.h"
 #include "GuiPump.h"
 #include "database/core/DbHost.h"
-#include "database/tools/FactoryGen.h"
 #include "dialogs/app/AppDialogs.h"
 #include "dialogs/common/SettingsWindows.h"
 #include "dialogs/ircode/IrCodeDialogs.h"
@@ -1448,19 +1447,6 @@ TEST(EditorShell, CloseRunsTheSequenceInOrderAndEndsWithTheLogClosed) {
 
 // ------------------------------------------------------------------ set-up
 
-void MakeDatabase(const fs::path& file) {
-  std::ostringstream sql;
-  irdb::tagFactoryGenOptions options;
-  irdb::WriteDatabaseSql(sql, options);
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-  char* error = nullptr;
-  EXPECT_EQ(sqlite3_exec(db, sql.str().c_str(), nullptr, nullptr, &error), SQLITE_OK)
-      << (error ? error : "");
-  sqlite3_free(error);
-  sqlite3_close(db);
-}
-
 void PrepareFolders() {
   const char* home = std::getenv("KP_TEST_HOME");
   g_root = fs::path(home ? home : "/tmp/kp-shell-gui");
@@ -1481,7 +1467,7 @@ void PrepareFolders() {
   // pieces; then made read-only as an installation is.
   fs::copy(KP_STAGED_PROGRAM_FOLDER, g_program, fs::copy_options::recursive);
   fs::create_directories(g_program / "Database");
-  MakeDatabase(g_program / "Database" / "ComponentDatabase.db");
+  testdb::MakeFactoryDatabase(g_program / "Database" / "ComponentDatabase.db");
   filestest::WriteText(g_program / "carryon", std::string(64, 'T'));
   filestest::WriteText(g_program / "libcarryall.so", std::string(32, 'L'));
   ::chmod(g_program.c_str(), 0555);
