@@ -32,7 +32,32 @@ while ! grep -q '^[0-9]' "$dir/display" 2> /dev/null; do
 done
 DISPLAY=":$(head -n 1 "$dir/display")"
 export DISPLAY
-"$@"
+
+# Runs the program with its error output shown as it comes and kept in
+# $dir/stderr too.
+run() {
+  rm -f "$dir/stderr.pipe"
+  mkfifo "$dir/stderr.pipe" || { "$@"; return; }
+  tee "$dir/stderr" < "$dir/stderr.pipe" >&2 &
+  tee_pid=$!
+  "$@" 2> "$dir/stderr.pipe"
+  run_status=$?
+  wait "$tee_pid"
+  return "$run_status"
+}
+
+# LeakSanitizer stops every thread at exit to look for leaks; now and then
+# its own tracer crashes while doing so (a fault of the sanitizer, seen most
+# with toolkits that keep helper threads). That is not a leak and says
+# nothing about the program, so such a run is repeated once, in full, and
+# the second run's result counts. A real leak report is never repeated.
+run "$@"
 status=$?
+if [ "$status" -ne 0 ] && grep -q '^Tracer caught signal' "$dir/stderr" 2> /dev/null &&
+  grep -q 'LeakSanitizer has encountered a fatal error' "$dir/stderr"; then
+  echo "with-own-display: LeakSanitizer's tracer crashed at exit; running the program once more" >&2
+  run "$@"
+  status=$?
+fi
 stop
 exit "$status"
