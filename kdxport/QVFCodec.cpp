@@ -1,9 +1,5 @@
 #include "QVFCodec.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -405,13 +401,6 @@ bool WriteBmpFile(const std::filesystem::path& path, const QVFImage& image, bool
     return false;
   const std::string bytes = EncodeBmp(image, colour);
   return safefile::ReplaceFileContents(path, bytes.data(), bytes.size(), nullptr, false);
-}
-
-void FlushFolder(const std::filesystem::path& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::syncfs(fd);
-  ::close(fd);
 }
 
 bool WriteFileAtomic(const std::filesystem::path& path, const std::vector<std::string_view>& pieces,

@@ -51,10 +51,9 @@ std::unique_ptr<QVFImage> DecodeColour(const std::vector<uint8_t>& record);
 std::string EncodeBmp(const QVFImage& image, bool colour);
 // Writes EncodeBmp to path through a temporary file; false leaves no file.
 // The file is not forced to the disk: a translation writes its pictures
-// unflushed and flushes them once, with FlushFolder, before its XML.
+// unflushed and flushes them once, with safefile::FlushFileSystem, before
+// its XML.
 bool WriteBmpFile(const std::filesystem::path& path, const QVFImage& image, bool colour);
-// Forces what was written into the folder's file system to the disk.
-void FlushFolder(const std::filesystem::path& folder);
 
 const std::array<uint32_t, 256>& Palette256();
 int NearestPaletteIndex(uint32_t rgb);

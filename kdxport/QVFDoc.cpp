@@ -10,6 +10,7 @@
 
 #include "KdxPortApp.h"
 #include "QVFCodec.h"
+#include "safefile/SafeFile.h"
 
 namespace kdxport {
 
@@ -165,6 +166,15 @@ bool CQVFDoc::WriteTarget(const std::filesystem::path& file,
   std::string reason;
   if (WriteFileAtomic(file, text, &reason)) return true;
   return FailWrite(file.string(), reason);
+}
+
+bool CQVFDoc::FlushPictures() {
+  if (!m_picturesUnflushed) return true;
+  std::string reason;
+  if (!safefile::FlushFileSystem(m_bitmapFolder, &reason))
+    return FailWrite(m_bitmapFolder.string(), reason);
+  m_picturesUnflushed = false;
+  return true;
 }
 
 bool CQVFDoc::Load(const std::string& path) {

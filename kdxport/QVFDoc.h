@@ -93,11 +93,10 @@ class CQVFDoc : public IQVFCloneContext {
   // Writes the finished text; on failure the error text says why.
   // Writes the pieces of the text, one after the other, as the file.
   static bool WriteTarget(const std::filesystem::path& file, const std::vector<std::string_view>& text);
-  // The pictures go to the disk in one flush, before the XML that names them.
-  void FlushPictures() {
-    if (m_picturesUnflushed) FlushFolder(m_bitmapFolder);
-    m_picturesUnflushed = false;
-  }
+  // The pictures go to the disk in one flush, before the XML that names
+  // them; false, with the reason for the log, when the flush fails (the XML
+  // is then not written: it would name pictures that may not be there).
+  bool FlushPictures();
   void Step(int n = 1);
   void DeduplicateBitmaps();
   std::string BitmapRef(const char* tag, CQVFBitmap* bitmap);

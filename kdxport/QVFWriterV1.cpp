@@ -412,10 +412,9 @@ bool CQVFDoc::WriteXmlV1(const std::string& path) {
     m_out.Clear();
     return false;
   }
-  FlushPictures();
   std::vector<std::string_view> text;
   m_out.AddPieces(text);
-  const bool written = WriteTarget(base / TargetFileName(path), text);
+  const bool written = FlushPictures() && WriteTarget(base / TargetFileName(path), text);
   m_out.Clear();
   return written;
 }

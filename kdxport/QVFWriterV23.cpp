@@ -777,8 +777,7 @@ bool CQVFDoc::WriteXmlV23(const std::string& path, int modelCode, int dialect) {
 
   bool written = false;
   if (!m_overflow) {
-    FlushPictures();
-    written = WriteTarget(base / TargetFileName(path), text);
+    written = FlushPictures() && WriteTarget(base / TargetFileName(path), text);
   }
   m_out.Clear();
   for (auto& sec : m_sections) sec.Clear();

@@ -278,6 +278,19 @@ bool ReplaceFileContents(const std::filesystem::path& target,
   return true;
 }
 
+bool FlushFileSystem(const std::filesystem::path& folder, std::string* reason) {
+  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) {
+    if (reason) *reason = std::generic_category().message(errno);
+    return false;
+  }
+  const bool ok = ::syncfs(dir) == 0;
+  const int code = errno;
+  ::close(dir);
+  if (!ok && reason) *reason = std::generic_category().message(code);
+  return ok;
+}
+
 bool EmptyFolder(const std::filesystem::path& folder, std::string* error) {
   namespace fs = std::filesystem;
   std::error_code ec;

@@ -78,6 +78,12 @@ bool CommitTemporary(const std::filesystem::path& temp, const std::filesystem::p
                      std::string* error = nullptr, bool flushToDisk = true,
                      std::string* reason = nullptr);
 
+// Forces everything written to the file system that holds the folder to
+// the disk: one flush for a batch of files written unflushed. False, with
+// the system's reason in `reason`, when the folder cannot be opened or the
+// flush reports a write-back error.
+bool FlushFileSystem(const std::filesystem::path& folder, std::string* reason = nullptr);
+
 // Deletes everything inside the folder (symbolic links themselves, never
 // what they point to) and keeps the folder. A missing folder counts as
 // empty. Goes on past an entry that cannot be deleted; false, with the

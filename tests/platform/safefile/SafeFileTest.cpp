@@ -187,6 +187,25 @@ TEST_F(SafeFileTest, MissingFolderOrFolderAsTargetFails) {
   EXPECT_EQ(EntryCount(), 1);
 }
 
+TEST_F(SafeFileTest, OneFlushForABatchSaysWhyItCannotFlush) {
+  ASSERT_TRUE(safefile::ReplaceFileContents(m_dir / "a", std::string("a")));
+  std::string reason = "untouched";
+  EXPECT_TRUE(safefile::FlushFileSystem(m_dir, &reason));
+  EXPECT_EQ(reason, "untouched");
+  const struct {
+    fs::path folder;
+    const char* reason;
+  } cases[] = {
+      {m_dir / "missing", "No such file or directory"},
+      {m_dir / "a", "Not a directory"},
+  };
+  for (const auto& c : cases) {
+    reason.clear();
+    EXPECT_FALSE(safefile::FlushFileSystem(c.folder, &reason)) << c.folder;
+    EXPECT_EQ(reason, c.reason) << c.folder;
+  }
+}
+
 TEST_F(SafeFileTest, ReasonAloneIsGivenForEveryKindOfFailure) {
   std::ofstream(m_dir / "plain") << "a file, not a folder";
   fs::create_directories(m_dir / "folder" / "inside");
