@@ -347,15 +347,21 @@ namespace {
 
 constexpr size_t kMaxEcfBytes = 0xFFFF;  // the length fields are 16 bits
 
-// Byte writer with room made ahead, so that a time costs no reallocation.
+// Stream buffers that hold the longest stream the length fields allow, made
+// once per thread: a stream is written with no room check but the length limit.
+uint8_t* StreamBuffer(size_t which) {
+    static thread_local std::vector<uint8_t> buffers[3];
+    std::vector<uint8_t>& b = buffers[which];
+    if (b.empty()) b.resize(kMaxEcfBytes + 8);
+    return b.data();
+}
+enum : size_t { MAIN_STREAM = 0, ALTERNATE_STREAM = 1, SINGLE_TIME = 2 };
+
+// Token writer over a stream buffer.
 struct TokenWriter {
-    std::vector<uint8_t>& s;
+    uint8_t* s;
     size_t w = 0;
-    bool Room(size_t need) {
-        if (w + need > kMaxEcfBytes) return false;
-        if (w + need > s.size()) s.resize(std::max(2 * s.size(), w + need));
-        return true;
-    }
+    bool Room(size_t need) const { return w + need <= kMaxEcfBytes; }
     void Put3(uint8_t a, uint8_t b, uint8_t c) {
         s[w] = a;
         s[w + 1] = b;
@@ -367,6 +373,13 @@ struct TokenWriter {
     bool Time(char letter, uint64_t ns) {
         const uint64_t count = (ns + 10) / 20;
         if (letter == 'p') {
+            if (count < 0x3FFF) {
+                if (!Room(2)) return false;
+                s[w] = uint8_t(0x80 | (count >> 8));
+                s[w + 1] = uint8_t(count & 0xFF);
+                w += 2;
+                return true;
+            }
             // A p token holds 14 bits: longer pulses take several.
             uint64_t tokens = count / 0x3FFF + 1;
             if (tokens > kMaxEcfBytes / 2 || !Room(size_t(2 * tokens))) return false;
@@ -383,7 +396,7 @@ struct TokenWriter {
         const uint8_t base = letter == 't' ? 0x60 : 0x40;
         if (count <= 0xFFFFF) {
             if (!Room(3)) return false;
-            Put3(uint8_t(base | ((count >> 16) & 0x0F)), uint8_t((count >> 8) & 0xFF), uint8_t(count & 0xFF));
+            Put3(uint8_t(base | (count >> 16)), uint8_t((count >> 8) & 0xFF), uint8_t(count & 0xFF));
             return true;
         }
         uint64_t longs = ns / 1280;
@@ -398,17 +411,27 @@ struct TokenWriter {
         Put3(uint8_t(base | ((rest >> 16) & 0x0F)), uint8_t((rest >> 8) & 0xFF), uint8_t(rest & 0xFF));
         return true;
     }
+    // The jump back to the repeated part.
+    bool Jump(size_t repeatAt) {
+        if (repeatAt > 0xFFFF || !Room(4)) return false;
+        s[w] = 0xC3;
+        s[w + 1] = 0x00;
+        s[w + 2] = uint8_t(repeatAt >> 8);
+        s[w + 3] = uint8_t(repeatAt & 0xFF);
+        w += 4;
+        return true;
+    }
 };
 
 void PutTime(std::vector<uint8_t>& s, char letter, uint64_t ns) {
-    TokenWriter tw{s, s.size()};
-    if (tw.Time(letter, ns)) s.resize(tw.w);
+    TokenWriter tw{StreamBuffer(SINGLE_TIME)};
+    if (tw.Time(letter, ns)) s.assign(tw.s, tw.s + tw.w);
 }
 
-bool WriteStream(const Frame& f, std::vector<uint8_t>& s) {
+// A frame's stream; its length in `len`.
+bool WriteStream(const Frame& f, uint8_t* buffer, size_t& len) {
     const size_t onceCount = f.once.size(), count = onceCount + f.repeat.size();
-    s.assign(4 * count + 16, 0);
-    TokenWriter tw{s};
+    TokenWriter tw{buffer};
     // The carrier is written again at the start of every stream: a stream
     // must stand on its own.
     uint32_t lastCarrier = 0;
@@ -441,16 +464,97 @@ bool WriteStream(const Frame& f, std::vector<uint8_t>& s) {
         }
         if (!ok) return false;
     }
-    if (!f.repeat.empty()) {
-        if (repeatAt > 0xFFFF || !tw.Room(4)) return false;
-        s[tw.w] = 0xC3;
-        s[tw.w + 1] = 0x00;
-        s[tw.w + 2] = uint8_t(repeatAt >> 8);
-        s[tw.w + 3] = uint8_t(repeatAt & 0xFF);
-        tw.w += 4;
-    }
-    s.resize(tw.w);
+    if (!f.repeat.empty() && !tw.Jump(repeatAt)) return false;
+    len = tw.w;
     return true;
+}
+
+// The stream of a timing code written straight from its words: the same
+// tokens as the code's frame (BuildFrame with the ECF parameters) gives
+// WriteStream, without the frame in between.
+bool WriteTimingStream(const HexCode& t, uint8_t* buffer, size_t& len) {
+    const bool modulated = t.type == HEX_TYPE_MODULATED;
+    const uint64_t step = uint64_t(t.carrier) * uint64_t(kEcfParams.sub[modulated ? 1 : 2].unit);
+    const size_t count = t.data.size(), onceCount = std::min(2 * size_t(t.once), count);
+    const uint16_t* words = t.data.data();
+    TokenWriter tw{buffer};
+    // Marks are whole carrier periods of a modulated code, else pulses.
+    const uint64_t p = modulated ? uint32_t(step) : 0;
+    // A code that is all repeat jumps back to the stream's start, before the carrier.
+    size_t repeatAt = onceCount == 0 ? 0 : SIZE_MAX;
+    if (p != 0 && count > 0) {
+        // The carrier token goes before the first mark.
+        const uint64_t period = (p + 10) / 20;
+        if (period < 15 || period > 0xFFFF) return false;
+        // The carrier's duty is the frame's 33 per cent in 32nds.
+        tw.Put3(uint8_t(std::min<uint32_t>((33u * 32 + 16) / 100, 31)), uint8_t(period >> 8), uint8_t(period & 0xFF));
+    }
+    const uint64_t periodNs = (p + 10) / 20 * 20;
+    int64_t carry = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (i == onceCount && i > 0) repeatAt = tw.w;
+        const uint64_t ns = (uint64_t(words[i]) * step + 500) / 1000 * 1000;
+        bool ok;
+        if (i % 2 == 1) {
+            const int64_t sp = int64_t(ns) + carry;
+            carry = 0;
+            const uint64_t spNs = sp > 0 ? uint64_t(sp) : 0;
+            const uint64_t units = (spNs + 10) / 20;
+            if (units <= 0xFFFFF && tw.Room(3)) {
+                tw.Put3(uint8_t(0x40 | (units >> 16)), uint8_t((units >> 8) & 0xFF), uint8_t(units & 0xFF));
+                continue;
+            }
+            ok = tw.Time('o', spNs);
+        } else if (p == 0) {
+            ok = tw.Time('p', ns);
+        } else {
+            const uint64_t q = (ns + p / 2) / p * periodNs;
+            carry = int64_t(ns) - int64_t(q);
+            ok = tw.Time('t', q);
+        }
+        if (!ok) return false;
+    }
+    if (onceCount < count && !tw.Jump(repeatAt)) return false;
+    len = tw.w;
+    return true;
+}
+
+// Lays out an ECF: header, the alternate frame's stream as sub-section 1
+// when there is one, then the main stream.
+bool PutEcf(const uint8_t* mainStream, size_t mainLen, const uint8_t* altStream, size_t altLen,
+            std::vector<uint8_t>& out) {
+    const size_t mainAt = altStream ? 8 + 3 + altLen : 8;
+    const size_t total = mainAt + mainLen;
+    if (altStream && altLen + 3 > 0xFFFF) return false;
+    if (total > 0xFFFF) return false;
+    out.resize(total);
+    uint8_t* e = out.data();
+    e[0] = e[1] = 0xFF;
+    e[2] = uint8_t(total >> 8);
+    e[3] = uint8_t(total & 0xFF);
+    e[4] = 1;
+    e[5] = 0;
+    e[6] = uint8_t(mainAt >> 8);
+    e[7] = uint8_t(mainAt & 0xFF);
+    if (altStream) {
+        e[8] = uint8_t((altLen + 3) >> 8);
+        e[9] = uint8_t((altLen + 3) & 0xFF);
+        e[10] = 1;
+        std::memcpy(e + 11, altStream, altLen);
+    }
+    std::memcpy(e + mainAt, mainStream, mainLen);
+    return true;
+}
+
+// ECF of one or two timing codes (the second the toggled variant).
+bool WriteTimingEcf(const HexCode& main, const HexCode* alternate, std::vector<uint8_t>& out) {
+    uint8_t* a = StreamBuffer(ALTERNATE_STREAM);
+    size_t altLen = 0;
+    if (alternate && !WriteTimingStream(*alternate, a, altLen)) return false;
+    uint8_t* m = StreamBuffer(MAIN_STREAM);
+    size_t mainLen = 0;
+    if (!WriteTimingStream(main, m, mainLen)) return false;
+    return PutEcf(m, mainLen, alternate ? a : nullptr, altLen, out);
 }
 
 }  // namespace
@@ -458,22 +562,22 @@ bool WriteStream(const Frame& f, std::vector<uint8_t>& s) {
 bool WriteEcf(const std::vector<Frame>& frames, std::vector<uint8_t>& out) {
     if (frames.empty() || frames.size() > 4) return false;
     out.assign(8, 0);
-    out.reserve(512);
     out[0] = out[1] = 0xFF;
     out[4] = 1;
-    static thread_local std::vector<uint8_t> s;
+    uint8_t* s = StreamBuffer(ALTERNATE_STREAM);
+    size_t len = 0;
     for (size_t k = 1; k < frames.size(); ++k) {
-        if (!WriteStream(frames[k], s)) return false;
+        if (!WriteStream(frames[k], s, len)) return false;
         size_t at = out.size();
         out.resize(at + 3);
-        if (s.size() + 3 > 0xFFFF) return false;
-        PutBe16(out, at, s.size() + 3);
+        if (len + 3 > 0xFFFF) return false;
+        PutBe16(out, at, len + 3);
         out[at + 2] = uint8_t(k);
-        out.insert(out.end(), s.begin(), s.end());
+        out.insert(out.end(), s, s + len);
     }
     size_t mainAt = out.size();
-    if (!WriteStream(frames[0], s)) return false;
-    out.insert(out.end(), s.begin(), s.end());
+    if (!WriteStream(frames[0], s, len)) return false;
+    out.insert(out.end(), s, s + len);
     if (out.size() > 0xFFFF || mainAt > 0xFFFF) return false;
     PutBe16(out, 2, out.size());
     PutBe16(out, 6, mainAt);
@@ -481,46 +585,24 @@ bool WriteEcf(const std::vector<Frame>& frames, std::vector<uint8_t>& out) {
 }
 
 bool HexToEcf(const HexCode& code, std::vector<uint8_t>& out) {
-    // Reused between calls, like the validation's tokens: this runs for
-    // every code on the compiler's road.
-    static thread_local HexCode t1, t2;
-    static thread_local std::vector<Frame> frames;
-    frames.resize(1);
     if (code.IsTiming()) {
-        // A timing code is its own expansion.
+        // A timing code is its own expansion, the same every time: one frame.
         if (size_t(code.once) + code.repeat > kMaxPairs || code.data.size() != 2 * (size_t(code.once) + code.repeat))
             return false;
-        BuildFrame(code, frames[0], kEcfParams);
-    } else {
-        if (!ExpandProtocolCode(code, t1)) return false;
-        BuildFrame(t1, frames[0], kEcfParams);
+        return WriteTimingEcf(code, nullptr, out);
     }
-    // A timing code expands to itself every time: no second frame to look for.
-    if (!code.IsTiming()) {
-        if (!ExpandProtocolCode(code, t2)) return false;
-    }
-    if (!code.IsTiming() && FramesDiffer(t1, t2, kFrameTolerance)) {
-        frames.emplace_back();
-        BuildFrame(t2, frames[1], kEcfParams);
-        frames[1].toggleVariant = true;
-    }
-    return WriteEcf(frames, out);
+    // Reused between calls: this runs for every code on the compiler's road.
+    static thread_local HexCode t1, t2;
+    if (!ExpandProtocolCode(code, t1) || !ExpandProtocolCode(code, t2)) return false;
+    return WriteTimingEcf(t1, FramesDiffer(t1, t2, kFrameTolerance) ? &t2 : nullptr, out);
 }
 
 bool SifToEcf(const uint8_t* sif, size_t len, std::vector<uint8_t>& out) {
     HexCode h1, h2, t1, t2;
     if (!SifToHex(sif, len, h1) || !ExpandProtocolCode(h1, t1)) return false;
     if (!SifToHex(sif, len, h2) || !ExpandProtocolCode(h2, t2)) return false;
-    std::vector<Frame> frames(1);
-    BuildFrame(t1, frames[0], kEcfParams);
-    if (FramesDiffer(t1, t2, kFrameTolerance)) {
-        frames.emplace_back();
-        BuildFrame(t2, frames[1], kEcfParams);
-        frames[1].toggleVariant = true;
-    }
-    return WriteEcf(frames, out);
+    return WriteTimingEcf(t1, FramesDiffer(t1, t2, kFrameTolerance) ? &t2 : nullptr, out);
 }
-
 // ------------------------------------------------------------ carrier reduction
 
 namespace {

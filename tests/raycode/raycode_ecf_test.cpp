@@ -189,4 +189,59 @@ TEST_F(Ecf, ClassThreeMergesCloseCarriers) {
     EXPECT_EQ(far, before);
 }
 
+// The ECF of a code through its frames: the road HexToEcf takes in one step.
+bool EcfThroughFrames(const HexCode& code, std::vector<uint8_t>& out) {
+    HexCode t1, t2;
+    if (!ExpandProtocolCode(code, t1) || !ExpandProtocolCode(code, t2)) return false;
+    std::vector<Frame> frames(1);
+    BuildFrame(t1, frames[0], kEcfParams);
+    if (FramesDiffer(t1, t2, kFrameTolerance)) {
+        frames.emplace_back();
+        BuildFrame(t2, frames[1], kEcfParams);
+    }
+    return WriteEcf(frames, out);
+}
+
+TEST_F(Ecf, CodesWriteTheTokensOfTheirFrames) {
+    std::vector<uint16_t> many;
+    for (int i = 0; i < 256; ++i) many.insert(many.end(), {uint16_t(1 + i % 60), uint16_t(i % 7 ? 40 + i : 0xFFFF)});
+    const std::vector<uint16_t> longPulses(24, 0xFFFF);
+    struct Case {
+        const char* what;
+        HexCode code;
+        bool converts;
+    } cases[] = {
+        {"modulated, once only", rctest::Code(0x0000, 0x006d, 2, 0, {0x10, 0x20, 0x30, 0x0cef}), true},
+        {"modulated, all repeat: the jump goes before the carrier",
+         rctest::Code(0x0000, 0x006d, 0, 2, {0x10, 0x20, 0x30, 0x0cef}), true},
+        {"modulated, once and repeat", rctest::Code(0x0000, 0x0073, 1, 1, {0x0001, 0x0002, 0x003b, 0xfff0}), true},
+        {"long marks and spaces take long tokens", rctest::Code(0x0000, 0x0040, 1, 1, {0xffff, 0xffff, 0x8000, 0x9000}),
+         true},
+        {"256 pairs with long gaps", rctest::Code(0x0000, 0x0068, 128, 128, many), true},
+        {"no carrier: marks are pulses", rctest::Code(0x0000, 0x0000, 1, 1, {0x10, 0x20, 0x30, 0x40}), true},
+        {"unmodulated", rctest::Code(0x0100, 0x0000, 1, 1, {0x10, 0x20, 0x30, 0x40}), true},
+        {"unmodulated, pulses of several p tokens", rctest::Code(0x0100, 0x0010, 1, 1, {0x2000, 0x20, 0x4000, 0x40}),
+         true},
+        {"no pairs", rctest::Code(0x0000, 0x006d, 0, 0, {}), true},
+        {"carrier period below 15 units", rctest::Code(0x0000, 0x0001, 1, 0, {0x10, 0x20}), false},
+        {"carrier period beyond 16 bits", rctest::Code(0x0000, 0xffff, 1, 0, {0x10, 0x20}), false},
+        {"pulses longer than an ECF can hold", rctest::Code(0x0100, 0x0100, 6, 6, longPulses), false},
+        {"RC5: two frames", rctest::Code(0x5000, 0, 0, 1, {0x05, 0x0c}), true},
+        {"RC6", rctest::Code(0x6000, 0, 0, 1, {0x12, 0xc4}), true},
+        {"pulse distance", rctest::Code(0x9000, 0, 0, 2, {0x04, 0xfb, 0x08, 0xf7}), true},
+    };
+    for (const auto& c : cases) {
+        ResetRayCodeState();
+        std::vector<uint8_t> direct;
+        const bool converts = HexToEcf(c.code, direct);
+        EXPECT_EQ(converts, c.converts) << c.what;
+        ResetRayCodeState();
+        std::vector<uint8_t> framed;
+        EXPECT_EQ(EcfThroughFrames(c.code, framed), converts) << c.what;
+        if (!converts) continue;
+        EXPECT_EQ(rctest::Hex(direct), rctest::Hex(framed)) << c.what;
+        EXPECT_EQ(VKQ_ValidateECF(direct.data(), direct.size()), 1) << c.what;
+    }
+}
+
 }  // namespace
