@@ -490,6 +490,8 @@ bool WriteTimingStream(const HexCode& t, uint8_t* buffer, size_t& len) {
         tw.Put3(uint8_t(std::min<uint32_t>((33u * 32 + 16) / 100, 31)), uint8_t(period >> 8), uint8_t(period & 0xFF));
     }
     const uint64_t periodNs = (p + 10) / 20 * 20;
+    // Marks are counted in carrier periods: the same divisor for every mark.
+    const Divider periods(p != 0 ? p : 1);
     int64_t carry = 0;
     for (size_t i = 0; i < count; ++i) {
         if (i == onceCount && i > 0) repeatAt = tw.w;
@@ -508,7 +510,7 @@ bool WriteTimingStream(const HexCode& t, uint8_t* buffer, size_t& len) {
         } else if (p == 0) {
             ok = tw.Time('p', ns);
         } else {
-            const uint64_t q = (ns + p / 2) / p * periodNs;
+            const uint64_t q = periods(ns + p / 2) * periodNs;
             carry = int64_t(ns) - int64_t(q);
             ok = tw.Time('t', q);
         }

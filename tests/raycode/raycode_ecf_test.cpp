@@ -1,4 +1,6 @@
 // ECF validation, decoding, carrier reduction and writing.
+#include <random>
+
 #include "RayCodeTestUtil.h"
 
 using namespace raycode;
@@ -241,6 +243,42 @@ TEST_F(Ecf, CodesWriteTheTokensOfTheirFrames) {
         if (!converts) continue;
         EXPECT_EQ(rctest::Hex(direct), rctest::Hex(framed)) << c.what;
         EXPECT_EQ(VKQ_ValidateECF(direct.data(), direct.size()), 1) << c.what;
+    }
+}
+
+TEST_F(Ecf, RandomTimingCodesWriteTheTokensOfTheirFrames) {
+    // Every carrier word from short periods to the longest, times from zero
+    // to the longest word: rounding of marks to whole periods, the rest owed
+    // to the spaces, long tokens.
+    std::mt19937 rng(99);
+    for (int k = 0; k < 3000; ++k) {
+        const uint16_t type = k % 5 == 0 ? 0x0100 : 0x0000;
+        const uint16_t carrier = uint16_t(k < 1000 ? 2 + k : rng() % 0x10000);
+        const int pairs = 1 + int(rng() % 40), once = int(rng() % uint32_t(pairs + 1));
+        std::vector<uint16_t> words;
+        for (int i = 0; i < 2 * pairs; ++i) {
+            const uint32_t r = rng();
+            words.push_back(uint16_t(r % 4 == 0 ? rng() % 0x10000 : rng() % 400));
+        }
+        const HexCode code = rctest::Code(type, carrier, uint16_t(once), uint16_t(pairs - once), words);
+        std::vector<uint8_t> direct, framed;
+        const bool converts = HexToEcf(code, direct);
+        ASSERT_EQ(EcfThroughFrames(code, framed), converts) << k;
+        if (converts) {
+            ASSERT_EQ(direct, framed) << k;
+        }
+    }
+}
+
+TEST(EcfDivider, QuotientsAreThoseOfTheDivision) {
+    const uint64_t divisors[] = {1, 2, 3, 7, 241, 26269, 1000000, 15794935, 0xFFFFFFFFull, (1ull << 40) + 3,
+                                 UINT64_MAX / 3, UINT64_MAX};
+    for (uint64_t d : divisors) {
+        const Divider divide(d);
+        std::vector<uint64_t> xs = {0, 1, d - 1, d, d + 1, UINT64_MAX, UINT64_MAX - 1};
+        for (uint64_t k : {2ull, 3ull, 1000ull, 123456789ull, 1ull << 30, 1ull << 42})
+            if (d <= UINT64_MAX / k) xs.insert(xs.end(), {k * d - 1, k * d, k * d + 1});
+        for (uint64_t x : xs) EXPECT_EQ(divide(x), x / d) << x << " / " << d;
     }
 }
 
