@@ -595,7 +595,10 @@ bool HexToEcf(const HexCode& code, std::vector<uint8_t>& out) {
     }
     // Reused between calls: this runs for every code on the compiler's road.
     static thread_local HexCode t1, t2;
-    if (!ExpandProtocolCode(code, t1) || !ExpandProtocolCode(code, t2)) return false;
+    if (!ExpandProtocolCode(code, t1)) return false;
+    // A code without toggle expands to the same frame again.
+    if (!ExpansionToggles(code.type)) return WriteTimingEcf(t1, nullptr, out);
+    if (!ExpandProtocolCode(code, t2)) return false;
     return WriteTimingEcf(t1, FramesDiffer(t1, t2, kFrameTolerance) ? &t2 : nullptr, out);
 }
 

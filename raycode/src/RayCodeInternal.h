@@ -131,6 +131,9 @@ int SymbolsToTimings(const HexCode& code, HexCode& out);
 
 // ---------------------------------------------------------------- expansion
 bool ExpandProtocolCode(const HexCode& in, HexCode& out);
+// Whether expanding a code of this type reads or moves a toggle: only such a
+// code expands differently the next time.
+bool ExpansionToggles(uint16_t type);
 
 // ---------------------------------------------------------------- clean-up
 struct Repetition {
