@@ -95,70 +95,145 @@ constexpr uint64_t kDutyWindow = 25000;  // 500 us in 20 ns units
 }  // namespace
 
 int CheckEcfStream(const uint8_t* s, size_t len) {
-    // Reused between calls: validation runs for every code on the compiler's road.
-    static thread_local std::vector<Token> toks;
-    int r = Tokenise(s, len, toks);
-    if (r != 0) return r;
+    // One walk over the stream: validation runs for every code on the
+    // compiler's road. A fault of the token layout anywhere comes before a
+    // fault of the tokens' meaning; of those, the first in the stream counts.
+    struct TimeToken {
+        uint32_t dur;
+        char kind;
+    };
+    struct JumpToken {
+        uint32_t token;
+        uint32_t target;
+    };
+    // Room for as many tokens as the stream has bytes, kept from call to call.
+    struct Room {
+        std::vector<uint32_t> starts;
+        std::vector<TimeToken> times;
+        std::vector<JumpToken> jumps;
+    };
+    static thread_local Room room;
+    Room& r = room;
+    if (r.starts.size() < len) {
+        r.starts.resize(len);
+        r.times.resize(len);
+        r.jumps.resize(len);
+    }
+    uint32_t* const starts = r.starts.data();
+    TimeToken* const times = r.times.data();
+    JumpToken* const jumps = r.jumps.data();
+    size_t nStarts = 0, nTimes = 0, nJumps = 0;
+    int fault = 0;  // the first fault of meaning
+    size_t faultAt = SIZE_MAX;
     uint8_t duties[32];
     size_t carriers = 0;
     uint8_t duty = 0;
-    size_t winStart = 0;  // token index where the duty window starts
-    bool windowOpen = false;
+    size_t winStart = 0;  // index into times where the duty window starts
     uint64_t ot = 0;      // o and t durations inside the window
-    for (size_t k = 0; k < toks.size(); ++k) {
-        const Token& t = toks[k];
-        switch (t.kind) {
-        case 'f':
-            if (t.period < 15) return -12;
-            if (carriers < 32) duties[carriers] = t.duty;
+    size_t i = 0;
+    for (size_t k = 0; i < len; ++k) {
+        const uint8_t* p = s + i;
+        const uint8_t b = p[0];
+        size_t size;
+        char kind;
+        switch (b >> 6) {
+        case 0:
+            kind = (b & 0x20) ? 'r' : 'f';
+            size = (b & 0x20) ? 1 : 3;
+            break;
+        case 1:
+            kind = (b & 0x20) ? 't' : 'o';
+            size = 3;
+            break;
+        case 2:
+            kind = 'p';
+            size = 2;
+            break;
+        default:
+            if (b == 0xC3) {
+                kind = 'j';
+                size = 4;
+            } else if (b == 0xC4) {
+                kind = 'l';
+                size = 5;
+            } else {
+                return -9;
+            }
+        }
+        if (i + size > len) return -8;
+        starts[nStarts++] = uint32_t(i);
+        i += size;
+        if ((kind == 'j' && p[1] != 0) || (kind == 'l' && p[1] != 1)) return -9;
+        if (fault) continue;  // only layout faults are looked for now
+        switch (kind) {
+        case 'f': {
+            const uint32_t period = Be16(p + 1);
+            if (period < 15) {
+                fault = -12;
+                faultAt = k;
+                break;
+            }
+            if (carriers < 32) duties[carriers] = b & 0x1F;
             ++carriers;
-            duty = t.duty;
-            break;
-        case 'r':
-            if (t.ref >= carriers) return -11;
-            duty = duties[t.ref];  // a reference restores that carrier's duty
-            break;
-        case 'j':
-        case 'l': {
-            // Token starts are ascending: a binary search finds the target.
-            auto it = std::lower_bound(toks.begin(), toks.end(), size_t(t.target),
-                                       [](const Token& x, size_t pos) { return x.pos < pos; });
-            if (it == toks.end() || it->pos != t.target) return -10;
+            duty = b & 0x1F;
             break;
         }
-        default: {
-            // Duty-cycle check over a sliding window of time tokens.
-            if (!windowOpen) {
-                windowOpen = true;
-                winStart = k;
+        case 'r':
+            if ((b & 0x1F) >= carriers) {
+                fault = -11;
+                faultAt = k;
+                break;
             }
-            if (t.kind != 'p') ot += t.dur;
+            duty = duties[b & 0x1F];  // a reference restores that carrier's duty
+            break;
+        case 'j': jumps[nJumps++] = {uint32_t(k), Be16(p + 2)}; break;
+        case 'l': jumps[nJumps++] = {uint32_t(k), Be16(p + 3)}; break;
+        default: {
+            uint32_t dur;
+            if (kind == 'p') {
+                dur = uint32_t(b & 0x3F) << 8 | p[1];
+            } else {
+                const uint32_t v = uint32_t(b & 0x0F) << 16 | uint32_t(p[1]) << 8 | p[2];
+                dur = (b & 0x10) ? v * 64 : v;
+            }
+            times[nTimes++] = {dur, kind};
+            // Duty-cycle check over a sliding window of time tokens.
+            if (kind != 'p') ot += dur;
             if (ot <= kDutyWindow) break;
+            const size_t last = nTimes - 1;
             bool space = false;
             uint64_t on = 0, off = 0;
-            for (size_t w = winStart; w <= k && !space; ++w) {
-                const Token& x = toks[w];
+            for (size_t w = winStart; w <= last && !space; ++w) {
+                const TimeToken& x = times[w];
                 if (x.kind == 'o') space = true;
                 else if (x.kind == 'p') on += x.dur;
-                else if (x.kind == 't') {
-                    on += x.dur * duty / 32;
-                    off += x.dur - x.dur * duty / 32;
+                else {
+                    on += uint64_t(x.dur) * duty / 32;
+                    off += x.dur - uint64_t(x.dur) * duty / 32;
                 }
             }
-            if (!space && 100 * on > 55 * (on + off)) return -13;
+            if (!space && 100 * on > 55 * (on + off)) {
+                fault = -13;
+                faultAt = k;
+                break;
+            }
             uint64_t moved = 0;
-            while (winStart <= k && moved < kDutyWindow) {
-                const Token& x = toks[winStart++];
-                if (x.kind == 'o' || x.kind == 't' || x.kind == 'p') {
-                    moved += x.dur;
-                    if (x.kind != 'p') ot -= x.dur;
-                }
+            while (winStart <= last && moved < kDutyWindow) {
+                const TimeToken& x = times[winStart++];
+                moved += x.dur;
+                if (x.kind != 'p') ot -= x.dur;
             }
             break;
         }
         }
     }
-    return 1;
+    // Jumps and loops must land on a token; token starts are ascending.
+    for (size_t n = 0; n < nJumps; ++n) {
+        if (jumps[n].token > faultAt) break;
+        const uint32_t* it = std::lower_bound(starts, starts + nStarts, jumps[n].target);
+        if (it == starts + nStarts || *it != jumps[n].target) return -10;
+    }
+    return fault ? fault : 1;
 }
 
 namespace {

@@ -58,6 +58,15 @@ TEST_F(Ecf, StreamChecks) {
         {"20 of 32 duty, 600 us mark", Cat({F(20, 1387), T(30000)}), -13},
         {"20 of 32 duty, 600 us with a space", Cat({F(20, 1387), T(10000), O(100), T(20000)}), 1},
         {"long unmodulated pulses count only in the window of o and t", Cat({P(16000), P(16000), O(100)}), 1},
+        {"j forward to a token", Cat({F(10, 1387), {0xC3, 0x00, 0x00, 0x07}, T(10), O(10)}), 1},
+        {"l back to the start", Cat({F(10, 1387), T(10), O(10), {0xC4, 0x01, 0x03, 0x00, 0x00}}), 1},
+        {"a token past the end after a bad period", Cat({F(10, 14), T(10), O(10), {0x60}}), -8},
+        {"an invalid control byte after a bad reference", Cat({{0x21}, T(10), {0xC7}}), -9},
+        {"a bad jump before a bad period", Cat({{0xC3, 0x00, 0x00, 0x01}, F(10, 14), T(10)}), -10},
+        {"a bad period before a bad jump", Cat({F(10, 14), {0xC3, 0x00, 0x00, 0x01}, T(10)}), -12},
+        {"a duty fault before a bad jump", Cat({F(20, 1387), T(30000), {0xC3, 0x00, 0x00, 0x02}}), -13},
+        {"a duty window moved on by a space", Cat({F(20, 1387), T(20000), O(30000), T(20000), O(10)}), 1},
+        {"a duty fault after the window moved on", Cat({F(20, 1387), T(20000), O(30000), T(30000)}), -13},
     };
     for (const auto& c : cases) {
         std::vector<uint8_t> e = MakeEcf(c.stream);
