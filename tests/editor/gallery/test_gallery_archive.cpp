@@ -201,7 +201,7 @@ TEST_F(ArchiveTest, EveryMergedImageIsAFileOfItsOwn) {
     s.Category(1, 1, "Keys");
     s.Image(0, 0, "bmp0.png", SmallPng(1));
     s.Image(1, 1, "bmp1.png", SmallPng(2));
-    s.Button(0, 1, "Both", 1, 1);  // one image for two states
+    s.Button(0, 1, "Both", 1, 1);    // one image for two states
     s.Button(1, 1, "Other", 0, -1);  // the bitmap category's image
   });
   ASSERT_TRUE(Manager()->MergeGallery(archive.string()));

@@ -380,7 +380,8 @@ TEST_F(GalleryDbTest, FileBatchAdoptsFilesThatAreGoingAway) {
   EXPECT_FALSE(batch.Adopt(from, into / "bmp3.png"));
   EXPECT_FALSE(batch.Adopt(from / "a.png", m_app / "Gallery" / "outside.png"));
   EXPECT_EQ(batch.Files(), (std::vector<fs::path>{into / "bmp1.png", into / "bmp7.png"}));
-  struct stat a {}, b {};
+  struct stat a {};
+  struct stat b {};
   ASSERT_EQ(::stat((into / "bmp1.png").c_str(), &a), 0);
   ASSERT_EQ(::stat((into / "bmp7.png").c_str(), &b), 0);
   EXPECT_EQ(a.st_nlink, 2u);  // the same bytes under the folder's name
