@@ -95,70 +95,145 @@ constexpr uint64_t kDutyWindow = 25000;  // 500 us in 20 ns units
 }  // namespace
 
 int CheckEcfStream(const uint8_t* s, size_t len) {
-    // Reused between calls: validation runs for every code on the compiler's road.
-    static thread_local std::vector<Token> toks;
-    int r = Tokenise(s, len, toks);
-    if (r != 0) return r;
+    // One walk over the stream: validation runs for every code on the
+    // compiler's road. A fault of the token layout anywhere comes before a
+    // fault of the tokens' meaning; of those, the first in the stream counts.
+    struct TimeToken {
+        uint32_t dur;
+        char kind;
+    };
+    struct JumpToken {
+        uint32_t token;
+        uint32_t target;
+    };
+    // Room for as many tokens as the stream has bytes, kept from call to call.
+    struct Room {
+        std::vector<uint32_t> starts;
+        std::vector<TimeToken> times;
+        std::vector<JumpToken> jumps;
+    };
+    static thread_local Room room;
+    Room& r = room;
+    if (r.starts.size() < len) {
+        r.starts.resize(len);
+        r.times.resize(len);
+        r.jumps.resize(len);
+    }
+    uint32_t* const starts = r.starts.data();
+    TimeToken* const times = r.times.data();
+    JumpToken* const jumps = r.jumps.data();
+    size_t nStarts = 0, nTimes = 0, nJumps = 0;
+    int fault = 0;  // the first fault of meaning
+    size_t faultAt = SIZE_MAX;
     uint8_t duties[32];
     size_t carriers = 0;
     uint8_t duty = 0;
-    size_t winStart = 0;  // token index where the duty window starts
-    bool windowOpen = false;
+    size_t winStart = 0;  // index into times where the duty window starts
     uint64_t ot = 0;      // o and t durations inside the window
-    for (size_t k = 0; k < toks.size(); ++k) {
-        const Token& t = toks[k];
-        switch (t.kind) {
-        case 'f':
-            if (t.period < 15) return -12;
-            if (carriers < 32) duties[carriers] = t.duty;
+    size_t i = 0;
+    for (size_t k = 0; i < len; ++k) {
+        const uint8_t* p = s + i;
+        const uint8_t b = p[0];
+        size_t size;
+        char kind;
+        switch (b >> 6) {
+        case 0:
+            kind = (b & 0x20) ? 'r' : 'f';
+            size = (b & 0x20) ? 1 : 3;
+            break;
+        case 1:
+            kind = (b & 0x20) ? 't' : 'o';
+            size = 3;
+            break;
+        case 2:
+            kind = 'p';
+            size = 2;
+            break;
+        default:
+            if (b == 0xC3) {
+                kind = 'j';
+                size = 4;
+            } else if (b == 0xC4) {
+                kind = 'l';
+                size = 5;
+            } else {
+                return -9;
+            }
+        }
+        if (i + size > len) return -8;
+        starts[nStarts++] = uint32_t(i);
+        i += size;
+        if ((kind == 'j' && p[1] != 0) || (kind == 'l' && p[1] != 1)) return -9;
+        if (fault) continue;  // only layout faults are looked for now
+        switch (kind) {
+        case 'f': {
+            const uint32_t period = Be16(p + 1);
+            if (period < 15) {
+                fault = -12;
+                faultAt = k;
+                break;
+            }
+            if (carriers < 32) duties[carriers] = b & 0x1F;
             ++carriers;
-            duty = t.duty;
-            break;
-        case 'r':
-            if (t.ref >= carriers) return -11;
-            duty = duties[t.ref];  // a reference restores that carrier's duty
-            break;
-        case 'j':
-        case 'l': {
-            // Token starts are ascending: a binary search finds the target.
-            auto it = std::lower_bound(toks.begin(), toks.end(), size_t(t.target),
-                                       [](const Token& x, size_t pos) { return x.pos < pos; });
-            if (it == toks.end() || it->pos != t.target) return -10;
+            duty = b & 0x1F;
             break;
         }
-        default: {
-            // Duty-cycle check over a sliding window of time tokens.
-            if (!windowOpen) {
-                windowOpen = true;
-                winStart = k;
+        case 'r':
+            if ((b & 0x1F) >= carriers) {
+                fault = -11;
+                faultAt = k;
+                break;
             }
-            if (t.kind != 'p') ot += t.dur;
+            duty = duties[b & 0x1F];  // a reference restores that carrier's duty
+            break;
+        case 'j': jumps[nJumps++] = {uint32_t(k), Be16(p + 2)}; break;
+        case 'l': jumps[nJumps++] = {uint32_t(k), Be16(p + 3)}; break;
+        default: {
+            uint32_t dur;
+            if (kind == 'p') {
+                dur = uint32_t(b & 0x3F) << 8 | p[1];
+            } else {
+                const uint32_t v = uint32_t(b & 0x0F) << 16 | uint32_t(p[1]) << 8 | p[2];
+                dur = (b & 0x10) ? v * 64 : v;
+            }
+            times[nTimes++] = {dur, kind};
+            // Duty-cycle check over a sliding window of time tokens.
+            if (kind != 'p') ot += dur;
             if (ot <= kDutyWindow) break;
+            const size_t last = nTimes - 1;
             bool space = false;
             uint64_t on = 0, off = 0;
-            for (size_t w = winStart; w <= k && !space; ++w) {
-                const Token& x = toks[w];
+            for (size_t w = winStart; w <= last && !space; ++w) {
+                const TimeToken& x = times[w];
                 if (x.kind == 'o') space = true;
                 else if (x.kind == 'p') on += x.dur;
-                else if (x.kind == 't') {
-                    on += x.dur * duty / 32;
-                    off += x.dur - x.dur * duty / 32;
+                else {
+                    on += uint64_t(x.dur) * duty / 32;
+                    off += x.dur - uint64_t(x.dur) * duty / 32;
                 }
             }
-            if (!space && 100 * on > 55 * (on + off)) return -13;
+            if (!space && 100 * on > 55 * (on + off)) {
+                fault = -13;
+                faultAt = k;
+                break;
+            }
             uint64_t moved = 0;
-            while (winStart <= k && moved < kDutyWindow) {
-                const Token& x = toks[winStart++];
-                if (x.kind == 'o' || x.kind == 't' || x.kind == 'p') {
-                    moved += x.dur;
-                    if (x.kind != 'p') ot -= x.dur;
-                }
+            while (winStart <= last && moved < kDutyWindow) {
+                const TimeToken& x = times[winStart++];
+                moved += x.dur;
+                if (x.kind != 'p') ot -= x.dur;
             }
             break;
         }
         }
     }
-    return 1;
+    // Jumps and loops must land on a token; token starts are ascending.
+    for (size_t n = 0; n < nJumps; ++n) {
+        if (jumps[n].token > faultAt) break;
+        const uint32_t* it = std::lower_bound(starts, starts + nStarts, jumps[n].target);
+        if (it == starts + nStarts || *it != jumps[n].target) return -10;
+    }
+    return fault ? fault : 1;
 }
 
 namespace {
@@ -347,15 +422,21 @@ namespace {
 
 constexpr size_t kMaxEcfBytes = 0xFFFF;  // the length fields are 16 bits
 
-// Byte writer with room made ahead, so that a time costs no reallocation.
+// Stream buffers that hold the longest stream the length fields allow, made
+// once per thread: a stream is written with no room check but the length limit.
+uint8_t* StreamBuffer(size_t which) {
+    static thread_local std::vector<uint8_t> buffers[3];
+    std::vector<uint8_t>& b = buffers[which];
+    if (b.empty()) b.resize(kMaxEcfBytes + 8);
+    return b.data();
+}
+enum : size_t { MAIN_STREAM = 0, ALTERNATE_STREAM = 1, SINGLE_TIME = 2 };
+
+// Token writer over a stream buffer.
 struct TokenWriter {
-    std::vector<uint8_t>& s;
+    uint8_t* s;
     size_t w = 0;
-    bool Room(size_t need) {
-        if (w + need > kMaxEcfBytes) return false;
-        if (w + need > s.size()) s.resize(std::max(2 * s.size(), w + need));
-        return true;
-    }
+    bool Room(size_t need) const { return w + need <= kMaxEcfBytes; }
     void Put3(uint8_t a, uint8_t b, uint8_t c) {
         s[w] = a;
         s[w + 1] = b;
@@ -367,6 +448,13 @@ struct TokenWriter {
     bool Time(char letter, uint64_t ns) {
         const uint64_t count = (ns + 10) / 20;
         if (letter == 'p') {
+            if (count < 0x3FFF) {
+                if (!Room(2)) return false;
+                s[w] = uint8_t(0x80 | (count >> 8));
+                s[w + 1] = uint8_t(count & 0xFF);
+                w += 2;
+                return true;
+            }
             // A p token holds 14 bits: longer pulses take several.
             uint64_t tokens = count / 0x3FFF + 1;
             if (tokens > kMaxEcfBytes / 2 || !Room(size_t(2 * tokens))) return false;
@@ -383,7 +471,7 @@ struct TokenWriter {
         const uint8_t base = letter == 't' ? 0x60 : 0x40;
         if (count <= 0xFFFFF) {
             if (!Room(3)) return false;
-            Put3(uint8_t(base | ((count >> 16) & 0x0F)), uint8_t((count >> 8) & 0xFF), uint8_t(count & 0xFF));
+            Put3(uint8_t(base | (count >> 16)), uint8_t((count >> 8) & 0xFF), uint8_t(count & 0xFF));
             return true;
         }
         uint64_t longs = ns / 1280;
@@ -398,17 +486,27 @@ struct TokenWriter {
         Put3(uint8_t(base | ((rest >> 16) & 0x0F)), uint8_t((rest >> 8) & 0xFF), uint8_t(rest & 0xFF));
         return true;
     }
+    // The jump back to the repeated part.
+    bool Jump(size_t repeatAt) {
+        if (repeatAt > 0xFFFF || !Room(4)) return false;
+        s[w] = 0xC3;
+        s[w + 1] = 0x00;
+        s[w + 2] = uint8_t(repeatAt >> 8);
+        s[w + 3] = uint8_t(repeatAt & 0xFF);
+        w += 4;
+        return true;
+    }
 };
 
 void PutTime(std::vector<uint8_t>& s, char letter, uint64_t ns) {
-    TokenWriter tw{s, s.size()};
-    if (tw.Time(letter, ns)) s.resize(tw.w);
+    TokenWriter tw{StreamBuffer(SINGLE_TIME)};
+    if (tw.Time(letter, ns)) s.assign(tw.s, tw.s + tw.w);
 }
 
-bool WriteStream(const Frame& f, std::vector<uint8_t>& s) {
+// A frame's stream; its length in `len`.
+bool WriteStream(const Frame& f, uint8_t* buffer, size_t& len) {
     const size_t onceCount = f.once.size(), count = onceCount + f.repeat.size();
-    s.assign(4 * count + 16, 0);
-    TokenWriter tw{s};
+    TokenWriter tw{buffer};
     // The carrier is written again at the start of every stream: a stream
     // must stand on its own.
     uint32_t lastCarrier = 0;
@@ -441,16 +539,99 @@ bool WriteStream(const Frame& f, std::vector<uint8_t>& s) {
         }
         if (!ok) return false;
     }
-    if (!f.repeat.empty()) {
-        if (repeatAt > 0xFFFF || !tw.Room(4)) return false;
-        s[tw.w] = 0xC3;
-        s[tw.w + 1] = 0x00;
-        s[tw.w + 2] = uint8_t(repeatAt >> 8);
-        s[tw.w + 3] = uint8_t(repeatAt & 0xFF);
-        tw.w += 4;
-    }
-    s.resize(tw.w);
+    if (!f.repeat.empty() && !tw.Jump(repeatAt)) return false;
+    len = tw.w;
     return true;
+}
+
+// The stream of a timing code written straight from its words: the same
+// tokens as the code's frame (BuildFrame with the ECF parameters) gives
+// WriteStream, without the frame in between.
+bool WriteTimingStream(const HexCode& t, uint8_t* buffer, size_t& len) {
+    const bool modulated = t.type == HEX_TYPE_MODULATED;
+    const uint64_t step = uint64_t(t.carrier) * uint64_t(kEcfParams.sub[modulated ? 1 : 2].unit);
+    const size_t count = t.data.size(), onceCount = std::min(2 * size_t(t.once), count);
+    const uint16_t* words = t.data.data();
+    TokenWriter tw{buffer};
+    // Marks are whole carrier periods of a modulated code, else pulses.
+    const uint64_t p = modulated ? uint32_t(step) : 0;
+    // A code that is all repeat jumps back to the stream's start, before the carrier.
+    size_t repeatAt = onceCount == 0 ? 0 : SIZE_MAX;
+    if (p != 0 && count > 0) {
+        // The carrier token goes before the first mark.
+        const uint64_t period = (p + 10) / 20;
+        if (period < 15 || period > 0xFFFF) return false;
+        // The carrier's duty is the frame's 33 per cent in 32nds.
+        tw.Put3(uint8_t(std::min<uint32_t>((33u * 32 + 16) / 100, 31)), uint8_t(period >> 8), uint8_t(period & 0xFF));
+    }
+    const uint64_t periodNs = (p + 10) / 20 * 20;
+    // Marks are counted in carrier periods: the same divisor for every mark.
+    const Divider periods(p != 0 ? p : 1);
+    int64_t carry = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (i == onceCount && i > 0) repeatAt = tw.w;
+        const uint64_t ns = (uint64_t(words[i]) * step + 500) / 1000 * 1000;
+        bool ok;
+        if (i % 2 == 1) {
+            const int64_t sp = int64_t(ns) + carry;
+            carry = 0;
+            const uint64_t spNs = sp > 0 ? uint64_t(sp) : 0;
+            const uint64_t units = (spNs + 10) / 20;
+            if (units <= 0xFFFFF && tw.Room(3)) {
+                tw.Put3(uint8_t(0x40 | (units >> 16)), uint8_t((units >> 8) & 0xFF), uint8_t(units & 0xFF));
+                continue;
+            }
+            ok = tw.Time('o', spNs);
+        } else if (p == 0) {
+            ok = tw.Time('p', ns);
+        } else {
+            const uint64_t q = periods(ns + p / 2) * periodNs;
+            carry = int64_t(ns) - int64_t(q);
+            ok = tw.Time('t', q);
+        }
+        if (!ok) return false;
+    }
+    if (onceCount < count && !tw.Jump(repeatAt)) return false;
+    len = tw.w;
+    return true;
+}
+
+// Lays out an ECF: header, the alternate frame's stream as sub-section 1
+// when there is one, then the main stream.
+bool PutEcf(const uint8_t* mainStream, size_t mainLen, const uint8_t* altStream, size_t altLen,
+            std::vector<uint8_t>& out) {
+    const size_t mainAt = altStream ? 8 + 3 + altLen : 8;
+    const size_t total = mainAt + mainLen;
+    if (altStream && altLen + 3 > 0xFFFF) return false;
+    if (total > 0xFFFF) return false;
+    out.resize(total);
+    uint8_t* e = out.data();
+    e[0] = e[1] = 0xFF;
+    e[2] = uint8_t(total >> 8);
+    e[3] = uint8_t(total & 0xFF);
+    e[4] = 1;
+    e[5] = 0;
+    e[6] = uint8_t(mainAt >> 8);
+    e[7] = uint8_t(mainAt & 0xFF);
+    if (altStream) {
+        e[8] = uint8_t((altLen + 3) >> 8);
+        e[9] = uint8_t((altLen + 3) & 0xFF);
+        e[10] = 1;
+        std::memcpy(e + 11, altStream, altLen);
+    }
+    std::memcpy(e + mainAt, mainStream, mainLen);
+    return true;
+}
+
+// ECF of one or two timing codes (the second the toggled variant).
+bool WriteTimingEcf(const HexCode& main, const HexCode* alternate, std::vector<uint8_t>& out) {
+    uint8_t* a = StreamBuffer(ALTERNATE_STREAM);
+    size_t altLen = 0;
+    if (alternate && !WriteTimingStream(*alternate, a, altLen)) return false;
+    uint8_t* m = StreamBuffer(MAIN_STREAM);
+    size_t mainLen = 0;
+    if (!WriteTimingStream(main, m, mainLen)) return false;
+    return PutEcf(m, mainLen, alternate ? a : nullptr, altLen, out);
 }
 
 }  // namespace
@@ -458,22 +639,22 @@ bool WriteStream(const Frame& f, std::vector<uint8_t>& s) {
 bool WriteEcf(const std::vector<Frame>& frames, std::vector<uint8_t>& out) {
     if (frames.empty() || frames.size() > 4) return false;
     out.assign(8, 0);
-    out.reserve(512);
     out[0] = out[1] = 0xFF;
     out[4] = 1;
-    static thread_local std::vector<uint8_t> s;
+    uint8_t* s = StreamBuffer(ALTERNATE_STREAM);
+    size_t len = 0;
     for (size_t k = 1; k < frames.size(); ++k) {
-        if (!WriteStream(frames[k], s)) return false;
+        if (!WriteStream(frames[k], s, len)) return false;
         size_t at = out.size();
         out.resize(at + 3);
-        if (s.size() + 3 > 0xFFFF) return false;
-        PutBe16(out, at, s.size() + 3);
+        if (len + 3 > 0xFFFF) return false;
+        PutBe16(out, at, len + 3);
         out[at + 2] = uint8_t(k);
-        out.insert(out.end(), s.begin(), s.end());
+        out.insert(out.end(), s, s + len);
     }
     size_t mainAt = out.size();
-    if (!WriteStream(frames[0], s)) return false;
-    out.insert(out.end(), s.begin(), s.end());
+    if (!WriteStream(frames[0], s, len)) return false;
+    out.insert(out.end(), s, s + len);
     if (out.size() > 0xFFFF || mainAt > 0xFFFF) return false;
     PutBe16(out, 2, out.size());
     PutBe16(out, 6, mainAt);
@@ -481,46 +662,27 @@ bool WriteEcf(const std::vector<Frame>& frames, std::vector<uint8_t>& out) {
 }
 
 bool HexToEcf(const HexCode& code, std::vector<uint8_t>& out) {
-    // Reused between calls, like the validation's tokens: this runs for
-    // every code on the compiler's road.
-    static thread_local HexCode t1, t2;
-    static thread_local std::vector<Frame> frames;
-    frames.resize(1);
     if (code.IsTiming()) {
-        // A timing code is its own expansion.
+        // A timing code is its own expansion, the same every time: one frame.
         if (size_t(code.once) + code.repeat > kMaxPairs || code.data.size() != 2 * (size_t(code.once) + code.repeat))
             return false;
-        BuildFrame(code, frames[0], kEcfParams);
-    } else {
-        if (!ExpandProtocolCode(code, t1)) return false;
-        BuildFrame(t1, frames[0], kEcfParams);
+        return WriteTimingEcf(code, nullptr, out);
     }
-    // A timing code expands to itself every time: no second frame to look for.
-    if (!code.IsTiming()) {
-        if (!ExpandProtocolCode(code, t2)) return false;
-    }
-    if (!code.IsTiming() && FramesDiffer(t1, t2, kFrameTolerance)) {
-        frames.emplace_back();
-        BuildFrame(t2, frames[1], kEcfParams);
-        frames[1].toggleVariant = true;
-    }
-    return WriteEcf(frames, out);
+    // Reused between calls: this runs for every code on the compiler's road.
+    static thread_local HexCode t1, t2;
+    if (!ExpandProtocolCode(code, t1)) return false;
+    // A code without toggle expands to the same frame again.
+    if (!ExpansionToggles(code.type)) return WriteTimingEcf(t1, nullptr, out);
+    if (!ExpandProtocolCode(code, t2)) return false;
+    return WriteTimingEcf(t1, FramesDiffer(t1, t2, kFrameTolerance) ? &t2 : nullptr, out);
 }
 
 bool SifToEcf(const uint8_t* sif, size_t len, std::vector<uint8_t>& out) {
     HexCode h1, h2, t1, t2;
     if (!SifToHex(sif, len, h1) || !ExpandProtocolCode(h1, t1)) return false;
     if (!SifToHex(sif, len, h2) || !ExpandProtocolCode(h2, t2)) return false;
-    std::vector<Frame> frames(1);
-    BuildFrame(t1, frames[0], kEcfParams);
-    if (FramesDiffer(t1, t2, kFrameTolerance)) {
-        frames.emplace_back();
-        BuildFrame(t2, frames[1], kEcfParams);
-        frames[1].toggleVariant = true;
-    }
-    return WriteEcf(frames, out);
+    return WriteTimingEcf(t1, FramesDiffer(t1, t2, kFrameTolerance) ? &t2 : nullptr, out);
 }
-
 // ------------------------------------------------------------ carrier reduction
 
 namespace {

@@ -5,37 +5,48 @@ namespace raycode {
 
 namespace {
 
-// Half bits (true = carrier on) collected cell by cell.
+// Half bits (true = carrier on) collected cell by cell. The longest form
+// (RC6 with a 16-bit field) has 43 cells.
 struct Halves {
-    std::vector<bool> h;
+    static constexpr size_t kRoom = 256;
+    bool h[kRoom];
+    size_t n = 0;
+    bool overflow = false;
     void Cell(bool a, bool b) {
-        h.push_back(a);
-        h.push_back(b);
+        if (n + 2 > kRoom) {
+            overflow = true;
+            return;
+        }
+        h[n] = a;
+        h[n + 1] = b;
+        n += 2;
     }
 };
 
 // Turns half bits into merged times of `unit` periods, dropping leading
 // spaces, and stretches the last space so that the frame lasts `frame`.
-bool HalvesToWords(const std::vector<bool>& h, unsigned unit, unsigned frame, std::vector<uint16_t>& words) {
+bool HalvesToWords(const Halves& hv, unsigned unit, unsigned frame, std::vector<uint16_t>& words) {
     words.clear();
+    if (hv.overflow) return false;
     size_t i = 0;
-    while (i < h.size() && !h[i]) ++i;
-    std::vector<unsigned> times;
+    while (i < hv.n && !hv.h[i]) ++i;
+    unsigned times[Halves::kRoom + 1];
+    size_t count = 0;
     bool last = true;
-    for (; i < h.size(); ++i) {
-        if (!times.empty() && h[i] == last)
-            times.back() += unit;
+    for (; i < hv.n; ++i) {
+        if (count > 0 && hv.h[i] == last)
+            times[count - 1] += unit;
         else
-            times.push_back(unit);
-        last = h[i];
+            times[count++] = unit;
+        last = hv.h[i];
     }
-    if (times.size() % 2) times.push_back(0);  // the frame ends with a space
+    if (count % 2) times[count++] = 0;  // the frame ends with a space
     unsigned total = 0;
-    for (unsigned t : times) total += t;
-    if (!times.empty() && total < frame) times.back() += frame - total;
-    for (unsigned t : times) {
-        if (t > 0xFFFF) return false;
-        words.push_back(uint16_t(t));
+    for (size_t k = 0; k < count; ++k) total += times[k];
+    if (count > 0 && total < frame) times[count - 1] += frame - total;
+    for (size_t k = 0; k < count; ++k) {
+        if (times[k] > 0xFFFF) return false;
+        words.push_back(uint16_t(times[k]));
     }
     return true;
 }
@@ -80,7 +91,7 @@ bool ExpandRc5(const HexCode& in, HexCode& out) {
     hv.Cell(false, false);
     out.type = HEX_TYPE_MODULATED;
     out.carrier = 115;
-    if (!HalvesToWords(hv.h, 32, 4096, out.data)) return false;
+    if (!HalvesToWords(hv, 32, 4096, out.data)) return false;
     out.once = 0;
     out.repeat = uint16_t(out.data.size() / 2);
     ++St().protocolToggle;
@@ -130,7 +141,7 @@ bool ExpandRc6(const HexCode& in, HexCode& out) {
     hv.Cell(false, false);
     out.type = HEX_TYPE_MODULATED;
     out.carrier = 115;
-    if (!HalvesToWords(hv.h, 16, 3840, out.data)) return false;
+    if (!HalvesToWords(hv, 16, 3840, out.data)) return false;
     out.once = 0;
     out.repeat = uint16_t(out.data.size() / 2);
     ++St().protocolToggle;
@@ -258,6 +269,19 @@ bool ExpandPdFamily(const HexCode& in, HexCode& out) {
 }
 
 }  // namespace
+
+bool ExpansionToggles(uint16_t type) {
+    switch (type) {
+    case HEX_TYPE_RC5:
+    case HEX_TYPE_RC5X:
+    case HEX_TYPE_RC6:
+    case HEX_TYPE_RC6_6A_SHORT:
+    case HEX_TYPE_RC6_6A_FIXED:
+    case HEX_TYPE_RC6_6A_LONG:
+    case HEX_TYPE_SYMBOLS: return true;
+    default: return false;
+    }
+}
 
 bool ExpandProtocolCode(const HexCode& in, HexCode& out) {
     bool ok = false;

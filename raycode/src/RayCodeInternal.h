@@ -131,6 +131,9 @@ int SymbolsToTimings(const HexCode& code, HexCode& out);
 
 // ---------------------------------------------------------------- expansion
 bool ExpandProtocolCode(const HexCode& in, HexCode& out);
+// Whether expanding a code of this type reads or moves a toggle: only such a
+// code expands differently the next time.
+bool ExpansionToggles(uint16_t type);
 
 // ---------------------------------------------------------------- clean-up
 struct Repetition {
@@ -192,6 +195,21 @@ bool WriteSif(std::vector<Frame> frames, const IrAnalysisParams& params, std::ve
 bool AnalyseAndWriteSif(const HexCode& code, std::vector<uint8_t>& out);
 
 // ---------------------------------------------------------------- ECF
+// Division of many numbers by one divisor (not 0): a multiplication by its
+// reciprocal, which comes out one short at most, and a correction.
+class Divider {
+public:
+    explicit Divider(uint64_t divisor) : d_(divisor), reciprocal_(UINT64_MAX / divisor) {}
+    uint64_t operator()(uint64_t x) const {
+        uint64_t q = uint64_t((unsigned __int128)x * reciprocal_ >> 64);
+        if (x - q * d_ >= d_) ++q;
+        return q;
+    }
+
+private:
+    uint64_t d_, reciprocal_;
+};
+
 constexpr int kEcfHeaderFault = 80;
 int VKQ_ValidateECF(const uint8_t* image, size_t len);
 int CheckEcfStream(const uint8_t* stream, size_t len);

@@ -1,4 +1,5 @@
 // Text forms of IR codes and the validation of IrData records.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -23,6 +24,26 @@ struct HexTable {
 constexpr HexTable kHex;
 
 inline int HexValue(char c) { return kHex.v[uint8_t(c)]; }
+
+// Four digits read at once: each character's value already in its place, and
+// the top bit for every character that is no digit.
+struct FourDigitTable {
+    uint32_t v[4][256];
+    constexpr FourDigitTable() : v() {
+        constexpr HexTable hex;
+        for (int k = 0; k < 4; ++k)
+            for (int c = 0; c < 256; ++c)
+                v[k][c] = hex.v[c] < 0 ? 0x80000000u : uint32_t(hex.v[c]) << (12 - 4 * k);
+    }
+};
+constexpr FourDigitTable kFourDigits;
+
+// The value of the four characters at p (which must all exist), or a value
+// above 0xFFFF when one of them is no digit.
+inline uint32_t FourDigits(const char* p) {
+    return kFourDigits.v[0][uint8_t(p[0])] | kFourDigits.v[1][uint8_t(p[1])] | kFourDigits.v[2][uint8_t(p[2])] |
+           kFourDigits.v[3][uint8_t(p[3])];
+}
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
@@ -59,8 +80,38 @@ bool ReadWord(const char* text, size_t size, size_t& pos, uint16_t& value) {
 
 bool IsHexDigitOrSpace(char c) { return c == ' ' || HexValue(c) >= 0; }
 
+namespace {
+
+// The usual text in one pass: words of four digits apart by spaces, as many
+// as the header asks for. Anything else is left to the full reader, which
+// knows the errors; what this reads, the full reader reads the same.
+bool PlainWordsFromText(const char* p, IRDCB& block) {
+    const char* const end = p + std::strlen(p);
+    uint16_t words[4 + kMaxDataWords];
+    size_t count = 0;
+    for (;;) {
+        while (*p == ' ') ++p;
+        if (p == end) break;
+        if (end - p < 4 || count == 4 + kMaxDataWords) return false;
+        const uint32_t w = FourDigits(p);
+        if (w > 0xFFFF) return false;
+        words[count++] = uint16_t(w);
+        p += 4;
+    }
+    if (count < 4 || count - 4 != 2 * (size_t(words[2]) + words[3])) return false;
+    block.details = words[0];
+    block.carrier = words[1];
+    block.onceCtr = words[2];
+    block.repeatCtr = words[3];
+    std::memcpy(block.data, words + 4, (count - 4) * sizeof(uint16_t));
+    return true;
+}
+
+}  // namespace
+
 bool IRDCB::FromText(const char* text) {
     if (!text) return false;
+    if (PlainWordsFromText(text, *this)) return true;
     size_t size = 0;
     for (; text[size]; ++size)
         if (!IsHexDigitOrSpace(text[size])) return false;
@@ -106,20 +157,39 @@ bool IRDCB::FromText(const char* text) {
 bool TextToBytes(const char* text, std::vector<uint8_t>& out) {
     out.clear();
     if (!text) return false;
-    out.reserve(std::strlen(text) / 2 + 1);
-    int high = -1;
-    for (const char* p = text; *p; ++p) {
-        if (*p == ' ') continue;
-        int d = HexValue(*p);
-        if (d < 0) return false;
-        if (high < 0) {
-            high = d;
-        } else {
-            if (out.size() == kMaxTextBytes) return false;  // never beyond the reader's room
-            out.push_back(uint8_t(high * 16 + d));
-            high = -1;
+    const size_t length = std::strlen(text);
+    const char* const end = text + length;
+    // Room for every byte the text can hold, up to the reader's room.
+    out.resize(std::min(length / 2, kMaxTextBytes));
+    uint8_t* bytes = out.data();
+    size_t n = 0;
+    const char* p = text;
+    for (;;) {
+        while (*p == ' ') ++p;
+        if (p == end) break;
+        // The usual group: four digits, two bytes.
+        if (end - p >= 4 && n + 2 <= kMaxTextBytes) {
+            const uint32_t w = FourDigits(p);
+            if (w <= 0xFFFF) {
+                bytes[n] = uint8_t(w >> 8);
+                bytes[n + 1] = uint8_t(w & 0xFF);
+                n += 2;
+                p += 4;
+                continue;
+            }
         }
+        int high = HexValue(p[0]);
+        if (high < 0) return false;
+        ++p;
+        while (*p == ' ') ++p;
+        if (p == end) break;  // a last odd digit is dropped
+        int low = HexValue(p[0]);
+        if (low < 0) return false;
+        ++p;
+        if (n == kMaxTextBytes) return false;  // never beyond the reader's room
+        bytes[n++] = uint8_t(high * 16 + low);
     }
+    out.resize(n);
     return true;
 }
 

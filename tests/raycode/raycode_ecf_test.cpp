@@ -1,4 +1,6 @@
 // ECF validation, decoding, carrier reduction and writing.
+#include <random>
+
 #include "RayCodeTestUtil.h"
 
 using namespace raycode;
@@ -56,6 +58,15 @@ TEST_F(Ecf, StreamChecks) {
         {"20 of 32 duty, 600 us mark", Cat({F(20, 1387), T(30000)}), -13},
         {"20 of 32 duty, 600 us with a space", Cat({F(20, 1387), T(10000), O(100), T(20000)}), 1},
         {"long unmodulated pulses count only in the window of o and t", Cat({P(16000), P(16000), O(100)}), 1},
+        {"j forward to a token", Cat({F(10, 1387), {0xC3, 0x00, 0x00, 0x07}, T(10), O(10)}), 1},
+        {"l back to the start", Cat({F(10, 1387), T(10), O(10), {0xC4, 0x01, 0x03, 0x00, 0x00}}), 1},
+        {"a token past the end after a bad period", Cat({F(10, 14), T(10), O(10), {0x60}}), -8},
+        {"an invalid control byte after a bad reference", Cat({{0x21}, T(10), {0xC7}}), -9},
+        {"a bad jump before a bad period", Cat({{0xC3, 0x00, 0x00, 0x01}, F(10, 14), T(10)}), -10},
+        {"a bad period before a bad jump", Cat({F(10, 14), {0xC3, 0x00, 0x00, 0x01}, T(10)}), -12},
+        {"a duty fault before a bad jump", Cat({F(20, 1387), T(30000), {0xC3, 0x00, 0x00, 0x02}}), -13},
+        {"a duty window moved on by a space", Cat({F(20, 1387), T(20000), O(30000), T(20000), O(10)}), 1},
+        {"a duty fault after the window moved on", Cat({F(20, 1387), T(20000), O(30000), T(30000)}), -13},
     };
     for (const auto& c : cases) {
         std::vector<uint8_t> e = MakeEcf(c.stream);
@@ -187,6 +198,97 @@ TEST_F(Ecf, ClassThreeMergesCloseCarriers) {
     std::vector<uint8_t> before = far;
     ASSERT_EQ(ReduceEcfCarrier(far), 1);
     EXPECT_EQ(far, before);
+}
+
+// The ECF of a code through its frames: the road HexToEcf takes in one step.
+bool EcfThroughFrames(const HexCode& code, std::vector<uint8_t>& out) {
+    HexCode t1, t2;
+    if (!ExpandProtocolCode(code, t1) || !ExpandProtocolCode(code, t2)) return false;
+    std::vector<Frame> frames(1);
+    BuildFrame(t1, frames[0], kEcfParams);
+    if (FramesDiffer(t1, t2, kFrameTolerance)) {
+        frames.emplace_back();
+        BuildFrame(t2, frames[1], kEcfParams);
+    }
+    return WriteEcf(frames, out);
+}
+
+TEST_F(Ecf, CodesWriteTheTokensOfTheirFrames) {
+    std::vector<uint16_t> many;
+    for (int i = 0; i < 256; ++i) many.insert(many.end(), {uint16_t(1 + i % 60), uint16_t(i % 7 ? 40 + i : 0xFFFF)});
+    const std::vector<uint16_t> longPulses(24, 0xFFFF);
+    struct Case {
+        const char* what;
+        HexCode code;
+        bool converts;
+    } cases[] = {
+        {"modulated, once only", rctest::Code(0x0000, 0x006d, 2, 0, {0x10, 0x20, 0x30, 0x0cef}), true},
+        {"modulated, all repeat: the jump goes before the carrier",
+         rctest::Code(0x0000, 0x006d, 0, 2, {0x10, 0x20, 0x30, 0x0cef}), true},
+        {"modulated, once and repeat", rctest::Code(0x0000, 0x0073, 1, 1, {0x0001, 0x0002, 0x003b, 0xfff0}), true},
+        {"long marks and spaces take long tokens", rctest::Code(0x0000, 0x0040, 1, 1, {0xffff, 0xffff, 0x8000, 0x9000}),
+         true},
+        {"256 pairs with long gaps", rctest::Code(0x0000, 0x0068, 128, 128, many), true},
+        {"no carrier: marks are pulses", rctest::Code(0x0000, 0x0000, 1, 1, {0x10, 0x20, 0x30, 0x40}), true},
+        {"unmodulated", rctest::Code(0x0100, 0x0000, 1, 1, {0x10, 0x20, 0x30, 0x40}), true},
+        {"unmodulated, pulses of several p tokens", rctest::Code(0x0100, 0x0010, 1, 1, {0x2000, 0x20, 0x4000, 0x40}),
+         true},
+        {"no pairs", rctest::Code(0x0000, 0x006d, 0, 0, {}), true},
+        {"carrier period below 15 units", rctest::Code(0x0000, 0x0001, 1, 0, {0x10, 0x20}), false},
+        {"carrier period beyond 16 bits", rctest::Code(0x0000, 0xffff, 1, 0, {0x10, 0x20}), false},
+        {"pulses longer than an ECF can hold", rctest::Code(0x0100, 0x0100, 6, 6, longPulses), false},
+        {"RC5: two frames", rctest::Code(0x5000, 0, 0, 1, {0x05, 0x0c}), true},
+        {"RC6", rctest::Code(0x6000, 0, 0, 1, {0x12, 0xc4}), true},
+        {"pulse distance", rctest::Code(0x9000, 0, 0, 2, {0x04, 0xfb, 0x08, 0xf7}), true},
+    };
+    for (const auto& c : cases) {
+        ResetRayCodeState();
+        std::vector<uint8_t> direct;
+        const bool converts = HexToEcf(c.code, direct);
+        EXPECT_EQ(converts, c.converts) << c.what;
+        ResetRayCodeState();
+        std::vector<uint8_t> framed;
+        EXPECT_EQ(EcfThroughFrames(c.code, framed), converts) << c.what;
+        if (!converts) continue;
+        EXPECT_EQ(rctest::Hex(direct), rctest::Hex(framed)) << c.what;
+        EXPECT_EQ(VKQ_ValidateECF(direct.data(), direct.size()), 1) << c.what;
+    }
+}
+
+TEST_F(Ecf, RandomTimingCodesWriteTheTokensOfTheirFrames) {
+    // Every carrier word from short periods to the longest, times from zero
+    // to the longest word: rounding of marks to whole periods, the rest owed
+    // to the spaces, long tokens.
+    std::mt19937 rng(99);
+    for (int k = 0; k < 3000; ++k) {
+        const uint16_t type = k % 5 == 0 ? 0x0100 : 0x0000;
+        const uint16_t carrier = uint16_t(k < 1000 ? 2 + k : rng() % 0x10000);
+        const int pairs = 1 + int(rng() % 40), once = int(rng() % uint32_t(pairs + 1));
+        std::vector<uint16_t> words;
+        for (int i = 0; i < 2 * pairs; ++i) {
+            const uint32_t r = rng();
+            words.push_back(uint16_t(r % 4 == 0 ? rng() % 0x10000 : rng() % 400));
+        }
+        const HexCode code = rctest::Code(type, carrier, uint16_t(once), uint16_t(pairs - once), words);
+        std::vector<uint8_t> direct, framed;
+        const bool converts = HexToEcf(code, direct);
+        ASSERT_EQ(EcfThroughFrames(code, framed), converts) << k;
+        if (converts) {
+            ASSERT_EQ(direct, framed) << k;
+        }
+    }
+}
+
+TEST(EcfDivider, QuotientsAreThoseOfTheDivision) {
+    const uint64_t divisors[] = {1, 2, 3, 7, 241, 26269, 1000000, 15794935, 0xFFFFFFFFull, (1ull << 40) + 3,
+                                 UINT64_MAX / 3, UINT64_MAX};
+    for (uint64_t d : divisors) {
+        const Divider divide(d);
+        std::vector<uint64_t> xs = {0, 1, d - 1, d, d + 1, UINT64_MAX, UINT64_MAX - 1};
+        for (uint64_t k : {2ull, 3ull, 1000ull, 123456789ull, 1ull << 30, 1ull << 42})
+            if (d <= UINT64_MAX / k) xs.insert(xs.end(), {k * d - 1, k * d, k * d + 1});
+        for (uint64_t x : xs) EXPECT_EQ(divide(x), x / d) << x << " / " << d;
+    }
 }
 
 }  // namespace

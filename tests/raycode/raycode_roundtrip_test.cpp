@@ -231,4 +231,36 @@ TEST_F(RoundTrip, NecFormExpandsToPulseDistanceTimings) {
     EXPECT_EQ(same.data, want);
 }
 
+// Forms whose expansion reads no toggle expand to the same timings again and
+// leave the toggle as it was; the toggled forms move it.
+TEST_F(RoundTrip, OnlyToggledFormsExpandDifferentlyTheNextTime) {
+    struct Case {
+        HexCode code;
+        bool toggles;
+    } cases[] = {
+        {Code(HEX_TYPE_RC5, 0, 0, 1, {5, 12}), true},
+        {Code(HEX_TYPE_RC5X, 0, 0, 2, {5, 12, 7, 0}), true},
+        {Code(HEX_TYPE_RC6, 0, 0, 1, {0x12, 0xc4}), true},
+        {Code(HEX_TYPE_RC6_6A_FIXED, 0, 0, 1, {0x35, 0xa7}), true},
+        {Code(HEX_TYPE_RC6_6A_LONG, 0, 0, 2, {0x35, 0xa7, 0x1234, 0}), true},
+        {Code(HEX_TYPE_NEC_A, 0, 0, 1, {0, 0x0a5c}), false},
+        {Code(HEX_TYPE_PD, 0, 0, 2, {0x04, 0xFB, 0x08, 0xF7}), false},
+        {Code(HEX_TYPE_PD_COMPL, 0, 0, 1, {0x04, 0x08}), false},
+        {Code(0x900A, 109, 0, 1, {0x00FF, 0x1234}), false},
+        {Code(0x900E, 104, 0, 2, {0x00FF, 0x1234, 0x5678, 0x9abc}), false},
+        {Code(HEX_TYPE_MODULATED, 0x6d, 1, 1, {10, 20, 30, 3000}), false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ExpansionToggles(c.code.type), c.toggles) << std::hex << c.code.type;
+        HexCode a, b;
+        const uint8_t before = St().protocolToggle;
+        ASSERT_TRUE(ExpandProtocolCode(c.code, a)) << std::hex << c.code.type;
+        ASSERT_TRUE(ExpandProtocolCode(c.code, b)) << std::hex << c.code.type;
+        EXPECT_EQ(St().protocolToggle != before, c.toggles) << std::hex << c.code.type;
+        if (!c.toggles) {
+            EXPECT_EQ(a.data, b.data) << std::hex << c.code.type;
+        }
+    }
+}
+
 }  // namespace

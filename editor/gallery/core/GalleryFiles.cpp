@@ -1,8 +1,10 @@
 #include "GalleryFiles.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <fstream>
 #include <system_error>
 
@@ -58,13 +60,40 @@ CFileBatch::~CFileBatch() {
   if (m_folderFd >= 0) ::close(m_folderFd);
 }
 
+void CFileBatch::Start() {
+  if (m_started) return;
+  m_started = true;
+  m_folderFd = ::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  safefile::RemoveStaleTemporaries(m_folder);
+}
+
+bool CFileBatch::Adopt(const fs::path& from, const fs::path& to) {
+  if (to.parent_path() != m_folder) return false;
+  Start();
+  struct stat source {};
+  struct stat target {};
+  // A new file only, and only a plain file: anything else is copied.
+  if (::lstat(from.c_str(), &source) != 0 || !S_ISREG(source.st_mode) ||
+      ::lstat(to.c_str(), &target) == 0 || errno != ENOENT)
+    return Copy(from, to);
+  fs::path temp;
+  int code = EEXIST;
+  for (int attempt = 0; attempt < 16 && code == EEXIST; ++attempt) {
+    temp = safefile::TemporaryPathFor(to);
+    code = ::link(from.c_str(), temp.c_str()) == 0 ? 0 : errno;
+  }
+  if (code != 0) return Copy(from, to);
+  if (::rename(temp.c_str(), to.c_str()) != 0) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  m_files.push_back(to);
+  return true;
+}
+
 bool CFileBatch::Copy(const fs::path& from, const fs::path& to) {
   if (to.parent_path() != m_folder) return false;
-  if (!m_started) {
-    m_started = true;
-    m_folderFd = ::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    safefile::RemoveStaleTemporaries(m_folder);
-  }
+  Start();
   std::vector<std::uint8_t> bytes;
   if (!ReadWhole(from, bytes) ||
       !safefile::ReplaceFileContents(to, bytes.data(), bytes.size(), nullptr, false))

@@ -30,6 +30,12 @@ class CFileBatch {
   // Copies over an existing target in the batch's folder; false when the
   // source cannot be read or the target cannot be written.
   bool Copy(const std::filesystem::path& from, const std::filesystem::path& to);
+  // Takes a file that is going away where it is (an unpacked archive's) into
+  // the folder as a new file, through a second name for its bytes instead
+  // of a copy of them; the old name must be removed before anything writes
+  // to the file again. Copies where that cannot be done: into a target that
+  // exists, or from another file system.
+  bool Adopt(const std::filesystem::path& from, const std::filesystem::path& to);
   // True when every copy and its name are on disk; false when any write
   // failed to reach it.
   bool Flush();
@@ -38,6 +44,7 @@ class CFileBatch {
   void Clear() { m_files.clear(); }
 
  private:
+  void Start();
   std::filesystem::path m_folder;
   std::vector<std::filesystem::path> m_files;
   // The folder, open from before the first copy: a flush of its whole file

@@ -59,6 +59,62 @@ long CGalleryImportManager::NextId(enumIdTable table) {
 
 void CGalleryImportManager::ForgetIds() {
   for (long& next : m_nextId) next = -1;
+  m_categories.clear();
+}
+
+template <class Set>
+Set* CGalleryImportManager::Appender(std::unique_ptr<Set>& set) {
+  if (!set) {
+    set = std::make_unique<Set>(m_target);
+    if (!set->Open(CRecordset::appendOnly)) {
+      set.reset();
+      return nullptr;
+    }
+  }
+  return set.get();
+}
+
+void CGalleryImportManager::FindCategory(long group, const std::string& name,
+                                         CRecSetImpGalJoinCatGrp& target, long& categoryId) {
+  // The import is the only writer while it runs: a category found or added
+  // stays the answer for its name.
+  const auto key = std::make_pair(group, name);
+  const auto known = m_categories.find(key);
+  if (known != m_categories.end()) {
+    categoryId = known->second;
+    return;
+  }
+  target.m_CAT_NAMEParam = name;
+  if (!target.Requery()) return;
+  categoryId = target.IsEOF() ? AddCategory(group, name) : target.m_CAT_ID;
+  if (categoryId >= 0) m_categories.emplace(key, categoryId);
+}
+
+bool CGalleryImportManager::SourceImageName(long sourceId, std::string& name) {
+  if (!m_sourceImagesRead) {
+    m_sourceImagesRead = true;
+    // One query for all of them; the first row of an id counts, as a query
+    // by id would find it.
+    CRecSetGalBitmaps all(m_source);
+    if (all.Open()) {
+      m_sourceImagesReadable = true;
+      for (; !all.IsEOF(); all.MoveNext())
+        if (all.m_BMP_ID >= 0) m_sourceImages.emplace(all.m_BMP_ID, all.m_BMP_FILENAME);
+    }
+  }
+  // Ids below zero stand for no image: those go to the query by id.
+  if (m_sourceImagesReadable && sourceId >= 0) {
+    const auto found = m_sourceImages.find(sourceId);
+    if (found == m_sourceImages.end()) return false;
+    name = found->second;
+    return true;
+  }
+  CRecSetGalBitmaps set(m_source);
+  set.m_strFilter = "BMP_ID=?";
+  set.m_BMP_IDParam = sourceId;
+  if (!set.Open() || set.IsEOF()) return false;
+  name = set.m_BMP_FILENAME;
+  return true;
 }
 
 void CGalleryImportManager::RemoveLater(const std::string& fileName) {
@@ -105,9 +161,7 @@ bool CGalleryImportManager::ImportBitmaps(bool replace) {
   const std::size_t total = source.GetRecordCount();
   for (std::size_t done = 0; !source.IsEOF(); source.MoveNext(), ++done) {
     if (!Step(done, total, 0, 50)) return false;
-    std::string name = CleanCategoryName(source.m_CAT_NAME);
-    target.m_CAT_NAMEParam = name;
-    if (target.Requery()) categoryId = target.IsEOF() ? AddCategory(0, name) : target.m_CAT_ID;
+    FindCategory(0, CleanCategoryName(source.m_CAT_NAME), target, categoryId);
     ImportBitmapFile(categoryId, source.m_BMP_FILENAME);
   }
   return true;
@@ -127,10 +181,9 @@ bool CGalleryImportManager::ImportButtons(bool replace) {
   const std::size_t total = source.GetRecordCount();
   for (std::size_t done = 0; !source.IsEOF(); source.MoveNext(), ++done) {
     if (!Step(done, total, 50, 100)) return false;
-    std::string name = CleanCategoryName(source.m_CAT_NAME);
-    target.m_CAT_NAMEParam = name;
-    if (target.Requery()) categoryId = target.IsEOF() ? AddCategory(1, name) : target.m_CAT_ID;
-    ImportButton(categoryId, source.m_BUT_ID);
+    FindCategory(1, CleanCategoryName(source.m_CAT_NAME), target, categoryId);
+    // The joined row holds the button's own columns.
+    ImportButtonRow(categoryId, source);
   }
   return true;
 }
@@ -168,13 +221,9 @@ long CGalleryImportManager::AddCategory(long group, const std::string& name) {
 
 long CGalleryImportManager::ImportBitmap(long categoryId, long sourceId) {
   if (!m_source) return -1;
-  CRecSetGalBitmaps set(m_source);
-  set.m_strFilter = "BMP_ID=?";
-  set.m_BMP_IDParam = -1;
-  if (!set.Open()) return -1;
-  set.m_BMP_IDParam = sourceId;
-  if (!set.Requery() || set.IsEOF()) return -1;
-  return ImportBitmapFile(categoryId, set.m_BMP_FILENAME);
+  std::string name;
+  if (!SourceImageName(sourceId, name)) return -1;
+  return ImportBitmapFile(categoryId, name);
 }
 
 long CGalleryImportManager::ImportBitmapFile(long categoryId, const std::string& sourceName) {
@@ -188,25 +237,32 @@ long CGalleryImportManager::ImportBitmapFile(long categoryId, const std::string&
   const char* kind = ext == "png" ? ".png" : ext == "jpg" ? ".jpg" : ".bmp";
   std::string newName = "bmp" + std::to_string(id) + kind;
   std::filesystem::path to = GalleryBitmapsFolder() / newName;
-  // The copies reach the disk together when the import commits.
-  if (!m_copies.Copy(ImportBitmapsFolder() / sourceName, to)) return -1;
-  CRecSetGalBitmaps bitmaps(m_target);
-  if (!bitmaps.Open(CRecordset::appendOnly)) return -1;
-  bitmaps.AddNew();
-  bitmaps.m_BMP_ID = id;
-  bitmaps.m_BMP_FILENAME = newName;
-  if (!bitmaps.Update()) {
+  // The copies reach the disk together when the import commits. The
+  // unpacked archive is removed before that: its files become the gallery's
+  // own, each once; an image used again is copied.
+  const std::filesystem::path from = ImportBitmapsFolder() / sourceName;
+  const bool adopt = m_adopted.insert(sourceName).second;
+  if (!(adopt ? m_copies.Adopt(from, to) : m_copies.Copy(from, to))) {
+    if (adopt) m_adopted.erase(sourceName);
+    return -1;
+  }
+  CRecSetGalBitmaps* bitmaps = Appender(m_bitmapRows);
+  if (!bitmaps) return -1;
+  bitmaps->AddNew();
+  bitmaps->m_BMP_ID = id;
+  bitmaps->m_BMP_FILENAME = newName;
+  if (!bitmaps->Update()) {
     ++m_failures;
     return -1;
   }
-  CRecSetGalCatBmp link(m_target);
-  if (!link.Open(CRecordset::appendOnly)) return -1;
+  CRecSetGalCatBmp* link = Appender(m_bitmapLinkRows);
+  if (!link) return -1;
   long linkId = NextId(ID_CAT_BMP);
-  link.AddNew();
-  link.m_CBM_CAT_ID = categoryId;
-  link.m_CBM_ID = linkId;
-  link.m_CBM_BMP_ID = id;
-  if (link.Update()) return id;
+  link->AddNew();
+  link->m_CBM_CAT_ID = categoryId;
+  link->m_CBM_ID = linkId;
+  link->m_CBM_BMP_ID = id;
+  if (link->Update()) return id;
   ++m_failures;
   return -1;
 }
@@ -216,16 +272,22 @@ void CGalleryImportManager::ImportButton(long categoryId, long sourceButtonId) {
   CRecSetGalButtons source(m_source);
   source.m_strFilter = "BUT_ID=" + std::to_string(sourceButtonId);
   if (!source.Open() || source.IsEOF()) return;
+  ImportButtonRow(categoryId, source);
+}
+
+template <class SourceButton>
+void CGalleryImportManager::ImportButtonRow(long categoryId, const SourceButton& source) {
+  if (!m_source || !m_target) return;
   long linkId = NextId(ID_CAT_BUT);
   long buttonId = NextId(ID_BUTTON);
   {
-    CRecSetGalCatBut link(m_target);
-    if (!link.Open(CRecordset::appendOnly)) return;
-    link.AddNew();
-    link.m_CBU_BUT_ID = buttonId;
-    link.m_CBU_CAT_ID = categoryId;
-    link.m_CBU_ID = linkId;
-    if (!link.Update()) {
+    CRecSetGalCatBut* link = Appender(m_buttonLinkRows);
+    if (!link) return;
+    link->AddNew();
+    link->m_CBU_BUT_ID = buttonId;
+    link->m_CBU_CAT_ID = categoryId;
+    link->m_CBU_ID = linkId;
+    if (!link->Update()) {
       ++m_failures;
       return;
     }
@@ -234,8 +296,9 @@ void CGalleryImportManager::ImportButton(long categoryId, long sourceButtonId) {
   long sourceImages[4] = {source.m_BUT_BMP_ACT_PRESSED, source.m_BUT_BMP_ACT_RELEASED,
                           source.m_BUT_BMP_IACT_PRESSED, source.m_BUT_BMP_IACT_RELEASED};
   for (int i = 0; i < 4; ++i) images[i] = ImportBitmap(categoryId, sourceImages[i]);
-  CRecSetGalButtons target(m_target);
-  if (!target.Open(CRecordset::appendOnly)) return;
+  CRecSetGalButtons* rows = Appender(m_buttonRows);
+  if (!rows) return;
+  CRecSetGalButtons& target = *rows;
   target.AddNew();
   target.m_BUT_BMP_ACT_PRESSED = images[0];
   target.m_BUT_BMP_ACT_RELEASED = images[1];

@@ -7,7 +7,12 @@
 
 #include <atomic>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "GalleryFiles.h"
@@ -73,7 +78,20 @@ class CGalleryImportManager {
   // replace make every table read again.
   enum enumIdTable { ID_CATEGORY, ID_GRP_CAT, ID_CAT_BMP, ID_BITMAP, ID_CAT_BUT, ID_BUTTON, ID_TABLES };
   long NextId(enumIdTable table);
+  // Forgets the counted ids and the categories found: rows were deleted.
   void ForgetIds();
+  // The category of a source row's name in a group: found or added once,
+  // then remembered for the rows after it. `categoryId` stays as it is when
+  // the gallery cannot be asked.
+  void FindCategory(long group, const std::string& name, CRecSetImpGalJoinCatGrp& target,
+                    long& categoryId);
+  // The name of a source image by its id; false when there is none.
+  bool SourceImageName(long sourceId, std::string& name);
+  template <class SourceButton>
+  void ImportButtonRow(long categoryId, const SourceButton& source);
+  // The rows go in through one record set per table, opened when first used.
+  template <class Set>
+  Set* Appender(std::unique_ptr<Set>& set);
   // False (and cancelled) when the user asked to stop; else reports the
   // share of rows done within [from, to] percent.
   bool Step(std::size_t done, std::size_t total, int from, int to);
@@ -82,6 +100,17 @@ class CGalleryImportManager {
   CFileBatch m_copies;
   long m_nextId[ID_TABLES] = {-1, -1, -1, -1, -1, -1};
   std::vector<std::filesystem::path> m_toRemove;
+  std::unique_ptr<CRecSetGalBitmaps> m_bitmapRows;
+  std::unique_ptr<CRecSetGalCatBmp> m_bitmapLinkRows;
+  std::unique_ptr<CRecSetGalButtons> m_buttonRows;
+  std::unique_ptr<CRecSetGalCatBut> m_buttonLinkRows;
+  std::map<std::pair<long, std::string>, long> m_categories;
+  // The source's image names by id, read in one query when first needed.
+  bool m_sourceImagesRead = false;
+  bool m_sourceImagesReadable = false;
+  std::unordered_map<long, std::string> m_sourceImages;
+  // Unpacked images already taken into the gallery: a second use copies.
+  std::unordered_set<std::string> m_adopted;
   int m_failures = 0;
   tagGalleryImportControl* m_control = nullptr;
   bool m_cancelled = false;

@@ -1,11 +1,13 @@
 // Gallery archives: export, merge and replace imports, and archives that
 // must be refused without changing the gallery.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zip.h>
 
 #include <atomic>
+#include <map>
 #include <set>
 #include <thread>
 
@@ -188,6 +190,49 @@ TEST_F(ArchiveTest, MergingTwiceAddsEverythingTwiceAndReusesCategories) {
   EXPECT_EQ(Count("BITMAPS"), 4);
   EXPECT_EQ(m_db->Query("SELECT COUNT(DISTINCT BMP_ID) FROM BITMAPS", {}, 1)[0][0],
             CDbValue(std::string("4")));
+}
+
+// The unpacked images become the gallery's files without a copy of their
+// bytes; an image that several rows use is copied for the others, so that
+// every gallery file stands alone: writing or removing one leaves the rest.
+TEST_F(ArchiveTest, EveryMergedImageIsAFileOfItsOwn) {
+  fs::path archive = MakeArchive("shared.gef", [](SourceGallery& s) {
+    s.Category(0, 0, "Arrows");
+    s.Category(1, 1, "Keys");
+    s.Image(0, 0, "bmp0.png", SmallPng(1));
+    s.Image(1, 1, "bmp1.png", SmallPng(2));
+    s.Button(0, 1, "Both", 1, 1);    // one image for two states
+    s.Button(1, 1, "Other", 0, -1);  // the bitmap category's image
+  });
+  ASSERT_TRUE(Manager()->MergeGallery(archive.string()));
+  CGalleryManager* m = CGalleryManager::GetInstance(false);
+  EXPECT_FALSE(fs::exists(m_app / "Import"));
+  // Image 0 in its category and on one button, image 1 on both states of
+  // the other: four files, each with a name and bytes of its own.
+  const auto rows = m_db->Query("SELECT BMP_FILENAME FROM BITMAPS", {}, 1);
+  ASSERT_EQ(rows.size(), 4u);
+  auto text = [](const std::vector<std::uint8_t>& b) { return std::string(b.begin(), b.end()); };
+  std::multiset<std::string> contents;
+  std::set<ino_t> inodes;
+  for (const auto& row : rows) {
+    const fs::path file = Bitmaps() / std::get<std::string>(row[0]);
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0) << file;
+    EXPECT_EQ(st.st_nlink, 1u) << file;
+    inodes.insert(st.st_ino);
+    contents.insert(text(ReadAll(file)));
+  }
+  EXPECT_EQ(inodes.size(), rows.size());
+  EXPECT_EQ(contents, (std::multiset<std::string>{text(SmallPng(1)), text(SmallPng(1)),
+                                                  text(SmallPng(2)), text(SmallPng(2))}));
+  // Each button shows its own images.
+  std::map<std::string, std::vector<std::uint8_t>> pressed;
+  for (const auto& b : m->GetButtonManager()->GetButtons()) {
+    ASSERT_NE(b->GetImagePressedSource(), nullptr) << b->GetLabel();
+    pressed[b->GetLabel()] = b->GetImagePressedSource()->GetBytes();
+  }
+  EXPECT_EQ(pressed["Both"], SmallPng(2));
+  EXPECT_EQ(pressed["Other"], SmallPng(1));
 }
 
 TEST_F(ArchiveTest, NamesAreCleanedAndJpegKeepsItsBytesAndType) {

@@ -1,5 +1,6 @@
 // The gallery connection and record sets over a real ODBC driver.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <iterator>
@@ -355,6 +356,51 @@ TEST_F(GalleryDbTest, FileBatchCopiesIntoItsFolderAndFlushes) {
     batch.Clear();
     EXPECT_TRUE(batch.Files().empty());
   }
+}
+
+// A file taken over from a folder that is going away: the new name holds its
+// bytes without a copy and no temporary is left; into a name that exists it
+// is copied, and a missing file, a folder or a target outside is refused.
+TEST_F(GalleryDbTest, FileBatchAdoptsFilesThatAreGoingAway) {
+  const fs::path from = m_app / "Import" / "Bitmaps";
+  const fs::path into = m_app / "Gallery" / "Bitmaps";
+  fs::create_directories(from);
+  fs::create_directories(into);
+  auto write = [](const fs::path& p, const std::vector<std::uint8_t>& b) {
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+  };
+  write(from / "a.png", Bytes(3000, 1));
+  write(from / "b.png", Bytes(2000, 2));
+  write(into / "bmp7.png", Bytes(10, 3));
+  CFileBatch batch(into);
+  ASSERT_TRUE(batch.Adopt(from / "a.png", into / "bmp1.png"));
+  ASSERT_TRUE(batch.Adopt(from / "b.png", into / "bmp7.png"));  // exists: copied over it
+  EXPECT_FALSE(batch.Adopt(from / "missing.png", into / "bmp2.png"));
+  EXPECT_FALSE(batch.Adopt(from, into / "bmp3.png"));
+  EXPECT_FALSE(batch.Adopt(from / "a.png", m_app / "Gallery" / "outside.png"));
+  EXPECT_EQ(batch.Files(), (std::vector<fs::path>{into / "bmp1.png", into / "bmp7.png"}));
+  struct stat a {};
+  struct stat b {};
+  ASSERT_EQ(::stat((into / "bmp1.png").c_str(), &a), 0);
+  ASSERT_EQ(::stat((into / "bmp7.png").c_str(), &b), 0);
+  EXPECT_EQ(a.st_nlink, 2u);  // the same bytes under the folder's name
+  EXPECT_EQ(b.st_nlink, 1u);
+  fs::remove_all(m_app / "Import");
+  EXPECT_TRUE(batch.Flush());
+  EXPECT_EQ(ReadBytes(into / "bmp1.png"), Bytes(3000, 1));
+  EXPECT_EQ(ReadBytes(into / "bmp7.png"), Bytes(2000, 2));
+  ASSERT_EQ(::stat((into / "bmp1.png").c_str(), &a), 0);
+  EXPECT_EQ(a.st_nlink, 1u);
+  std::size_t files = 0;
+  for (const auto& e : fs::directory_iterator(into)) {
+    (void)e;
+    ++files;
+  }
+  EXPECT_EQ(files, 2u);  // no temporaries
+  EXPECT_FALSE(fs::exists(into / "bmp2.png"));
+  EXPECT_FALSE(fs::exists(into / "bmp3.png"));
+  EXPECT_FALSE(fs::exists(m_app / "Gallery" / "outside.png"));
 }
 
 }  // namespace
