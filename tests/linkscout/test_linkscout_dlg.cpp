@@ -227,10 +227,26 @@ TEST_F(DialogOnLoopback, QuitStopsDiscoveryAndCloses) {
   ASSERT_TRUE(responder.WaitForSearches(1, 5000ms));
   CTestDlg* d = dlg;
   dlg = nullptr;
-  d->Quit();
-  EXPECT_FALSE(d->IsDiscovering());
-  EXPECT_EQ(d->GetStatus()->GetLabel(), "Closing all connections. Please wait...");
+  // What the window shows once Quit has run, noted before the window goes.
+  bool discovering = true;
+  wxString status;
+  d->Bind(
+      wxEVT_BUTTON,
+      [&discovering, &status, d](wxCommandEvent& event) {
+        event.Skip();
+        d->CallAfter([&discovering, &status, d] {
+          discovering = d->IsDiscovering();
+          status = d->GetStatus()->GetLabel();
+        });
+      },
+      wxID_CANCEL);
+  wxWindow* quit = d->FindWindow(wxID_CANCEL);
+  ASSERT_NE(quit, nullptr);
+  EXPECT_EQ(quit->GetLabel(), "Quit");
+  guiinput::ClickOn(quit);
   EXPECT_TRUE(PumpUntil([] { return wxTopLevelWindows.empty(); }, 5000ms));
+  EXPECT_FALSE(discovering);
+  EXPECT_EQ(status, "Closing all connections. Please wait...");
 }
 
 // The about box, from the window's context menu (the entry that the window
