@@ -1,4 +1,5 @@
-// The downloader under X: its dialog driven in this process, and packages
+// The downloader under X: its dialog driven in this process with the pointer
+// and the keyboard (X input events), and packages
 // made by the editor's writer run as programs of their own.
 #include <fcntl.h>
 #include <gtest/gtest.h>

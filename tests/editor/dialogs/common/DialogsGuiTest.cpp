@@ -1,5 +1,5 @@
-// The settings windows and small dialogs in real windows: input through
-// real control events, the results the callers rely on, the registry
+// The settings windows and small dialogs in real windows, worked with the
+// pointer and the keyboard (X input events): the results the callers rely on, the registry
 // written at once and the broadcasts of HINT_GRID_SETTINGS and HINT_ACTION_ICON_SETTINGS.
 #include <gtest/gtest.h>
 #include <wx/button.h>

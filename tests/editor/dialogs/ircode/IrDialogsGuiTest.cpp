@@ -1,4 +1,5 @@
-// The IR action dialog in real windows, driven by control events: a code
+// The IR action dialog in real windows, worked with the pointer and the
+// keyboard (X input events): a code
 // learnt from the virtual remote goes into a button's new IR action and
 // through the compiler into the binary; a cancelled learn frees the editor
 // at once; a failing learn shows the library's text; a test press and
@@ -217,14 +218,16 @@ TEST_F(IrDialogs, CancelledLearnFreesTheDialogAtOnce) {
   std::chrono::steady_clock::duration took{};
   bool learningAfter = true;
   wxString status;
+  std::chrono::steady_clock::time_point cancelled{};
   driver.boxAction = [&](wxDialog* box) {
     kptest::Pump(50);
+    cancelled = std::chrono::steady_clock::now();
     Click(box, wxID_CANCEL);
   };
   driver.action = [&](wxDialog* d) {
-    const auto before = std::chrono::steady_clock::now();
     Click(d, IDC_IR_LEARN);  // nothing queued: the learn waits until cancelled
-    took = std::chrono::steady_clock::now() - before;
+    // From the click on Cancel to the dialog being free again.
+    took = std::chrono::steady_clock::now() - cancelled;
     learningAfter = dialog.IsLearning();
     status = Text(d, IDC_IR_STATUS);
     Click(d, wxID_CANCEL);
