@@ -76,7 +76,6 @@ CCarryonDlg::CCarryonDlg(wxWindow* parent, const tagPackageInfo& package,
     wxMessageBox(wxString::FromUTF8(text), CARRYON_APP_NAME,
                  wxOK | (isError ? wxICON_ERROR : wxICON_INFORMATION));
   };
-  m_popup = [](wxWindow& window, wxMenu& menu, wxPoint at) { window.PopupMenu(&menu, at); };
 
   auto* top = new wxBoxSizer(wxVERTICAL);
   auto* box = new wxStaticBoxSizer(wxVERTICAL, this);
@@ -182,7 +181,7 @@ void CCarryonDlg::OnContextMenu(wxContextMenuEvent& event) {
   at = at == wxDefaultPosition ? wxPoint(0, 0) : ScreenToClient(at);
   wxMenu menu;
   menu.Append(IDM_CARRYON_ABOUTBOX, STR_CARRYON_ABOUT_ENTRY);
-  m_popup(*this, menu, at);
+  PopupMenu(&menu, at);
 }
 
 void CCarryonDlg::OnTimer(wxTimerEvent&) {

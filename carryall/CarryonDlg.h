@@ -35,14 +35,11 @@ class CCarryonDlg : public wxDialog {
  public:
   // How the dialog tells the user something; a message box unless replaced.
   using MessageFn = std::function<void(const std::string& text, bool isError)>;
-  // How the window menu is shown (at a client point); a pop-up menu unless replaced.
-  using PopupFn = std::function<void(wxWindow& window, wxMenu& menu, wxPoint at)>;
 
   CCarryonDlg(wxWindow* parent, const tagPackageInfo& package, std::string configurationPath,
               const tagDownloadLibrary& library);
 
   void SetMessageFn(MessageFn fn) { m_message = std::move(fn); }
-  void SetPopupFn(PopupFn fn) { m_popup = std::move(fn); }
   // Closes the dialog by itself once a download has ended.
   void SetCloseAfterDownload(bool close) { m_closeAfterDownload = close; }
   // The result of the last download (0 success), or 1 before any ended.
@@ -68,7 +65,6 @@ class CCarryonDlg : public wxDialog {
   std::string m_configurationPath;
   tagDownloadLibrary m_library;
   MessageFn m_message;
-  PopupFn m_popup;
   bool m_busy = false;
   bool m_closeAfterDownload = false;
   int m_lastResult = 1;

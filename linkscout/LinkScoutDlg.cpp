@@ -82,7 +82,6 @@ CLinkScoutDlg::CLinkScoutDlg(wxWindow* parent, std::string makerWord,
   Bind(wxEVT_BUTTON, &CLinkScoutDlg::OnAbout, this, IDC_ABOUT);
   Bind(wxEVT_MENU, &CLinkScoutDlg::OnAbout, this, IDM_ABOUTBOX);
   Bind(wxEVT_CONTEXT_MENU, &CLinkScoutDlg::OnContextMenu, this);
-  m_popup = [](wxWindow& window, wxMenu& menu, wxPoint point) { window.PopupMenu(&menu, point); };
   Bind(wxEVT_BUTTON, &CLinkScoutDlg::OnQuit, this, wxID_CANCEL);
   Bind(wxEVT_CLOSE_WINDOW, &CLinkScoutDlg::OnClose, this);
 
@@ -178,7 +177,7 @@ void CLinkScoutDlg::OnContextMenu(wxContextMenuEvent& event) {
   at = at == wxDefaultPosition ? wxPoint(0, 0) : ScreenToClient(at);
   wxMenu menu;
   menu.Append(IDM_ABOUTBOX, ABOUT_ENTRY_TEXT);
-  m_popup(*this, menu, at);
+  PopupMenu(&menu, at);
 }
 
 void CLinkScoutDlg::OnQuit(wxCommandEvent&) { Quit(); }

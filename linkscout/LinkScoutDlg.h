@@ -32,9 +32,6 @@ class CLinkScoutDlg : public wxDialog {
   static constexpr const char* ABOUT_CAPTION = "About LinkScout";
   static constexpr const char* ABOUT_TEXT = "LinkScout Version 1.0";
 
-  // How the window menu is shown (at a client point); a pop-up menu unless replaced.
-  using PopupFn = std::function<void(wxWindow& window, wxMenu& menu, wxPoint at)>;
-
   CLinkScoutDlg(wxWindow* parent, std::string makerWord, linkscout::tagDiscoveryConfig config = {});
   ~CLinkScoutDlg() override;
 
@@ -48,7 +45,6 @@ class CLinkScoutDlg : public wxDialog {
   // The Quit button's work: stops discovery and closes the window.
   void Quit();
 
-  void SetPopupFn(PopupFn fn) { m_popup = std::move(fn); }
 
   CExtenderListCtrl* GetList() const { return m_list; }
   wxButton* GetAboutButton() const { return m_about; }
@@ -78,7 +74,6 @@ class CLinkScoutDlg : public wxDialog {
   CExtenderListCtrl* m_list = nullptr;
   wxButton* m_configure = nullptr;
   wxButton* m_about = nullptr;
-  PopupFn m_popup;
   wxStaticText* m_status = nullptr;
   // The worker's notices go to this handler, whole before the worker starts:
   // queueing on the dialog itself would read its type while a derived

@@ -1,6 +1,8 @@
 // For GUI tests: waits for a box that a window opens, notes what it shows
-// (and whether it runs modally) and closes it with its OK button, as the user
-// would. Any box it finds is closed, so a test never hangs on a modal one.
+// (and whether it runs modally) and closes it with a real click on its OK
+// button, as the user would (pointer and button through X input events).
+// A box the click did not close is closed all the same, so a test never
+// hangs on a modal one; `closedByOk` tells whether the click did it.
 #pragma once
 
 #include <wx/button.h>
@@ -8,8 +10,11 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 #include <wx/timer.h>
+#include <wx/weakref.h>
 
 #include <functional>
+
+#include "GuiInput.h"
 #include <vector>
 
 struct tagModalBoxSeen {
@@ -19,6 +24,7 @@ struct tagModalBoxSeen {
   std::vector<wxString> texts;  // the box's static texts, in creation order
   bool picture = false;         // a static picture with a bitmap
   bool okButton = false;
+  bool closedByOk = false;  // the click on OK closed the box
 };
 
 class CModalBoxWatch : public wxTimer {
@@ -49,10 +55,13 @@ class CModalBoxWatch : public wxTimer {
       }
       seen.okButton = ok != nullptr;
       if (m_during) m_during();
-      if (ok != nullptr) {
-        wxCommandEvent click(wxEVT_BUTTON, wxID_OK);
-        click.SetEventObject(ok);
-        ok->GetEventHandler()->ProcessEvent(click);
+      if (ok != nullptr && ok->IsEnabled()) {
+        // The box may be gone once its OK has run.
+        wxWeakRef<wxDialog> alive(box);
+        guiinput::ClickOn(ok);
+        guiinput::PumpUntil([&alive] { return !alive || !alive->IsShown(); }, 2000);
+        seen.closedByOk = !alive || !alive->IsShown();
+        if (!alive) return;
       }
       if (box->IsModal())
         box->EndModal(wxID_CANCEL);

@@ -1,4 +1,5 @@
-// The downloader under X: its dialog driven in this process, and packages
+// The downloader under X: its dialog driven in this process with the pointer
+// and the keyboard (X input events), and packages
 // made by the editor's writer run as programs of their own.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include "CarryallTestUtil.h"
+#include "FailOnWxAssert.h"
+#include "GuiInput.h"
 #include "ModalBoxWatch.h"
 #include "PackageBuilder.h"
 #include "carryall/CarryonDlg.h"
@@ -40,6 +43,7 @@ class WxEnvironment : public ::testing::Environment {
     int argc = 1;
     wxApp::SetInstance(new wxApp());
     g_wxReady = wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
+    wxtest::FailOnToolkitAssertions();
   }
   void TearDown() override {
     if (g_wxReady) {
@@ -87,10 +91,15 @@ class CarryonDlgTest : public ::testing::Test {
     if (dlg) dlg->Destroy();
     if (g_wxReady) Flush();
   }
+  // A click on Download; the download runs under the window's event loop,
+  // as under the program's ShowModal, until its end is reported.
   void ClickDownload() {
-    wxCommandEvent click(wxEVT_BUTTON, IDC_CARRYON_DOWNLOAD);
-    click.SetEventObject(dlg->DownloadButton());
-    dlg->DownloadButton()->GetEventHandler()->ProcessEvent(click);
+    const std::size_t before = messages.size();
+    wxGUIEventLoop loop;
+    wxEventLoopActivator active(&loop);
+    guiinput::ClickOn(dlg->DownloadButton());
+    EXPECT_TRUE(guiinput::PumpUntil([&] { return messages.size() > before; }, 20000))
+        << "the download did not end";
     Flush();
   }
 
@@ -160,14 +169,18 @@ class CarryonAboutTest : public CarryonDlgTest {
   void SetUp() override {
     CarryonDlgTest::SetUp();
     if (!dlg) return;
-    // The pop-up menu is the toolkit's own modal loop: the user's choice of
-    // the about entry stands in for it.
-    dlg->SetPopupFn([this](wxWindow& window, wxMenu& menu, wxPoint) {
+    // The pop-up menu is the toolkit's own: once it is on the screen its
+    // entries are noted and the user takes the first one with the keys.
+    dlg->Bind(wxEVT_MENU_OPEN, [this](wxMenuEvent& event) {
+      event.Skip();
       ++popups;
-      for (wxMenuItem* item : menu.GetMenuItems()) entries.push_back(item->GetItemLabel());
-      wxCommandEvent pick(wxEVT_MENU, IDM_CARRYON_ABOUTBOX);
-      pick.SetEventObject(&menu);
-      window.HandleWindowEvent(pick);
+      if (wxMenu* menu = event.GetMenu())
+        for (wxMenuItem* item : menu->GetMenuItems()) entries.push_back(item->GetItemLabel());
+      dlg->CallAfter([] {
+        wxUIActionSimulator sim;
+        sim.Char(WXK_DOWN);
+        sim.Char(WXK_RETURN);
+      });
     });
   }
   static void ExpectTheAboutBox(const tagModalBoxSeen& seen) {
@@ -177,12 +190,19 @@ class CarryonAboutTest : public CarryonDlgTest {
     EXPECT_EQ(seen.texts, std::vector<wxString>{"Veltrin Kelvora Plus Configuration File Downloader"});
     EXPECT_TRUE(seen.picture) << "the program's icon";
     EXPECT_TRUE(seen.okButton);
+    EXPECT_TRUE(seen.closedByOk);
   }
-  void RightClickAt(wxPoint client) {
-    wxUIActionSimulator sim;
-    sim.MouseMove(dlg->ClientToScreen(client));
-    Flush();
-    sim.MouseClick(wxMOUSE_BTN_RIGHT);
+  void RightClickAt(wxPoint client) { guiinput::ClickAt(dlg, client, wxMOUSE_BTN_RIGHT); }
+  // Tab through the dialog until the Download button has the keyboard.
+  void FocusDownloadByTab() {
+    guiinput::Activate(dlg);
+    for (int i = 0; i < 12 && wxWindow::FindFocus() != dlg->DownloadButton(); ++i)
+      guiinput::Key(WXK_TAB);
+    ASSERT_EQ(wxWindow::FindFocus(), dlg->DownloadButton());
+  }
+  // Lets the windows run until the watch has seen its box.
+  static void WaitFor(const CModalBoxWatch& watch) {
+    guiinput::PumpUntil([&watch] { return watch.seen.seen; }, 3000);
     Flush();
   }
   int popups = 0;
@@ -190,29 +210,20 @@ class CarryonAboutTest : public CarryonDlgTest {
 };
 
 TEST_F(CarryonAboutTest, OpensFromTheWindowsContextMenu) {
-  dlg->Raise();
-  Flush();
   CModalBoxWatch watch(dlg);
   // A right-click on the dialog's own background, beside its group box.
   RightClickAt(wxPoint(2, 2));
-  for (int i = 0; i < 50 && !watch.seen.seen; ++i) {
-    wxMilliSleep(20);
-    Flush();
-  }
+  WaitFor(watch);
   EXPECT_EQ(popups, 1);
   EXPECT_EQ(entries, std::vector<wxString>{"&About Veltrin Kelvora Plus Configuration File Downloader."});
   ExpectTheAboutBox(watch.seen);
 
-  // The keyboard's way to the same menu: Shift+F10 on a focused button.
-  dlg->DownloadButton()->SetFocus();
-  Flush();
+  // The keyboard's way to the same menu: Shift+F10 on a focused button
+  // (focused with Tab from the field the dialog starts in).
+  FocusDownloadByTab();
   CModalBoxWatch byKey(dlg);
-  wxUIActionSimulator sim;
-  sim.Char(WXK_F10, wxMOD_SHIFT);
-  for (int i = 0; i < 50 && !byKey.seen.seen; ++i) {
-    wxMilliSleep(20);
-    Flush();
-  }
+  guiinput::Key(WXK_F10, wxMOD_SHIFT);
+  WaitFor(byKey);
   EXPECT_EQ(popups, 2);
   ExpectTheAboutBox(byKey.seen);
 }
@@ -220,23 +231,16 @@ TEST_F(CarryonAboutTest, OpensFromTheWindowsContextMenu) {
 TEST_F(CarryonAboutTest, OpensFromItsButtonAndItsKey) {
   {
     CModalBoxWatch watch(dlg);
-    wxCommandEvent click(wxEVT_BUTTON, IDC_CARRYON_ABOUT);
-    click.SetEventObject(dlg->AboutButton());
-    dlg->AboutButton()->GetEventHandler()->ProcessEvent(click);
+    guiinput::ClickOn(dlg->AboutButton());
+    WaitFor(watch);
     ExpectTheAboutBox(watch.seen);
   }
   EXPECT_EQ(dlg->AboutButton()->GetLabel(), "&About...");
   // Alt+A, the button's mnemonic, typed into the dialog.
-  dlg->Raise();
-  dlg->DownloadButton()->SetFocus();
-  Flush();
+  FocusDownloadByTab();
   CModalBoxWatch watch(dlg);
-  wxUIActionSimulator sim;
-  sim.Char('a', wxMOD_ALT);
-  for (int i = 0; i < 50 && !watch.seen.seen; ++i) {
-    wxMilliSleep(20);
-    Flush();
-  }
+  guiinput::Key('a', wxMOD_ALT);
+  WaitFor(watch);
   ExpectTheAboutBox(watch.seen);
   EXPECT_EQ(popups, 0);
 }
@@ -251,30 +255,22 @@ TEST_F(CarryonAboutTest, OpensWhileADownloadRuns) {
       downloading.push_back(!dlg->DownloadButton()->IsEnabled() && !dlg->ExitButton()->IsEnabled());
     });
     ask();
+    WaitFor(watch);
     boxes.push_back(watch.seen);
   };
+  // Watches for the download to be under way (its buttons greyed), then
+  // asks once.
   wxTimer during;
+  bool asked = false;
   during.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
-    open([&] {
-      wxContextMenuEvent menu(wxEVT_CONTEXT_MENU, dlg->GetId(), dlg->ClientToScreen(wxPoint(2, 2)));
-      menu.SetEventObject(dlg);
-      dlg->GetEventHandler()->ProcessEvent(menu);
-    });
-    open([&] {
-      wxCommandEvent click(wxEVT_BUTTON, IDC_CARRYON_ABOUT);
-      click.SetEventObject(dlg->AboutButton());
-      dlg->AboutButton()->GetEventHandler()->ProcessEvent(click);
-    });
+    if (asked || dlg->DownloadButton()->IsEnabled()) return;
+    asked = true;
+    during.Stop();
+    open([&] { RightClickAt(wxPoint(2, 2)); });
+    open([&] { guiinput::ClickOn(dlg->AboutButton()); });
   });
-  during.StartOnce(30);
-  {
-    // The download keeps the window alive through the running event loop, as
-    // under the program's ShowModal.
-    wxGUIEventLoop loop;
-    wxEventLoopActivator active(&loop);
-    ClickDownload();
-  }
-  Flush();
+  during.Start(10);
+  ClickDownload();
   ASSERT_EQ(boxes.size(), 2u) << "the timer did not fire while the download ran";
   for (const tagModalBoxSeen& seen : boxes) ExpectTheAboutBox(seen);
   EXPECT_EQ(downloading, (std::vector<bool>{true, true}));

@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+#include "FailOnWxAssert.h"
+#include "GuiInput.h"
 #include "ModalBoxWatch.h"
 #include "PrivateNetwork.h"
 #include "SsdpResponder.h"
@@ -109,16 +111,19 @@ class DialogOnLoopback : public ::testing::Test {
                      10000ms);
   }
 
+  // A click on a row, apart enough from the last one not to be a double
+  // click.
   void Select(long row) {
-    dlg->GetList()->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
-                                 wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
-    Pump(50ms);
+    CExtenderListCtrl* list = dlg->GetList();
+    guiinput::ClickAt(list, guiinput::RowPoint(list, row));
+    Pump(400ms);
+    EXPECT_EQ(list->GetItemState(row, wxLIST_STATE_SELECTED), wxLIST_STATE_SELECTED) << row;
   }
 
+  // A click on the button, enabled or not.
   void ClickConfigure() {
-    wxCommandEvent click(wxEVT_BUTTON, CLinkScoutDlg::IDC_CONFIGURE);
-    click.SetEventObject(dlg->GetConfigureButton());
-    dlg->GetConfigureButton()->GetEventHandler()->ProcessEvent(click);
+    guiinput::ClickOn(dlg->GetConfigureButton());
+    Pump(50ms);
   }
 
   CSsdpResponder responder;
@@ -222,10 +227,26 @@ TEST_F(DialogOnLoopback, QuitStopsDiscoveryAndCloses) {
   ASSERT_TRUE(responder.WaitForSearches(1, 5000ms));
   CTestDlg* d = dlg;
   dlg = nullptr;
-  d->Quit();
-  EXPECT_FALSE(d->IsDiscovering());
-  EXPECT_EQ(d->GetStatus()->GetLabel(), "Closing all connections. Please wait...");
+  // What the window shows once Quit has run, noted before the window goes.
+  bool discovering = true;
+  wxString status;
+  d->Bind(
+      wxEVT_BUTTON,
+      [&discovering, &status, d](wxCommandEvent& event) {
+        event.Skip();
+        d->CallAfter([&discovering, &status, d] {
+          discovering = d->IsDiscovering();
+          status = d->GetStatus()->GetLabel();
+        });
+      },
+      wxID_CANCEL);
+  wxWindow* quit = d->FindWindow(wxID_CANCEL);
+  ASSERT_NE(quit, nullptr);
+  EXPECT_EQ(quit->GetLabel(), "Quit");
+  guiinput::ClickOn(quit);
   EXPECT_TRUE(PumpUntil([] { return wxTopLevelWindows.empty(); }, 5000ms));
+  EXPECT_FALSE(discovering);
+  EXPECT_EQ(status, "Closing all connections. Please wait...");
 }
 
 // The about box, from the window's context menu (the entry that the window
@@ -235,16 +256,27 @@ class AboutBox : public DialogOnLoopback {
  protected:
   void Open() {
     DialogOnLoopback::Open();
-    // The pop-up menu is the toolkit's own modal loop: the user's choice of
-    // the about entry stands in for it.
-    dlg->SetPopupFn([this](wxWindow& window, wxMenu& menu, wxPoint) {
-      for (wxMenuItem* item : menu.GetMenuItems()) entries.push_back(item->GetItemLabel());
-      wxCommandEvent pick(wxEVT_MENU, CLinkScoutDlg::IDM_ABOUTBOX);
-      pick.SetEventObject(&menu);
-      window.HandleWindowEvent(pick);
+    // The pop-up menu is the toolkit's own: once it is on the screen its
+    // entries are noted and the user takes the first one with the keys.
+    dlg->Bind(wxEVT_MENU_OPEN, [this](wxMenuEvent& event) {
+      event.Skip();
+      if (wxMenu* menu = event.GetMenu())
+        for (wxMenuItem* item : menu->GetMenuItems()) entries.push_back(item->GetItemLabel());
+      dlg->CallAfter([] {
+        wxUIActionSimulator sim;
+        sim.Char(WXK_DOWN);
+        sim.Char(WXK_RETURN);
+      });
     });
-    dlg->Raise();
+    guiinput::Activate(dlg);
     Pump(100ms);
+  }
+  // A click on the empty list gives it the keyboard.
+  void FocusTheList() {
+    CExtenderListCtrl* list = dlg->GetList();
+    guiinput::ClickAt(list, wxPoint(list->GetClientSize().x - 20, list->GetClientSize().y - 20));
+    Pump(400ms);
+    ASSERT_EQ(wxWindow::FindFocus(), list);
   }
   // What the box showed, opened by what the user does; the discovery must
   // still be running while it is open.
@@ -263,6 +295,7 @@ class AboutBox : public DialogOnLoopback {
     EXPECT_EQ(seen.texts, std::vector<wxString>{"LinkScout Version 1.0"});
     EXPECT_TRUE(seen.picture) << "the window's icon";
     EXPECT_TRUE(seen.okButton);
+    EXPECT_TRUE(seen.closedByOk);
   }
   std::vector<wxString> entries;
 };
@@ -287,8 +320,7 @@ TEST_F(AboutBox, OpensFromTheContextMenuOfTheWindowAndOfTheList) {
     EXPECT_EQ(entries, std::vector<wxString>{"&About LinkScout..."});
   }
   // The keyboard's way to the same menu: Shift+F10 in the list.
-  dlg->GetList()->SetFocus();
-  Pump(50ms);
+  FocusTheList();
   entries.clear();
   ExpectTheAboutBox(OpenBy([&] { sim.Char(WXK_F10, wxMOD_SHIFT); }));
   EXPECT_EQ(entries, std::vector<wxString>{"&About LinkScout..."});
@@ -297,13 +329,8 @@ TEST_F(AboutBox, OpensFromTheContextMenuOfTheWindowAndOfTheList) {
 TEST_F(AboutBox, OpensFromItsButtonAndItsKey) {
   Open();
   EXPECT_EQ(dlg->GetAboutButton()->GetLabel(), "&About...");
-  ExpectTheAboutBox(OpenBy([&] {
-    wxCommandEvent click(wxEVT_BUTTON, CLinkScoutDlg::IDC_ABOUT);
-    click.SetEventObject(dlg->GetAboutButton());
-    dlg->GetAboutButton()->GetEventHandler()->ProcessEvent(click);
-  }));
-  dlg->GetList()->SetFocus();
-  Pump(50ms);
+  ExpectTheAboutBox(OpenBy([&] { guiinput::ClickOn(dlg->GetAboutButton()); }));
+  FocusTheList();
   ExpectTheAboutBox(OpenBy([&] {
     wxUIActionSimulator sim;
     sim.Char('a', wxMOD_ALT);
@@ -468,6 +495,7 @@ int main(int argc, char** argv) {
   }
   // Errors go to the test's output, never into a modal box that would stop it.
   delete wxLog::SetActiveTarget(new wxLogStderr());
+  wxtest::FailOnToolkitAssertions();
   wxSocketBase::Initialize();
   int result;
   {

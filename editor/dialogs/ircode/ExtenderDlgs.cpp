@@ -147,14 +147,6 @@ void CAddRelayDlg::FillPorts() {
   FillPortChoice(m_port, PortsOfKind(source, EXTENDERPORT_RELAY), m_portNumber);
 }
 
-void CAddRelayDlg::CheckRow(int row, bool checked) {
-  m_list->CheckItem(row, checked);
-  wxListEvent event(checked ? wxEVT_LIST_ITEM_CHECKED : wxEVT_LIST_ITEM_UNCHECKED, IDC_RELAY_LIST);
-  event.m_itemIndex = row;
-  event.SetEventObject(m_list);
-  m_list->GetEventHandler()->ProcessEvent(event);
-}
-
 void CAddRelayDlg::OnChecked(wxListEvent& event) {
   if (!m_ready) return;
   const long row = event.GetIndex();

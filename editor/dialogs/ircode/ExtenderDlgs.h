@@ -51,8 +51,6 @@ class CAddRelayDlg : public wxDialog {
   void LoadFromAction(CRelayAction* action);
   void StoreToAction(CRelayAction* action);
   int ShowModal() override;
-  // Checks or unchecks an extender's row as the user does.
-  void CheckRow(int row, bool checked);
 
  private:
   void FillPorts();

@@ -178,10 +178,18 @@ void CAddIRCodeDBDlg::DurationFromDatabase() {
 void CAddIRCodeDBDlg::ShowControls() {
   m_mode = m_radioDb->GetValue() ? 0 : 1;
   m_codeType = m_mode == 0 ? IRCODE_DB : IRCODE_IR;
-  m_dbPane->Show(m_mode == 0);
-  m_dbPane->Enable(m_mode == 0);
-  m_ownPane->Show(m_mode == 1);
-  m_ownPane->Enable(m_mode == 1);
+  const bool own = m_mode == 1;
+  m_dbPane->Show(!own);
+  m_dbPane->Enable(!own);
+  // The test button serves both modes (in database mode it sends the chosen
+  // function's code); the other own-code controls show in their mode only.
+  // A name row taken out of the dialog stays out.
+  for (wxWindow* child : m_ownPane->GetChildren()) {
+    if (child == m_testButton) continue;
+    if (m_nameRowRemoved && (child == m_nameLabel || child == m_nameEdit)) continue;
+    child->Show(own);
+    child->Enable(own);
+  }
   Layout();
 }
 

@@ -153,6 +153,7 @@ class CAddIRCodeDlg : public wxDialog, public ITestIRButtonOwner, protected irco
 
   wxTextCtrl* m_nameEdit = nullptr;
   wxStaticText* m_nameLabel = nullptr;
+  bool m_nameRowRemoved = false;  // RemoveNameRow took the name row out
   wxTextCtrl* m_codeEdit = nullptr;
   CTestIRButton* m_testButton = nullptr;
   wxTextCtrl* m_statusEdit = nullptr;

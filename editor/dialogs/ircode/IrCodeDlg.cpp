@@ -94,6 +94,7 @@ void CAddIRCodeDlg::RemoveNameRow() {
   // Hidden windows take no room in their sizer: the row goes with them.
   if (m_nameLabel) m_nameLabel->Hide();
   if (m_nameEdit) m_nameEdit->Hide();
+  m_nameRowRemoved = true;
 }
 
 wxSizer* CAddIRCodeDlg::MakeDurationPanel(wxWindow* parent) {

@@ -14,6 +14,8 @@
 #include <chrono>
 #include <thread>
 
+#include "GuiInput.h"
+#include "ModalDriver.h"
 #include "dialogs/app/AppDialogs.h"
 #include "editor/framework/shell/ShellTestHost.h"
 #include "framework/shell/core/ShellStrings.h"
@@ -131,9 +133,16 @@ TEST_F(AppDialogsTest, ModelChooserWithOneProductShowsOneTabAndStoresOnlyWhenAsk
     EXPECT_EQ(chooser.GetList()->GetItemText(0).utf8_string(), "TX1400");
     EXPECT_EQ(chooser.GetList()->GetItemState(0, wxLIST_STATE_SELECTED), wxLIST_STATE_SELECTED);
     EXPECT_TRUE(chooser.GetDefaultCheck()->IsShown());
-    // Mode 1 with the box cleared: the choice is returned, not stored.
-    chooser.GetDefaultCheck()->SetValue(false);
-    EXPECT_TRUE(chooser.Accept());
+    // Mode 1 with the box cleared: the model double-clicked in the list is
+    // returned, not stored.
+    CModalDriver driver;
+    driver.action = [&chooser](wxDialog*) {
+      guiinput::ClickBox(chooser.GetDefaultCheck());
+      ASSERT_FALSE(chooser.GetDefaultCheck()->GetValue());
+      guiinput::DoubleClickAt(chooser.GetList(), guiinput::RowPoint(chooser.GetList(), 0));
+    };
+    EXPECT_EQ(chooser.ShowModal(), wxID_OK);
+    EXPECT_EQ(driver.shown, 1);
     EXPECT_EQ(chooser.GetChosenProduct(), 1400);
     EXPECT_EQ(CEditorRegistry::GetRegistryValue("Default CF DCT"), 0u);
   }
@@ -141,9 +150,11 @@ TEST_F(AppDialogsTest, ModelChooserWithOneProductShowsOneTabAndStoresOnlyWhenAsk
     // Mode 0 (the model command): no box, always stored.
     CDefaultConfigDlg chooser(nullptr, 0, table);
     EXPECT_FALSE(chooser.GetDefaultCheck()->IsShown());
-    wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
-    ok.SetEventObject(&chooser);
-    chooser.GetEventHandler()->ProcessEvent(ok);
+    CModalDriver driver;
+    driver.action = [&chooser](wxDialog*) { guiinput::ClickId(&chooser, wxID_OK); };
+    EXPECT_EQ(chooser.ShowModal(), wxID_OK);
+    EXPECT_EQ(driver.shown, 1);
+    EXPECT_EQ(chooser.GetChosenProduct(), 1400);
     EXPECT_EQ(CEditorRegistry::GetRegistryValue("Default CF DCT"), 1400u);
   }
 }

@@ -1,5 +1,5 @@
-// The settings windows and small dialogs in real windows: input through
-// real control events, the results the callers rely on, the registry
+// The settings windows and small dialogs in real windows, worked with the
+// pointer and the keyboard (X input events): the results the callers rely on, the registry
 // written at once and the broadcasts of HINT_GRID_SETTINGS and HINT_ACTION_ICON_SETTINGS.
 #include <gtest/gtest.h>
 #include <wx/button.h>
@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "GuiInput.h"
 #include "ModalDriver.h"
 #include "DialogTestUtil.h"
 #include "dialogs/common/ImportDialogs.h"
@@ -30,34 +31,24 @@ namespace {
 
 using namespace dlgtest;
 
-void Click(wxWindow* dialog, int id) {
-  wxWindow* button = dialog->FindWindow(id);
-  ASSERT_NE(button, nullptr) << id;
-  ASSERT_TRUE(button->IsEnabled()) << id;
-  wxCommandEvent event(wxEVT_BUTTON, id);
-  event.SetEventObject(button);
-  button->GetEventHandler()->ProcessEvent(event);
-}
+void Click(wxWindow* dialog, int id) { guiinput::ClickId(dialog, id); }
 
+// A click on the box when it is not yet as wanted.
 void Check(wxWindow* dialog, int id, bool checked) {
   auto* box = dynamic_cast<wxCheckBox*>(dialog->FindWindow(id));
   ASSERT_NE(box, nullptr) << id;
-  box->SetValue(checked);
-  wxCommandEvent event(wxEVT_CHECKBOX, id);
-  event.SetInt(checked ? 1 : 0);
-  event.SetEventObject(box);
-  box->GetEventHandler()->ProcessEvent(event);
+  if (box->GetValue() != checked) guiinput::ClickBox(box);
+  ASSERT_EQ(box->GetValue(), checked) << id;
 }
 
-// Types into an edit and leaves it, as the user does.
-std::string EnterAndLeave(wxWindow* dialog, int id, const wxString& text) {
+// Types into an edit and leaves it with Tab, as the user does.
+std::string EnterAndLeave(wxWindow* dialog, int id, const char* text) {
   auto* edit = dynamic_cast<wxTextCtrl*>(dialog->FindWindow(id));
   EXPECT_NE(edit, nullptr) << id;
   if (!edit) return {};
-  edit->SetValue(text);
-  wxFocusEvent leave(wxEVT_KILL_FOCUS, id);
-  leave.SetEventObject(edit);
-  edit->GetEventHandler()->ProcessEvent(leave);
+  guiinput::TypeInto(edit, text);
+  guiinput::Key(WXK_TAB);
+  EXPECT_NE(wxWindow::FindFocus(), edit) << id;
   return edit->GetValue().ToStdString();
 }
 
@@ -93,25 +84,32 @@ TEST_F(DialogsTest, GridWindowClampsWritesAndBroadcasts) {
   EXPECT_TRUE(static_cast<wxCheckBox*>(window->FindWindow(IDC_SHOW_GRID))->GetValue());
   EXPECT_TRUE(window->FindWindow(IDC_SNAP_TO_GRID)->IsEnabled());
 
+  // Every field that loses the focus writes and broadcasts, except an
+  // emptied one, which gets its value back. The fields are worked in their
+  // Tab order, so that Tab leaves each for the next one to type into and no
+  // other field loses the focus on the way.
+  guiinput::Activate(window);
+  ASSERT_EQ(wxWindow::FindFocus(), window->FindWindow(IDC_GRID_COLUMNS));
   const struct {
     int id;
     const char* typed;
     const char* shown;
     const char* name;
-  } edits[] = {{IDC_GRID_COLUMNS, "1", "2", "Grid Columns"},
-               {IDC_GRID_COLUMNS, "99", "63", "Grid Columns"},
-               {IDC_GRID_ROWS, "50", "47", "Grid Rows"},
-               {IDC_BORDER_MARGIN, "0", "1", "Border Margin"},
-               {IDC_BORDER_MARGIN, "200", "100", "Border Margin"}};
+    bool written;
+  } edits[] = {{IDC_GRID_COLUMNS, "1", "2", "Grid Columns", true},
+               {IDC_GRID_ROWS, "50", "47", "Grid Rows", true},
+               {IDC_BORDER_MARGIN, "0", "1", "Border Margin", true},
+               {IDC_GRID_COLUMNS, "99", "63", "Grid Columns", true},
+               {IDC_GRID_ROWS, "", "47", "Grid Rows", false},
+               {IDC_BORDER_MARGIN, "200", "100", "Border Margin", true}};
   int hints = 0;
   for (const auto& e : edits) {
-    EXPECT_EQ(EnterAndLeave(window, e.id, e.typed), e.shown) << e.typed;
+    SCOPED_TRACE(e.typed);
+    EXPECT_EQ(EnterAndLeave(window, e.id, e.typed), e.shown);
     EXPECT_EQ(std::to_string(CEditorRegistry::GetRegistryValue(e.name)), e.shown);
-    EXPECT_EQ(scope.services.gridHints, ++hints);
+    if (e.written) ++hints;
+    EXPECT_EQ(scope.services.gridHints, hints);
   }
-  // An emptied edit gets its value back; nothing is written or broadcast.
-  EXPECT_EQ(EnterAndLeave(window, IDC_GRID_ROWS, ""), "47");
-  EXPECT_EQ(scope.services.gridHints, hints);
 
   // Unchecking Show Grid greys its options and keeps their values.
   CEditorRegistry::SetRegistryValue("Enable Snap To Grid", 1);
@@ -240,14 +238,16 @@ TEST_F(DialogsTest, InputStringFiltersAndValidates) {
   std::vector<std::string> seen;
   bool okAfterBlank = true;
   driver.action = [&](wxDialog*) {
+    guiinput::Activate(&dialog);
     wxTextCtrl* edit = dialog.GetEdit();
     EXPECT_EQ(wxWindow::FindFocus(), edit);
     EXPECT_FALSE(dialog.FindWindow(wxID_OK)->IsEnabled());
-    edit->AppendText(" ");
+    guiinput::Type(" ");
     okAfterBlank = dialog.FindWindow(wxID_OK)->IsEnabled();
-    edit->SetValue("");
+    guiinput::Key(WXK_BACK);
+    EXPECT_EQ(edit->GetValue(), "");
     for (const char* key : {"a", "b", "-", "c"}) {
-      edit->AppendText(key);
+      guiinput::Type(key);
       seen.push_back(edit->GetValue().ToStdString() + (dialog.LastChangeFiltered() ? "!" : ""));
     }
     Click(&dialog, wxID_OK);
@@ -309,22 +309,30 @@ TEST_F(DialogsTest, ButtonChooserPicksAButton) {
     EXPECT_EQ(tree->GetItemText(device), "DVD");
     EXPECT_FALSE(dialog.FindWindow(wxID_OK)->IsEnabled());
     // Another project: remembered, tree rebuilt.
-    dialog.GetProjectList()->SetSelection(0);
-    wxCommandEvent change(wxEVT_CHOICE, IDC_IMPORT_PROJECTS);
-    change.SetEventObject(dialog.GetProjectList());
-    dialog.GetProjectList()->GetEventHandler()->ProcessEvent(change);
+    wxChoice* projects = dialog.GetProjectList();
+    guiinput::ChooseEntry(projects, projects->GetString(0));
     EXPECT_EQ(CEditorRegistry::GetRegistryText("Gallery Last selected mvf"), "/projects/tv.jvf");
     EXPECT_EQ(tree->GetItemText(tree->GetSelection()), "TV");
-    dialog.GetProjectList()->SetSelection(1);
-    dialog.GetProjectList()->GetEventHandler()->ProcessEvent(change);
-    // Down to the button: OK comes on, the previews show its pictures.
+    guiinput::ChooseEntry(projects, projects->GetString(1));
+    EXPECT_EQ(CEditorRegistry::GetRegistryText("Gallery Last selected mvf"), "/projects/dvd.jvf");
+    // Down to the button as a user goes: Right opens the selected item, a
+    // click selects a child. OK comes on only on the button, the previews
+    // show its pictures.
     wxTreeItemIdValue cookie;
-    const wxTreeItemId page = tree->GetFirstChild(tree->GetSelection(), cookie);
+    const wxTreeItemId shownDevice = tree->GetSelection();
+    ASSERT_EQ(tree->GetItemText(shownDevice), "DVD");
+    const wxTreeItemId page = tree->GetFirstChild(shownDevice, cookie);
     const wxTreeItemId button = tree->GetFirstChild(page, cookie);
-    tree->SelectItem(page);
+    guiinput::ClickItem(tree, shownDevice);
+    guiinput::Key(WXK_RIGHT);
+    ASSERT_TRUE(tree->IsExpanded(shownDevice));
+    guiinput::ClickItem(tree, page);
+    EXPECT_EQ(tree->GetSelection(), page);
     EXPECT_FALSE(dialog.FindWindow(wxID_OK)->IsEnabled());
-    tree->SelectItem(button);
-    kptest::Pump();
+    guiinput::Key(WXK_RIGHT);
+    ASSERT_TRUE(tree->IsExpanded(page));
+    guiinput::ClickItem(tree, button);
+    EXPECT_EQ(tree->GetSelection(), button);
     EXPECT_TRUE(dialog.FindWindow(wxID_OK)->IsEnabled());
     EXPECT_EQ(dialog.GetNormalPreview()->GetImage(), &normal);
     EXPECT_EQ(dialog.GetPressedPreview()->GetImage(), nullptr);

@@ -234,7 +234,7 @@ TEST_F(IrDbDialogs, ModelDialogAddsUnknownBrandsAndNewOnes) {
     ASSERT_NE(edit, nullptr);
     Click(add, wxID_OK);  // empty: stays open
     EXPECT_TRUE(add->IsModal());
-    edit->ChangeValue("Delta");
+    guiinput::TypeInto(edit, "Delta");
     Click(add, wxID_OK);
   });
   CSetDeviceModelDlg dialog("", "", "", nullptr);
@@ -242,10 +242,10 @@ TEST_F(IrDbDialogs, ModelDialogAddsUnknownBrandsAndNewOnes) {
     kptest::Pump(50);
     auto* model = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(IDC_MODEL_EDIT));
     ASSERT_NE(model, nullptr);
-    model->SetValue("M-1");
+    guiinput::TypeInto(model, "M-1");
     Select(&dialog, IDC_IR_DEVICE, "DVD");
     EXPECT_TRUE(dialog.FindWindow(wxID_OK)->IsEnabled());
-    dialog.EndModal(wxID_OK);
+    Click(&dialog, wxID_OK);
   });
   EXPECT_EQ(dialog.ShowModal(), wxID_OK);
   std::string brand, device, model;
@@ -269,17 +269,17 @@ TEST_F(IrDbDialogs, DatabaseSideTestsAndStoresTheChosenFunction) {
               (std::vector<std::string>{TXT_SELECT_MODEL, "Empty", "K1"}));
     EXPECT_TRUE(Entries(d, IDC_IR_FUNCTIONS).empty());
     // No function chosen: nothing is sent.
+    // The test button is there in database mode too.
+    EXPECT_TRUE(d->FindWindow(IDC_IR_TEST)->IsShownOnScreen());
+    EXPECT_FALSE(d->FindWindow(IDC_IR_CODE)->IsShownOnScreen());
+    EXPECT_FALSE(d->FindWindow(IDC_IR_LEARN)->IsShownOnScreen());
     Mouse(d, wxEVT_LEFT_DOWN);
     Mouse(d, wxEVT_LEFT_UP);
     kptest::Pump(50);
     statusWithout = dynamic_cast<wxTextCtrl*>(d->FindWindow(IDC_IR_STATUS))->GetValue().utf8_string();
     Select(d, IDC_IR_MODEL, "K1");
     EXPECT_EQ(Entries(d, IDC_IR_FUNCTIONS), (std::vector<std::string>{"Mute", "Power", "Volume Up"}));
-    auto* list = dynamic_cast<wxListBox*>(d->FindWindow(IDC_IR_FUNCTIONS));
-    list->SetSelection(list->FindString("Power"));
-    wxCommandEvent pick(wxEVT_LISTBOX, IDC_IR_FUNCTIONS);
-    pick.SetEventObject(list);
-    list->GetEventHandler()->ProcessEvent(pick);
+    Pick(d, IDC_IR_FUNCTIONS, "Power");
     Mouse(d, wxEVT_LEFT_DOWN);
     kptest::Pump(400);
     Mouse(d, wxEVT_LEFT_UP);
@@ -330,11 +330,8 @@ TEST_F(IrDbDialogs, ChannelMacroComposesTheActions) {
     EXPECT_FALSE(d->FindWindow(wxID_OK)->IsEnabled());
     auto* digits = dynamic_cast<wxTextCtrl*>(d->FindWindow(IDC_MACRO_DIGITS));
     ASSERT_NE(digits, nullptr);
-    digits->SetFocus();
-    for (const char* key : {"1", "a", "2"}) {
-      digits->WriteText(key);
-      kptest::Pump(20);
-    }
+    guiinput::ClickOn(digits);
+    for (const char* key : {"1", "a", "2"}) guiinput::Type(key);
     typed = digits->GetValue().utf8_string();
     Select(d, IDC_IR_BRAND, "O'Neil");
     Select(d, IDC_IR_DEVICE, "Cable Box");

@@ -1,4 +1,5 @@
-// The IR action dialog in real windows, driven by control events: a code
+// The IR action dialog in real windows, worked with the pointer and the
+// keyboard (X input events): a code
 // learnt from the virtual remote goes into a button's new IR action and
 // through the compiler into the binary; a cancelled learn frees the editor
 // at once; a failing learn shows the library's text; a test press and
@@ -10,6 +11,7 @@
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/radiobut.h>
+#include <wx/renderer.h>
 #include <wx/textctrl.h>
 
 #include <cctype>
@@ -216,14 +218,16 @@ TEST_F(IrDialogs, CancelledLearnFreesTheDialogAtOnce) {
   std::chrono::steady_clock::duration took{};
   bool learningAfter = true;
   wxString status;
+  std::chrono::steady_clock::time_point cancelled{};
   driver.boxAction = [&](wxDialog* box) {
     kptest::Pump(50);
+    cancelled = std::chrono::steady_clock::now();
     Click(box, wxID_CANCEL);
   };
   driver.action = [&](wxDialog* d) {
-    const auto before = std::chrono::steady_clock::now();
     Click(d, IDC_IR_LEARN);  // nothing queued: the learn waits until cancelled
-    took = std::chrono::steady_clock::now() - before;
+    // From the click on Cancel to the dialog being free again.
+    took = std::chrono::steady_clock::now() - cancelled;
     learningAfter = dialog.IsLearning();
     status = Text(d, IDC_IR_STATUS);
     Click(d, wxID_CANCEL);
@@ -330,10 +334,9 @@ TEST_F(IrDialogs, TypedCodeIsFilteredAndGrouped) {
     ChooseRadio(d, IDC_IR_MODE_OWN);
     auto* edit = dynamic_cast<wxTextCtrl*>(d->FindWindow(IDC_IR_CODE));
     ASSERT_NE(edit, nullptr);
-    edit->SetFocus();
+    guiinput::ClickOn(edit);
     for (const char* key : {"0", "0", "0", "0", "0", "a", "7"}) {
-      edit->WriteText(key);  // as typed: inserted at the caret, change event follows
-      kptest::Pump(20);
+      guiinput::Type(key);
       seen.emplace_back(edit->GetValue(), edit->GetInsertionPoint());
     }
     EXPECT_TRUE(d->FindWindow(wxID_OK)->IsEnabled());
@@ -358,15 +361,15 @@ TEST_F(IrDialogs, ProtocolValuesBuildTheCode) {
     auto* system = dynamic_cast<wxTextCtrl*>(sheet->FindWindow(IDC_RC_SYSTEM));
     auto* command = dynamic_cast<wxTextCtrl*>(sheet->FindWindow(IDC_RC_COMMAND));
     ASSERT_TRUE(system && command);
-    system->ChangeValue("40");
-    command->ChangeValue("300");
+    guiinput::TypeInto(system, "40");
+    guiinput::TypeInto(command, "300");
     Click(sheet, wxID_OK);
     ASSERT_EQ(driver.messages.size(), 1u);
     EXPECT_TRUE(driver.messages[0].Contains("0 and 31")) << driver.messages[0];
     EXPECT_TRUE(driver.messages[0].Contains("0 and 127")) << driver.messages[0];
     EXPECT_TRUE(sheet->IsModal());
-    system->ChangeValue("5");
-    command->ChangeValue("12");
+    guiinput::TypeInto(system, "5");
+    guiinput::TypeInto(command, "12");
     Click(sheet, wxID_OK);
   };
   driver.action = [&](wxDialog* d) {
@@ -398,11 +401,11 @@ void ChooseItem(wxDialog* d, const wxString& text, bool doubleClick) {
   ASSERT_NE(tree, nullptr);
   const wxTreeItemId item = FindItem(tree, tree->GetRootItem(), text);
   ASSERT_TRUE(item.IsOk()) << text;
-  tree->SelectItem(item);
   if (doubleClick) {
-    wxTreeEvent activated(wxEVT_TREE_ITEM_ACTIVATED, tree, item);
-    tree->GetEventHandler()->ProcessEvent(activated);
+    guiinput::DoubleClickItem(tree, item);
   } else {
+    guiinput::ClickItem(tree, item);
+    EXPECT_EQ(tree->GetSelection(), item) << text;
     Click(d, wxID_OK);
   }
 }
@@ -491,11 +494,8 @@ TEST_F(IrDialogs, Rs232ForANewUserStoresRealSettings) {
     EXPECT_FALSE(d->FindWindow(wxID_OK)->IsEnabled());
     ChooseRadio(d, IDC_RS232_HEX_MODE);
     auto* edit = dynamic_cast<wxTextCtrl*>(d->FindWindow(IDC_RS232_HEX));
-    edit->SetFocus();
-    for (const char* key : {"0", "d", "0", "a", "g"}) {
-      edit->WriteText(key);
-      kptest::Pump(20);
-    }
+    guiinput::ClickOn(edit);
+    for (const char* key : {"0", "d", "0", "a", "g"}) guiinput::Type(key);
     hex = edit->GetValue();
     EXPECT_TRUE(d->FindWindow(wxID_OK)->IsEnabled());
     Click(d, wxID_OK);
@@ -513,6 +513,15 @@ TEST_F(IrDialogs, Rs232ForANewUserStoresRealSettings) {
   EXPECT_EQ(action->GetCommandType(), 1);
   EXPECT_EQ(action->GetCommand(), "0D 0A");
   EXPECT_EQ(CEditorRegistry::GetRegistryValue("RS232 Baud Rate"), 4u);
+}
+
+// A click on the check box at the start of a list row.
+void ClickCheckBox(wxListCtrl* list, long row) {
+  wxRect rect;
+  ASSERT_TRUE(list->GetItemRect(row, rect));
+  const wxSize box = wxRendererNative::Get().GetCheckBoxSize(list);
+  guiinput::ClickAt(list, {5 + box.x / 2, rect.y + rect.height / 2});
+  guiinput::Pump(400);  // the next click is not a double click
 }
 
 // Relay: advanced extenders listed by number; checking a second one
@@ -541,13 +550,15 @@ TEST_F(IrDialogs, RelayKeepsOneExtenderChecked) {
     ASSERT_NE(list, nullptr);
     for (int r = 0; r < list->GetItemCount(); ++r) rows.push_back(list->GetItemText(r).utf8_string());
     EXPECT_FALSE(d->FindWindow(wxID_OK)->IsEnabled());
-    dialog.CheckRow(0, true);
+    ClickCheckBox(list, 0);
+    EXPECT_TRUE(list->IsItemChecked(0));
     EXPECT_TRUE(d->FindWindow(wxID_OK)->IsEnabled());
-    dialog.CheckRow(1, true);
+    ClickCheckBox(list, 1);
     for (int r = 0; r < list->GetItemCount(); ++r) afterSecond.push_back(list->IsItemChecked(r));
-    dialog.CheckRow(1, false);
+    ClickCheckBox(list, 1);
+    EXPECT_FALSE(list->IsItemChecked(1));
     okAfterUncheck = d->FindWindow(wxID_OK)->IsEnabled();
-    dialog.CheckRow(0, true);
+    ClickCheckBox(list, 0);
     Select(d, IDC_RELAY_PORT, "Relay Port 2");
     ChooseRadio(d, IDC_RELAY_TOGGLE);
     Click(d, wxID_OK);

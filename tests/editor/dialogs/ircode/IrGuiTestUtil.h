@@ -1,5 +1,5 @@
-// Control events of the IR code windows' GUI tests, sent as the controls
-// send them when the user acts.
+// Pointer and key input for the IR code windows' GUI tests: buttons,
+// radio buttons, drop-down lists and lists used as a user does.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,47 +11,53 @@
 #include <string>
 #include <vector>
 
+#include "GuiInput.h"
 #include "dialogs/ircode/IrCodeDialogs.h"
 
 namespace irguitest {
 
-inline void Click(wxWindow* dialog, int id) {
-  wxWindow* button = dialog->FindWindow(id);
-  ASSERT_NE(button, nullptr) << id;
-  wxCommandEvent event(wxEVT_BUTTON, id);
-  event.SetEventObject(button);
-  button->GetEventHandler()->ProcessEvent(event);
-}
+inline void Click(wxWindow* dialog, int id) { guiinput::ClickId(dialog, id); }
 
 inline void ChooseRadio(wxWindow* dialog, int id) {
   auto* radio = dynamic_cast<wxRadioButton*>(dialog->FindWindow(id));
   ASSERT_NE(radio, nullptr) << id;
-  radio->SetValue(true);
-  wxCommandEvent event(wxEVT_RADIOBUTTON, id);
-  event.SetEventObject(radio);
-  event.SetInt(1);
-  radio->GetEventHandler()->ProcessEvent(event);
+  guiinput::ClickBox(radio);
+  EXPECT_TRUE(radio->GetValue()) << id;
 }
 
 inline void Select(wxWindow* window, int id, const wxString& entry) {
   auto* choice = dynamic_cast<wxChoice*>(window->FindWindow(id));
   ASSERT_NE(choice, nullptr) << id;
-  const int at = choice->FindString(entry);
-  ASSERT_NE(at, wxNOT_FOUND) << entry;
-  choice->SetSelection(at);
-  wxCommandEvent event(wxEVT_CHOICE, id);
-  event.SetEventObject(choice);
-  event.SetInt(at);
-  choice->GetEventHandler()->ProcessEvent(event);
+  guiinput::ChooseEntry(choice, entry);
 }
 
-// Mouse down or up on the test button, as the pointer gives them.
+// A click on a list's entry, found where the list shows it.
+inline void Pick(wxWindow* window, int id, const wxString& entry) {
+  auto* list = dynamic_cast<wxListBox*>(window->FindWindow(id));
+  ASSERT_NE(list, nullptr) << id;
+  const int at = list->FindString(entry);
+  ASSERT_NE(at, wxNOT_FOUND) << entry;
+  const wxSize size = list->GetClientSize();
+  for (int y = 1; y < size.y; y += 2) {
+    if (list->HitTest(wxPoint(size.x / 4, y)) != at) continue;
+    // The middle of the entry's row.
+    int bottom = y;
+    while (bottom + 1 < size.y && list->HitTest(wxPoint(size.x / 4, bottom + 1)) == at) ++bottom;
+    guiinput::ClickAt(list, {size.x / 4, (y + bottom) / 2});
+    EXPECT_EQ(list->GetSelection(), at) << entry;
+    return;
+  }
+  ADD_FAILURE() << entry << " is not shown in the list";
+}
+
+// The pointer's button pressed on the test button, or let go.
 inline void Mouse(wxWindow* dialog, wxEventType type) {
   wxWindow* button = dialog->FindWindow(IDC_IR_TEST);
   ASSERT_NE(button, nullptr);
-  wxMouseEvent event(type);
-  event.SetEventObject(button);
-  button->GetEventHandler()->ProcessEvent(event);
+  if (type == wxEVT_LEFT_DOWN)
+    guiinput::PressAt(button, guiinput::Centre(button));
+  else
+    guiinput::Release();
 }
 
 // The entries of a combo or a list.

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "GuiInput.h"
 #include "editor/services/dnd/WxTestEnv.h"
 #include "misc/controls/AppMessage.h"
 #include "misc/controls/EditorEdits.h"
@@ -83,60 +84,38 @@ class ControlsTest : public ::testing::Test {
   CRecordingPanel* panel = nullptr;
 };
 
-void PressKey(wxWindow* window, int keyCode, bool control = false) {
-  wxKeyEvent event(wxEVT_KEY_DOWN);
-  event.m_keyCode = keyCode;
-  event.m_controlDown = control;
-  event.SetEventObject(window);
-  window->GetEventHandler()->ProcessEvent(event);
-}
-
-// A character as typed: wx's char event; when the control lets it pass, the
-// toolkit would insert it, which the test does for it.
-void TypeChar(wxTextCtrl* edit, wxChar ch) {
-  wxKeyEvent event(wxEVT_CHAR);
-  event.m_keyCode = ch;
-  event.m_uniChar = ch;
-  event.SetEventObject(edit);
-  const bool handled = edit->GetEventHandler()->ProcessEvent(event);
-  // A handler that calls Skip lets the character through.
-  if (!handled || event.GetSkipped()) edit->WriteText(wxString(ch));
+// A field's text selected with the keys, as a user does: from the start,
+// `from` characters right, then `count` more with Shift held.
+void SelectWithKeys(int from, int count) {
+  guiinput::Key(WXK_HOME, wxMOD_CONTROL);
+  for (int i = 0; i < from; ++i) guiinput::Key(WXK_RIGHT);
+  for (int i = 0; i < count; ++i) guiinput::Key(WXK_RIGHT, wxMOD_SHIFT);
 }
 
 TEST_F(ControlsTest, DecimalEditFiltersTypingAndPasting) {
   auto* edit = new CPasteFloatEdit(panel, wxID_ANY, "", wxPoint(10, 10), wxSize(120, -1));
   Show();
-  // Real key presses where the display takes them, else the char events.
-  edit->SetFocus();
-  kptest::Pump();
-  wxUIActionSimulator keys;
-  keys.Text("1.2.3");
-  kptest::Pump(100);
-  const bool keyboard = !edit->GetValue().empty();
-  RecordProperty("typed_with", keyboard ? "keyboard" : "char events");
-  if (!keyboard) {
-    for (wxChar ch : wxString("1.2.3")) TypeChar(edit, ch);
-  }
+  guiinput::ClickOn(edit);
+  ASSERT_EQ(wxWindow::FindFocus(), edit);
+  guiinput::Type("1.2.3");
   EXPECT_EQ(edit->GetValue(), "1.23");
   EXPECT_TRUE(edit->HasPoint());
 
   // Pasting a number with a point over the selection that holds the only
   // point goes through; anywhere else it is refused.
-  edit->SetValue("12.5");
-  edit->SetSelection(2, 3);
+  guiinput::TypeInto(edit, "12.5");
+  ASSERT_EQ(edit->GetValue(), "12.5");
+  SelectWithKeys(2, 1);
   edit->clipboard = "0.7";
-  edit->Paste();
-  kptest::Pump();
+  guiinput::Key('V', wxMOD_CONTROL);
   EXPECT_EQ(edit->GetValue(), "120.75");
-  edit->SetSelection(0, 1);
+  SelectWithKeys(0, 1);
   edit->clipboard = "3.4";
-  edit->Paste();
-  kptest::Pump();
+  guiinput::Key('V', wxMOD_CONTROL);
   EXPECT_EQ(edit->GetValue(), "120.75");
   edit->hasText = false;
-  edit->SetSelection(0, 0);
-  edit->Paste();
-  kptest::Pump();
+  SelectWithKeys(0, 0);
+  guiinput::Key('V', wxMOD_CONTROL);
   EXPECT_EQ(edit->GetValue(), "120.75");
 }
 
@@ -144,27 +123,33 @@ TEST_F(ControlsTest, EnterMovesToTheNextField) {
   auto* first = new CEditorEdit(panel, wxID_ANY, "", wxPoint(10, 10), wxSize(100, -1));
   auto* second = new wxTextCtrl(panel, wxID_ANY, "", wxPoint(10, 50), wxSize(100, -1));
   Show();
-  first->SetFocus();
-  kptest::Pump();
+  guiinput::ClickOn(first);
   ASSERT_EQ(wxWindow::FindFocus(), first);
-  PressKey(first, WXK_RETURN);
-  kptest::Pump();
+  guiinput::Key(WXK_RETURN);
   EXPECT_EQ(wxWindow::FindFocus(), second);
+  EXPECT_EQ(first->GetValue(), "");
+  // What is typed next goes to the second field.
+  guiinput::Type("7");
+  EXPECT_EQ(second->GetValue(), "7");
   EXPECT_EQ(first->GetValue(), "");
 }
 
 TEST_F(ControlsTest, ScriptEditPastesOnlyUnicodeText) {
   auto* edit = new CPasteScriptEdit(panel, wxID_ANY, "Jump Home", wxPoint(10, 10), wxSize(200, 80));
   Show();
-  edit->SetSelection(5, 9);
+  guiinput::ClickOn(edit);
+  ASSERT_EQ(wxWindow::FindFocus(), edit);
+  SelectWithKeys(5, 4);
+  long from = 0, to = 0;
+  edit->GetSelection(&from, &to);
+  ASSERT_EQ(from, 5);
+  ASSERT_EQ(to, 9);
   edit->clipboard = "Away";
   edit->hasUnicode = false;  // only ANSI text on the clipboard
-  PressKey(edit, 'V', true);
-  kptest::Pump();
+  guiinput::Key('V', wxMOD_CONTROL);
   EXPECT_EQ(edit->GetValue(), "Jump Home");
   edit->hasUnicode = true;
-  PressKey(edit, 'V', true);
-  kptest::Pump();
+  guiinput::Key('V', wxMOD_CONTROL);
   EXPECT_EQ(edit->GetValue(), "Jump Away");
 }
 
@@ -177,10 +162,10 @@ TEST_F(ControlsTest, PortRowsReportThePickedPort) {
   EXPECT_EQ(ports->GetLabels().size(), 7u);  // two row labels and five numbers
   EXPECT_EQ(ports->GetButtons()[1]->GetPosition(), wxPoint(40, 45));
 
+  // Clicks far enough apart not to make a double click.
   auto click = [](wxWindow* window) {
-    wxMouseEvent down(wxEVT_LEFT_DOWN);
-    down.SetEventObject(window);
-    window->GetEventHandler()->ProcessEvent(down);
+    guiinput::ClickOn(window);
+    guiinput::Pump(500);
   };
   // A disabled port does nothing.
   click(ports->GetButtons()[3]);
@@ -213,16 +198,18 @@ TEST_F(ControlsTest, HardKeyClicksAndDoubleClicks) {
   ASSERT_TRUE(key->Create(panel, wxID_ANY, wxPoint(20, 20)));
   key->SetKeyId(42);
   Show();
-  auto send = [key](wxEventType type) {
-    wxMouseEvent event(type);
-    event.SetEventObject(key);
-    key->GetEventHandler()->ProcessEvent(event);
-  };
-  send(wxEVT_LEFT_DOWN);
-  send(wxEVT_LEFT_DCLICK);  // double clicks are off
+  // A press reports a click; the second press of a double click is the
+  // double click, reported only when enabled.
+  guiinput::ClickOn(key);
+  guiinput::Pump(500);
+  EXPECT_EQ(panel->messages, (std::vector<Message>{{0x8010, 42}}));
+  guiinput::DoubleClickAt(key, guiinput::Centre(key));
+  guiinput::Pump(1000);  // the next double click is not taken for a triple one
+  EXPECT_EQ(panel->messages, (std::vector<Message>{{0x8010, 42}, {0x8010, 42}}));
+  panel->messages.clear();
   key->SetDoubleClickEnabled(true);
-  send(wxEVT_LEFT_DCLICK);
-  kptest::Pump();
+  guiinput::DoubleClickAt(key, guiinput::Centre(key));
+  guiinput::Pump(100);
   EXPECT_EQ(panel->messages, (std::vector<Message>{{0x8010, 42}, {0x8011, 42}}));
   key->SetSelected(true);
   EXPECT_TRUE(key->IsSelected());
@@ -255,16 +242,10 @@ TEST_F(ControlsTest, TestButtonReportsToItsOwnerWithItsTimer) {
     if (e.GetMessage() == 0x8007) button->StartDurationTimer();
     e.Skip();
   });
-  auto send = [button](wxEventType type) {
-    wxMouseEvent event(type);
-    event.SetEventObject(button);
-    button->GetEventHandler()->ProcessEvent(event);
-  };
-  send(wxEVT_LEFT_DOWN);
-  kptest::Pump();
+  guiinput::PressAt(button, guiinput::Centre(button));
   EXPECT_TRUE(button->IsTimedSendRunning());
-  send(wxEVT_LEFT_UP);
-  kptest::Pump(400);  // the real timer ends the timed send
+  guiinput::Release();
+  guiinput::Pump(400);  // the real timer ends the timed send
   EXPECT_EQ(panel->messages,
             (std::vector<Message>{{0x8007, 0}, {0x800A, 0}, {0x8009, 0}, {0x800B, 0}}));
   EXPECT_TRUE(static_cast<CRecordingPanel*>(other)->messages.empty());
