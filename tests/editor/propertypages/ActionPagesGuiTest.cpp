@@ -1,96 +1,323 @@
-// The actions page in the real properties window: tool-bar clicks, keys
-// and double-clicks open the real dialogs, which a modal driver fills in;
-// leaving the page commits the list, which survives save and reopen.
+// The actions and hard-keys pages in the running editor (see
+// PropSheetGuiKit.h): the button is clicked on the canvas or the device in
+// the tree, the page's tab clicked; the tool bar's tools are clicked where
+// the pointer finds them, keys pressed in the list, its items double-clicked
+// and right-clicked; the dialogs they open are worked with the pointer and
+// the keyboard. Leaving the page commits the list, which survives save and
+// reopen and reaches the remote's binary in order.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
-#include <wx/dcclient.h>
-#include <wx/dcmemory.h>
-#include <wx/notebook.h>
+#include <wx/choice.h>
+#include <wx/listbox.h>
 #include <wx/radiobut.h>
+#include <wx/statusbr.h>
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
-#include <wx/listbox.h>
 #include <wx/treectrl.h>
 #include <wx/uiaction.h>
-#include <wx/wx.h>
 
-#include <cstring>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <string>
+#include <typeinfo>
+#include <vector>
 
-#include "ModalDriver.h"
+#include "PropSheetGuiKit.h"
+#include "database/core/EditorDB.h"
+#include "dialogs/actions/ActionDialogsWx.h"
+#include "dialogs/ircode/AliasDlg.h"
+#include "dialogs/ircode/ChannelMacroDlg.h"
+#include "dialogs/ircode/IrCodeDialogs.h"
+#include "markweave/Markweave.h"
+#include "misc/EditorRegistry.h"
+#include "model/datamodel/ActionList.h"
+#include "model/datamodel/ActionProperty.h"
+#include "model/datamodel/AliasAction.h"
+#include "model/datamodel/ExtenderElement.h"
+#include "model/datamodel/IrAction.h"
+#include "model/datamodel/KeyElement.h"
+#include "model/strings/StringTable.h"
+#include "propertypages/core/ActionsPage.h"
+#include "propertypages/core/HardKeysPage.h"
+#include "propertypages/ui/ActionPageWindows.h"
 #ifdef KP_WITH_BINFORGE
 #include "BinaryCheck.h"
 #include "binforge/BinForge.h"
 #endif
 #ifdef KP_WITH_DOWNLOAD
-#include "../database/DbTestUtil.h"
-#include "../dialogs/ircode/IrGuiTestUtil.h"
 #include "binforge/Elements.h"
-#include "dialogs/ircode/ChannelMacroDlg.h"
-#include "dialogs/ircode/IrCodeDialogs.h"
 #include "linkwell/Conversions.h"
 #include "linkwell/DeviceCommunicator.h"
 #include "linkwell/VirtualRemote.h"
-#include "model/datamodel/IrAction.h"
 #endif
-#include "PropTestKit.h"
-#include "WxTestApp.h"
-#include "dialogs/actions/ActionDialogsWx.h"
-#include "markweave/Markweave.h"
-#include "dialogs/ircode/AliasDlg.h"
-#include "model/datamodel/ActionList.h"
-#include "model/datamodel/ActionProperty.h"
-#include "model/datamodel/AliasAction.h"
-#include "model/datamodel/KeyElement.h"
-#include "model/strings/StringTable.h"
-#include "model/datamodel/ExtenderElement.h"
-#include "propertypages/core/ActionsPage.h"
-#include "propertypages/core/HardKeysPage.h"
-#include "propertypages/ui/ActionPageWindows.h"
-#include "propertypages/ui/SheetWindow.h"
 
-using namespace proptest;
-namespace fs = std::filesystem;
+using namespace editorgui;
 
 namespace {
 
-using wxtest::Flush;
-using wxtest::g_wxReady;
+// ---------------------------------------------------------------- input
 
-const auto* g_env =
-    ::testing::AddGlobalTestEnvironment(new wxtest::WxEnvironment("editor_actionpages_gui_test"));
+// Where a tool of a tool bar lies, found as a user finds it: the pointer
+// goes along the bar and the bar tells which tool it entered. A greyed tool
+// tells nothing, so a tool not found yet sends the pointer along again.
+class CToolFinder : public wxEvtHandler {
+ public:
+  wxPoint Find(wxToolBar* bar, int id) {
+    auto& spans = m_spans[bar->GetClientSize().x];
+    if (!spans.count(id)) {
+      bar->Bind(wxEVT_TOOL_ENTER, &CToolFinder::OnEnter, this);
+      const int y = bar->GetClientSize().y / 2;
+      for (int x = 1; x < bar->GetClientSize().x; x += 3) {
+        m_entered = -1;
+        MoveTo(bar, {x, y});
+        PumpUntil([&] { return m_entered != -1; }, 30ms);
+        if (m_entered <= 0) continue;
+        auto [it, made] = spans.emplace(m_entered, std::make_pair(x, x));
+        if (!made) {
+          it->second.first = std::min(it->second.first, x);
+          it->second.second = std::max(it->second.second, x);
+        }
+      }
+      bar->Unbind(wxEVT_TOOL_ENTER, &CToolFinder::OnEnter, this);
+    }
+    auto it = spans.find(id);
+    if (it == spans.end()) return {-1, -1};
+    return {(it->second.first + it->second.second) / 2, bar->GetClientSize().y / 2};
+  }
 
-wxTreeItemId FindItem(wxTreeCtrl* tree, wxTreeItemId from, const wxString& text) {
+ private:
+  void OnEnter(wxCommandEvent& event) {
+    event.Skip();
+    m_entered = event.GetSelection();
+  }
+  int m_entered = -1;
+  // By the bar's width: the pages' bars hold the same tools.
+  std::map<int, std::map<int, std::pair<int, int>>> m_spans;
+};
+CToolFinder g_tools;
+
+wxToolBar* ActionToolBar() { return SheetControl<wxToolBar>(actionctl::TOOLBAR); }
+wxTreeCtrl* ActionTree() { return SheetControl<wxTreeCtrl>(actionctl::TREE); }
+
+// A click on a tool of the page's bar.
+void ClickActionTool(int id) {
+  wxToolBar* bar = ActionToolBar();
+  ASSERT_NE(bar, nullptr);
+  ASSERT_TRUE(bar->GetToolEnabled(id)) << id;
+  const wxPoint at = g_tools.Find(bar, id);
+  ASSERT_GE(at.x, 0) << "tool " << id << " not found on the bar";
+  ClickAt(bar, at);
+}
+
+// The list's items, top to bottom.
+std::vector<wxTreeItemId> ActionItems() {
+  std::vector<wxTreeItemId> out;
+  wxTreeCtrl* tree = ActionTree();
+  if (!tree) return out;
+  wxTreeItemIdValue cookie;
+  for (wxTreeItemId c = tree->GetFirstChild(tree->GetRootItem(), cookie); c.IsOk();
+       c = tree->GetNextChild(tree->GetRootItem(), cookie))
+    out.push_back(c);
+  return out;
+}
+
+std::vector<wxString> Texts() {
+  std::vector<wxString> out;
+  for (const wxTreeItemId& item : ActionItems()) out.push_back(ActionTree()->GetItemText(item));
+  return out;
+}
+
+void ClickActionItem(std::size_t n, int button = wxMOUSE_BTN_LEFT) {
+  const std::vector<wxTreeItemId> items = ActionItems();
+  ASSERT_LT(n, items.size());
+  ClickAt(ActionTree(), ItemPoint(ActionTree(), items[n]), button);
+  if (button == wxMOUSE_BTN_LEFT) {
+    ASSERT_TRUE(PumpUntil([&] { return ActionTree()->GetSelection() == items[n]; }, 3s)) << n;
+  }
+}
+
+void DoubleClickSelected() {
+  wxTreeCtrl* tree = ActionTree();
+  ASSERT_NE(tree, nullptr);
+  ASSERT_TRUE(tree->GetSelection().IsOk());
+  DoubleClickAt(tree, ItemPoint(tree, tree->GetSelection()));
+}
+
+// A key pressed in the list, which has the keyboard after a click on its
+// selected item.
+void ListKey(int code) {
+  wxTreeCtrl* tree = ActionTree();
+  ASSERT_NE(tree, nullptr);
+  ASSERT_TRUE(tree->GetSelection().IsOk());
+  ClickAt(tree, ItemPoint(tree, tree->GetSelection()));
+  Key(code);
+}
+
+template <class T = wxWindow>
+T* DialogControl(wxWindow* dialog, int id) {
+  T* w = dynamic_cast<T*>(dialog->FindWindow(id));
+  EXPECT_NE(w, nullptr) << id;
+  return w;
+}
+
+// A row of a list box: clicked where the list hit-tests it whole, or
+// reached with the arrow keys from a row clicked there.
+void ChooseListRow(wxListBox* list, int row) {
+  ASSERT_NE(list, nullptr);
+  ASSERT_GE(row, 0);
+  MoveTo(list, Centre(list));
+  // The rows' spans as the list hit-tests them.
+  std::map<int, std::pair<int, int>> spans;
+  for (int y = 1; y < list->GetClientSize().y - 1; ++y) {
+    const int at = list->HitTest(wxPoint(20, y));
+    if (at == wxNOT_FOUND) continue;
+    auto [it, made] = spans.emplace(at, std::make_pair(y, y));
+    if (!made) it->second.second = y;
+  }
+  auto whole = [&](int r) {
+    auto it = spans.find(r);
+    return it != spans.end() && it->second.second - it->second.first >= 8;
+  };
+  int clicked = whole(row) ? row : wxNOT_FOUND;
+  for (const auto& [r, span] : spans)
+    if (clicked == wxNOT_FOUND && whole(r)) clicked = r;
+  ASSERT_NE(clicked, wxNOT_FOUND) << "no row in view";
+  ClickAt(list, {20, (spans[clicked].first + spans[clicked].second) / 2});
+  ASSERT_TRUE(PumpUntil([&] { return list->GetSelection() == clicked; }, 3s)) << clicked;
+  for (int at = clicked; at != row; at += row > at ? 1 : -1) Key(row > at ? WXK_DOWN : WXK_UP);
+  ASSERT_TRUE(PumpUntil([&] { return list->GetSelection() == row; }, 3s)) << row;
+}
+
+void ChooseText(wxWindow* dialog, int id, const char* text) {
+  auto* choice = DialogControl<wxChoice>(dialog, id);
+  ASSERT_NE(choice, nullptr);
+  const int at = choice->FindString(wxString::FromUTF8(text));
+  ASSERT_NE(at, wxNOT_FOUND) << text;
+  ChooseEntry(choice, at);
+}
+
+// The item of a dialog's tree whose text starts with `text`, its parents
+// opened with the Right key, then clicked.
+wxTreeItemId FindByText(wxTreeCtrl* tree, wxTreeItemId from, const wxString& text) {
   if (!from.IsOk()) return {};
-  if (tree->GetItemText(from).StartsWith(text)) return from;
+  if (from != tree->GetRootItem() && tree->GetItemText(from).StartsWith(text)) return from;
   wxTreeItemIdValue cookie;
   for (wxTreeItemId c = tree->GetFirstChild(from, cookie); c.IsOk();
        c = tree->GetNextChild(from, cookie))
-    if (wxTreeItemId f = FindItem(tree, c, text); f.IsOk()) return f;
+    if (wxTreeItemId f = FindByText(tree, c, text); f.IsOk()) return f;
   return {};
 }
 
-#ifdef KP_WITH_BINFORGE
-// Compiles a saved project with the shared compiler and checks the image.
-std::vector<uint8_t> Compile(const fs::path& xml, bftest::CheckReport* report = nullptr);
-#endif
+void ClickTreeText(wxTreeCtrl* tree, const wxString& text) {
+  ASSERT_NE(tree, nullptr);
+  const wxTreeItemId item = FindByText(tree, tree->GetRootItem(), text);
+  ASSERT_TRUE(item.IsOk()) << text;
+  std::vector<wxTreeItemId> parents;
+  for (wxTreeItemId p = tree->GetItemParent(item); p.IsOk() && p != tree->GetRootItem();
+       p = tree->GetItemParent(p))
+    parents.insert(parents.begin(), p);
+  for (const wxTreeItemId& p : parents)
+    if (!tree->IsExpanded(p)) {
+      ClickAt(tree, ItemPoint(tree, p));
+      Key(WXK_RIGHT);
+      PumpUntil([&] { return tree->IsExpanded(p); }, 2s);
+    }
+  ClickAt(tree, ItemPoint(tree, item));
+  ASSERT_TRUE(PumpUntil([&] { return tree->GetSelection() == item; }, 3s)) << text;
+}
 
-void Click(wxWindow* dialog, int id) {
-  wxWindow* w = dialog->FindWindow(id);
-  ASSERT_NE(w, nullptr) << id;
-  wxCommandEvent e(wxEVT_BUTTON, id);
-  e.SetEventObject(w);
-  w->GetEventHandler()->ProcessEvent(e);
+void ClickOk(wxWindow* dialog) { ClickOn(DialogControl(dialog, wxID_OK)); }
+
+// In the IR code dialog: My Database's Alpha TV K1 and a function.
+void ChooseDatabaseFunction(wxDialog* d, const char* function) {
+  ChooseText(d, IDC_IR_BRAND, "Alpha");
+  ChooseText(d, IDC_IR_DEVICE, "TV");
+  ChooseText(d, IDC_IR_MODEL, "K1");
+  auto* list = DialogControl<wxListBox>(d, IDC_IR_FUNCTIONS);
+  ASSERT_NE(list, nullptr);
+  const int at = list->FindString(function);
+  ASSERT_NE(at, wxNOT_FOUND) << function;
+  ChooseListRow(list, at);
+  ClickOk(d);
+}
+
+// ------------------------------------------------------------ the project
+
+CDeviceElement* DeviceLabelled(CDataManager& m, const std::string& label) {
+  for (int d = 0; d < m.GetDeviceCountEx(false); ++d)
+    if (m.GetDeviceAt(d, false)->GetLabel() == label) return m.GetDeviceAt(d, false);
+  return nullptr;
+}
+
+CButtonElement* ButtonLabelled(CPageElement* page, const std::string& label) {
+  for (int i = 0; page && i < page->GetItemCount(false); ++i)
+    if (auto* b = dynamic_cast<CButtonElement*>(page->GetItem(i, false)); b && b->GetLabel() == label)
+      return b;
+  return nullptr;
+}
+
+// The lists of every button of a loaded configuration, by label.
+std::map<std::string, CActionListProperty*> ListsByLabel(CDataManager& m) {
+  std::map<std::string, CActionListProperty*> out;
+  for (int d = 0; d < m.GetDeviceCountEx(false); ++d) {
+    CDeviceElement* device = m.GetDeviceAt(d, false);
+    for (int p = 0; device && p < device->GetPageCount(false); ++p)
+      for (int i = 0; i < device->GetPage(p, false)->GetItemCount(false); ++i)
+        if (auto* b = dynamic_cast<CButtonElement*>(device->GetPage(p, false)->GetItem(i, false)))
+          out[b->GetLabel()] = b->GetActionList();
+  }
+  return out;
+}
+
+int ActionCount(CActionListProperty* list) { return list ? list->GetActionCount() : 0; }
+
+// The factory database's code of a function of a code set.
+std::string FactoryCode(int setOfCodes, const char* function) {
+  sqlite3* db = nullptr;
+  std::string code;
+  const fs::path file = g_program / "Database" / "ComponentDatabase.db";
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* query = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT c.IRCode FROM F_CodeLink l JOIN F_Codes c ON c.CodeID = l.CodeID "
+                           "WHERE l.SetOfCodesID = ? AND l.FunctionName = ?",
+                           -1, &query, nullptr) == SQLITE_OK) {
+      sqlite3_bind_int(query, 1, setOfCodes);
+      sqlite3_bind_text(query, 2, function, -1, SQLITE_TRANSIENT);
+      if (sqlite3_step(query) == SQLITE_ROW)
+        code = reinterpret_cast<const char*>(sqlite3_column_text(query, 0));
+    }
+    sqlite3_finalize(query);
+  }
+  sqlite3_close(db);
+  EXPECT_FALSE(code.empty()) << "set " << setOfCodes << " " << function;
+  return code;
+}
+
+// My Database, once per run: factory set 1 (a TV) as Alpha TV K1 and set 3
+// (a cable box whose functions include the digits 2 and 5 and Guide) as
+// O'Neil Cable Box Box 1.
+constexpr int kAlphaSet = 1;
+constexpr int kBoxSet = 3;
+void FillMyDatabase() {
+  static bool filled = false;
+  if (filled) return;
+  irdb::CEditorDB* db = irdb::CEditorDB::GetInstance(false);
+  ASSERT_NE(db, nullptr);
+  ASSERT_EQ(db->AddToMyDB(std::to_string(kAlphaSet), "Alpha", "TV", "K1"), 1);
+  ASSERT_EQ(db->AddToMyDB(std::to_string(kBoxSet), "O'Neil", "Cable Box", "Box 1"), 1);
+  filled = true;
 }
 
 #ifdef KP_WITH_BINFORGE
-std::vector<uint8_t> Compile(const fs::path& xml, bftest::CheckReport* report) {
+// Saves the configuration, compiles it through the compiler library and
+// downloads it into a virtual remote, whose stored image is returned.
+std::vector<uint8_t> Compile(const fs::path& xml, bftest::CheckReport* report = nullptr) {
 #ifdef KP_WITH_DOWNLOAD
-  // As the editor downloads: converted through libbinforge.so and sent to
-  // the (virtual) remote, whose stored image is what is checked.
   linkwell::SetConversionLibraryPath(linkwell::enumConversionLibrary::BinForge, BINFORGE_LIB);
   const fs::path remote = xml.parent_path() / "remote";
   fs::create_directories(remote);
@@ -121,60 +348,10 @@ std::vector<uint8_t> Compile(const fs::path& xml, bftest::CheckReport* report) {
 #endif
 
 #ifdef KP_WITH_DOWNLOAD
-// Factory codes of the sample database (F_Codes 1, 2 and 4).
-constexpr const char* kPowerCode = "5000 0000 0000 0001 0001 000c";
-constexpr const char* kMuteCode = "5000 0000 0000 0001 0001 000d";
-constexpr const char* kGuideCode = "9001 0000 0000 0001 0004 0008";
-
-// A My Database of the test's own: the sample factory data, whose cable
-// box also has digit functions, with Alpha TV K1 and the box in My
-// Database. The process-wide database state is reset on both ends.
-class CMyDatabase {
- public:
-  explicit CMyDatabase(const fs::path& folder) {
-    dbtest::ResetDatabaseState();
-    m_host->folder = folder.string();
-    irdb::SetDbHost(m_host);
-    dbtest::MakeDatabase(folder, dbtest::SampleData() +
-                                     "INSERT INTO F_CodeLink (SetOfCodesID, CodeID, UniversalNameID, "
-                                     "FunctionName, Duration, Ratings) VALUES "
-                                     "(4, 1, NULL, 'Digit 1', 0, ''), (4, 2, NULL, '2', 300, '');");
-    db = irdb::CEditorDB::GetInstance(false);
-    if (!db) return;
-    EXPECT_EQ(db->AddToMyDB("1", "Alpha", "TV", "K1"), 1);
-    EXPECT_EQ(db->AddToMyDB("4", "O'Neil", "Cable Box", "Box 1"), 1);
-  }
-  ~CMyDatabase() {
-    dbtest::ResetDatabaseState();
-    irdb::SetDbHost(nullptr);
-  }
-  irdb::CEditorDB* db = nullptr;
-
- private:
-  std::shared_ptr<dbtest::CRecordingHost> m_host = std::make_shared<dbtest::CRecordingHost>();
-};
-
-// In the IR code dialog: the database side, Alpha TV K1 and a function.
-void ChooseDatabaseFunction(wxDialog* d, const char* function) {
-  irguitest::Select(d, IDC_IR_BRAND, "Alpha");
-  irguitest::Select(d, IDC_IR_DEVICE, "TV");
-  irguitest::Select(d, IDC_IR_MODEL, "K1");
-  auto* list = dynamic_cast<wxListBox*>(d->FindWindow(IDC_IR_FUNCTIONS));
-  ASSERT_NE(list, nullptr);
-  const int at = list->FindString(function);
-  ASSERT_NE(at, wxNOT_FOUND) << function;
-  list->SetSelection(at);
-  wxCommandEvent pick(wxEVT_LISTBOX, IDC_IR_FUNCTIONS);
-  pick.SetEventObject(list);
-  pick.SetInt(at);
-  list->GetEventHandler()->ProcessEvent(pick);
-  Click(d, wxID_OK);
-}
-
 // The bytes the remote sends for an IR action of the image: the ECF the
 // compiler makes of the code text.
 void ExpectEcf(const std::vector<uint8_t>& image, const bftest::ActionEntry& action,
-               const char* code) {
+               const std::string& code) {
   ASSERT_EQ(action.type, 351);
   int32_t format = 0;
   const std::vector<uint8_t> ecf = binforge::ConvertIrCodeText(code, false, format);
@@ -182,200 +359,170 @@ void ExpectEcf(const std::vector<uint8_t>& image, const bftest::ActionEntry& act
   EXPECT_EQ(format, 1);
   EXPECT_EQ(bftest::ReadIrCode(image, action), ecf) << code;
 }
-
-// The lists of every button of a loaded configuration, by label.
-std::map<std::string, CActionListProperty*> ListsByLabel(CDataManager& m) {
-  std::map<std::string, CActionListProperty*> out;
-  for (int d = 0; d < m.GetDeviceCountEx(false); ++d) {
-    CDeviceElement* device = m.GetDeviceAt(d, false);
-    for (int p = 0; device && p < device->GetPageCount(false); ++p)
-      for (int i = 0; i < device->GetPage(p, false)->GetItemCount(false); ++i)
-        if (auto* b = dynamic_cast<CButtonElement*>(device->GetPage(p, false)->GetItem(i, false)))
-          out[b->GetLabel()] = b->GetActionList();
-  }
-  return out;
-}
 #endif
 
-class ActionPagesGuiTest : public ManagerTest {
- protected:
-  void SetUp() override {
-    if (!g_wxReady) GTEST_SKIP() << "no display";
-    ManagerTest::SetUp();
-    frame = new wxFrame(nullptr, wxID_ANY, "canvas", wxDefaultPosition, wxSize(800, 600));
-    frame->CreateStatusBar();
-    RegisterPropertySheetWindows(frame);
-    ASSERT_TRUE(mgr->CreateSheets());
-    frame->Show();
-    mgr->Show(true);
-    mgr->SetActiveView(&canvas, 1);
-    canvas.Select(2, doc.device, doc.page, doc.button);
-    mgr->UpdatePropertySheet();
-    Flush();
-    ASSERT_NE(Dialog(), nullptr);
-  }
-  void TearDown() override {
-    if (!g_wxReady) return;
-    if (frame) frame->Destroy();
-    Flush();
-    CPropSheetMgr::SetSheetWindowFactory(nullptr);
-    ManagerTest::TearDown();
-  }
-  CPropertiesSheetDialog* Dialog() {
-    CPropertiesPropSheet* sheet = mgr->GetCurrentSheet();
-    return sheet ? dynamic_cast<CPropertiesSheetDialog*>(sheet->GetWindow()) : nullptr;
-  }
-  void Tab(int pageKind) {
-    CPropertiesSheetDialog* d = Dialog();
-    for (int i = 0; i < d->GetSheet().GetPageCount(); ++i)
-      if (d->GetSheet().GetPage(i)->GetPageKind() == pageKind) d->GetNotebook()->SetSelection(i);
-    Flush();
-  }
-  template <class T>
-  T* Control(const std::string& name) {
-    return dynamic_cast<T*>(wxWindow::FindWindowByName(name, Dialog()));
-  }
-  void Tool(int id) {
-    auto* bar = Control<wxToolBar>(actionctl::TOOLBAR);
-    ASSERT_NE(bar, nullptr);
-    ASSERT_TRUE(bar->GetToolEnabled(id)) << id;
-    wxCommandEvent e(wxEVT_TOOL, id);
-    e.SetEventObject(bar);
-    bar->GetEventHandler()->ProcessEvent(e);
-    Flush();
-  }
-  void Key(int code) {
-    auto* tree = Control<wxTreeCtrl>(actionctl::TREE);
-    wxKeyEvent key(wxEVT_KEY_DOWN);
-    key.m_keyCode = code;
-    wxTreeEvent e(wxEVT_TREE_KEY_DOWN, tree);
-    e.SetKeyEvent(key);
-    tree->GetEventHandler()->ProcessEvent(e);
-    Flush();
-  }
-  void DoubleClickSelected() {
-    auto* tree = Control<wxTreeCtrl>(actionctl::TREE);
-    wxTreeEvent e(wxEVT_TREE_ITEM_ACTIVATED, tree, tree->GetSelection());
-    tree->GetEventHandler()->ProcessEvent(e);
-    Flush();
-  }
-  std::vector<wxString> Texts() {
-    std::vector<wxString> out;
-    auto* tree = Control<wxTreeCtrl>(actionctl::TREE);
-    wxTreeItemIdValue cookie;
-    for (wxTreeItemId c = tree->GetFirstChild(tree->GetRootItem(), cookie); c.IsOk();
-         c = tree->GetNextChild(tree->GetRootItem(), cookie))
-      out.push_back(tree->GetItemText(c));
-    return out;
-  }
-  void Screenshot(const std::string& name) {
-    CPropertiesSheetDialog* d = Dialog();
-    d->Raise();
-    d->Refresh();
-    d->Update();
-    for (int i = 0; i < 5; ++i) {
-      Flush();
-      wxMilliSleep(20);
-    }
-    const wxSize size = d->GetClientSize();
-    wxBitmap bitmap(size);
-    wxMemoryDC memory(bitmap);
-    wxClientDC client(d);
-    memory.Blit(0, 0, size.x, size.y, &client, 0, 0);
-    memory.SelectObject(wxNullBitmap);
-    const char* home = std::getenv("KP_TEST_HOME");
-    fs::path out = fs::path(home ? home : ".") / "artifacts";
-    fs::create_directories(out);
-    EXPECT_TRUE(bitmap.ConvertToImage().SaveFile((out / name).string(), wxBITMAP_TYPE_PNG));
-  }
+// Saves the open configuration as XML into a folder of the test's.
+void SaveXml(CDataManager& m, const fs::path& folder, const char* name) {
+  fs::create_directories(folder);
+  auto writer = CXmlParserFactory().CreateXmlParser(4, 1);
+  ASSERT_TRUE(m.Save(folder.string(), name, writer.get(), true, "Kelvora Plus 1.0.9.0"))
+      << m.GetLastFileError();
+}
 
-  View canvas{IPropertySelectionView::VIEWKIND_CANVAS, &doc};
-  wxFrame* frame = nullptr;
-  CModalDriver driver;
+// ------------------------------------------------------------------ fixture
+
+class ActionPagesGuiTest : public EditorGuiTest {
+ protected:
+  // The project open, its page on the canvas, the button clicked there and
+  // the actions page in front.
+  // Opens the project (its progress window shows meanwhile); from then on a
+  // dialog no step expects fails the test (and is cancelled).
+  void Open(const std::function<void(CDataManager&)>& build) {
+    OpenProject(build);
+    g_dialogs->shown = 0;
+    g_dialogs->action = [](wxDialog* d) {
+      ADD_FAILURE() << "unexpected dialog \"" << d->GetTitle() << "\" " << typeid(*d).name();
+    };
+  }
+  void StartOnButton(const std::function<void(CDataManager&)>& build = {}) {
+    Open(build);
+    button = ButtonLabelled(page, "Play");
+    ASSERT_NE(button, nullptr);
+    OpenOnCanvas(page);
+    ShowProperties();
+    ChooseButton(button);
+  }
+  void ChooseButton(CButtonElement* which) {
+    ClickOnCanvas(which);
+    ASSERT_TRUE(PumpUntil([&] { return ShownSheetKind() == SHEET_BUTTON && ShownElement() == which; },
+                          5s))
+        << ShownSheetKind() << [&] {
+             CDeviceElement* d = nullptr;
+             CPageElement* p = nullptr;
+             CDataElement* e = nullptr;
+             Canvas()->GetSelection(d, p, e);
+             Shot("fail-choose-button");
+             auto label = [](CDataElement* x) {
+               auto* b = dynamic_cast<CButtonElement*>(x);
+               return b ? b->GetLabel() : std::string(x ? "other" : "none");
+             };
+             return " canvas has " + label(e) + ", the window shows " + label(ShownElement());
+           }();
+    ClickTab(PAGEKIND_ACTIONS);
+    ASSERT_NE(ActionTree(), nullptr);
+  }
+  static CDataElement* ShownElement() {
+    CDeviceElement* d = nullptr;
+    CPageElement* p = nullptr;
+    CDataElement* e = nullptr;
+    CPropSheetMgr::GetInstance()->GetSelection(d, p, e);
+    return e;
+  }
+  static CActionListEditor& Editor() {
+    auto* actions = dynamic_cast<CActionsPropPage*>(
+        CPropSheetMgr::GetInstance()->GetCurrentSheet()->GetActivePage());
+    EXPECT_NE(actions, nullptr);
+    return actions->GetEditor();
+  }
+  // A dialog the next click opens, worked by `work`; the test waits until
+  // it has run.
+  void Then(std::function<void(wxDialog*)> work) {
+    auto ran = std::make_shared<bool>(false);
+    m_ran.push_back(ran);
+    g_dialogs->queue.push_back([work, ran](wxDialog* d) {
+      work(d);
+      *ran = true;
+    });
+  }
+  void DialogsRan() {
+    for (auto& ran : m_ran) EXPECT_TRUE(PumpUntil([&] { return *ran; }, 20s)) << "a dialog did not run";
+    m_ran.clear();
+  }
+  std::string StatusText() { return Frame()->GetStatusBar()->GetStatusText().utf8_string(); }
+
+  std::vector<std::shared_ptr<bool>> m_ran;
 };
 
+// The delay dialog: the shown length checked, then a new one typed.
+auto TypeDelay(const char* expected, const char* typed) {
+  return [expected, typed](wxDialog* d) {
+    auto* edit = DialogControl<wxTextCtrl>(d, IDC_DELAY_EDIT);
+    ASSERT_NE(edit, nullptr);
+    if (expected) {
+      EXPECT_EQ(edit->GetValue(), expected);
+    }
+    TypeInto(edit, typed);
+    ClickOk(d);
+  };
+}
+
+auto JumpTo(const char* pageLabel) {
+  return [pageLabel](wxDialog* d) {
+    ClickTreeText(DialogControl<wxTreeCtrl>(d, IDC_ALIAS_TREE), pageLabel);
+    ClickOk(d);
+  };
+}
+
 TEST_F(ActionPagesGuiTest, DialogsFillTheListWhichIsCommittedWhenThePageIsLeft) {
-  CActionListProperty* list = doc.button->GetActionList();
+  StartOnButton();
   // A delay without Shift takes the last duration; double-click edits it.
   CEditorRegistry::SetRegistryValue("Last Delay Duration", 500);
-  Tool(ID_ACTION_INSERT_DELAY);
-  EXPECT_EQ(driver.shown, 0);
-  driver.queue.push_back([](wxDialog* d) {
-    auto* edit = dynamic_cast<wxTextCtrl*>(d->FindWindow(IDC_DELAY_EDIT));
-    ASSERT_NE(edit, nullptr);
-    EXPECT_EQ(edit->GetValue(), "0.50");
-    edit->SetValue("1.25");
-    Click(d, wxID_OK);
-  });
+  ClickActionTool(ID_ACTION_INSERT_DELAY);
+  ASSERT_EQ(Texts().size(), 1u);
+  EXPECT_EQ(g_dialogs->shown, 0);
+  Then(TypeDelay("0.50", "1.25"));
   DoubleClickSelected();
-  EXPECT_EQ(driver.shown, 1);
+  DialogsRan();
+  EXPECT_EQ(g_dialogs->shown, 1);
 
   // A jump to the page, chosen in the jump dialog.
-  driver.queue.push_back([](wxDialog* d) {
-    auto* tree = dynamic_cast<wxTreeCtrl*>(d->FindWindow(IDC_ALIAS_TREE));
-    ASSERT_NE(tree, nullptr);
-    wxTreeItemId item = FindItem(tree, tree->GetRootItem(), "Main");
-    ASSERT_TRUE(item.IsOk());
-    tree->SelectItem(item);
-    Click(d, wxID_OK);
-  });
-  Tool(ID_ACTION_INSERT_JUMP);
+  Then(JumpTo("Main"));
+  ClickActionTool(ID_ACTION_INSERT_JUMP);
+  DialogsRan();
 
   // A special action: Page Up.
-  driver.queue.push_back([](wxDialog* d) {
-    auto* radio = dynamic_cast<wxRadioButton*>(d->FindWindow(SpecialRadioId(4)));
-    ASSERT_NE(radio, nullptr);
-    radio->SetValue(true);
-    Click(d, wxID_OK);
+  Then([](wxDialog* d) {
+    ClickBox(DialogControl(d, SpecialRadioId(4)));
+    ASSERT_TRUE(DialogControl<wxRadioButton>(d, SpecialRadioId(4))->GetValue());
+    ClickOk(d);
   });
-  Tool(ID_ACTION_INSERT_SPECIAL);
+  ClickActionTool(ID_ACTION_INSERT_SPECIAL);
+  DialogsRan();
   ASSERT_EQ(Texts().size(), 3u);
-  EXPECT_EQ(list->GetActionCount(), 0);
+  EXPECT_EQ(ActionCount(button->GetActionList()), 0);
 
-  // Delete removes the special action, Insert duplicates nothing else yet;
-  // restore brings it back.
-  Key(WXK_DELETE);
+  // Delete removes the special action; restore brings it back.
+  ListKey(WXK_DELETE);
   EXPECT_EQ(Texts().size(), 2u);
-  Tool(ID_ACTION_RESTORE);
+  ClickActionTool(ID_ACTION_RESTORE);
   EXPECT_EQ(Texts().size(), 3u);
   // Up on the first item wraps to the last.
-  auto* tree = Control<wxTreeCtrl>(actionctl::TREE);
-  wxTreeItemIdValue cookie;
-  tree->SelectItem(tree->GetFirstChild(tree->GetRootItem(), cookie));
-  Flush();
+  ClickActionItem(0);
   Key(WXK_UP);
-  EXPECT_EQ(tree->GetSelection(), tree->GetLastChild(tree->GetRootItem()));
+  EXPECT_EQ(ActionTree()->GetSelection(), ActionItems().back());
   Screenshot("actions_page.png");
 
-  int recorded = doc.history->GetCount();
-  Tab(PAGEKIND_LABEL);
+  const int recorded = HistoryCount();
+  ClickTab(PAGEKIND_LABEL);
+  CActionListProperty* list = button->GetActionList();
+  ASSERT_NE(list, nullptr);
   ASSERT_EQ(list->GetActionCount(), 3);
-  EXPECT_EQ(doc.history->GetCount(), recorded);  // committed unrecorded
+  EXPECT_EQ(HistoryCount(), recorded);  // committed unrecorded
   ASSERT_EQ(list->GetAction(0)->GetKind(), ACTION_DELAY);
   EXPECT_EQ(static_cast<CDelayAction*>(list->GetAction(0))->GetDelay(), 1250);
   ASSERT_EQ(list->GetAction(1)->GetKind(), ACTION_ALIAS);
-  EXPECT_EQ(static_cast<CAliasAction*>(list->GetAction(1))->GetTargetPage(), doc.page);
+  EXPECT_EQ(static_cast<CAliasAction*>(list->GetAction(1))->GetTargetPage(), page);
   ASSERT_EQ(list->GetAction(2)->GetKind(), ACTION_SPECIAL);
   EXPECT_EQ(static_cast<CSpecialAction*>(list->GetAction(2))->GetSpecialTypeCode(), 4);
-  EXPECT_NE(frame->GetStatusBar()->GetStatusText().Find("cannot be undone"), wxNOT_FOUND);
+  EXPECT_NE(StatusText().find("cannot be undone"), std::string::npos) << StatusText();
 
-  // Save As and reopen: the same list.
-  const fs::path folder = dir / "project";
-  fs::create_directories(folder);
-  auto writer = CXmlParserFactory().CreateXmlParser(4, 1);
-  ASSERT_TRUE(doc.m.Save(folder.string(), "Actions.xml", writer.get(), true, "Kelvora Plus 1.0.9.0"))
-      << doc.m.GetLastFileError();
+  // Saved and read back: the same list.
+  const fs::path folder = dir / "saved";
+  SaveXml(Model(), folder, "Actions.xml");
   CDataManager back;
   auto reader = CXmlParserFactory().CreateXmlParser(4, 1);
   ASSERT_TRUE(back.Load(reader.get(), folder.string(), "Actions.xml")) << back.GetLastFileError();
-  CActionListProperty* reopened = nullptr;
-  for (int d = 0; d < back.GetDeviceCountEx(false); ++d) {
-    CDeviceElement* device = back.GetDeviceAt(d, false);
-    for (int p = 0; device && p < device->GetPageCount(false); ++p)
-      for (int i = 0; i < device->GetPage(p, false)->GetItemCount(false); ++i)
-        if (auto* b = dynamic_cast<CButtonElement*>(device->GetPage(p, false)->GetItem(i, false)))
-          reopened = b->GetActionList();
-  }
+  CActionListProperty* reopened = ListsByLabel(back)["Play"];
   ASSERT_NE(reopened, nullptr);
   ASSERT_EQ(reopened->GetActionCount(), 3);
   for (int i = 0; i < 3; ++i) {
@@ -393,107 +540,144 @@ TEST_F(ActionPagesGuiTest, DialogsFillTheListWhichIsCommittedWhenThePageIsLeft) 
   bftest::CheckReport report;
   const std::vector<uint8_t> image = Compile(folder / "Actions.xml", &report);
   ASSERT_FALSE(image.empty());
-  const std::vector<uint32_t> buttons = bftest::RecordsOfType(report, 501);
-  ASSERT_EQ(buttons.size(), 1u);
-  const std::vector<bftest::ActionEntry> actions = bftest::ReadActions(image, buttons[0]);
+  std::vector<bftest::ActionEntry> actions;
+  for (uint32_t record : bftest::RecordsOfType(report, 501))
+    if (bftest::ReadActions(image, record).size() == 3) actions = bftest::ReadActions(image, record);
   ASSERT_EQ(actions.size(), 3u);
   EXPECT_EQ(actions[0].type, 306);
   EXPECT_EQ(actions[0].value, 1250u);
   EXPECT_EQ(actions[1].type, 305);
   ASSERT_NE(actions[1].value, 0u);
   EXPECT_EQ(bftest::Get16(image, actions[1].value), 403);
-  EXPECT_EQ(bftest::RecordsOfType(report, 403).size(), 1u);
+  EXPECT_GE(bftest::RecordsOfType(report, 403).size(), 1u);
   EXPECT_EQ(actions[2].type, 304);
   EXPECT_EQ(actions[2].value, 0x403u);
 #endif
 }
 
+// The list's context menu: each item runs its command, chosen with the
+// keys once the menu is up (Up from the top lands on the last enabled item).
+TEST_F(ActionPagesGuiTest, TheListsContextMenuRunsItsCommands) {
+  StartOnButton([](CDataManager& m) {
+    CActionListProperty* list = m.CreateActionList();
+    for (int ms : {500, 700}) {
+      CDelayAction* delay = m.CreateDelayAction();
+      delay->SetDelay(ms);
+      list->AddAction(delay);
+    }
+    ButtonLabelled(DeviceLabelled(m, "TV")->GetPage(0, false), "Play")->UseActionList(list);
+  });
+  ASSERT_EQ(Texts().size(), 2u);
+  const std::vector<wxString> before = Texts();
+  wxWindow* pageWindow = ActionTree()->GetParent();
+  struct Row {
+    const char* name;
+    std::size_t item;
+    std::vector<int> keys;
+    std::vector<wxString> expected;
+  };
+  const Row rows[] = {
+      {"Duplicate", 0, {WXK_UP, WXK_RETURN}, {before[0], before[0], before[1]}},
+      // Restore is greyed with nothing deleted: Delete is next above.
+      {"Delete", 1, {WXK_UP, WXK_UP, WXK_RETURN}, {before[0], before[1]}},
+      {"Restore the last deleted", 0, {WXK_UP, WXK_UP, WXK_RETURN}, {before[0], before[0], before[1]}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    WhenMenuOpens(pageWindow, row.keys);
+    ClickActionItem(row.item, wxMOUSE_BTN_RIGHT);
+    Pump(300ms);
+    EXPECT_TRUE(PumpUntil([&] { return Texts() == row.expected; }, 3s)) << Texts().size();
+  }
+  // The list as the menu left it is what leaving the page commits.
+  ClickTab(PAGEKIND_LABEL);
+  ASSERT_EQ(ActionCount(button->GetActionList()), 3);
+  std::vector<int> delays;
+  for (int i = 0; i < 3; ++i)
+    delays.push_back(static_cast<CDelayAction*>(button->GetActionList()->GetAction(i))->GetDelay());
+  EXPECT_EQ(delays, (std::vector<int>{500, 500, 700}));
+}
+
 #ifdef KP_WITH_DOWNLOAD
 TEST_F(ActionPagesGuiTest, MyDatabaseCodeDelayJumpAndChannelMacroReachTheRemoteInOrder) {
-  CMyDatabase myDatabase(dir / "db");
-  ASSERT_NE(myDatabase.db, nullptr);
-  CButtonElement* twelve = doc.m.CreateButton();
-  twelve->SetLabel("12");
-  twelve->SetPosition(tagPosition{100, 20});
-  twelve->SetDimension(tagDimension{60, 40});
-  doc.page->AddItem(twelve);
-  // Shown again so that the tool bar sees My Database.
-  Tab(PAGEKIND_LABEL);
-  Tab(PAGEKIND_ACTIONS);
+  FillMyDatabase();
+  // A second button whose label holds the channel's digits.
+  StartOnButton([](CDataManager& m) {
+    CButtonElement* channel = m.CreateButton();
+    channel->SetLabel("25");
+    channel->SetPosition(tagPosition{100, 20});
+    channel->SetDimension(tagDimension{60, 40});
+    DeviceLabelled(m, "TV")->GetPage(0, false)->AddItem(channel);
+  });
+  CButtonElement* channel = ButtonLabelled(page, "25");
+  ASSERT_NE(channel, nullptr);
 
   // The IR code from My Database, chosen in the IR code dialog.
   CEditorRegistry::SetRegistryValue("Last Selected IR Type", 0);
-  driver.queue.push_back([](wxDialog* d) { ChooseDatabaseFunction(d, "Power"); });
-  Tool(ID_ACTION_INSERT_IRCODE);
-  ASSERT_EQ(driver.shown, 1);
+  Then([](wxDialog* d) { ChooseDatabaseFunction(d, "Power"); });
+  ClickActionTool(ID_ACTION_INSERT_IRCODE);
+  DialogsRan();
+  ASSERT_EQ(g_dialogs->shown, 1);
   ASSERT_EQ(Texts().size(), 1u);
   // A delay (the last duration), edited to 1.25 s in its dialog.
   CEditorRegistry::SetRegistryValue("Last Delay Duration", 500);
-  Tool(ID_ACTION_INSERT_DELAY);
-  driver.queue.push_back([](wxDialog* d) {
-    auto* edit = dynamic_cast<wxTextCtrl*>(d->FindWindow(IDC_DELAY_EDIT));
-    ASSERT_NE(edit, nullptr);
-    edit->SetValue("1.25");
-    Click(d, wxID_OK);
-  });
+  ClickActionTool(ID_ACTION_INSERT_DELAY);
+  Then(TypeDelay(nullptr, "1.25"));
   DoubleClickSelected();
+  DialogsRan();
   // A jump to the page.
-  driver.queue.push_back([](wxDialog* d) {
-    auto* tree = dynamic_cast<wxTreeCtrl*>(d->FindWindow(IDC_ALIAS_TREE));
-    ASSERT_NE(tree, nullptr);
-    wxTreeItemId item = FindItem(tree, tree->GetRootItem(), "Main");
-    ASSERT_TRUE(item.IsOk());
-    tree->SelectItem(item);
-    Click(d, wxID_OK);
-  });
-  Tool(ID_ACTION_INSERT_JUMP);
-  EXPECT_EQ(driver.shown, 3);
+  Then(JumpTo("Main"));
+  ClickActionTool(ID_ACTION_INSERT_JUMP);
+  DialogsRan();
+  EXPECT_EQ(g_dialogs->shown, 3);
   ASSERT_EQ(Texts().size(), 3u);
 
-  // Choosing the button "12" commits the list; there the channel macro
-  // takes its digits from the label.
-  canvas.Select(2, doc.device, doc.page, twelve);
-  mgr->UpdatePropertySheet();
-  Flush();
-  CActionListProperty* list = doc.button->GetActionList();
+  // A click on the button "25" commits the list. The canvas then selects
+  // the button whose list was committed again, so "25" takes a second
+  // click; there the channel macro takes its digits from the label.
+  ClickOnCanvas(channel);
+  ASSERT_TRUE(PumpUntil([&] { return ActionCount(button->GetActionList()) == 3; }, 5s));
+  Pump(800ms);  // not a double-click
+  ChooseButton(channel);
+  CActionListProperty* list = button->GetActionList();
+  ASSERT_NE(list, nullptr);
   ASSERT_EQ(list->GetActionCount(), 3);
   ASSERT_EQ(list->GetAction(0)->GetKind(), ACTION_IRCODE);
   auto* power = static_cast<CIrAction*>(list->GetAction(0));
   EXPECT_EQ(power->GetIrType(), IRCODE_DB);
   EXPECT_EQ(power->GetFunction(), "Power");
   EXPECT_EQ(static_cast<CDelayAction*>(list->GetAction(1))->GetDelay(), 1250);
-  EXPECT_EQ(static_cast<CAliasAction*>(list->GetAction(2))->GetTargetPage(), doc.page);
+  EXPECT_EQ(static_cast<CAliasAction*>(list->GetAction(2))->GetTargetPage(), page);
 
   wxString digits;
-  driver.queue.push_back([&digits](wxDialog* d) {
-    auto* edit = dynamic_cast<wxTextCtrl*>(d->FindWindow(IDC_MACRO_DIGITS));
+  Then([&digits](wxDialog* d) {
+    auto* edit = DialogControl<wxTextCtrl>(d, IDC_MACRO_DIGITS);
     ASSERT_NE(edit, nullptr);
     digits = edit->GetValue();
-    irguitest::Select(d, IDC_IR_BRAND, "O'Neil");
-    irguitest::Select(d, IDC_IR_DEVICE, "Cable Box");
-    irguitest::Select(d, IDC_MACRO_MODEL, "Box 1");
-    irguitest::Select(d, IDC_MACRO_END, "Guide");
-    Click(d, wxID_OK);
+    ChooseText(d, IDC_IR_BRAND, "O'Neil");
+    ChooseText(d, IDC_IR_DEVICE, "Cable Box");
+    ChooseText(d, IDC_MACRO_MODEL, "Box 1");
+    ChooseText(d, IDC_MACRO_END, "Guide");
+    ClickOk(d);
   });
-  Tool(ID_ACTION_INSERT_MACRO);
-  EXPECT_EQ(digits, "12");
-  CActionListProperty* macro = twelve->GetActionList();
+  ClickActionTool(ID_ACTION_INSERT_MACRO);
+  DialogsRan();
+  EXPECT_EQ(digits, "25");
+  ASSERT_EQ(Texts().size(), 5u);
+  ClickTab(PAGEKIND_LABEL);
+  CActionListProperty* macro = channel->GetActionList();
   ASSERT_NE(macro, nullptr);
   ASSERT_EQ(macro->GetActionCount(), 5);
-  ASSERT_EQ(Texts().size(), 5u);
 
-  // Save As and reopen: both lists as they were.
+  // Saved and read back: both lists as they were.
   const fs::path folder = dir / "download";
-  fs::create_directories(folder);
-  auto writer = CXmlParserFactory().CreateXmlParser(4, 1);
-  ASSERT_TRUE(doc.m.Save(folder.string(), "Actions.xml", writer.get(), true, "Kelvora Plus 1.0.9.0"))
-      << doc.m.GetLastFileError();
+  SaveXml(Model(), folder, "Actions.xml");
   CDataManager back;
   auto reader = CXmlParserFactory().CreateXmlParser(4, 1);
   ASSERT_TRUE(back.Load(reader.get(), folder.string(), "Actions.xml")) << back.GetLastFileError();
   std::map<std::string, CActionListProperty*> reopened = ListsByLabel(back);
-  for (const auto& [label, original] : {std::pair<std::string, CActionListProperty*>{"Play", list},
-                                        {"12", macro}}) {
+  for (const auto& [label, original] :
+       {std::pair<std::string, CActionListProperty*>{"Play", list}, {"25", macro}}) {
     SCOPED_TRACE(label);
     CActionListProperty* again = reopened[label];
     ASSERT_NE(again, nullptr);
@@ -517,295 +701,237 @@ TEST_F(ActionPagesGuiTest, MyDatabaseCodeDelayJumpAndChannelMacroReachTheRemoteI
   const std::vector<uint8_t> image = Compile(folder / "Actions.xml", &report);
   ASSERT_FALSE(image.empty());
   std::map<size_t, std::vector<bftest::ActionEntry>> byCount;
-  for (uint32_t button : bftest::RecordsOfType(report, 501))
-    byCount[bftest::ReadActions(image, button).size()] = bftest::ReadActions(image, button);
+  for (uint32_t record : bftest::RecordsOfType(report, 501))
+    byCount[bftest::ReadActions(image, record).size()] = bftest::ReadActions(image, record);
   ASSERT_EQ(byCount.count(3), 1u);
   const std::vector<bftest::ActionEntry>& play = byCount[3];
-  ExpectEcf(image, play[0], kPowerCode);
+  ExpectEcf(image, play[0], FactoryCode(kAlphaSet, "Power"));
   EXPECT_EQ(play[1].type, 306);
   EXPECT_EQ(play[1].value, 1250u);
   EXPECT_EQ(play[2].type, 305);
   ASSERT_NE(play[2].value, 0u);
   EXPECT_EQ(bftest::Get16(image, play[2].value), 403);
   ASSERT_EQ(byCount.count(5), 1u);
-  const std::vector<bftest::ActionEntry>& channel = byCount[5];
-  ExpectEcf(image, channel[0], kPowerCode);  // "Digit 1" is factory code 1
-  EXPECT_EQ(channel[1].type, 306);
-  EXPECT_EQ(channel[1].value, 100u);
-  ExpectEcf(image, channel[2], kMuteCode);  // "2" is factory code 2
-  EXPECT_EQ(channel[3].type, 306);
-  EXPECT_EQ(channel[3].value, 100u);
-  ExpectEcf(image, channel[4], kGuideCode);
+  const std::vector<bftest::ActionEntry>& digitsSent = byCount[5];
+  ExpectEcf(image, digitsSent[0], FactoryCode(kBoxSet, "Digit 2"));
+  EXPECT_EQ(digitsSent[1].type, 306);
+  EXPECT_EQ(digitsSent[1].value, 100u);
+  ExpectEcf(image, digitsSent[2], FactoryCode(kBoxSet, "Digit 5"));
+  EXPECT_EQ(digitsSent[3].type, 306);
+  EXPECT_EQ(digitsSent[3].value, 100u);
+  ExpectEcf(image, digitsSent[4], FactoryCode(kBoxSet, "Guide"));
 }
 #endif
 
+// The sounds are the program folder's (the installed Alert, Beep, Chime and
+// Click, and a Beep2 put there), each found by its whole name.
 TEST_F(ActionPagesGuiTest, SoundsAreChosenFromTheProgramFoldersSoundsByWholeName) {
-  const fs::path program = dir / "program";
-  fs::create_directories(program / "Sounds");
-  for (const char* name : {"Beep2.wav", "Beep.wav", "Chime.WAV"})
-    std::ofstream(program / "Sounds" / name) << "RIFF";
-  CSoundAction::SetProgramFolder(program);
+  StartOnButton();
   wxArrayString listed;
-  driver.queue.push_back([&listed](wxDialog* d) {
-    auto* list = dynamic_cast<wxListBox*>(d->FindWindow(IDC_SOUND_LIST));
+  Then([&listed](wxDialog* d) {
+    auto* list = DialogControl<wxListBox>(d, IDC_SOUND_LIST);
     ASSERT_NE(list, nullptr);
     listed = list->GetStrings();
-    list->SetSelection(2);
-    wxCommandEvent pick(wxEVT_LISTBOX, IDC_SOUND_LIST);
-    pick.SetEventObject(list);
-    pick.SetInt(2);
-    list->GetEventHandler()->ProcessEvent(pick);
-    Click(d, wxID_OK);
+    ChooseListRow(list, list->FindString("Chime"));
+    ClickOk(d);
   });
-  Tool(ID_ACTION_INSERT_SOUND);
-  ASSERT_EQ(listed.size(), 3u);
-  EXPECT_EQ(listed[0], "Beep");
-  EXPECT_EQ(listed[1], "Beep2");
-  CActionProperty* sound = dynamic_cast<CActionsPropPage*>(
-      mgr->GetCurrentSheet()->GetActivePage())->GetEditor().GetItems().at(0).action;
-  EXPECT_EQ(static_cast<CSoundAction*>(sound)->GetFileName(), "CHIME");
+  ClickActionTool(ID_ACTION_INSERT_SOUND);
+  DialogsRan();
+  EXPECT_EQ(std::vector<wxString>(listed.begin(), listed.end()),
+            (std::vector<wxString>{"Alert", "Beep", "Beep2", "Chime", "Click"}));
+  ASSERT_EQ(Editor().GetItems().size(), 1u);
+  auto* chime = dynamic_cast<CSoundAction*>(Editor().GetItems().at(0).action);
+  ASSERT_NE(chime, nullptr);
+  EXPECT_EQ(chime->GetFileName(), "CHIME");
 
-  // Editing a sound named BEEP opens on Beep, not Beep2; OK keeps it.
-  static_cast<CSoundAction*>(sound)->SetFileName("BEEP");
+  // A sound named BEEP opens on Beep, not Beep2; OK keeps it.
+  Then([](wxDialog* d) {
+    auto* list = DialogControl<wxListBox>(d, IDC_SOUND_LIST);
+    ASSERT_NE(list, nullptr);
+    ChooseListRow(list, list->FindString("Beep"));
+    ClickOk(d);
+  });
+  ClickActionTool(ID_ACTION_INSERT_SOUND);
+  DialogsRan();
+  ASSERT_EQ(Editor().GetItems().size(), 2u);
+  ASSERT_EQ(ActionTree()->GetSelection(), ActionItems().back());
+  auto* beep = dynamic_cast<CSoundAction*>(Editor().GetItems().at(1).action);
+  ASSERT_NE(beep, nullptr);
+  EXPECT_EQ(beep->GetFileName(), "BEEP");
   wxString chosen;
-  driver.queue.push_back([&chosen](wxDialog* d) {
-    auto* list = dynamic_cast<wxListBox*>(d->FindWindow(IDC_SOUND_LIST));
+  Then([&chosen](wxDialog* d) {
+    auto* list = DialogControl<wxListBox>(d, IDC_SOUND_LIST);
+    ASSERT_NE(list, nullptr);
     chosen = list->GetStringSelection();
-    Click(d, wxID_OK);
+    ClickOk(d);
   });
   DoubleClickSelected();
+  DialogsRan();
   EXPECT_EQ(chosen, "Beep");
-  EXPECT_EQ(static_cast<CSoundAction*>(sound)->GetFileName(), "BEEP");
-  CSoundAction::SetProgramFolder({});
+  EXPECT_EQ(beep->GetFileName(), "BEEP");
 }
 
 TEST_F(ActionPagesGuiTest, ScriptToggleShowsTheScriptAndGreysTheList) {
-  auto* tree = Control<wxTreeCtrl>(actionctl::TREE);
-  ASSERT_NE(tree, nullptr);
+  StartOnButton();
+  wxTreeCtrl* tree = ActionTree();
   EXPECT_TRUE(tree->IsShown());
-  Tool(ID_ACTION_SCRIPT_MODE);
-  EXPECT_TRUE(doc.button->IsActiveTaviroScript());
+  ClickActionTool(ID_ACTION_SCRIPT_MODE);
+  EXPECT_TRUE(PumpUntil([&] { return button->IsActiveTaviroScript(); }, 3s));
   EXPECT_FALSE(tree->IsShown());
-  auto* script = Control<wxTextCtrl>(actionctl::SCRIPT);
+  auto* script = SheetControl<wxTextCtrl>(actionctl::SCRIPT);
   ASSERT_NE(script, nullptr);
   EXPECT_TRUE(script->IsShown());
-  auto* bar = Control<wxToolBar>(actionctl::TOOLBAR);
+  wxToolBar* bar = ActionToolBar();
   EXPECT_FALSE(bar->GetToolEnabled(ID_ACTION_INSERT_IRCODE));
   EXPECT_TRUE(bar->GetToolState(ID_ACTION_SCRIPT_MODE));
-  script->SetValue("beep()");
-  wxFocusEvent leave(wxEVT_KILL_FOCUS, script->GetId());
-  leave.SetEventObject(script);
-  script->GetEventHandler()->ProcessEvent(leave);
-  Flush();
-  EXPECT_EQ(doc.button->GetTaviroScript(), "beep()");
+  TypeInto(script, "beep()");
+  // Leaving the script for the name field stores it.
+  ClickOn(SheetControl<wxTextCtrl>(actionctl::SCRIPT_NAME));
+  EXPECT_TRUE(PumpUntil([&] { return button->GetTaviroScript() == "beep()"; }, 3s))
+      << button->GetTaviroScript();
 }
 
 TEST_F(ActionPagesGuiTest, RelayAndPowerSenseTipsFollowTheClickedItem) {
   // An advanced extender on the device; the list: a delay, then a power
-  // sense start, inside whose block neither relay nor power sense may go.
-  CExtenderElement* extender = doc.m.CreateExtender(true);
-  extender->SetExtenderType(EXTENDER_ADVANCED);
-  doc.m.AppendExtender(extender);
-  doc.device->SetExtender(extender);
-  CActionListProperty* list = doc.button->GetActionList();
-  CDelayAction* delay = doc.m.CreateDelayAction();
-  delay->SetDelay(500);
-  list->AddAction(delay);
-  list->AddAction(doc.m.CreatePowerSenseAction());
-  list->RelinkPairs();
-  canvas.Select(2, doc.device, doc.page, doc.button);
-  mgr->UpdatePropertySheet();
-  Flush();
-  auto* tree = Control<wxTreeCtrl>(actionctl::TREE);
-  auto* bar = Control<wxToolBar>(actionctl::TOOLBAR);
-  ASSERT_TRUE(tree && bar);
-  ASSERT_EQ(Texts().size(), 2u);
-  auto clickItem = [&](std::size_t n) {
-    wxTreeItemIdValue cookie;
-    wxTreeItemId item = tree->GetFirstChild(tree->GetRootItem(), cookie);
-    for (std::size_t i = 0; i < n; ++i) item = tree->GetNextChild(tree->GetRootItem(), cookie);
-    wxRect rect;
-    ASSERT_TRUE(tree->GetBoundingRect(item, rect, true));
-    Dialog()->Raise();
-    Flush();
-    wxUIActionSimulator mouse;
-    mouse.MouseMove(tree->ClientToScreen(rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2)));
-    Flush();
-    mouse.MouseClick();
-    Flush();
-    ASSERT_EQ(tree->GetSelection(), item);
-  };
-  auto tip = [&](int id) { return std::string(bar->GetToolShortHelp(id).utf8_str()); };
-  clickItem(1);
+  // sense block, inside which neither relay nor power sense may go.
+  StartOnButton([](CDataManager& m) {
+    CExtenderElement* extender = m.CreateExtender(true);
+    extender->SetIdentifier(2);
+    extender->SetName("Den");
+    extender->SetExtenderType(EXTENDER_ADVANCED);
+    m.AppendExtender(extender);
+    CDeviceElement* tv = DeviceLabelled(m, "TV");
+    tv->SetExtender(extender);
+    CActionListProperty* list = m.CreateActionList();
+    CDelayAction* delay = m.CreateDelayAction();
+    delay->SetDelay(500);
+    list->AddAction(delay);
+    list->AddAction(m.CreatePowerSenseAction());
+    CPowerSenseAction* end = m.CreatePowerSenseAction();
+    end->SetEnd(1);
+    list->AddAction(end);
+    list->RelinkPairs();
+    ButtonLabelled(tv->GetPage(0, false), "Play")->UseActionList(list);
+  });
+  wxToolBar* bar = ActionToolBar();
+  ASSERT_NE(bar, nullptr);
+  ASSERT_EQ(Texts().size(), 3u);
+  auto tip = [&](int id) { return std::string(ActionToolBar()->GetToolShortHelp(id).utf8_str()); };
+  ClickActionItem(1);
   EXPECT_FALSE(bar->GetToolEnabled(ID_ACTION_INSERT_RELAY));
   EXPECT_EQ(tip(ID_ACTION_INSERT_RELAY), LoadStringById(IDS_TIP_RELAY_GREYED));
   EXPECT_EQ(tip(ID_ACTION_INSERT_POWERSENSE), LoadStringById(IDS_TIP_POWERSENSE_GREYED));
-  clickItem(0);
+  ClickActionItem(0);
   EXPECT_TRUE(bar->GetToolEnabled(ID_ACTION_INSERT_RELAY));
   EXPECT_EQ(tip(ID_ACTION_INSERT_RELAY), LoadStringById(IDS_TIP_INSERT_RELAY));
   EXPECT_EQ(tip(ID_ACTION_INSERT_POWERSENSE), LoadStringById(IDS_TIP_INSERT_POWERSENSE));
-  // A button of the system device: power sense tells why it cannot be.
-  CButtonElement* systemButton = doc.m.CreateButton();
-  CPageElement* systemPage = doc.m.CreatePage();
-  systemPage->SetPageType(PAGETYPE_SYSTEM);
-  doc.system->AddPage(systemPage);
-  systemPage->AddItem(systemButton);
-  canvas.Select(2, doc.system, systemPage, systemButton);
-  mgr->UpdatePropertySheet();
-  Flush();
+  // A button of the system device (the installed system page has some):
+  // power sense tells why it cannot be.
+  CPageElement* systemPage = nullptr;
+  CButtonElement* systemButton = nullptr;
+  for (int p = 0; !systemButton && p < system->GetPageCount(false); ++p)
+    for (int i = 0; !systemButton && i < system->GetPage(p, false)->GetItemCount(false); ++i)
+      if ((systemButton = dynamic_cast<CButtonElement*>(system->GetPage(p, false)->GetItem(i, false))))
+        systemPage = system->GetPage(p, false);
+  ASSERT_NE(systemButton, nullptr);
+  OpenOnCanvas(systemPage);
+  ChooseButton(systemButton);
   EXPECT_EQ(tip(ID_ACTION_INSERT_POWERSENSE), LoadStringById(IDS_TIP_POWERSENSE_SYSTEM));
 }
 
 // ------------------------------------------------------------ hard keys
 
-class KeyDocument : public Document {
- public:
-  int GetProductCode() const override { return 1400; }
-};
-
-class HardKeysGuiTest : public ::testing::Test {
+// The device clicked in the tree, its hard-keys page in front.
+class HardKeysGuiTest : public ActionPagesGuiTest {
  protected:
-  void SetUp() override {
-    if (!g_wxReady) GTEST_SKIP() << "no display";
-    const char* home = std::getenv("KP_TEST_HOME");
-    dir = fs::path(home ? home : "/tmp") / "hardkeys_gui";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    CEditorRegistry::SetRegistryFile(dir / "registry.ini");
-    CEditorRegistry::SetAppKey("Software\\Veltrin\\Veltrin Kelvora Plus\\");
-    CEditorRegistry::SetProductVersion("1.0.9.0");
-    registry::CRegistry(dir / "registry.ini").CreateKey(CEditorRegistry::GetSettingsKey());
-    for (int id : {HK_FIRM1, HK_MUTE, HK_VOLUMEUP}) {
-      CKeyElement* k = doc.m.CreateKey();
-      k->SetKeyId(id);
-      k->SetKeyKind(id == HK_FIRM1 ? KEY_FIRMKEY : KEY_HARDKEY);
-      k->SetPunchThrough(false);
-      ASSERT_TRUE(doc.device->AppendKey(k));
-    }
-    mgr = CPropSheetMgr::GetInstance();
-    mgr->SetMessageSink(&messages);
-    frame = new wxFrame(nullptr, wxID_ANY, "tree", wxDefaultPosition, wxSize(800, 600));
-    frame->CreateStatusBar();
-    RegisterPropertySheetWindows(frame);
-    ASSERT_TRUE(mgr->CreateSheets());
-    frame->Show();
-    mgr->Show(true);
-    mgr->SetActiveView(&tree, IPropertySelectionView::VIEWKIND_TREE);
-    tree.Select(1, doc.device);
-    mgr->UpdatePropertySheet();
-    mgr->SetActivePage(PAGEKIND_HARD_KEYS);
-    Flush();
+  void StartOnDevice() {
+    Open([](CDataManager& m) {
+      CDeviceElement* tv = DeviceLabelled(m, "TV");
+      for (int id : {HK_FIRM1, HK_MUTE, HK_VOLUMEUP}) {
+        CKeyElement* k = tv->FindKey(id);
+        if (!k) {
+          k = m.CreateKey();
+          k->SetKeyId(id);
+          ASSERT_TRUE(tv->AppendKey(k));
+        }
+        k->SetKeyKind(id == HK_FIRM1 ? KEY_FIRMKEY : KEY_HARDKEY);
+        k->SetPunchThrough(false);
+      }
+    });
+    ClickInTree(device);
+    ShowProperties();
+    ASSERT_TRUE(Shows(SHEET_DEVICE)) << ShownSheetKind();
+    ClickTab(PAGEKIND_HARD_KEYS);
   }
-  void TearDown() override {
-    if (!g_wxReady) return;
-    if (frame) frame->Destroy();
-    Flush();
-    CPropSheetMgr::SetSheetWindowFactory(nullptr);
-    CPropSheetMgr::DestroyInstance();
-    fs::remove_all(dir);
-  }
-  wxWindow* Dialog() { return mgr->GetCurrentSheet()->GetWindow() ? dynamic_cast<wxWindow*>(mgr->GetCurrentSheet()->GetWindow()) : nullptr; }
-  template <class T>
-  T* Control(const std::string& name) {
-    return dynamic_cast<T*>(wxWindow::FindWindowByName(name, Dialog()));
-  }
-  void Press(const std::string& name) {
-    if (name.rfind(actionctl::KEY, 0) == 0) return ClickKey(std::stoi(name.substr(std::strlen(actionctl::KEY))));
-    auto* b = Control<wxButton>(name);
-    ASSERT_NE(b, nullptr) << name;
-    wxCommandEvent e(wxEVT_BUTTON, b->GetId());
-    e.SetEventObject(b);
-    b->GetEventHandler()->ProcessEvent(e);
-    Flush();
+  static CHardKeysPropPage* Page() {
+    return dynamic_cast<CHardKeysPropPage*>(
+        CPropSheetMgr::GetInstance()->GetCurrentSheet()->GetActivePage());
   }
   // A key of the remote's picture, clicked with the pointer.
   void ClickKey(int key) {
-    wxWindow* w = Control<wxWindow>(std::string(actionctl::KEY) + std::to_string(key));
+    wxWindow* w = SheetControl(std::string(actionctl::KEY) + std::to_string(key));
     ASSERT_NE(w, nullptr) << key;
-    Dialog()->Raise();
-    Flush();
-    const wxRect r(w->GetScreenPosition(), w->GetSize());
-    wxUIActionSimulator sim;
-    sim.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
-    Flush();
-    sim.MouseClick();
-    auto* page = dynamic_cast<CHardKeysPropPage*>(mgr->GetCurrentSheet()->GetActivePage());
-    for (int i = 0; i < 200 && page && page->GetSelectedKeyId() != key; ++i) {
-      Flush();
-      wxMilliSleep(10);
-    }
-    Flush();
+    ClickOn(w);
+    ASSERT_TRUE(PumpUntil([key] { return Page() && Page()->GetSelectedKeyId() == key; }, 3s)) << key;
   }
-  void Tool(int id) {
-    auto* bar = Control<wxToolBar>(actionctl::TOOLBAR);
-    ASSERT_NE(bar, nullptr);
-    ASSERT_TRUE(bar->GetToolEnabled(id)) << id;
-    wxCommandEvent e(wxEVT_TOOL, id);
-    e.SetEventObject(bar);
-    bar->GetEventHandler()->ProcessEvent(e);
-    Flush();
-  }
-
-  fs::path dir;
-  KeyDocument doc;
-  CPropSheetMgr* mgr = nullptr;
-  Messages messages;
-  View tree{IPropertySelectionView::VIEWKIND_TREE, &doc};
-  wxFrame* frame = nullptr;
-  CModalDriver driver;
 };
 
 TEST_F(HardKeysGuiTest, AKeysListAndAFirmKeysLabelAreEditedOnThePicture) {
-  auto* page = dynamic_cast<CHardKeysPropPage*>(mgr->GetCurrentSheet()->GetActivePage());
-  ASSERT_NE(page, nullptr);
-  Press(std::string(actionctl::KEY) + std::to_string(HK_MUTE));
-  ASSERT_EQ(page->GetSelectedKeyId(), HK_MUTE);
-  auto* label = Control<wxTextCtrl>(actionctl::KEY_LABEL);
+  StartOnDevice();
+  ASSERT_NE(Page(), nullptr);
+  ClickKey(HK_MUTE);
+  auto* label = SheetControl<wxTextCtrl>(actionctl::KEY_LABEL);
   ASSERT_NE(label, nullptr);
   EXPECT_FALSE(label->IsEnabled());  // a hard key has no label
 
   // IR-free list: delay, special action (Home), delay.
   CEditorRegistry::SetRegistryValue("Last Delay Duration", 300);
-  Tool(ID_ACTION_INSERT_DELAY);
-  driver.queue.push_back([](wxDialog* d) { Click(d, wxID_OK); });
-  Tool(ID_ACTION_INSERT_SPECIAL);
-  Tool(ID_ACTION_INSERT_DELAY);
-  CKeyElement* mute = doc.device->FindKey(HK_MUTE);
-  EXPECT_EQ(mute->GetActionList()->GetActionCount(), 0);
+  ClickActionTool(ID_ACTION_INSERT_DELAY);
+  Then([](wxDialog* d) {
+    ClickBox(DialogControl(d, SpecialRadioId(1)));
+    ASSERT_TRUE(DialogControl<wxRadioButton>(d, SpecialRadioId(1))->GetValue());
+    ClickOk(d);
+  });
+  ClickActionTool(ID_ACTION_INSERT_SPECIAL);
+  DialogsRan();
+  ClickActionTool(ID_ACTION_INSERT_DELAY);
+  CKeyElement* mute = device->FindKey(HK_MUTE);
+  ASSERT_NE(mute, nullptr);
+  EXPECT_EQ(ActionCount(mute->GetActionList()), 0);
 
   // Choosing the firm key commits the list first.
-  Press(std::string(actionctl::KEY) + std::to_string(HK_FIRM1));
-  ASSERT_EQ(mute->GetActionList()->GetActionCount(), 3);
+  ClickKey(HK_FIRM1);
+  ASSERT_EQ(ActionCount(mute->GetActionList()), 3);
   EXPECT_EQ(mute->GetActionList()->GetAction(1)->GetKind(), ACTION_SPECIAL);
 
   // The label keyboard: set 3, the cells of the euro and cent signs, OK.
-  driver.queue.push_back([](wxDialog* d) {
-    Click(d, kLabelSetIds[3]);
-    Click(d, IDC_LABEL_FIRST_CELL + 25);
-    Click(d, IDC_LABEL_FIRST_CELL + 18);
-    Click(d, wxID_OK);
+  Then([](wxDialog* d) {
+    ClickOn(DialogControl(d, kLabelSetIds[3]));
+    ClickOn(DialogControl(d, IDC_LABEL_FIRST_CELL + 25));
+    ClickOn(DialogControl(d, IDC_LABEL_FIRST_CELL + 18));
+    ClickOk(d);
   });
-  Press(actionctl::KEY_LABEL_BUTTON);
-  CKeyElement* firm = doc.device->FindKey(HK_FIRM1);
+  ClickOn(SheetControl(actionctl::KEY_LABEL_BUTTON));
+  DialogsRan();
+  CKeyElement* firm = device->FindKey(HK_FIRM1);
+  ASSERT_NE(firm, nullptr);
   EXPECT_EQ(firm->GetLabelText(), std::string("\x80\xA2"));
   EXPECT_EQ(label->GetValue(), wxString::FromUTF8("\xE2\x82\xAC\xC2\xA2"));
 
-  // An unchanged label sends nothing.
-  doc.hints.clear();
-  driver.queue.push_back([](wxDialog* d) { Click(d, wxID_OK); });
-  Press(actionctl::KEY_LABEL_BUTTON);
-  EXPECT_TRUE(doc.hints.empty());
+  // An unchanged label changes nothing.
+  const int edits = HistoryCount();
+  const int done = doc->GetCommandHistory()->GetDoneCount();
+  Then([](wxDialog* d) { ClickOk(d); });
+  ClickOn(SheetControl(actionctl::KEY_LABEL_BUTTON));
+  DialogsRan();
+  EXPECT_EQ(HistoryCount(), edits);
+  EXPECT_EQ(doc->GetCommandHistory()->GetDoneCount(), done);
 
   // Punch-through shows the (absent) system key: nothing editable.
-  auto* punch = Control<wxCheckBox>(actionctl::PUNCH_THROUGH);
+  auto* punch = SheetControl<wxCheckBox>(actionctl::PUNCH_THROUGH);
   ASSERT_NE(punch, nullptr);
-  punch->SetValue(true);
-  wxCommandEvent tick(wxEVT_CHECKBOX, punch->GetId());
-  tick.SetEventObject(punch);
-  tick.SetInt(1);
-  punch->GetEventHandler()->ProcessEvent(tick);
-  Flush();
-  EXPECT_TRUE(firm->IsPunchThrough());
+  ClickBox(punch);
+  EXPECT_TRUE(PumpUntil([&] { return firm->IsPunchThrough(); }, 3s));
   EXPECT_FALSE(label->IsEnabled());
   EXPECT_EQ(firm->GetLabelText(), std::string("\x80\xA2"));  // kept in the model
 
@@ -814,10 +940,7 @@ TEST_F(HardKeysGuiTest, AKeysListAndAFirmKeysLabelAreEditedOnThePicture) {
     // The key's list reaches the remote in order: DELAY, HOME (system
     // object 0x401), DELAY.
     const fs::path folder = dir / "project";
-    fs::create_directories(folder);
-    auto writer = CXmlParserFactory().CreateXmlParser(4, 1);
-    ASSERT_TRUE(doc.m.Save(folder.string(), "Keys.xml", writer.get(), true, "Kelvora Plus 1.0.9.0"))
-        << doc.m.GetLastFileError();
+    SaveXml(Model(), folder, "Keys.xml");
     bftest::CheckReport report;
     const std::vector<uint8_t> image = Compile(folder / "Keys.xml", &report);
     ASSERT_FALSE(image.empty());
@@ -836,60 +959,36 @@ TEST_F(HardKeysGuiTest, AKeysListAndAFirmKeysLabelAreEditedOnThePicture) {
   }
 #endif
 
-  // Screenshot of the page on a normal key.
-  punch->SetValue(false);
-  punch->GetEventHandler()->ProcessEvent(tick);
-  Press(std::string(actionctl::KEY) + std::to_string(HK_MUTE));
-  wxWindow* d = Dialog();
-  d->Raise();
-  d->Refresh();
-  d->Update();
-  for (int i = 0; i < 5; ++i) {
-    Flush();
-    wxMilliSleep(20);
-  }
-  const wxSize size = d->GetClientSize();
-  wxBitmap bitmap(size);
-  wxMemoryDC memory(bitmap);
-  wxClientDC client(d);
-  memory.Blit(0, 0, size.x, size.y, &client, 0, 0);
-  memory.SelectObject(wxNullBitmap);
-  const char* home = std::getenv("KP_TEST_HOME");
-  fs::path out = fs::path(home ? home : ".") / "artifacts";
-  fs::create_directories(out);
-  EXPECT_TRUE(bitmap.ConvertToImage().SaveFile((out / "hard_keys_page.png").string(),
-                                               wxBITMAP_TYPE_PNG));
+  // A picture of the page on a normal key.
+  ClickBox(punch);
+  EXPECT_TRUE(PumpUntil([&] { return !firm->IsPunchThrough(); }, 3s));
+  ClickKey(HK_MUTE);
+  Screenshot("hard_keys_page.png");
 }
-
 
 #ifdef KP_WITH_DOWNLOAD
 TEST_F(HardKeysGuiTest, AKeysDatabaseCodesAndDelayReachTheRemoteInOrder) {
-  CMyDatabase myDatabase(dir / "db");
-  ASSERT_NE(myDatabase.db, nullptr);
-  // Chosen again so that the tool bar sees My Database.
-  Press(std::string(actionctl::KEY) + std::to_string(HK_MUTE));
-  Press(std::string(actionctl::KEY) + std::to_string(HK_VOLUMEUP));
-  auto* page = dynamic_cast<CHardKeysPropPage*>(mgr->GetCurrentSheet()->GetActivePage());
-  ASSERT_NE(page, nullptr);
-  ASSERT_EQ(page->GetSelectedKeyId(), HK_VOLUMEUP);
+  FillMyDatabase();
+  StartOnDevice();
+  ClickKey(HK_MUTE);
+  ClickKey(HK_VOLUMEUP);
 
   CEditorRegistry::SetRegistryValue("Last Selected IR Type", 0);
   CEditorRegistry::SetRegistryValue("Last Delay Duration", 400);
-  driver.queue.push_back([](wxDialog* d) { ChooseDatabaseFunction(d, "Power"); });
-  Tool(ID_ACTION_INSERT_IRCODE);
-  Tool(ID_ACTION_INSERT_DELAY);
-  driver.queue.push_back([](wxDialog* d) { ChooseDatabaseFunction(d, "Mute"); });
-  Tool(ID_ACTION_INSERT_IRCODE);
-  EXPECT_EQ(driver.shown, 2);
-  Press(std::string(actionctl::KEY) + std::to_string(HK_MUTE));  // commits
-  CActionListProperty* list = doc.device->FindKey(HK_VOLUMEUP)->GetActionList();
-  ASSERT_EQ(list->GetActionCount(), 3);
+  Then([](wxDialog* d) { ChooseDatabaseFunction(d, "Power"); });
+  ClickActionTool(ID_ACTION_INSERT_IRCODE);
+  DialogsRan();
+  ClickActionTool(ID_ACTION_INSERT_DELAY);
+  Then([](wxDialog* d) { ChooseDatabaseFunction(d, "Mute"); });
+  ClickActionTool(ID_ACTION_INSERT_IRCODE);
+  DialogsRan();
+  EXPECT_EQ(g_dialogs->shown, 2);
+  ClickKey(HK_MUTE);  // commits
+  CActionListProperty* list = device->FindKey(HK_VOLUMEUP)->GetActionList();
+  ASSERT_EQ(ActionCount(list), 3);
 
   const fs::path folder = dir / "download";
-  fs::create_directories(folder);
-  auto writer = CXmlParserFactory().CreateXmlParser(4, 1);
-  ASSERT_TRUE(doc.m.Save(folder.string(), "Keys.xml", writer.get(), true, "Kelvora Plus 1.0.9.0"))
-      << doc.m.GetLastFileError();
+  SaveXml(Model(), folder, "Keys.xml");
   bftest::CheckReport report;
   const std::vector<uint8_t> image = Compile(folder / "Keys.xml", &report);
   ASSERT_FALSE(image.empty());
@@ -900,11 +999,24 @@ TEST_F(HardKeysGuiTest, AKeysDatabaseCodesAndDelayReachTheRemoteInOrder) {
       if (a.size() == 3) found = a;
     }
   ASSERT_EQ(found.size(), 3u);
-  ExpectEcf(image, found[0], kPowerCode);
+  ExpectEcf(image, found[0], FactoryCode(kAlphaSet, "Power"));
   EXPECT_EQ(found[1].type, 306);
   EXPECT_EQ(found[1].value, 400u);
-  ExpectEcf(image, found[2], kMuteCode);
+  ExpectEcf(image, found[2], FactoryCode(kAlphaSet, "Mute"));
 }
 #endif
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  editorgui::tagProgram program;
+  program.name = "editor_actionpages_gui_test";
+  program.home = "/tmp/editor_actionpages_gui_test";
+  // A sound whose name starts with another's, beside the installed ones.
+  program.setUp = [] {
+    ASSERT_TRUE(fs::exists(g_program / "Sounds" / "Beep.wav"));
+    std::ofstream(g_program / "Sounds" / "Beep2.wav") << "RIFF";
+    ASSERT_TRUE(fs::exists(g_program / "Sounds" / "Beep2.wav"));
+  };
+  return editorgui::Main(argc, argv, program);
+}

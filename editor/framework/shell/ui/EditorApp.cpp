@@ -32,6 +32,7 @@
 #include "misc/VersionInfoReader.h"
 #include "misc/imagecodec/ImageCodec.h"
 #include "model/clipboard/Clipboard.h"
+#include "model/datamodel/ActionProperty.h"
 #include "model/datamanager/DataFactory.h"
 #include "dialogs/ircode/DeviceDialogs.h"
 #include "propertypages/PropSheetMgr.h"
@@ -162,6 +163,8 @@ bool CEditorApp::OnInit() {
 
   m_folders = ResolveAppFolders(wxStandardPaths::Get().GetExecutablePath().utf8_string(),
                                 KP_STAGED_PROGRAM_FOLDER);
+  // Sound actions name files of the program folder's "Sounds".
+  CSoundAction::SetProgramFolder(m_folders.programFolder);
   const fs::path registryFile = CEditorRegistry::GetRegistryFile();
   m_instance = std::make_unique<CSingleInstance>(registryFile.parent_path().string());
   if (m_instance->IsAnotherRunning()) {
