@@ -208,7 +208,7 @@ bool CPageCommands::RunPageAction(const tagCanvasCommand& command) {
 bool CPageCommands::SelectionCommand(eCommandAction action) {
   CPageWidget* page = m_view.GetCurrentPageWidget();
   if (!page) return false;
-  m_view.CommitKeyboardMove();
+  m_view.CommitPendingEdits();
   bool changed = false;
   switch (action) {
     case eCommandAction::SELECT_NEXT:

@@ -36,7 +36,7 @@ void CPageMouse::OnMotion(tagCanvasPoint client, bool leftDown, int dragLimitX, 
 }
 
 void CPageMouse::OnLeftDown(tagCanvasPoint client, bool shift, bool control, bool alt) {
-  m_view.CommitKeyboardMove();
+  m_view.CommitPendingEdits();
   m_pendingDrag = ePendingDrag::NONE;
   if (m_view.GetPageCount() == 0) return;
   const tagCanvasPoint logical = m_view.ClientToLogical(client);
@@ -113,7 +113,7 @@ void CPageMouse::OnLeftUp(tagCanvasPoint client) {
 }
 
 void CPageMouse::OnDoubleClick(tagCanvasPoint client) {
-  m_view.CommitKeyboardMove();
+  m_view.CommitPendingEdits();
   if (m_view.GetPageCount() == 0) return;
   const tagCanvasPoint logical = m_view.ClientToLogical(client);
   const int index = m_view.HitTestVisiblePages(logical);

@@ -218,6 +218,11 @@ void CPageView::Repaint(bool now) {
 
 void CPageView::UpdateProperties() { GetEditorServices()->UpdatePropertySheet(); }
 
+void CPageView::CommitPendingEdits() {
+  CommitKeyboardMove();
+  GetEditorServices()->CommitPropertyEdits();
+}
+
 void CPageView::InvalidateWidgetRect(const tagCanvasRect& rect) {
   // One pixel more on every side: markers are drawn around the rectangle.
   InvalidateLogical({rect.x - 1, rect.y - 1, rect.width + 2, rect.height + 2});

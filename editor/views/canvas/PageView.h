@@ -207,6 +207,11 @@ class CPageView : public wxScrolledCanvas,
   // Arrow keys (canvas::eArrowKey) pressed repeat times.
   bool OnArrowKey(int key, int repeat) { return m_keyboard.OnArrowKey(key, repeat); }
   void CommitKeyboardMove() { m_keyboard.CommitKeyboardMove(); }
+  // Before a click or a selection command picks another item: the keyboard
+  // move ends, and the properties window hands in what its page still holds
+  // for the item chosen so far. The command that makes selects the item it
+  // changed, so it has to come before the new choice, not after it.
+  void CommitPendingEdits();
   // The properties window's request (WM_APP+15): the next item with
   // wrap-around, then the properties window takes the focus.
   bool SelectNextFromProperties();

@@ -632,13 +632,12 @@ TEST_F(ActionPagesGuiTest, MyDatabaseCodeDelayJumpAndChannelMacroReachTheRemoteI
   EXPECT_EQ(g_dialogs->shown, 3);
   ASSERT_EQ(Texts().size(), 3u);
 
-  // A click on the button "25" commits the list. The canvas then selects
-  // the button whose list was committed again, so "25" takes a second
-  // click; there the channel macro takes its digits from the label.
-  ClickOnCanvas(channel);
-  ASSERT_TRUE(PumpUntil([&] { return ActionCount(button->GetActionList()) == 3; }, 5s));
-  Pump(800ms);  // not a double-click
+  // One click on the button "25" commits the list and chooses "25": the
+  // committed list's command must not take the selection back to the
+  // button it changed. There the channel macro takes its digits from the
+  // label.
   ChooseButton(channel);
+  EXPECT_EQ(ActionCount(button->GetActionList()), 3);
   CActionListProperty* list = button->GetActionList();
   ASSERT_NE(list, nullptr);
   ASSERT_EQ(list->GetActionCount(), 3);
