@@ -345,7 +345,9 @@ TEST_F(DatabaseWindows, FactoryDeviceFoundAddedShownEditedDeletedAndRestored) {
       wxUIActionSimulator().MouseClick();
       // Editing stays off until the worker has ended.
       ASSERT_TRUE(PumpUntil([&] {
-        if (functions->IsFastLearning() && !stop->IsEnabled()) EXPECT_FALSE(list->IsEnabled());
+        if (functions->IsFastLearning() && !stop->IsEnabled()) {
+          EXPECT_FALSE(list->IsEnabled());
+        }
         return !functions->IsFastLearning();
       }, 10s));
     }

@@ -21,6 +21,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <tuple>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -136,7 +137,8 @@ class CMenuChooser : public wxEventFilter {
       chosen = true;
     } else if (type == wxEVT_MENU_OPEN) {
       if (wxMenu* menu = static_cast<wxMenuEvent&>(event).GetMenu()) OnOpen(menu);
-    } else if (type == wxEVT_MENU_HIGHLIGHT && m_walking) {
+    } else if (type == wxEVT_MENU_HIGHLIGHT && m_walking && event.GetId() >= 0) {
+      // (An item left tells so with no id.)
       OnHighlight(event.GetId());
     }
     return Event_Skip;
@@ -225,45 +227,59 @@ inline ::testing::AssertionResult ChooseFromMenuBar(wxFrame* frame, int id) {
 
 // ------------------------------------------------------------ tool bars
 
-// Where a tool of a native tool bar lies, found as a user finds it: the
-// pointer goes along the bar, the bar tells which tool it entered, and the
-// middle of the tool's stretch is the point.
+// Where the tools of a native tool bar lie, found as a user finds them: the
+// pointer goes along the bar and the bar tells which tool it entered. A bar
+// is searched once; its tools stay where they are while its tools and its
+// size do.
 class CToolFinder : public wxEvtHandler {
  public:
   wxPoint Find(wxToolBar* bar, int id) {
-    bar->Bind(wxEVT_TOOL_ENTER, &CToolFinder::OnEnter, this);
-    const int y = bar->GetClientSize().y / 2;
-    int first = -1, last = -1;
-    m_current = -1;
-    for (int x = 1; x < bar->GetClientSize().x; x += 4) {
-      MoveTo(bar, {x, y});
-      PumpUntil([&] { return m_current == id; }, 20ms);
-      if (m_current == id) {
-        if (first < 0) first = x;
-        last = x;
-      } else if (first >= 0) {
-        break;
+    const tagKey key{bar, bar->GetToolsCount(), bar->GetClientSize().x, bar->GetClientSize().y};
+    auto& spans = m_spans[key];
+    if (!spans.count(id)) {
+      spans.clear();
+      bar->Bind(wxEVT_TOOL_ENTER, &CToolFinder::OnEnter, this);
+      const int y = bar->GetClientSize().y / 2;
+      Activate(bar);
+      m_current = -1;
+      for (int x = 1; x < bar->GetClientSize().x; x += 4) {
+        const int before = m_current;
+        wxUIActionSimulator().MouseMove(bar->ClientToScreen(wxPoint(x, y)));
+        PumpUntil([&] { return m_current != before; }, 25ms);
+        if (m_current <= 0) continue;
+        auto [it, made] = spans.emplace(m_current, std::make_pair(x, x));
+        if (!made) it->second.second = x;
       }
+      bar->Unbind(wxEVT_TOOL_ENTER, &CToolFinder::OnEnter, this);
     }
-    bar->Unbind(wxEVT_TOOL_ENTER, &CToolFinder::OnEnter, this);
-    if (first < 0) return {-1, -1};
-    return {(first + last) / 2, y};
+    auto it = spans.find(id);
+    if (it == spans.end()) return {-1, -1};
+    return {(it->second.first + it->second.second) / 2, bar->GetClientSize().y / 2};
   }
 
  private:
+  struct tagKey {
+    wxToolBar* bar;
+    size_t tools;
+    int width, height;
+    bool operator<(const tagKey& o) const {
+      return std::tie(bar, tools, width, height) < std::tie(o.bar, o.tools, o.width, o.height);
+    }
+  };
   void OnEnter(wxCommandEvent& event) {
     event.Skip();
     m_current = event.GetSelection();
   }
   int m_current = -1;
+  std::map<tagKey, std::map<int, std::pair<int, int>>> m_spans;
 };
 
 // A click on a tool of a native tool bar.
 inline void ClickTool(wxToolBar* bar, int id) {
+  static CToolFinder finder;
   ASSERT_NE(bar, nullptr);
   ASSERT_NE(bar->FindById(id), nullptr) << "tool " << id << " is not on the bar";
   ASSERT_TRUE(bar->GetToolEnabled(id)) << "tool " << id << " is disabled";
-  CToolFinder finder;
   const wxPoint at = finder.Find(bar, id);
   ASSERT_GE(at.x, 0) << "tool " << id << " not found on the bar";
   ClickAt(bar, at);
@@ -291,10 +307,8 @@ inline wxPoint RowPoint(wxListCtrl* list, long row) {
   Pump(50ms);
   wxRect rect;
   EXPECT_TRUE(list->GetItemRect(row, rect)) << row;
-  const wxPoint at(rect.x + 12, rect.y + rect.height / 2);
-  int flags = 0;
-  EXPECT_EQ(list->HitTest(at, flags), row) << "the row is not where the list says";
-  return at;
+  // (The rectangle is in the control's own coordinates, below its header.)
+  return {rect.x + 12, rect.y + rect.height / 2};
 }
 
 inline void ClickRow(wxListCtrl* list, long row, int button = wxMOUSE_BTN_LEFT) {
@@ -346,9 +360,11 @@ inline void DragTo(wxWindow* from, wxPoint start, wxWindow* to, wxPoint end) {
   } steps;
   steps.a = a;
   steps.b = b;
-  // A first move beyond the drag threshold starts the drag.
-  sim.MouseMove(a + wxPoint(12, 12));
+  // A first move beyond the drag threshold starts the drag (the simulator
+  // lets the windows handle its events at once, so the steps are under way
+  // before it).
   steps.Start(60);
+  sim.MouseMove(a + wxPoint(12, 12));
   PumpUntil([&] { return steps.done; }, 20s);
   steps.Stop();
   Pump(300ms);

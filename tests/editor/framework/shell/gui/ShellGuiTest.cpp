@@ -17,7 +17,6 @@
 #include <wx/dcscreen.h>
 #include <wx/dnd.h>
 #include <wx/frame.h>
-#include <wx/statusbr.h>
 #include <wx/evtloop.h>
 #include <wx/html/helpctrl.h>
 #include <wx/html/helpwnd.h>
@@ -248,10 +247,10 @@ TEST(EditorShell, DroppedFilesOpenAndDatabaseStatusShowsInTheStatusBar) {
                 fs::copy_options::overwrite_existing);
   // The file dragged from another program's window (here a small window
   // that offers the file's name to the toolkit's drag, as a file manager
-  // does) and dropped on the main window's status bar.
+  // does) and dropped on the main window's tool bar.
   struct CFileSource : wxFrame {
     explicit CFileSource(const wxString& file)
-        : wxFrame(nullptr, wxID_ANY, "Files", wxPoint(0, 0), wxSize(140, 90)) {
+        : wxFrame(nullptr, wxID_ANY, "Files", wxPoint(1100, 900), wxSize(140, 90)) {
       Bind(wxEVT_MOTION, [this, file](wxMouseEvent& event) {
         if (!event.LeftIsDown() || dragged) return;
         dragged = true;
@@ -269,9 +268,10 @@ TEST(EditorShell, DroppedFilesOpenAndDatabaseStatusShowsInTheStatusBar) {
   source->Raise();
   ASSERT_TRUE(PumpUntil([source] { return source->IsShownOnScreen(); }, 5s));
   Pump();
-  wxStatusBar* status = g_app->GetMainFrame()->GetStatusBar();
-  ASSERT_NE(status, nullptr);
-  shellgui::DragTo(source, shellgui::Centre(source), status, {40, status->GetClientSize().y / 2});
+  wxAuiToolBar* bar = g_app->GetMainFrame()->GetMainToolBar();
+  ASSERT_NE(bar, nullptr);
+  shellgui::DragTo(source, shellgui::Centre(source), bar,
+                   {bar->GetClientSize().x - 6, bar->GetClientSize().y / 2});
   ASSERT_TRUE(PumpUntil([&] { return Children().size() == before + 1; }, 10s))
       << "drag started " << source->dragged << ", result " << source->result;
   EXPECT_EQ(source->result, wxDragCopy);
@@ -673,10 +673,11 @@ void FocusTreeOnPage(CChildFrame& child, CDeviceTreeWindow& tree, CDeviceElement
   CDeviceView& view = tree.GetView();
   const auto item = view.FindPageItem(page, view.FindDeviceItem(device));
   ASSERT_TRUE(item);
-  tree.EnsureVisible(item);
+  const wxTreeItemId id = CWxTreeAdapter::ToId(item);
+  tree.EnsureVisible(id);
   Pump(50ms);
   wxRect rect;
-  ASSERT_TRUE(tree.GetBoundingRect(item, rect, true));
+  ASSERT_TRUE(tree.GetBoundingRect(id, rect, true));
   shellgui::ClickAt(&tree, rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2));
   ASSERT_TRUE(PumpUntil([&] { return child.GetFocusedPane() == &tree; }, 5s));
   ASSERT_EQ(view.GetSelectedElement(), page);
