@@ -124,69 +124,82 @@ inline bool MenuPathTo(wxMenu* menu, int id, std::vector<wxMenuItem*>& path) {
 // else the arrow keys until the item is highlighted, then Return.
 class CMenuChooser : public wxEventFilter {
  public:
-  explicit CMenuChooser(int id) : m_id(id) { wxEvtHandler::AddFilter(this); }
-  ~CMenuChooser() override { wxEvtHandler::RemoveFilter(this); }
+  explicit CMenuChooser(int id) : m_walk(std::make_shared<tagWalk>()) {
+    m_walk->id = id;
+    wxEvtHandler::AddFilter(this);
+  }
+  ~CMenuChooser() override {
+    // Keys still queued find the chooser gone.
+    m_walk->alive = false;
+    wxEvtHandler::RemoveFilter(this);
+  }
 
-  bool chosen = false;
+  bool Chosen() const { return m_walk->chosen; }
   int opened = 0;
 
   int FilterEvent(wxEvent& event) override {
-    if (chosen) return Event_Skip;
+    tagWalk& w = *m_walk;
+    if (w.chosen) return Event_Skip;
     const wxEventType type = event.GetEventType();
-    if (type == wxEVT_MENU && event.GetId() == m_id) {
-      chosen = true;
+    if (type == wxEVT_MENU && event.GetId() == w.id) {
+      w.chosen = true;
     } else if (type == wxEVT_MENU_OPEN) {
       if (wxMenu* menu = static_cast<wxMenuEvent&>(event).GetMenu()) OnOpen(menu);
-    } else if (type == wxEVT_MENU_HIGHLIGHT && m_walking && event.GetId() >= 0) {
+    } else if (type == wxEVT_MENU_HIGHLIGHT && event.GetId() >= 0) {
       // (An item left tells so with no id.)
-      OnHighlight(event.GetId());
+      w.highlighted = event.GetId();
     }
     return Event_Skip;
   }
 
  private:
-  static void Send(int key) {
-    wxTheApp->CallAfter([key] {
-      wxUIActionSimulator sim;
-      sim.Char(key);
-    });
-  }
+  struct tagWalk {
+    int id = 0;
+    int target = 0;
+    int highlighted = -1;
+    bool submenu = false;
+    bool chosen = false;
+    bool alive = true;
+    int steps = 0;
+  };
 
   void OnOpen(wxMenu* menu) {
     std::vector<wxMenuItem*> path;
-    if (!MenuPathTo(menu, m_id, path)) return;
+    if (!MenuPathTo(menu, m_walk->id, path)) return;
     ++opened;
     wxMenuItem* target = path.front();
     const int letter = MnemonicOf(target->GetItemLabel());
     int sharing = 0;
     for (wxMenuItem* item : menu->GetMenuItems())
       if (!item->IsSeparator() && MnemonicOf(item->GetItemLabel()) == letter) ++sharing;
-    m_target = target->GetId();
-    m_submenu = target->GetSubMenu() != nullptr;
+    m_walk->target = target->GetId();
+    m_walk->submenu = target->GetSubMenu() != nullptr;
+    m_walk->steps = 0;
     if (letter && sharing == 1) {
-      m_walking = false;
-      Send(letter);
+      wxTheApp->CallAfter([walk = m_walk, letter] {
+        if (walk->alive) wxUIActionSimulator().Char(letter);
+      });
     } else {
-      m_walking = true;
-      m_steps = 0;
-      Send(WXK_DOWN);
+      wxTheApp->CallAfter([walk = m_walk] { Walk(walk); });
     }
   }
 
-  void OnHighlight(int id) {
-    if (id == m_target) {
-      m_walking = false;
-      Send(m_submenu ? WXK_RIGHT : WXK_RETURN);
-    } else if (++m_steps < 60) {
-      Send(WXK_DOWN);
+  // One arrow key at a time, each once the menu has shown where it went.
+  static void Walk(const std::shared_ptr<tagWalk>& walk) {
+    if (!walk->alive || walk->chosen) return;
+    wxUIActionSimulator sim;
+    if (walk->highlighted == walk->target) {
+      sim.Char(walk->submenu ? WXK_RIGHT : WXK_RETURN);
+      return;
     }
+    if (++walk->steps > 60) return;
+    const int before = walk->highlighted;
+    sim.Char(WXK_DOWN);
+    PumpUntil([&] { return !walk->alive || walk->highlighted != before; }, 500ms);
+    wxTheApp->CallAfter([walk] { Walk(walk); });
   }
 
-  int m_id;
-  int m_target = 0;
-  bool m_submenu = false;
-  bool m_walking = false;
-  int m_steps = 0;
+  std::shared_ptr<tagWalk> m_walk;
 };
 
 // Runs `open` (a key or a click that opens a menu) and chooses the command
@@ -196,7 +209,7 @@ inline ::testing::AssertionResult ChooseFromMenus(int id, const std::function<vo
                                                   std::chrono::milliseconds limit = 30s) {
   CMenuChooser chooser(id);
   open();
-  if (PumpUntil([&] { return chooser.chosen; }, limit)) {
+  if (PumpUntil([&] { return chooser.Chosen(); }, limit)) {
     Pump(50ms);
     return ::testing::AssertionSuccess();
   }
