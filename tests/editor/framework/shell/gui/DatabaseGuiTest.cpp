@@ -342,7 +342,7 @@ TEST_F(DatabaseWindows, FactoryDeviceFoundAddedShownEditedDeletedAndRestored) {
     {
       wxWindow* stop = functions->FindWindow(IDC_DBF_STOP_LEARN);
       shellgui::MoveTo(stop, shellgui::Centre(stop));
-      wxUIActionSimulator().MouseClick();
+      shellgui::Sim().MouseClick();
       // Editing stays off until the worker has ended.
       ASSERT_TRUE(PumpUntil([&] {
         if (functions->IsFastLearning() && !stop->IsEnabled()) {

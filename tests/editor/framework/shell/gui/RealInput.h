@@ -36,6 +36,12 @@ using guitest::Pump;
 using guitest::PumpUntil;
 using guitest::Type;
 
+// One simulator for the run: making one waits a while each time.
+inline wxUIActionSimulator& Sim() {
+  static auto* sim = new wxUIActionSimulator;
+  return *sim;
+}
+
 // Brings a top-level window to the front so that it takes the keyboard (the
 // virtual display has no window manager to do it on a click).
 inline void Activate(wxWindow* window) {
@@ -48,15 +54,13 @@ inline void Activate(wxWindow* window) {
 
 inline void MoveTo(wxWindow* window, wxPoint client) {
   Activate(window);
-  wxUIActionSimulator sim;
-  sim.MouseMove(window->ClientToScreen(client));
+  Sim().MouseMove(window->ClientToScreen(client));
   Pump(50ms);
 }
 
 inline void ClickAt(wxWindow* window, wxPoint client, int button = wxMOUSE_BTN_LEFT) {
   MoveTo(window, client);
-  wxUIActionSimulator sim;
-  sim.MouseClick(button);
+  Sim().MouseClick(button);
   Pump();
 }
 
@@ -177,7 +181,7 @@ class CMenuChooser : public wxEventFilter {
     m_walk->steps = 0;
     if (letter && sharing == 1) {
       wxTheApp->CallAfter([walk = m_walk, letter] {
-        if (walk->alive) wxUIActionSimulator().Char(letter);
+        if (walk->alive) Sim().Char(letter);
       });
     } else {
       wxTheApp->CallAfter([walk = m_walk] { Walk(walk); });
@@ -187,7 +191,7 @@ class CMenuChooser : public wxEventFilter {
   // One arrow key at a time, each once the menu has shown where it went.
   static void Walk(const std::shared_ptr<tagWalk>& walk) {
     if (!walk->alive || walk->chosen) return;
-    wxUIActionSimulator sim;
+    wxUIActionSimulator& sim = Sim();
     if (walk->highlighted == walk->target) {
       sim.Char(walk->submenu ? WXK_RIGHT : WXK_RETURN);
       return;
@@ -231,8 +235,7 @@ inline ::testing::AssertionResult ChooseFromMenuBar(wxFrame* frame, int id) {
     if (!letter) return ::testing::AssertionFailure() << "menu " << i << " has no letter";
     return ChooseFromMenus(id, [frame, letter] {
       Activate(frame);
-      wxUIActionSimulator sim;
-      sim.Char(letter, wxMOD_ALT);
+      Sim().Char(letter, wxMOD_ALT);
     });
   }
   return ::testing::AssertionFailure() << "command " << id << " is in no menu";
@@ -257,7 +260,7 @@ class CToolFinder : public wxEvtHandler {
       m_current = -1;
       for (int x = 1; x < bar->GetClientSize().x; x += 4) {
         const int before = m_current;
-        wxUIActionSimulator().MouseMove(bar->ClientToScreen(wxPoint(x, y)));
+        Sim().MouseMove(bar->ClientToScreen(wxPoint(x, y)));
         PumpUntil([&] { return m_current != before; }, 25ms);
         if (m_current <= 0) continue;
         auto [it, made] = spans.emplace(m_current, std::make_pair(x, x));
@@ -345,7 +348,7 @@ inline void SelectRow(wxListCtrl* list, long row) {
 // which that loop runs too.
 inline void DragTo(wxWindow* from, wxPoint start, wxWindow* to, wxPoint end) {
   MoveTo(from, start);
-  wxUIActionSimulator sim;
+  wxUIActionSimulator& sim = Sim();
   sim.MouseDown();
   Pump(100ms);
   const wxPoint a = from->ClientToScreen(start);
@@ -355,7 +358,7 @@ inline void DragTo(wxWindow* from, wxPoint start, wxWindow* to, wxPoint end) {
     int step = 0;
     bool done = false;
     void Notify() override {
-      wxUIActionSimulator s;
+      wxUIActionSimulator& s = Sim();
       const int moves = 12;
       if (step < moves) {
         ++step;
