@@ -4,7 +4,10 @@
 #include <wx/dcmemory.h>
 #include <wx/graphics.h>
 #include <wx/image.h>
-#include <wx/mstream.h>
+#include <wx/stream.h>
+
+#include <cstdint>
+#include <vector>
 
 #include "../../painters/SelectionPens.h"
 #include "model/datamodel/ButtonElement.h"
@@ -266,6 +269,27 @@ void CPageWidget::DrawDropFrame(wxGraphicsContext* gc) {
                                             MARKER_HIGHLIGHT);
 }
 
+namespace {
+
+// What is written, appended to a vector of bytes.
+class CBytesOutputStream : public wxOutputStream {
+ public:
+  explicit CBytesOutputStream(std::vector<std::uint8_t>& bytes) : m_bytes(bytes) {}
+
+ protected:
+  size_t OnSysWrite(const void* buffer, size_t size) override {
+    const auto* from = static_cast<const std::uint8_t*>(buffer);
+    m_bytes.insert(m_bytes.end(), from, from + size);
+    return size;
+  }
+  wxFileOffset OnSysTell() const override { return static_cast<wxFileOffset>(m_bytes.size()); }
+
+ private:
+  std::vector<std::uint8_t>& m_bytes;
+};
+
+}  // namespace
+
 std::unique_ptr<CImageSource> CPageWidget::CreateBackgroundImage() {
   const tagDimension size = m_page->GetPageSize();
   wxBitmap bitmap(size.width, size.height, 24);
@@ -285,10 +309,12 @@ std::unique_ptr<CImageSource> CPageWidget::CreateBackgroundImage() {
     dc.SelectObject(wxNullBitmap);
   }
   wxImage image = bitmap.ConvertToImage();
-  wxMemoryOutputStream out;
+  std::vector<std::uint8_t> bytes;
+  // The picture and its headers, reserved at once (a growing memory
+  // stream would copy the whole picture again for every row written).
+  bytes.reserve(64 + static_cast<std::size_t>((size.width * 3 + 3) & ~3) * static_cast<std::size_t>(size.height));
+  CBytesOutputStream out(bytes);
   if (!image.SaveFile(out, wxBITMAP_TYPE_BMP)) return nullptr;
-  std::vector<std::uint8_t> bytes(out.GetSize());
-  out.CopyTo(bytes.data(), bytes.size());
   auto source = std::make_unique<CImageSource>();
   if (!source->LoadFromBytes(std::move(bytes))) return nullptr;
   return source;

@@ -27,7 +27,9 @@
 #include <functional>
 #include <thread>
 
+#include "FailOnWxAssert.h"
 #include "GuiPump.h"
+#include "RealInput.h"
 #include "database/core/DbHost.h"
 #include "database/core/EditorDB.h"
 #include "database/core/MMDbTable.h"
@@ -46,7 +48,6 @@
 #include "framework/shell/ui/MainFrame.h"
 #include "services/CommandIds.h"
 #include "dialogs/ircode/DeviceDialogs.h"
-#include "editor/services/dnd/DirectDropTarget.h"
 #include "markweave/Markweave.h"
 #include "services/host/ViewHost.h"
 #ifdef KP_WITH_VIEWS
@@ -126,43 +127,43 @@ class CModalDriver : public wxModalDialogHook {
   void Exit(wxDialog*) override {}
 };
 
-void Click(wxWindow* button) {
-  wxCommandEvent click(wxEVT_BUTTON, button->GetId());
-  click.SetEventObject(button);
-  button->GetEventHandler()->ProcessEvent(click);
-}
-void Tool(wxToolBar* tools, int id) {
-  ASSERT_NE(tools->FindById(id), nullptr) << id;
-  wxCommandEvent click(wxEVT_TOOL, id);
-  click.SetEventObject(tools);
-  tools->GetEventHandler()->ProcessEvent(click);
-}
+// The pointer and the keyboard, as a person uses them.
+void Click(wxWindow* button) { shellgui::ClickOn(button); }
+void Tool(wxToolBar* tools, int id) { shellgui::ClickTool(tools, id); }
 void Radio(wxRadioButton* radio) {
-  radio->SetValue(true);
-  wxCommandEvent e(wxEVT_RADIOBUTTON, radio->GetId());
-  e.SetEventObject(radio);
-  e.SetInt(1);
-  radio->GetEventHandler()->ProcessEvent(e);
+  shellgui::ClickBox(radio);
+  ASSERT_TRUE(PumpUntil([radio] { return radio->GetValue(); }, 2s)) << radio->GetLabel();
 }
-void Select(wxListCtrl* list, long row) {
-  list->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+void Select(wxListCtrl* list, long row) { shellgui::SelectRow(list, row); }
+wxToolBar* BinToolBar(wxWindow* bin) {
+  for (wxWindow* child : bin->GetChildren())
+    if (auto* tools = dynamic_cast<wxToolBar*>(child)) return tools;
+  return nullptr;
 }
 int RowOf(wxListCtrl* list, const wxString& model) {
   for (long i = 0; i < list->GetItemCount(); ++i)
     if (list->GetItemText(i, 2) == model) return static_cast<int>(i);
   return -1;
 }
+// Brings a page of a sheet forward with a click on its tab.
 void ShowPage(wxPropertySheetDialog* sheet, int page) {
-  sheet->GetBookCtrl()->SetSelection(static_cast<size_t>(page));
-  Pump();
+  wxBookCtrlBase* book = sheet->GetBookCtrl();
+  for (int y = 4; y < 40; y += 4)
+    for (int x = 4; x < book->GetClientSize().x; x += 6)
+      if (book->HitTest(wxPoint(x, y)) == page) {
+        shellgui::ClickAt(book, {x + 3, y});
+        ASSERT_TRUE(PumpUntil([&] { return book->GetSelection() == page; }, 5s));
+        Pump();
+        return;
+      }
+  FAIL() << "no tab for page " << page;
 }
+// A command of the main window's menus, chosen with the keyboard.
 void Menu(int command) {
   CMainFrame* frame = wxGetApp().GetMainFrame();
   frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
   ASSERT_TRUE(frame->GetMenuBar()->IsEnabled(CommandToMenuId(command))) << command;
-  wxCommandEvent event(wxEVT_MENU, CommandToMenuId(command));
-  event.SetEventObject(frame);
-  frame->GetEventHandler()->ProcessEvent(event);
+  EXPECT_TRUE(shellgui::ChooseFromMenuBar(frame, CommandToMenuId(command)));
 }
 int MyDeviceCount() {
   irdb::CEditorDB* db = irdb::CEditorDB::PeekInstance();
@@ -227,7 +228,7 @@ TEST_F(DatabaseWindows, FactoryDeviceFoundAddedShownEditedDeletedAndRestored) {
     ShowPage(sheet, 1);
     CFactoryDatabasePropPage* factory = sheet->GetFactoryPage();
     Radio(factory->SearchRadio());
-    factory->SearchField()->SetValue(wxString::FromUTF8(model));
+    shellgui::TypeInto(factory->SearchField(), model.c_str());
     Pump();
     wxListCtrl* list = factory->ListCtrl();
     const int found = RowOf(list, wxString::FromUTF8(model));
@@ -266,11 +267,9 @@ TEST_F(DatabaseWindows, FactoryDeviceFoundAddedShownEditedDeletedAndRestored) {
     EXPECT_EQ(MyDeviceCount(), before + 1);
 
     // Enter and Esc do not close the sheet; its Close button does.
+    shellgui::ClickBox(mine->FilterRadio());
     for (int key : {WXK_ESCAPE, WXK_RETURN}) {
-      wxKeyEvent press(wxEVT_CHAR_HOOK);
-      press.m_keyCode = key;
-      press.SetEventObject(sheet);
-      sheet->GetEventHandler()->ProcessEvent(press);
+      guitest::Key(key);
       Pump();
       EXPECT_TRUE(sheet->IsModal());
     }
@@ -286,11 +285,10 @@ TEST_F(DatabaseWindows, FactoryDeviceFoundAddedShownEditedDeletedAndRestored) {
     const int shown = list->GetItemCount();
     EXPECT_GT(shown, 0);
     Click(functions->FindWindow(IDC_DBF_QUICK_ADD));
-    Pump();
-    ASSERT_NE(list->GetEditControl(), nullptr);
-    list->GetEditControl()->SetValue("  Power Toggle ");
-    list->EndEditLabel(false);
-    Pump();
+    ASSERT_TRUE(PumpUntil([list] { return list->GetEditControl() != nullptr; }, 5s));
+    guitest::Type("  Power Toggle ");
+    guitest::Key(WXK_RETURN);
+    ASSERT_TRUE(PumpUntil([list] { return list->GetEditControl() == nullptr; }, 5s));
     ASSERT_EQ(list->GetItemCount(), shown + 1);
     const long added = list->GetItemCount() - 1;
     EXPECT_EQ(list->GetItemText(added), "Power Toggle");
@@ -298,20 +296,19 @@ TEST_F(DatabaseWindows, FactoryDeviceFoundAddedShownEditedDeletedAndRestored) {
     Pump();
     // Typed digit by digit: the field groups by four; a lower-case digit
     // is refused.
-    for (char c : std::string("50000000000000010001000C")) {
-      functions->GetCodeField()->AppendText(wxString(c));
-      if (c == 'C') functions->GetCodeField()->AppendText("x");
-    }
-    Pump();
+    shellgui::ClickOn(functions->GetCodeField());
+    guitest::Key(WXK_END);
+    guitest::Type("50000000000000010001000Cx");
     EXPECT_EQ(functions->GetCodeField()->GetValue(), code);
     Shot(sheet, "database-device-sheet.png");
     // A rename to a shown name is refused; to a free one taken trimmed.
-    list->EditLabel(0);
-    Pump();
-    ASSERT_NE(list->GetEditControl(), nullptr);
-    list->GetEditControl()->SetValue("power toggle");
-    list->EndEditLabel(false);
-    Pump();
+    Select(list, 0);
+    guitest::Key(WXK_F2);
+    ASSERT_TRUE(PumpUntil([list] { return list->GetEditControl() != nullptr; }, 5s));
+    guitest::Key('A', wxMOD_CONTROL);
+    guitest::Type("power toggle");
+    guitest::Key(WXK_RETURN);
+    ASSERT_TRUE(PumpUntil([list] { return list->GetEditControl() == nullptr; }, 5s));
     EXPECT_NE(list->GetItemText(0), "power toggle");
     // Add: a new function name, a learnt RC5 code, 1.5 s.
     wxWindow* add = functions->FindWindow(IDC_DBF_ADD);
@@ -342,9 +339,18 @@ TEST_F(DatabaseWindows, FactoryDeviceFoundAddedShownEditedDeletedAndRestored) {
     ASSERT_TRUE(PumpUntil([&] { return functions->GetStatus()->GetValue().StartsWith("Code learnt"); }, 10s))
         << functions->GetStatus()->GetValue();
     EXPECT_TRUE(functions->GetStatus()->GetValue().Contains(wxString::Format("(1 of %d)", list->GetItemCount())));
-    Click(functions->FindWindow(IDC_DBF_STOP_LEARN));
-    EXPECT_FALSE(list->IsEnabled());  // still off until the worker has ended
-    ASSERT_TRUE(PumpUntil([&] { return !functions->IsFastLearning(); }, 10s));
+    {
+      wxWindow* stop = functions->FindWindow(IDC_DBF_STOP_LEARN);
+      shellgui::MoveTo(stop, shellgui::Centre(stop));
+      shellgui::Sim().MouseClick();
+      // Editing stays off until the worker has ended.
+      ASSERT_TRUE(PumpUntil([&] {
+        if (functions->IsFastLearning() && !stop->IsEnabled()) {
+          EXPECT_FALSE(list->IsEnabled());
+        }
+        return !functions->IsFastLearning();
+      }, 10s));
+    }
     SetDbSoundPlayer({});
     // A sound for the press not taken, one for the code learnt.
     EXPECT_EQ(sounds, (std::vector<std::string>{kLearnRetrySound, kLearnNextSound}));
@@ -374,11 +380,9 @@ TEST_F(DatabaseWindows, FactoryDeviceFoundAddedShownEditedDeletedAndRestored) {
       queue << learnt << "\n";
     }
     Click(add->FindWindow(IDC_IR_LEARN));
-    Pump();
-    EXPECT_FALSE(add->IsLearning());
-    EXPECT_FALSE(add->GetCodeEdit()->GetValue().empty());
+    EXPECT_TRUE(PumpUntil([add] { return !add->IsLearning() && !add->GetCodeEdit()->GetValue().empty(); }, 10s));
     Radio(add->GetCustomRadio());
-    add->GetSecondsField()->ChangeValue("1.5");
+    shellgui::TypeInto(add->GetSecondsField(), "1.5");
     EXPECT_EQ(add->GetTestDuration(), 1500);
     ASSERT_TRUE(add->FindWindow(wxID_OK)->IsEnabled());
     Click(add->FindWindow(wxID_OK));
@@ -388,7 +392,7 @@ TEST_F(DatabaseWindows, FactoryDeviceFoundAddedShownEditedDeletedAndRestored) {
     ASSERT_NE(name, nullptr);
     auto* field = dynamic_cast<wxTextCtrl*>(name->FindWindow(IDC_DB_NEW_ITEM_NAME));
     ASSERT_NE(field, nullptr);
-    field->SetValue(" Learnt Power ");
+    shellgui::TypeInto(field, " Learnt Power ");
     Click(name->FindWindow(wxID_OK));
   });
   driver.actions.push_back([&](wxDialog* dialog) {
@@ -401,7 +405,8 @@ TEST_F(DatabaseWindows, FactoryDeviceFoundAddedShownEditedDeletedAndRestored) {
       if (bin->Bin().CellText(i, 2) == model) row = i;
     ASSERT_GE(row, 0);
     Select(bin->GetList(), row);
-    bin->RunCommand(ID_BIN_RESTORE);
+    Tool(BinToolBar(bin), ID_BIN_RESTORE);
+    EXPECT_TRUE(PumpUntil([&] { return MyDeviceCount() == before + 1; }, 5s));
     Click(bin->FindWindow(wxID_CLOSE));
   });
 
@@ -533,23 +538,23 @@ TEST_F(DatabaseWindows, NewDeviceNeedsItsMandatoryDataAndANewBrandIsTrimmed) {
     CDbPropertiesPropPage* props = sheet->GetPropertiesPage();
     Click(props->FindWindow(IDC_DBP_ADD_BRAND));
     EXPECT_EQ(props->GetBrandBox()->GetStringSelection(), "Zeta");
-    props->GetTypeBox()->SetSelection(1);
+    shellgui::ChooseEntry(props->GetTypeBox(), 1);
     // Without a model the sheet stays open with the mandatory-data text.
-    props->GetModelField()->ChangeValue("   ");
+    shellgui::TypeInto(props->GetModelField(), "   ");
     const size_t messages = driver.messages.size();
     Click(sheet->FindWindow(wxID_CLOSE));
     ASSERT_EQ(driver.messages.size(), messages + 1);
     // The question is not answered Yes: the sheet stays.
     EXPECT_EQ(driver.messages.back(), "Please fill in the mandatory data - Model Name!\n\nClose without saving?");
     EXPECT_TRUE(sheet->IsModal());
-    props->GetModelField()->ChangeValue(" Z-1 ");
-    props->GetGenericDelayField()->ChangeValue("40");
+    shellgui::TypeInto(props->GetModelField(), " Z-1 ");
+    shellgui::TypeInto(props->GetGenericDelayField(), "40");
     Click(sheet->FindWindow(wxID_CLOSE));
   });
   driver.actions.push_back([&](wxDialog* dialog) {
     auto* name = dynamic_cast<CDbAddNewItemDlg*>(dialog);
     ASSERT_NE(name, nullptr);
-    dynamic_cast<wxTextCtrl*>(name->FindWindow(IDC_DB_NEW_ITEM_NAME))->SetValue(" Zeta ");
+    shellgui::TypeInto(name->FindWindow(IDC_DB_NEW_ITEM_NAME), " Zeta ");
     Click(name->FindWindow(wxID_OK));
   });
   Menu(ID_MY_DATABASE);
@@ -565,6 +570,110 @@ TEST_F(DatabaseWindows, NewDeviceNeedsItsMandatoryDataAndANewBrandIsTrimmed) {
   for (const auto& n : *names) zeta += n == "Zeta" ? 1 : (n.find("Zeta") != std::string::npos ? 100 : 0);
   if (release) db->ReleaseResults();
   EXPECT_EQ(zeta, 1);
+}
+
+// Toolkit assertions counted while it lives; each is a test failure too.
+class CAssertCount {
+ public:
+  CAssertCount() {
+    count = 0;
+    m_previous = wxSetAssertHandler([](const wxString& file, int line, const wxString& func,
+                                       const wxString& cond, const wxString& msg) {
+      ++count;
+      ADD_FAILURE() << "wx assertion " << cond << " " << msg << " in " << func << " at " << file << ":"
+                    << line;
+    });
+  }
+  ~CAssertCount() { wxSetAssertHandler(m_previous); }
+  static inline int count = 0;
+
+ private:
+  wxAssertHandler_t m_previous;
+};
+
+// The bin's context menu with the pointer and the keys: Restore brings the
+// right-clicked device back to My Database, Remove deletes the right-clicked
+// one for good; its items (whose commands lie above the toolkit's id range)
+// raise no toolkit assertion.
+TEST_F(DatabaseWindows, RecycleBinContextMenuRestoresAndRemovesTheClickedDevice) {
+  irdb::CEditorDB* db = irdb::CEditorDB::PeekInstance();
+  const std::vector<std::string> models{"Binned A", "Binned B"};
+  for (const std::string& model : models) {
+    ASSERT_GE(db->AddToMyDB("1", "Bin Brand", "TV", model), 0);
+    irdb::CEditorDB::TakeCachedData("ADDTOMYDB");
+  }
+  const int kept = MyDeviceCount();
+  CAssertCount asserts;
+  CModalDriver driver;
+  bool binSeen = false;
+  driver.actions.push_back([&](wxDialog* dialog) {
+    auto* sheet = dynamic_cast<CDatabasePropSheet*>(dialog);
+    ASSERT_NE(sheet, nullptr);
+    CMyDatabasePropPage* mine = sheet->GetMyDatabasePage();
+    wxListCtrl* list = mine->ListCtrl();
+    for (const std::string& model : models) {
+      const int row = RowOf(list, model);
+      ASSERT_GE(row, 0) << model;
+      Select(list, row);
+      Tool(mine->ToolBar(), ID_DB_DELETE_DEVICE);
+      ASSERT_TRUE(PumpUntil([&] { return RowOf(list, model) < 0; }, 5s)) << model;
+    }
+    EXPECT_EQ(MyDeviceCount(), kept - 2);
+    Tool(mine->ToolBar(), ID_DB_RECYCLE_BIN);
+    EXPECT_TRUE(binSeen);
+    EXPECT_GE(RowOf(list, "Binned B"), 0);
+    EXPECT_EQ(RowOf(list, "Binned A"), -1);
+    Click(sheet->FindWindow(wxID_CLOSE));
+  });
+  driver.actions.push_back([&](wxDialog* dialog) {
+    auto* bin = dynamic_cast<CDbRecycleBin*>(dialog);
+    ASSERT_NE(bin, nullptr);
+    binSeen = true;
+    auto binRow = [bin](const std::string& model) {
+      for (int i = 0; i < bin->Bin().Count(); ++i)
+        if (bin->Bin().CellText(i, 2) == model) return i;
+      return -1;
+    };
+    wxListCtrl* list = bin->GetList();
+    const int count = bin->Bin().Count();
+    const struct {
+      const char* model;
+      int command;
+      int devices;  // in My Database afterwards
+    } steps[] = {{"Binned B", ID_BIN_RESTORE, kept - 1}, {"Binned A", ID_BIN_REMOVE, kept - 1}};
+    int gone = 0;
+    for (const auto& step : steps) {
+      SCOPED_TRACE(step.model);
+      const int row = binRow(step.model);
+      ASSERT_GE(row, 0);
+      // Another row selected first: the menu acts on the right-clicked one.
+      if (const int other = row == 0 ? 1 : 0; other < bin->Bin().Count()) Select(list, other);
+      EXPECT_TRUE(shellgui::ChooseFromMenus(CommandToMenuId(step.command), [&] {
+        shellgui::ClickRow(list, row, wxMOUSE_BTN_RIGHT);
+      }));
+      ++gone;
+      EXPECT_TRUE(PumpUntil([&] { return binRow(step.model) == -1; }, 5s));
+      EXPECT_EQ(bin->Bin().Count(), count - gone);
+      EXPECT_EQ(list->GetItemCount(), count - gone);
+      EXPECT_EQ(MyDeviceCount(), step.devices);
+    }
+    Click(bin->FindWindow(wxID_CLOSE));
+  });
+  Menu(ID_MY_DATABASE);
+  EXPECT_TRUE(binSeen);
+  EXPECT_TRUE(driver.actions.empty());
+  for (const wxString& m : driver.messages) ADD_FAILURE() << "message: " << m;
+  EXPECT_EQ(CAssertCount::count, 0);
+  // Restored to My Database: the model is there again, the removed one not.
+  const irdb::CStringArray* ids = nullptr;
+  const irdb::CStringArray* names = nullptr;
+  bool release = false;
+  std::vector<int> rows;
+  ASSERT_GE(db->GetModelsByName("Bin Brand", "TV", &ids, &names, &release, rows, true), 0);
+  const std::vector<std::string> left(names->begin(), names->end());
+  if (release) db->ReleaseResults();
+  EXPECT_NE(std::find(left.begin(), left.end(), "Binned B"), left.end());
+  EXPECT_EQ(std::find(left.begin(), left.end(), "Binned A"), left.end());
 }
 
 }  // namespace
@@ -647,9 +756,7 @@ std::string SaveAndCompile(CEditorDoc* doc, const std::string& name) {
   child->Activate();
   Pump();
   const fs::path folder = Artifacts().parent_path() / ("dragged-" + name);
-  wxCommandEvent save(wxEVT_MENU, wxID_SAVE);
-  wxGetApp().GetMainFrame()->ProcessWindowEvent(save);
-  Pump();
+  EXPECT_TRUE(shellgui::ChooseFromMenuBar(wxGetApp().GetMainFrame(), wxID_SAVE));
   const fs::path project = folder / (name + ".jvf");
   EXPECT_TRUE(fs::exists(project)) << project;
   EXPECT_FALSE(doc->IsModified());
@@ -745,15 +852,16 @@ TEST_F(DatabaseWindows, FunctionDraggedFromDeviceFunctionsCompilesAsTheTypedCode
     const float f = dragged.canvas->GetZoomFactor();
     const canvas::tagCanvasPoint c = dragged.canvas->LogicalToClient(
         {inner.x + static_cast<int>(60 * f), inner.y + static_cast<int>(60 * f)});
-    int runs = 0;
-    SetEditorDragLoop([&](wxDropSource& source, int) -> wxDragResult {
-      dndtest::CDirectDropTarget drop(dragged.canvas, source.GetDataObject());
-      ++runs;
-      drop.OnEnter(c.x, c.y, wxDragCopy);
-      if (drop.OnDragOver(c.x, c.y, wxDragCopy) == wxDragNone) return wxDragNone;
-      if (!drop.OnDrop(c.x, c.y)) return wxDragNone;
-      return drop.OnData(c.x, c.y, wxDragCopy);
-    });
+    // Both windows in sight: the functions window beside the canvas's
+    // point, not over it.
+    const wxPoint target = dragged.canvas->ClientToScreen(wxPoint(c.x, c.y));
+    if (window->GetScreenRect().Contains(target)) {
+      window->Move(target.x + 40, window->GetPosition().y);
+      Pump();
+    }
+    window->Raise();
+    Pump();
+    ASSERT_FALSE(window->GetScreenRect().Contains(target));
     list->EnsureVisible(item);
     Pump();
     wxPoint start(10, 0);
@@ -762,19 +870,10 @@ TEST_F(DatabaseWindows, FunctionDraggedFromDeviceFunctionsCompilesAsTheTypedCode
         start.y = y + 2;
         break;
       }
-    wxMouseEvent down(wxEVT_LEFT_DOWN);
-    down.SetPosition(start);
-    down.m_leftDown = true;
-    down.SetEventObject(list);
-    list->GetEventHandler()->ProcessEvent(down);
-    wxMouseEvent move(wxEVT_MOTION);
-    move.SetPosition(start + wxPoint(40, 30));
-    move.m_leftDown = true;
-    move.SetEventObject(list);
-    list->GetEventHandler()->ProcessEvent(move);
-    Pump();
-    SetEditorDragLoop(nullptr);
-    EXPECT_EQ(runs, 1);
+    shellgui::DragTo(list, start, dragged.canvas, wxPoint(c.x, c.y));
+    ASSERT_TRUE(PumpUntil([&] {
+      return dragged.button->GetActionList() && dragged.button->GetActionList()->GetActionCount() > 0;
+    }, 5s)) << "the drop put no action on the button";
   }
   CActionListProperty* actions = dragged.button->GetActionList();
   ASSERT_NE(actions, nullptr);

@@ -15,11 +15,14 @@
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
+#include <wx/dnd.h>
+#include <wx/frame.h>
 #include <wx/evtloop.h>
 #include <wx/html/helpctrl.h>
 #include <wx/html/helpwnd.h>
 #include <wx/aui/auibar.h>
 #include <wx/image.h>
+#include <wx/modalhook.h>
 #include <wx/panel.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
@@ -36,7 +39,9 @@
 #include <typeinfo>
 
 #include "FactoryDatabase.h"
+#include "FailOnWxAssert.h"
 #include "GuiPump.h"
+#include "RealInput.h"
 #include "database/core/DbHost.h"
 #include "dialogs/app/AppDialogs.h"
 #include "dialogs/common/SettingsWindows.h"
@@ -124,11 +129,8 @@ wxBitmap GrabScreen(const wxRect& rect) {
   return shot;
 }
 
-void Command(int id) {
-  wxCommandEvent event(wxEVT_MENU, id);
-  event.SetEventObject(g_app->GetMainFrame());
-  g_app->GetMainFrame()->GetEventHandler()->ProcessEvent(event);
-}
+// A command chosen from the main window's menus with the keyboard.
+void Command(int id) { EXPECT_TRUE(shellgui::ChooseFromMenuBar(g_app->GetMainFrame(), id)); }
 
 std::vector<CChildFrame*> Children() { return g_app->GetMainFrame()->GetChildFrames(); }
 
@@ -243,11 +245,38 @@ TEST(EditorShell, DroppedFilesOpenAndDatabaseStatusShowsInTheStatusBar) {
   const size_t before = Children().size();
   fs::copy_file(g_root / "second.jvf", g_root / "dropped.jvf",
                 fs::copy_options::overwrite_existing);
-  // The event owns its file list.
-  auto* files = new wxString[1];
-  files[0] = wxString::FromUTF8((g_root / "dropped.jvf").string());
-  wxDropFilesEvent drop(wxEVT_DROP_FILES, 1, files);
-  g_app->GetMainFrame()->GetEventHandler()->ProcessEvent(drop);
+  // The file dragged from another program's window (here a small window
+  // that offers the file's name to the toolkit's drag, as a file manager
+  // does) and dropped on the main window's tool bar.
+  struct CFileSource : wxFrame {
+    explicit CFileSource(const wxString& file)
+        : wxFrame(nullptr, wxID_ANY, "Files", wxPoint(1100, 900), wxSize(140, 90)) {
+      Bind(wxEVT_MOTION, [this, file](wxMouseEvent& event) {
+        if (!event.LeftIsDown() || dragged) return;
+        dragged = true;
+        wxFileDataObject data;
+        data.AddFile(file);
+        wxDropSource source(data, this);
+        result = source.DoDragDrop(wxDrag_CopyOnly);
+      });
+    }
+    bool dragged = false;
+    wxDragResult result = wxDragNone;
+  };
+  auto* source = new CFileSource(wxString::FromUTF8((g_root / "dropped.jvf").string()));
+  source->Show();
+  source->Raise();
+  ASSERT_TRUE(PumpUntil([source] { return source->IsShownOnScreen(); }, 5s));
+  Pump();
+  wxAuiToolBar* bar = g_app->GetMainFrame()->GetMainToolBar();
+  ASSERT_NE(bar, nullptr);
+  shellgui::DragTo(source, shellgui::Centre(source), bar,
+                   {bar->GetClientSize().x - 6, bar->GetClientSize().y / 2});
+  ASSERT_TRUE(PumpUntil([&] { return Children().size() == before + 1; }, 10s))
+      << "drag started " << source->dragged << ", result " << source->result;
+  EXPECT_EQ(source->result, wxDragCopy);
+  source->Destroy();
+  Pump();
   ASSERT_EQ(Children().size(), before + 1);
   EXPECT_NE(ChildTitled("TX1400 - dropped.jvf"), nullptr);
 
@@ -266,8 +295,8 @@ TEST(EditorShell, DroppedFilesOpenAndDatabaseStatusShowsInTheStatusBar) {
   g_app->SetDatabaseReady(true);
 
   // Help opens the help book written for the editor.
-  frame->OnHelp();
-  ASSERT_NE(frame->GetHelp(), nullptr);
+  Command(CommandToMenuId(ID_HELP_CONTENTS));
+  ASSERT_TRUE(PumpUntil([frame] { return frame->GetHelp() && frame->GetHelp()->GetFrame(); }, 10s));
   EXPECT_NE(frame->GetHelp()->GetFrame(), nullptr);
   frame->GetHelp()->Quit();
   Pump();
@@ -588,12 +617,7 @@ TEST(EditorShell, GalleryImportRunsBehindTheProgressDialogAndRefusesAHostileArch
 }
 
 TEST(EditorShell, SettingsWindowsToggleFromTheViewMenuAndFollowTheGridSwitch) {
-  CMainFrame* frame = g_app->GetMainFrame();
-  auto menu = [frame](int id) {
-    wxCommandEvent event(wxEVT_MENU, id);
-    frame->ProcessWindowEvent(event);
-    Pump();
-  };
+  auto menu = [](int id) { Command(id); };
   ASSERT_FALSE(CGridBorderSettingsDlg::IsInstanceVisible());
   menu(CommandToMenuId(ID_GRID_SETTINGS));
   EXPECT_TRUE(CGridBorderSettingsDlg::IsInstanceVisible());
@@ -649,10 +673,14 @@ void FocusTreeOnPage(CChildFrame& child, CDeviceTreeWindow& tree, CDeviceElement
   CDeviceView& view = tree.GetView();
   const auto item = view.FindPageItem(page, view.FindDeviceItem(device));
   ASSERT_TRUE(item);
-  tree.SetFocus();
-  view.SelectItem(item);
-  Pump();
-  ASSERT_EQ(child.GetFocusedPane(), &tree);
+  const wxTreeItemId id = CWxTreeAdapter::ToId(item);
+  tree.EnsureVisible(id);
+  Pump(50ms);
+  wxRect rect;
+  ASSERT_TRUE(tree.GetBoundingRect(id, rect, true));
+  shellgui::ClickAt(&tree, rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2));
+  ASSERT_TRUE(PumpUntil([&] { return child.GetFocusedPane() == &tree; }, 5s));
+  ASSERT_EQ(view.GetSelectedElement(), page);
 }
 
 }  // namespace
@@ -681,11 +709,7 @@ TEST(EditorShell, TheProgramsViewsFillAProjectWindow) {
   CDeviceElement* home = doc->GetDataManager()->GetHomeDevicePtr();
   FocusTreeOnPage(*child, *tree, home, page);
   const int pages = home->GetPageCount(false);
-  auto menu = [](int id) {
-    wxCommandEvent event(wxEVT_MENU, id);
-    g_app->GetMainFrame()->ProcessWindowEvent(event);
-    Pump();
-  };
+  auto menu = [](int id) { Command(id); };
   menu(wxID_COPY);
   menu(wxID_PASTE);
   EXPECT_EQ(home->GetPageCount(false), pages + 1);
@@ -698,24 +722,12 @@ TEST(EditorShell, TheProgramsViewsFillAProjectWindow) {
   ASSERT_EQ(canvas->GetPageCount(), 1);
   const int items = page->GetItemCount(false);
   {
-    int popups = 0;
-    SetCanvasPopupRunner([&popups](wxWindow& window, wxMenu& popup, wxPoint) {
-      ++popups;
-      const int id = CommandToCanvasMenuId(ID_INSERT_BUTTON);
-      ASSERT_NE(popup.FindItem(id), nullptr);
-      wxCommandEvent insert(wxEVT_MENU, id);
-      insert.SetEventObject(&popup);
-      window.HandleWindowEvent(insert);
-    });
     const tagCanvasRect inner = canvas->GetPageWidget(0)->GetFrameRect();
     const canvas::tagCanvasPoint corner =
         canvas->LogicalToClient({inner.x + inner.width - 4, inner.y + inner.height - 4});
-    wxContextMenuEvent rightClick(wxEVT_CONTEXT_MENU, canvas->GetId(),
-                                  canvas->ClientToScreen(wxPoint(corner.x, corner.y)));
-    rightClick.SetEventObject(canvas);
-    canvas->GetEventHandler()->ProcessEvent(rightClick);
-    SetCanvasPopupRunner(nullptr);
-    EXPECT_EQ(popups, 1);
+    EXPECT_TRUE(shellgui::ChooseFromMenus(CommandToCanvasMenuId(ID_INSERT_BUTTON), [&] {
+      shellgui::ClickAt(canvas, wxPoint(corner.x, corner.y), wxMOUSE_BTN_RIGHT);
+    }));
   }
   ASSERT_EQ(page->GetItemCount(false), items + 1);
   canvas->SetFocus();
@@ -999,28 +1011,37 @@ TEST(EditorShell, SimulatorOpensFromTheFileMenuOnTheStartPage) {
   ASSERT_NE(child, nullptr);
   Activate(child);
   const int id = CommandToMenuId(ID_FILE_SIMULATOR);
-  wxUpdateUIEvent update(id);
-  g_app->GetMainFrame()->ProcessWindowEvent(update);
-  EXPECT_TRUE(update.GetEnabled()) << "the TX1400 can be simulated";
+  g_app->GetMainFrame()->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+  EXPECT_TRUE(g_app->GetMainFrame()->GetMenuBar()->IsEnabled(id)) << "the TX1400 can be simulated";
 
   // The window is modal: it is looked at and closed from inside its loop,
-  // through its own context-menu command.
+  // through its own context menu (right-click, Close), with no toolkit
+  // assertion on the way.
   CPageElement* shown = nullptr;
-  bool found = false;
-  g_app->CallAfter([&] {
-    Pump();
-    for (wxWindow* w : wxTopLevelWindows) {
-      auto* simulator = dynamic_cast<CSimulatorDlg*>(w);
-      if (!simulator || !simulator->IsModal()) continue;
-      found = true;
-      shown = simulator->GetView() ? simulator->GetView()->GetCurrentPage() : nullptr;
-      wxCommandEvent close(wxEVT_MENU, CommandToMenuId(ID_SIM_CLOSE));
-      simulator->GetEventHandler()->ProcessEvent(close);
+  bool found = false, closed = false;
+  struct CWhenShown : wxModalDialogHook {
+    std::function<void(CSimulatorDlg*)> run;
+    CWhenShown() { Register(); }
+    ~CWhenShown() override { Unregister(); }
+    int Enter(wxDialog* dialog) override {
+      if (auto* simulator = dynamic_cast<CSimulatorDlg*>(dialog))
+        simulator->CallAfter([this, simulator] { run(simulator); });
+      return wxID_NONE;
     }
-  });
-  wxCommandEvent open(wxEVT_MENU, id);
-  g_app->GetMainFrame()->ProcessWindowEvent(open);
+    void Exit(wxDialog*) override {}
+  } whenShown;
+  whenShown.run = [&](CSimulatorDlg* simulator) {
+    Pump();
+    found = true;
+    shown = simulator->GetView() ? simulator->GetView()->GetCurrentPage() : nullptr;
+    closed = shellgui::ChooseFromMenus(CommandToMenuId(ID_SIM_CLOSE), [simulator] {
+      shellgui::ClickAt(simulator, {12, 12}, wxMOUSE_BTN_RIGHT);
+    });
+    if (simulator->IsModal()) simulator->EndModal(0);  // the check failed: not left hanging
+  };
+  Command(id);
   Pump();
+  EXPECT_TRUE(closed);
   EXPECT_TRUE(found);
   CDeviceElement* home = doc->GetDataManager()->GetHomeDevicePtr();
   ASSERT_NE(home, nullptr);
@@ -1494,12 +1515,6 @@ void PrepareFolders() {
   filestest::WriteText(g_root / "broken.qvf", "not a legacy configuration");
 }
 
-// A failed toolkit assertion is a test failure, not a dialog that waits.
-void FailOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
-                  const wxString& msg) {
-  ADD_FAILURE() << file << ":" << line << " " << func << ": " << cond << " " << msg;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -1510,7 +1525,8 @@ int main(int argc, char** argv) {
   return 1;
 #else
   ::testing::InitGoogleTest(&argc, argv);
-  wxSetAssertHandler(&FailOnAssert);
+  // A failed toolkit assertion is a test failure, not a dialog that waits.
+  wxtest::FailOnToolkitAssertions();
   PrepareFolders();
   if (::testing::Test::HasFatalFailure()) return 1;
 
