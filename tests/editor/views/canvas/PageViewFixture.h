@@ -125,6 +125,12 @@ class PageViewTest : public EditorGuiTest {
     EditorGuiTest::SetUp();
     if (HasFatalFailure()) return;
     ASSERT_TRUE(SetKeyRepeat()) << "no keyboard settings on this display";
+    // The properties window, where an earlier test left it shown, would
+    // stand over the canvas: hidden from the View menu.
+    if (CPropSheetMgr::GetInstance()->IsVisible()) {
+      ToggleProperties();
+      ASSERT_TRUE(PumpUntil([] { return ShownSheet() == nullptr; }, 5s));
+    }
     OpenCanvasProject();
     if (HasFatalFailure()) return;
     doc->AddDocumentView(&updates);

@@ -272,6 +272,7 @@ TEST_F(PageViewTest, OwnUpdatesAreIgnoredAndSettingsHintsReload) {
   CPageElement* page = Model().CreatePage();
   auto* insert = new CPageInsertCommand(page, pages[1], devices[0]);
   ASSERT_TRUE(doc->GetCommandHistory()->ExecuteCommand(std::unique_ptr<CCommand>(insert), true));
+  doc->UpdateAllViewsAndProperties(nullptr, insert->GetHint(), static_cast<void*>(insert));
   Open(page);
   insert->SetUndone(true);  // as if undone, but announced by the canvas itself
   doc->UpdateAllViewsAndProperties(static_cast<IDocumentView*>(view), 48, static_cast<void*>(insert));
@@ -279,6 +280,8 @@ TEST_F(PageViewTest, OwnUpdatesAreIgnoredAndSettingsHintsReload) {
   insert->SetUndone(false);
 
   bool grid = true, onTop = true;
+  ASSERT_TRUE(CEditorRegistryWrite("Show Grid", 0));
+  doc->UpdateAllViewsAndProperties(nullptr, HINT_GRID_SETTINGS, static_cast<void*>(nullptr));
   view->GetGridDisplay(grid, onTop);
   EXPECT_FALSE(grid);
   ASSERT_TRUE(CEditorRegistryWrite("Show Grid", 1));
