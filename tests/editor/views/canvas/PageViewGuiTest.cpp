@@ -572,9 +572,13 @@ TEST_F(PageViewTest, ArrowMoveThatWouldLeaveThePageIsRefused) {
 }
 
 TEST_F(PageViewTest, ContextMenusFollowWhatLiesUnderThePoint) {
+  ASSERT_TRUE(CEditorRegistryWrite("Show Button Icons", 0));
   Open(0);
   Open(1);
   Zoom(2);
+  // What the clipboard holds is no item: a page copied in the tree.
+  ClickInTree(pages[2]);
+  Press('C', true);
   MakeCurrent(0);
   // Outside the pages: the view menu with the current zoom checked.
   ASSERT_TRUE(ScrollIntoView(0));
@@ -597,13 +601,13 @@ TEST_F(PageViewTest, ContextMenusFollowWhatLiesUnderThePoint) {
     EXPECT_EQ(view->GetSelectedWidgetType(), WIDGET_BUTTON);
     EXPECT_FALSE(menu.IsEnabled(ID_SAVE_NORMAL_PICTURE));
     EXPECT_FALSE(menu.IsEnabled(ID_SAVE_PRESSED_PICTURE));
-    EXPECT_FALSE(menu.IsEnabled(ID_EDIT_PASTE));  // empty clipboard
+    EXPECT_FALSE(menu.IsEnabled(ID_EDIT_PASTE));  // no item on the clipboard
     EXPECT_FALSE(menu.IsEnabled(ID_BRING_TO_FRONT));  // the last item cannot come forward
     EXPECT_TRUE(menu.IsEnabled(ID_SEND_TO_BACK));
     EXPECT_TRUE(menu.IsChecked(ID_HIDE_ACTION_ICONS));  // icons shown: bit 0 clear
   }
   // On the background: the selection goes, inserts are offered.
-  const wxPoint background = ClientOf(1, {400, 400});
+  const wxPoint background = ClientOf(1, {400, 250});
   {
     CPopupChoice menu(view, 0);
     RightClick(background);

@@ -81,7 +81,7 @@ TEST_F(PageViewUserTest, ContextMenuCommandsChangeTheModelAndUndoRestoresIt) {
       {"centre vertically", BUTTON0, {30, 50}, ID_CENTRE_VERTICALLY, true},
       {"group", ALL, {30, 50}, ID_GROUP, true},
       {"ungroup", GROUPED, {30, 50}, ID_UNGROUP, true},
-      {"paste with an empty clipboard", NOTHING, {400, 400}, ID_EDIT_PASTE, false},
+      {"paste with a page on the clipboard", NOTHING, {400, 400}, ID_EDIT_PASTE, false},
       {"cut", BUTTON0, {30, 50}, ID_EDIT_CUT, true},
       {"paste what was cut", NOTHING, {400, 400}, ID_EDIT_PASTE, true},
       {"delete", BUTTON1, {130, 50}, ID_EDIT_DELETE, true},
@@ -90,6 +90,10 @@ TEST_F(PageViewUserTest, ContextMenuCommandsChangeTheModelAndUndoRestoresIt) {
       {"insert a button", NOTHING, {400, 400}, ID_INSERT_BUTTON, true},
       {"insert a panel", NOTHING, {400, 400}, ID_INSERT_PANEL, true},
   };
+  // The clipboard starts with no item on it: a page copied in the tree.
+  ClickInTree(pages[2]);
+  Press('C', true);
+  MakeCurrent(0);
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     SelectNothing();
@@ -140,7 +144,7 @@ TEST_F(PageViewUserTest, MenuKeyOpensTheMenuAtTheSelectionAndCopyThenPasteAddsAn
   {
     ASSERT_TRUE(ScrollIntoView(1));
     CPopupChoice choice(view, ID_EDIT_PASTE);
-    RightClick(ClientOf(1, {400, 400}));
+    RightClick(ClientOf(1, {400, 250}));
     EXPECT_EQ(view->GetCurrentPage(), 1);
     EXPECT_TRUE(choice.enabled);
   }
@@ -158,7 +162,7 @@ TEST_F(PageViewUserTest, KeysRunTheirCommandsAndDisabledOnesDoNothing) {
     bool changes;
   };
   const Row rows[] = {
-      {"Ctrl+V with an empty clipboard", false, 'V', true, false, false},
+      {"Ctrl+V with a page on the clipboard", false, 'V', true, false, false},
       {"Delete", true, WXK_DELETE, false, false, true},
       {"Delete with nothing selected", false, WXK_DELETE, false, false, false},
       {"Shift+Delete cuts", true, WXK_DELETE, false, true, true},
@@ -169,6 +173,10 @@ TEST_F(PageViewUserTest, KeysRunTheirCommandsAndDisabledOnesDoNothing) {
       {"Down arrow with nothing selected", false, WXK_DOWN, false, false, false},
       {"a plain letter", true, 'X', false, false, false},
   };
+  // The clipboard starts with no item on it: a page copied in the tree.
+  ClickInTree(pages[2]);
+  Press('C', true);
+  MakeCurrent(0);
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     const std::string before = Model();
