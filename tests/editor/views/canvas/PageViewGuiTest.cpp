@@ -513,18 +513,23 @@ TEST_F(PageViewTest, PicturesFromFilesGoToTheSelectedButton) {
   EXPECT_EQ(button->GetImageSource(), nullptr);
 }
 
+// A button dragged with Alt held carries its action list: dropped on another
+// button it is not recorded in the history but announced to every view.
 TEST_F(PageViewTest, UnrecordedDropLeavesTheHistoryAndIsBroadcast) {
   Open(0);
   Zoom(2);
-  CButtonElement* source = ButtonOf(0, 0);
   CButtonElement* target = ButtonOf(0, 1);
-  COleDragObject payload;
-  payload.m_operation = DRAG_ACTION_LIST;
-  payload.m_elements.push_back(source);
-  payload.m_sourceWindow = Frame();
+  const wxPoint press = ClientOf(0, {30, 50});
   const wxPoint at = ClientOf(0, {130, 50});  // on the second button
   const int broadcasts = updates.broadcasts;
-  ASSERT_TRUE(view->DoDrop(&payload, {at.x, at.y}));
+  wxUIActionSimulator sim;
+  sim.KeyDown(WXK_ALT);
+  Pump(50ms);
+  Click(press);
+  const tagDragSeen drag = DragAway(press, {at});
+  sim.KeyUp(WXK_ALT);
+  Pump();
+  EXPECT_EQ(drag.runs, 1);
   EXPECT_EQ(doc->GetCommandHistory()->GetCount(), 0);
   EXPECT_EQ(updates.broadcasts, broadcasts + 1);
   EXPECT_EQ(updates.lastHint, 2);
