@@ -67,6 +67,7 @@ CPageView::CPageView(wxWindow* parent, IViewDocument* document)
   Bind(wxEVT_LEFT_UP, &CPageView::OnMouseUp, this);
   Bind(wxEVT_MOTION, &CPageView::OnMouseMove, this);
   Bind(wxEVT_LEFT_DCLICK, &CPageView::OnMouseDouble, this);
+  Bind(wxEVT_RIGHT_DOWN, &CPageView::OnRightDown, this);
   Bind(wxEVT_KEY_DOWN, &CPageView::OnKeyDown, this);
   Bind(wxEVT_KEY_UP, &CPageView::OnKeyUp, this);
   Bind(wxEVT_CONTEXT_MENU, &CPageView::OnContextMenu, this);
@@ -268,6 +269,14 @@ void CPageView::OnMouseDown(wxMouseEvent& event) {
   OnLeftDown({event.GetX(), event.GetY()}, event.ShiftDown(), event.ControlDown(), event.AltDown());
 }
 
+// A right-click turns to the canvas as a left click does: the context menu
+// it opens acts here, and the keys pressed after it come here too.
+void CPageView::OnRightDown(wxMouseEvent& event) {
+  event.Skip();
+  ActivateAsView();
+  SetFocus();
+}
+
 void CPageView::OnMouseUp(wxMouseEvent& event) {
   event.Skip();
   OnLeftUp({event.GetX(), event.GetY()});
@@ -318,7 +327,18 @@ void CPageView::OnKillFocus(wxFocusEvent& event) {
   event.Skip();
   m_hasFocus = false;
   // A keyboard move ends when the canvas loses the keyboard.
-  if (!IsBeingDeleted() && GetPageCount() > 0) CommitKeyboardMove();
+  if (IsBeingDeleted() || GetPageCount() == 0) return;
+  CommitKeyboardMove();
+  // When another of the editor's views took the keyboard (the device tree
+  // clicked), it is the active view once its own handlers have run: this
+  // one is then deactivated, its selection drawn inactive and the status
+  // bar emptied.
+  CallAfter([this] {
+    IPropertySelectionView* active = GetEditorServices()->GetActivePropertyView();
+    if (!active || active == this || HasFocus()) return;
+    const int kind = active->GetPropertyViewKind();
+    if (kind == VIEWKIND_TREE || kind == VIEWKIND_CANVAS) OnActivateView(false, true);
+  });
 }
 
 // Menus, tool bars and keys reach the canvas's commands through the one

@@ -298,6 +298,7 @@ class CPageView : public wxScrolledCanvas,
   void OnMouseWheel(wxMouseEvent& event);
   void OnMouseDown(wxMouseEvent& event);
   void OnMouseUp(wxMouseEvent& event);
+  void OnRightDown(wxMouseEvent& event);
   void OnMouseMove(wxMouseEvent& event);
   void OnMouseDouble(wxMouseEvent& event);
   void OnKeyDown(wxKeyEvent& event);

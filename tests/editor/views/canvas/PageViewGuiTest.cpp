@@ -1,6 +1,8 @@
-// The page canvas under X: a real window with real page widgets over a small
-// configuration, driven by window events and by drags through the editor's
-// drag transport.
+// The page canvas in the running editor, driven with the pointer, the wheel
+// and the keyboard: pages opened from the device tree, zoom, selection,
+// keyboard moves, drags of buttons and pages with the toolkit's own drag
+// loop, context menus, and what the canvas shows after changes the rest of
+// the editor makes to the project.
 #include <gtest/gtest.h>
 #include <wx/mstream.h>
 
@@ -8,14 +10,16 @@
 #include <filesystem>
 
 #include "PageViewFixture.h"
+#include "gallery/core/GalleryBitmapManager.h"
+#include "model/datamodel/ImageSource.h"
+#include "model/undoredo/DeviceCommands.h"
+#include "model/undoredo/ItemCommands.h"
+#include "model/undoredo/PageCommands.h"
 #include "viewmodel/painters/DeviceFont.h"
 
-namespace fs = std::filesystem;
 using namespace canvas_test;
 
 namespace {
-
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new WxEnvironment);
 
 TEST_F(PageViewTest, OpensAtHalfZoomAndShowsEachPageOnce) {
   EXPECT_EQ(view->GetZoomIndex(), 1);
@@ -23,12 +27,13 @@ TEST_F(PageViewTest, OpensAtHalfZoomAndShowsEachPageOnce) {
   EXPECT_EQ(view->GetPageCount(), 0);
   EXPECT_EQ(view->GetSelectedWidgetType(), CANVASKIND_NONE);
 
-  EXPECT_TRUE(view->ShowPage(pages[0], devices[0]));
-  EXPECT_TRUE(view->ShowPage(pages[1], devices[0]));
-  EXPECT_TRUE(view->ShowPage(pages[0], devices[0]));  // already shown: made current only
+  Open(0);
+  Open(1);
+  Open(0);  // already shown: made current only
   EXPECT_EQ(view->GetPageCount(), 2);
   EXPECT_EQ(view->GetCurrentPage(), 0);
-  EXPECT_FALSE(view->ShowPage(pages[2], devices[0]));  // not a page of that device
+  // A page is shown only with the device that holds it.
+  EXPECT_FALSE(view->ShowPage(pages[2], devices[0]));
   EXPECT_FALSE(view->ShowPage(nullptr, devices[0]));
   EXPECT_EQ(view->GetPageCount(), 2);
 
@@ -40,68 +45,66 @@ TEST_F(PageViewTest, OpensAtHalfZoomAndShowsEachPageOnce) {
 }
 
 TEST_F(PageViewTest, ZoomRelayoutsAndWheelStopsAtTheEnds) {
-  view->ShowPage(pages[0], devices[0]);
-  view->SetZoomIndex(5);
+  Open(0);
+  Zoom(5);
   EXPECT_EQ(view->GetPageWidget(0)->GetRect().width, 2562);
-  wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
-  wheel.m_wheelRotation = -120;
-  wheel.m_wheelDelta = 120;
-  wheel.m_controlDown = true;
-  view->GetEventHandler()->ProcessEvent(wheel);
+  ZoomWheel(false);  // towards the user: already at the largest
   EXPECT_EQ(view->GetZoomIndex(), 5);
-  wheel.m_wheelRotation = 120;
-  view->GetEventHandler()->ProcessEvent(wheel);
+  ZoomWheel(true);
   EXPECT_EQ(view->GetZoomIndex(), 4);
   EXPECT_EQ(view->GetPageWidget(0)->GetRect().width, 1922);
-  EXPECT_TRUE(view->DoCommand(ID_ZOOM_100));
-  EXPECT_EQ(view->GetZoomIndex(), 2);
+  // 100% from the page's context menu.
+  // The page fills the canvas: the pointer at the bottom of the window is
+  // on its background.
+  CPopupChoice choice(view, ID_ZOOM_100);
+  RightClick({view->GetClientSize().x / 2, view->GetClientSize().y - 30});
+  ASSERT_EQ(choice.popups, 1);
+  EXPECT_TRUE(choice.enabled);
+  EXPECT_TRUE(PumpUntil([&] { return view->GetZoomIndex() == 2; }, 3s)) << view->GetZoomIndex();
 }
 
 TEST_F(PageViewTest, SeveralArrowPressesThenReleaseGiveOneMoveCommand) {
-  view->ShowPage(pages[0], devices[0]);
+  Open(0);
   CButtonElement* button = ButtonOf(0, 0);
-  Click(ClientOf(0, {25, 45}));
-  Release(ClientOf(0, {25, 45}));
+  ClickAndRelease(ClientOf(0, {25, 45}));
   ASSERT_EQ(view->GetSelectedWidgetType(), WIDGET_BUTTON);
-  CCommandList* history = doc.GetCommandHistory();
+  CCommandList* history = doc->GetCommandHistory();
   const int before = history->GetCount();
 
-  for (int code : {WXK_RIGHT, WXK_RIGHT, WXK_RIGHT, WXK_DOWN}) {
-    wxKeyEvent down = Key(wxEVT_KEY_DOWN, code);
-    view->GetEventHandler()->ProcessEvent(down);
-  }
+  // Right held for three presses, then Down while it is held.
+  KeyDown(WXK_RIGHT, 3);
+  KeyDown(WXK_DOWN);
   EXPECT_TRUE(view->IsKeyboardMovePending());
   EXPECT_EQ(history->GetCount(), before);  // nothing committed while keys are down
   EXPECT_EQ(button->GetPosition(), (tagPosition{20, 40}));
   // At factor 0.5 each press moves one canvas pixel, two page pixels.
   EXPECT_EQ(view->GetStatusPosition(), "26,42");
-  wxKeyEvent up = Key(wxEVT_KEY_UP, WXK_DOWN);
-  view->GetEventHandler()->ProcessEvent(up);
+  KeyUp(WXK_DOWN);
   EXPECT_FALSE(view->IsKeyboardMovePending());
   EXPECT_EQ(history->GetCount(), before + 1);
   EXPECT_EQ(button->GetPosition(), (tagPosition{26, 42}));
 
   // A release without a move builds nothing.
-  view->GetEventHandler()->ProcessEvent(up);
+  KeyUp(WXK_RIGHT);
   EXPECT_EQ(history->GetCount(), before + 1);
   // Moves that return to the start build nothing either.
-  for (int code : {WXK_LEFT, WXK_RIGHT}) {
-    wxKeyEvent down = Key(wxEVT_KEY_DOWN, code);
-    view->GetEventHandler()->ProcessEvent(down);
-  }
-  view->GetEventHandler()->ProcessEvent(up);
+  KeyDown(WXK_LEFT);
+  KeyDown(WXK_RIGHT);
+  KeyUp(WXK_LEFT);
+  KeyUp(WXK_RIGHT);
   EXPECT_EQ(history->GetCount(), before + 1);
 
-  history->Undo();
+  Press('Z', true);
   EXPECT_EQ(button->GetPosition(), (tagPosition{20, 40}));
 }
 
+// Two pages side by side at half size: the other page is in reach of a drag.
 TEST_F(PageViewTest, DragOfAButtonToAnotherPageMovesItAndUndoRestoresIt) {
-  view->SetZoomIndex(2);
-  view->ShowPage(pages[0], devices[0]);
-  view->ShowPage(pages[1], devices[0]);
+  Open(0);
+  Open(1);
+  ASSERT_EQ(view->GetZoomIndex(), 1);
   CButtonElement* button = ButtonOf(0, 0);
-  view->SelectPage(0, false);
+  MakeCurrent(0);
   const wxPoint press = ClientOf(0, {30, 50});  // 10, 10 inside the button
   Click(press);
   ASSERT_EQ(view->GetSelectedWidgetType(), WIDGET_BUTTON);
@@ -109,15 +112,14 @@ TEST_F(PageViewTest, DragOfAButtonToAnotherPageMovesItAndUndoRestoresIt) {
 
   const wxPoint over = ClientOf(1, {300, 200});
   const wxPoint drop = ClientOf(1, {310, 210});
-  CScriptedDrag drag(view, {over, drop});
-  DragAway(press);
+  const tagDragSeen drag = DragAway(press, {over, drop});
   EXPECT_EQ(drag.runs, 1);
   EXPECT_TRUE(drag.acceptedOver);
 
   EXPECT_FALSE(pages[0]->ContainsItem(button));
   EXPECT_TRUE(pages[1]->ContainsItem(button));
   EXPECT_EQ(button->GetPosition(), (tagPosition{300, 200}));
-  EXPECT_EQ(doc.GetCommandHistory()->GetCount(), 1);
+  EXPECT_EQ(doc->GetCommandHistory()->GetCount(), 1);
   // The target page shows the button and is current; the dragged widget is
   // no longer hidden anywhere.
   EXPECT_EQ(view->GetCurrentPage(), 1);
@@ -126,7 +128,7 @@ TEST_F(PageViewTest, DragOfAButtonToAnotherPageMovesItAndUndoRestoresIt) {
   EXPECT_EQ(view->GetFeedbackWidget(), nullptr);
   EXPECT_EQ(view->GetHoveredPage(), -1);
 
-  doc.GetCommandHistory()->Undo();
+  Press('Z', true);
   EXPECT_TRUE(pages[0]->ContainsItem(button));
   EXPECT_FALSE(pages[1]->ContainsItem(button));
   EXPECT_EQ(button->GetPosition(), (tagPosition{20, 40}));
@@ -136,60 +138,48 @@ TEST_F(PageViewTest, DragOfAButtonToAnotherPageMovesItAndUndoRestoresIt) {
 }
 
 TEST_F(PageViewTest, DropAtTheSamePlaceGivesNoCommandOnePixelAwayMoves) {
-  view->SetZoomIndex(2);
-  view->ShowPage(pages[0], devices[0]);
+  Open(0);
+  Zoom(2);
   CButtonElement* button = ButtonOf(0, 0);
   const wxPoint press = ClientOf(0, {30, 50});
-  {
-    Click(press);
-    CScriptedDrag drag(view, {press, press});
-    DragAway(press);
-    EXPECT_EQ(drag.runs, 1);
-  }
-  EXPECT_EQ(doc.GetCommandHistory()->GetCount(), 0);
+  Click(press);
+  EXPECT_EQ(DragAway(press, {press}).runs, 1);
+  EXPECT_EQ(doc->GetCommandHistory()->GetCount(), 0);
   EXPECT_EQ(button->GetPosition(), (tagPosition{20, 40}));
   // The dragged widget is shown again after the drag.
   EXPECT_FALSE(view->GetPageWidget(0)->FindWidget(button)->IsHidden());
-  {
-    Click(press);
-    const wxPoint next(press.x + 1, press.y);
-    CScriptedDrag drag(view, {next, next});
-    DragAway(press);
-  }
-  EXPECT_EQ(doc.GetCommandHistory()->GetCount(), 1);
+  Click(press);
+  DragAway(press, {{press.x + 1, press.y}});
+  EXPECT_EQ(doc->GetCommandHistory()->GetCount(), 1);
   EXPECT_EQ(button->GetPosition(), (tagPosition{21, 40}));
 }
 
 TEST_F(PageViewTest, NoPageDragWithASinglePage) {
-  view->ShowPage(pages[0], devices[0]);
+  Open(0);
   const tagCanvasRect title = view->GetPageWidget(0)->GetTitleRect();
   const canvas::tagCanvasPoint press = view->LogicalToClient({title.x + 20, title.y + 5});
   Click({press.x, press.y});
   EXPECT_FALSE(view->HasPendingDrag());
   EXPECT_EQ(view->GetCurrentPage(), 0);
+  Release({press.x, press.y});
 }
 
 TEST_F(PageViewTest, PageDragByTitleReordersTheViewOnly) {
-  for (int i = 0; i < 3; ++i) view->ShowPage(pages[i], pages[i]->GetParentDevice());
-  view->SelectPage(0, false);
+  for (int i = 0; i < 3; ++i) Open(i);
+  MakeCurrent(0);
   const tagCanvasRect title = view->GetPageWidget(0)->GetTitleRect();
-  const canvas::tagCanvasPoint press = view->LogicalToClient({title.x + 20, title.y + 5});
-  Click({press.x, press.y});
+  const canvas::tagCanvasPoint at = view->LogicalToClient({title.x + 20, title.y + 5});
+  const wxPoint press(at.x, at.y);
+  Click(press);
   ASSERT_TRUE(view->HasPendingDrag());
   // Onto its own slot: nothing changes.
-  {
-    CScriptedDrag drag(view, {{press.x, press.y}});
-    DragAway({press.x, press.y});
-  }
+  DragAway(press, {press});
   EXPECT_EQ(view->GetPageWidget(0)->GetPage(), pages[0]);
   // After the last page: it becomes the last.
-  Click({press.x, press.y});
+  Click(press);
   const canvas::tagCanvasPoint end = view->GetSlotPosition(3);
   const canvas::tagCanvasPoint endClient = view->LogicalToClient({end.x, end.y + 10});
-  {
-    CScriptedDrag drag(view, {{endClient.x, endClient.y}});
-    DragAway({press.x, press.y});
-  }
+  DragAway(press, {{endClient.x, endClient.y}});
   EXPECT_EQ(view->GetPageWidget(0)->GetPage(), pages[1]);
   EXPECT_EQ(view->GetPageWidget(2)->GetPage(), pages[0]);
   EXPECT_EQ(view->GetCurrentPage(), 2);
@@ -200,29 +190,36 @@ TEST_F(PageViewTest, PageDragByTitleReordersTheViewOnly) {
 }
 
 TEST_F(PageViewTest, UndoingAPageInsertClosesItsThumbnailRedoDoesNotReopen) {
-  CPageElement* page = doc.GetDataManager()->CreatePage();
-  page->SetLabel("New");
-  auto* insert = new CPageInsertCommand(page, pages[1], devices[0]);
-  ASSERT_TRUE(doc.GetCommandHistory()->ExecuteCommand(std::unique_ptr<CCommand>(insert), true));
-  view->ShowPage(pages[0], devices[0]);
-  view->ShowPage(page, devices[0]);
+  // A page for the TV from the device's menu in the tree.
+  const int count = devices[0]->GetPageCount(false);
+  WhenMenuOpens(Tree(), {'g'});  // Insert Pa&ge
+  ClickAt(Tree(), TreePoint(devices[0]), wxMOUSE_BTN_RIGHT);
+  ASSERT_TRUE(PumpUntil([&] { return devices[0]->GetPageCount(false) == count + 1; }, 5s));
+  CPageElement* page = nullptr;
+  for (int i = 0; i < devices[0]->GetPageCount(false); ++i)
+    if (devices[0]->GetPage(i, false) != pages[0] && devices[0]->GetPage(i, false) != pages[1])
+      page = devices[0]->GetPage(i, false);
+  ASSERT_NE(page, nullptr);
+  Open(0);
+  Open(page);
   ASSERT_EQ(view->GetPageCount(), 2);
-  doc.GetCommandHistory()->Undo();
+  ClickInTree(devices[1]);
+  Press('Z', true);
   EXPECT_EQ(view->GetPageCount(), 1);
   EXPECT_EQ(view->FindPageIndex(page), -1);
-  doc.GetCommandHistory()->Redo();
+  Press('Y', true);
+  EXPECT_EQ(devices[0]->GetPageCount(false), count + 1);
   EXPECT_EQ(view->GetPageCount(), 1);
 }
 
 TEST_F(PageViewTest, CuttingADeviceClosesAllItsPagesAndOthersMoveUp) {
-  view->ShowPage(pages[0], devices[0]);
-  view->ShowPage(pages[2], devices[1]);
-  view->ShowPage(pages[1], devices[0]);
-  view->ShowPage(pages[3], devices[1]);
-  auto* cut = new CDeviceCutCommand(devices[0], doc.GetDataManager());
-  ASSERT_TRUE(doc.GetCommandHistory()->ExecuteCommand(std::unique_ptr<CCommand>(cut), true));
-  doc.UpdateAllViewsAndProperties(nullptr, cut->GetHint(), cut);
-  ASSERT_EQ(view->GetPageCount(), 2);
+  Open(0);
+  Open(2);
+  Open(1);
+  Open(3);
+  ClickInTree(devices[0]);
+  Press('X', true);
+  ASSERT_TRUE(PumpUntil([&] { return view->GetPageCount() == 2; }, 5s)) << view->GetPageCount();
   EXPECT_EQ(view->GetPageWidget(0)->GetPage(), pages[2]);
   EXPECT_EQ(view->GetPageWidget(1)->GetPage(), pages[3]);
   EXPECT_EQ(view->GetPageWidget(0)->GetOrigin(), (tagPosition{20, 40}));
@@ -231,13 +228,20 @@ TEST_F(PageViewTest, CuttingADeviceClosesAllItsPagesAndOthersMoveUp) {
 }
 
 TEST_F(PageViewTest, DeviceRenameUpdatesTitlesNotTheCurrentPage) {
-  view->ShowPage(pages[0], devices[0]);
-  view->ShowPage(pages[2], devices[1]);
-  view->ShowPage(pages[1], devices[0]);
-  view->SelectPage(1, false);
-  auto* rename = new CDeviceLabelCommand(devices[0], "Television");
-  ASSERT_TRUE(doc.GetCommandHistory()->ExecuteCommand(std::unique_ptr<CCommand>(rename), true));
-  doc.UpdateAllViewsAndProperties(nullptr, rename->GetHint(), rename);
+  Open(0);
+  Open(2);
+  Open(1);
+  MakeCurrent(1);
+  // The label typed in the properties window, submitted when the tree's
+  // selection moves on.
+  ClickInTree(devices[0]);
+  ShowProperties();
+  ASSERT_TRUE(Shows(SHEET_DEVICE)) << ShownSheetKind();
+  ClickTab(PAGEKIND_LABEL);
+  TypeInto(SheetControl<wxTextCtrl>(pagectl::LABEL_EDIT), "Television");
+  ClickInTree(devices[1]);
+  ASSERT_TRUE(PumpUntil([&] { return devices[0]->GetLabel() == "Television"; }, 5s))
+      << devices[0]->GetLabel();
   EXPECT_EQ(view->GetPageWidget(0)->GetTitle().GetText(), "Television - Page 0");
   EXPECT_EQ(view->GetPageWidget(2)->GetTitle().GetText(), "Television - Page 1");
   EXPECT_EQ(view->GetPageWidget(1)->GetTitle().GetText(), "DVD - Page 0");
@@ -245,42 +249,50 @@ TEST_F(PageViewTest, DeviceRenameUpdatesTitlesNotTheCurrentPage) {
 }
 
 TEST_F(PageViewTest, APageMovedToAnotherDeviceChangesItsTitle) {
-  view->ShowPage(pages[0], devices[0]);
-  view->ShowPage(pages[2], devices[1]);
-  auto* move = new CPageMoveCommand(pages[0], pages[2], devices[0], devices[1]);
-  ASSERT_TRUE(doc.GetCommandHistory()->ExecuteCommand(std::unique_ptr<CCommand>(move), true));
-  doc.UpdateAllViewsAndProperties(nullptr, move->GetHint(), move);
+  Open(0);
+  Open(2);
+  // The TV's first page dragged in the tree onto the DVD's first page.
+  const wxPoint from = TreePoint(pages[0]);
+  MoveTo(Tree(), from);
+  wxUIActionSimulator().MouseDown();
+  Pump(50ms);
+  DragIn(Tree(), from, {TreePoint(pages[2])});
+  ASSERT_TRUE(PumpUntil([&] { return pages[0]->GetParentDevice() == devices[1]; }, 5s));
   EXPECT_EQ(view->GetPageWidget(0)->GetDevice(), devices[1]);
   EXPECT_EQ(view->GetPageWidget(0)->GetTitle().GetText(), "DVD - Page 0");
   EXPECT_EQ(view->GetCurrentPage(), 0);
-  doc.GetCommandHistory()->Undo();
+  ClickInTree(devices[1]);
+  Press('Z', true);
   EXPECT_EQ(view->GetPageWidget(0)->GetDevice(), devices[0]);
   EXPECT_EQ(view->GetPageWidget(0)->GetTitle().GetText(), "TV - Page 0");
 }
 
 TEST_F(PageViewTest, OwnUpdatesAreIgnoredAndSettingsHintsReload) {
-  view->ShowPage(pages[0], devices[0]);
-  CPageElement* page = doc.GetDataManager()->CreatePage();
+  Open(0);
+  CPageElement* page = Model().CreatePage();
   auto* insert = new CPageInsertCommand(page, pages[1], devices[0]);
-  ASSERT_TRUE(doc.GetCommandHistory()->ExecuteCommand(std::unique_ptr<CCommand>(insert), true));
-  view->ShowPage(page, devices[0]);
-  insert->SetUndone(true);  // as if undone, but announced by the view itself
-  view->OnDocumentUpdate(static_cast<IDocumentView*>(view), 48, insert);
+  ASSERT_TRUE(doc->GetCommandHistory()->ExecuteCommand(std::unique_ptr<CCommand>(insert), true));
+  doc->UpdateAllViewsAndProperties(nullptr, insert->GetHint(), static_cast<void*>(insert));
+  Open(page);
+  insert->SetUndone(true);  // as if undone, but announced by the canvas itself
+  doc->UpdateAllViewsAndProperties(static_cast<IDocumentView*>(view), 48, static_cast<void*>(insert));
   EXPECT_EQ(view->GetPageCount(), 2);
   insert->SetUndone(false);
 
   bool grid = true, onTop = true;
+  ASSERT_TRUE(CEditorRegistryWrite("Show Grid", 0));
+  doc->UpdateAllViewsAndProperties(nullptr, HINT_GRID_SETTINGS, static_cast<void*>(nullptr));
   view->GetGridDisplay(grid, onTop);
   EXPECT_FALSE(grid);
   ASSERT_TRUE(CEditorRegistryWrite("Show Grid", 1));
   ASSERT_TRUE(CEditorRegistryWrite("Enable Snap To Grid", 1));
-  view->OnDocumentUpdate(nullptr, HINT_GRID_SETTINGS, nullptr);
+  doc->UpdateAllViewsAndProperties(nullptr, HINT_GRID_SETTINGS, static_cast<void*>(nullptr));
   view->GetGridDisplay(grid, onTop);
   EXPECT_TRUE(grid);
   EXPECT_TRUE(view->IsSnapActive());
   ASSERT_TRUE(CEditorRegistryWrite("Show Grid", 0));
   ASSERT_TRUE(CEditorRegistryWrite("Enable Snap To Grid", 0));
-  doc.UpdateAllViewsAndProperties(nullptr, HINT_GRID_SETTINGS, static_cast<void*>(nullptr));
+  doc->UpdateAllViewsAndProperties(nullptr, HINT_GRID_SETTINGS, static_cast<void*>(nullptr));
   EXPECT_FALSE(view->IsSnapActive());
 }
 
@@ -289,25 +301,27 @@ TEST_F(PageViewTest, SystemBackgroundIsTakenFromTheSystemPage) {
   ASSERT_NE(view->GetSystemBackground(), nullptr);
   EXPECT_EQ(view->GetSystemBackground()->GetWidth(), 640);
   EXPECT_EQ(view->GetSystemBackground()->GetHeight(), 480);
-  view->ShowPage(pages[0], devices[0]);
+  Open(0);
   EXPECT_EQ(view->GetPageWidget(0)->GetFrame().GetBackgroundImage(), view->GetSystemBackground());
 }
 
 TEST_F(PageViewTest, SystemDeviceWithoutSystemPageSkipsTheBackgroundRefresh) {
+  ASSERT_NE(systemPage, nullptr);
   system->RemovePage(systemPage, false);
   view->RequestRefresh();
   view->RefreshSystemBackground();  // must neither fail nor drop the old picture
   EXPECT_TRUE(view->IsRefreshPending());
   EXPECT_NE(view->GetSystemBackground(), nullptr);
-  view->ShowPage(pages[0], devices[0]);
-  doc.UpdateAllViewsAndProperties(nullptr, HINT_ACTION_ICON_SETTINGS, static_cast<void*>(nullptr));
+  Open(0);
+  doc->UpdateAllViewsAndProperties(nullptr, HINT_ACTION_ICON_SETTINGS, static_cast<void*>(nullptr));
   EXPECT_EQ(view->GetPageCount(), 1);
   system->AddPage(systemPage);
 }
 
 TEST_F(PageViewTest, CloseButtonClosesTheCurrentPageAndEmptiesTheStatusBar) {
-  view->ShowPage(pages[0], devices[0]);
-  view->ShowPage(pages[1], devices[0]);
+  Open(0);
+  Open(1);
+  ASSERT_TRUE(ScrollIntoView(1));
   CPageWidget* page = view->GetPageWidget(1);
   const tagCanvasRect close = page->GetTitle().GetCloseButtonRect();
   const canvas::tagCanvasPoint c =
@@ -322,19 +336,24 @@ TEST_F(PageViewTest, CloseButtonClosesTheCurrentPageAndEmptiesTheStatusBar) {
 }
 
 TEST_F(PageViewTest, EditCommandsGoThroughTheHistory) {
-  view->SetZoomIndex(2);
-  view->ShowPage(pages[0], devices[0]);
+  Open(0);
+  Zoom(2);
   const int items = pages[0]->GetItemCount(false);
-  EXPECT_TRUE(view->DoCommand(ID_INSERT_BUTTON));  // default button
+  const int broadcasts = updates.broadcasts;
+  {
+    CPopupChoice choice(view, ID_INSERT_BUTTON);  // a default button
+    RightClick(ClientOf(0, {400, 300}));
+    ASSERT_EQ(choice.popups, 1);
+  }
   EXPECT_EQ(pages[0]->GetItemCount(false), items + 1);
-  EXPECT_EQ(doc.broadcasts, 0);         // inserts are not broadcast
-  EXPECT_TRUE(view->DoCommand(ID_SELECT_ALL));  // select all
+  EXPECT_EQ(updates.broadcasts, broadcasts);  // inserts are not broadcast
+  Press('A', true);  // select all
   EXPECT_EQ(view->GetSelectedWidgetType(), WIDGET_MULSEL);
-  EXPECT_TRUE(view->DoCommand(ID_EDIT_DELETE));  // delete
+  Press(WXK_DELETE);
   EXPECT_EQ(pages[0]->GetItemCount(false), 0);
-  EXPECT_EQ(doc.lastBroadcastHint, 43);
-  EXPECT_EQ(doc.lastBroadcastSender, static_cast<void*>(static_cast<IDocumentView*>(view)));
-  doc.GetCommandHistory()->Undo();
+  EXPECT_EQ(updates.lastHint, 43);
+  EXPECT_EQ(updates.lastSender, static_cast<void*>(static_cast<IDocumentView*>(view)));
+  Press('Z', true);
   EXPECT_EQ(pages[0]->GetItemCount(false), items + 1);
   EXPECT_EQ(view->GetPageWidget(0)->GetChildCount() -
                 (view->GetPageWidget(0)->IsMultiSelection() ? 1 : 0),
@@ -352,8 +371,8 @@ std::vector<std::uint8_t> PngBytes(int width, int height) {
 }
 
 TEST_F(PageViewTest, GalleryBitmapDropLandsCentredOnThePoint) {
-  view->SetZoomIndex(2);
-  view->ShowPage(pages[0], devices[0]);
+  Open(0);
+  Zoom(2);
   struct Row {
     int width, height;
     tagPosition drop;
@@ -372,7 +391,7 @@ TEST_F(PageViewTest, GalleryBitmapDropLandsCentredOnThePoint) {
     payload.m_operation = 16;
     // The gallery's drag carries its bitmap, an image source.
     payload.m_bitmap = &bitmap;
-    payload.m_sourceWindow = frame;
+    payload.m_sourceWindow = Frame();
     payload.m_zoomIndex = 2;
     const int count = pages[0]->GetItemCount(false);
     const wxPoint at = ClientOf(0, r.drop);
@@ -388,69 +407,88 @@ TEST_F(PageViewTest, GalleryBitmapDropLandsCentredOnThePoint) {
         panel = pages[0]->GetItem(i, false);
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->GetItemPosition(), r.expected);
-    EXPECT_EQ(doc.lastBroadcastHint, r.hint);
+    EXPECT_EQ(updates.lastHint, r.hint);
     EXPECT_NE(view->GetPageWidget(0)->FindWidget(panel), nullptr);
-    doc.GetCommandHistory()->Undo();
+    Press('Z', true);
     EXPECT_EQ(pages[0]->GetItemCount(false), count);
   }
 }
 
+// The object toolbox's templates come from the system configuration's
+// system page; only the system page takes them, each at its own position.
 TEST_F(PageViewTest, ToolboxInsertsTheTemplateAtItsOwnPosition) {
-  doc.MakeSystemConfiguration(true);
-  view->ShowPage(pages[0], devices[0]);
+  CPageElement* templates = doc->GetSystemConfiguration()->GetSystemDevicePtr()->GetSystemPage();
+  ASSERT_NE(templates, nullptr);
+  auto source = [&](int kind) -> CItemElement* {
+    for (int i = 0; i < templates->GetItemCount(true); ++i)
+      if (templates->GetItem(i, true)->GetXmlId() == kind) return templates->GetItem(i, true);
+    return nullptr;
+  };
+  ASSERT_NE(source(1), nullptr);
+  ASSERT_NE(source(3), nullptr);
+  CMainFrame* frame = Frame();
+  if (!frame->IsBarShown(frame->GetObjectToolbox())) {
+    MenuCommand('V', {'o'});  // &Object toolbox
+    ASSERT_TRUE(PumpUntil([&] { return frame->IsBarShown(frame->GetObjectToolbox()); }, 5s));
+  }
+  wxAuiToolBar* toolbox = frame->GetObjectToolbox();
+  const int tool1 = CommandToMenuId(ID_TOOLBOX_ITEM_1) ? CommandToMenuId(ID_TOOLBOX_ITEM_1)
+                                                       : ID_TOOLBOX_ITEM_1;
+  Open(0);
+  ClickAndRelease(ClientOf(0, {400, 300}));
   // Only the system page takes status fields, and the toolbox is enabled
   // only where a status field could go.
-  EXPECT_FALSE(view->IsCommandEnabled(ID_TOOLBOX_ITEM_1));
-  view->ShowPage(systemPage, system);
+  Pump(300ms);
+  EXPECT_FALSE(toolbox->GetToolEnabled(tool1));
+  Open(systemPage);
   ASSERT_EQ(view->GetCurrentPage(), 1);
-  EXPECT_TRUE(view->IsCommandEnabled(ID_TOOLBOX_ITEM_1));
-  const int broadcasts = doc.broadcasts;
-  EXPECT_TRUE(view->DoCommand(ID_TOOLBOX_ITEM_1));  // template 1: a button at (30, 40)
-  ASSERT_EQ(systemPage->GetItemCount(false), 1);
-  EXPECT_EQ(systemPage->GetItem(0, false)->GetItemPosition(), (tagPosition{30, 40}));
-  EXPECT_EQ(doc.broadcasts, broadcasts);  // not broadcast
+  ClickAndRelease(ClientOf(1, {630, 470}));
+  ASSERT_TRUE(PumpUntil([&] { return toolbox->GetToolEnabled(tool1); }, 3s));
+  const int items = systemPage->GetItemCount(false);
+  const int broadcasts = updates.broadcasts;
+  ClickTool(toolbox, ID_TOOLBOX_ITEM_1);
+  ASSERT_TRUE(PumpUntil([&] { return systemPage->GetItemCount(false) == items + 1; }, 3s));
+  CItemElement* made = systemPage->GetItem(items, false);
+  EXPECT_EQ(made->GetItemPosition(), source(1)->GetItemPosition());
+  EXPECT_EQ(made->GetElementType(), source(1)->GetElementType());
+  EXPECT_EQ(updates.broadcasts, broadcasts);  // not broadcast
   EXPECT_EQ(view->GetSelectedWidgetType(), WIDGET_BUTTON);
-  EXPECT_TRUE(view->DoCommand(ID_TOOLBOX_ITEM_2));  // template 2: a panel
-  EXPECT_EQ(systemPage->GetItem(1, false)->GetElementType(), ELEMENT_PANEL);
-  EXPECT_FALSE(view->DoCommand(ID_TOOLBOX_ITEM_3));  // no third template: nothing happens
-  EXPECT_EQ(systemPage->GetItemCount(false), 2);
+  ClickTool(toolbox, ID_TOOLBOX_ITEM_3);  // a panel
+  ASSERT_TRUE(PumpUntil([&] { return systemPage->GetItemCount(false) == items + 2; }, 3s));
+  EXPECT_EQ(systemPage->GetItem(items + 1, false)->GetElementType(), ELEMENT_PANEL);
+  EXPECT_EQ(systemPage->GetItem(items + 1, false)->GetItemPosition(), source(3)->GetItemPosition());
 }
 
 TEST_F(PageViewTest, CopyPasteOfItemsAndNoPasteOfPages) {
-  CClipboard clipboard;
-  clipboard.Attach(doc.GetDataManager());
-  view->SetZoomIndex(2);
-  view->ShowPage(pages[0], devices[0]);
-  view->ShowPage(pages[1], devices[0]);
-  view->SelectPage(0, false);
-  Click(ClientOf(0, {25, 45}));
-  Release(ClientOf(0, {25, 45}));
-  ASSERT_TRUE(view->DoCommand(ID_EDIT_COPY));  // copy the button
-  view->SelectPage(1, false);
+  Open(0);
+  Open(1);
+  Zoom(2);
+  MakeCurrent(0);
+  ClickAndRelease(ClientOf(0, {25, 45}));
+  Press('C', true);  // copy the button
+  MakeCurrent(1);
   const int count = pages[1]->GetItemCount(false);
-  EXPECT_TRUE(view->IsCommandEnabled(ID_EDIT_PASTE));
-  EXPECT_TRUE(view->DoCommand(ID_EDIT_PASTE));
+  Press('V', true);
   EXPECT_EQ(pages[1]->GetItemCount(false), count + 1);
-  EXPECT_EQ(doc.lastBroadcastHint, 11);
+  EXPECT_EQ(updates.lastHint, 11);
   EXPECT_EQ(view->GetSelectedWidgetType(), WIDGET_BUTTON);
-  // A page on the clipboard pastes nothing onto the canvas.
-  clipboard.Copy(pages[2]);
-  const int history = doc.GetCommandHistory()->GetCount();
-  EXPECT_FALSE(view->DoCommand(ID_EDIT_PASTE));
-  EXPECT_EQ(doc.GetCommandHistory()->GetCount(), history);
+  // A page on the clipboard, copied in the tree, pastes nothing onto the
+  // canvas.
+  ClickInTree(pages[2]);
+  Press('C', true);
+  MakeCurrent(1);
+  const int history = doc->GetCommandHistory()->GetCount();
+  Press('V', true);
+  EXPECT_EQ(doc->GetCommandHistory()->GetCount(), history);
   EXPECT_EQ(pages[1]->GetItemCount(false), count + 1);
-  clipboard.Detach(doc.GetDataManager());
 }
 
 TEST_F(PageViewTest, PicturesFromFilesGoToTheSelectedButton) {
-  view->SetZoomIndex(2);
-  view->ShowPage(pages[0], devices[0]);
-  Click(ClientOf(0, {25, 45}));
-  Release(ClientOf(0, {25, 45}));
+  Open(0);
+  Zoom(2);
+  ClickAndRelease(ClientOf(0, {25, 45}));
   ASSERT_EQ(view->GetSelectedWidgetType(), WIDGET_BUTTON);
   EXPECT_FALSE(view->IsCommandEnabled(ID_SAVE_NORMAL_PICTURE));  // no normal picture yet
-  const char* home = std::getenv("KP_TEST_HOME");
-  const fs::path dir = fs::path(home ? home : ".");
   const fs::path png = dir / "picture.png";
   {
     wxImage image(32, 24);
@@ -463,7 +501,7 @@ TEST_F(PageViewTest, PicturesFromFilesGoToTheSelectedButton) {
   CButtonElement* button = ButtonOf(0, 0);
   ASSERT_NE(button->GetImageSource(), nullptr);
   EXPECT_EQ(button->GetImageSource()->GetWidth(), 32);
-  EXPECT_EQ(doc.lastBroadcastHint, 7);
+  EXPECT_EQ(updates.lastHint, 7);
   EXPECT_TRUE(view->IsCommandEnabled(ID_SAVE_NORMAL_PICTURE));
   // Saving writes the picture as it is.
   const fs::path out = dir / "saved.png";
@@ -471,165 +509,226 @@ TEST_F(PageViewTest, PicturesFromFilesGoToTheSelectedButton) {
   CImageSource back;
   EXPECT_TRUE(back.LoadFromFile(out));
   EXPECT_EQ(back.GetImageType(), IMAGETYPE_PNG);
-  doc.GetCommandHistory()->Undo();
+  Press('Z', true);
   EXPECT_EQ(button->GetImageSource(), nullptr);
 }
 
+// A button dragged with Alt held carries its action list: dropped on another
+// button it is not recorded in the history but announced to every view.
 TEST_F(PageViewTest, UnrecordedDropLeavesTheHistoryAndIsBroadcast) {
-  view->SetZoomIndex(2);
-  view->ShowPage(pages[0], devices[0]);
-  CButtonElement* source = ButtonOf(0, 0);
+  Open(0);
+  Zoom(2);
   CButtonElement* target = ButtonOf(0, 1);
-  COleDragObject payload;
-  payload.m_operation = DRAG_ACTION_LIST;
-  payload.m_elements.push_back(source);
-  payload.m_sourceWindow = frame;
+  const wxPoint press = ClientOf(0, {30, 50});
   const wxPoint at = ClientOf(0, {130, 50});  // on the second button
-  const int broadcasts = doc.broadcasts;
-  ASSERT_TRUE(view->DoDrop(&payload, {at.x, at.y}));
-  EXPECT_EQ(doc.GetCommandHistory()->GetCount(), 0);
-  EXPECT_EQ(doc.broadcasts, broadcasts + 1);
-  EXPECT_EQ(doc.lastBroadcastHint, 2);
+  const int broadcasts = updates.broadcasts;
+  wxUIActionSimulator sim;
+  sim.KeyDown(WXK_ALT);
+  Pump(50ms);
+  Click(press);
+  const tagDragSeen drag = DragAway(press, {at});
+  sim.KeyUp(WXK_ALT);
+  Pump();
+  EXPECT_EQ(drag.runs, 1);
+  EXPECT_EQ(doc->GetCommandHistory()->GetCount(), 0);
+  EXPECT_EQ(updates.broadcasts, broadcasts + 1);
+  EXPECT_EQ(updates.lastHint, 2);
   EXPECT_EQ(view->GetPageWidget(0)->GetSelectedWidget(),
             view->GetPageWidget(0)->FindWidget(target));
 }
 
+// A keyboard move ends when the user turns to the device tree.
 TEST_F(PageViewTest, DeactivationCommitsTheKeyboardMoveAndDrawsInactive) {
-  view->ShowPage(pages[0], devices[0]);
-  Click(ClientOf(0, {25, 45}));
-  Release(ClientOf(0, {25, 45}));
-  view->OnActivateView(true, false);
+  Open(0);
+  ClickAndRelease(ClientOf(0, {25, 45}));
   EXPECT_FALSE(view->GetCurrentPageWidget()->IsSelectionInactive());
-  ASSERT_TRUE(view->OnArrowKey(canvas::ARROW_LEFT, 3));
-  view->OnActivateView(false, true);
+  KeyDown(WXK_LEFT, 3);
+  EXPECT_TRUE(view->IsKeyboardMovePending());
+  ClickInTree(devices[1]);
+  KeyUp(WXK_LEFT);
   EXPECT_FALSE(view->IsKeyboardMovePending());
-  EXPECT_EQ(doc.GetCommandHistory()->GetCount(), 1);
+  EXPECT_EQ(doc->GetCommandHistory()->GetCount(), 1);
   EXPECT_EQ(ButtonOf(0, 0)->GetPosition(), (tagPosition{14, 40}));
   EXPECT_TRUE(view->GetCurrentPageWidget()->IsSelectionInactive());
   EXPECT_EQ(view->GetStatusPosition(), "");
 }
 
+// Presses that would take the button off the page are refused; it stays
+// where it still meets the page.
 TEST_F(PageViewTest, ArrowMoveThatWouldLeaveThePageIsRefused) {
-  view->ShowPage(pages[0], devices[0]);
-  Click(ClientOf(0, {25, 45}));
-  Release(ClientOf(0, {25, 45}));
-  EXPECT_FALSE(view->OnArrowKey(canvas::ARROW_LEFT, 200));  // would end left of the frame
-  EXPECT_FALSE(view->IsKeyboardMovePending());
-  EXPECT_TRUE(view->OnArrowKey(canvas::ARROW_LEFT, 5));
+  Open(0);
+  ClickAndRelease(ClientOf(0, {25, 45}));
+  CWidget* widget = view->GetCurrentPageWidget()->GetSelectedWidget();
+  ASSERT_NE(widget, nullptr);
+  int lastX = widget->GetScreenPos().x;
+  int moves = 0;
+  for (int i = 0; i < 60; ++i) {
+    Key(WXK_LEFT);
+    if (widget->GetScreenPos().x != lastX) ++moves;
+    lastX = widget->GetScreenPos().x;
+  }
+  EXPECT_GT(moves, 0);
+  EXPECT_LT(moves, 60);  // the last presses were refused
+  const tagCanvasRect frame = view->GetCurrentPageWidget()->GetFrameRect();
+  EXPECT_GT(widget->GetScreenPos().x + widget->GetRect().width, frame.x);
+  // Back to the right is taken again.
+  Key(WXK_RIGHT);
+  EXPECT_NE(widget->GetScreenPos().x, lastX);
 }
 
 TEST_F(PageViewTest, ContextMenusFollowWhatLiesUnderThePoint) {
-  view->SetZoomIndex(2);
-  view->ShowPage(pages[0], devices[0]);
-  view->ShowPage(pages[1], devices[0]);
-  view->SelectPage(0, false);
+  ASSERT_TRUE(CEditorRegistryWrite("Show Button Icons", 0));
+  Open(0);
+  Open(1);
+  Zoom(2);
+  // What the clipboard holds is no item: a page copied in the tree.
+  ClickInTree(pages[2]);
+  Press('C', true);
+  MakeCurrent(0);
   // Outside the pages: the view menu with the current zoom checked.
-  std::unique_ptr<wxMenu> menu = view->BuildContextMenu({5, 5});
-  ASSERT_TRUE(menu);
-  EXPECT_TRUE(menu->IsEnabled(canvas::ToMenuId(ID_CLOSE_ALL_PAGES)));
-  EXPECT_TRUE(menu->IsChecked(canvas::ToMenuId(ID_ZOOM_100)));
-  EXPECT_FALSE(menu->IsChecked(canvas::ToMenuId(ID_ZOOM_50)));
+  ASSERT_TRUE(ScrollIntoView(0));
+  {
+    CPopupChoice menu(view, 0);
+    RightClick({5, 5});
+    ASSERT_EQ(menu.popups, 1);
+    EXPECT_TRUE(menu.IsEnabled(ID_CLOSE_ALL_PAGES));
+    EXPECT_TRUE(menu.IsChecked(ID_ZOOM_100));
+    EXPECT_FALSE(menu.IsChecked(ID_ZOOM_50));
+  }
   // On a button of the other page: that page becomes current, the button
   // selected; without pictures nothing can be saved.
-  const wxPoint onButton = ClientOf(1, {130, 50});
-  menu = view->BuildContextMenu({onButton.x, onButton.y});
-  ASSERT_TRUE(menu);
-  EXPECT_EQ(view->GetCurrentPage(), 1);
-  EXPECT_EQ(view->GetSelectedWidgetType(), WIDGET_BUTTON);
-  EXPECT_FALSE(menu->IsEnabled(canvas::ToMenuId(ID_SAVE_NORMAL_PICTURE)));
-  EXPECT_FALSE(menu->IsEnabled(canvas::ToMenuId(ID_SAVE_PRESSED_PICTURE)));
-  EXPECT_FALSE(menu->IsEnabled(canvas::ToMenuId(ID_EDIT_PASTE)));  // empty clipboard
-  EXPECT_FALSE(menu->IsEnabled(canvas::ToMenuId(ID_BRING_TO_FRONT)));  // the last item cannot come forward
-  EXPECT_TRUE(menu->IsEnabled(canvas::ToMenuId(ID_SEND_TO_BACK)));
-  EXPECT_TRUE(menu->IsChecked(canvas::ToMenuId(ID_HIDE_ACTION_ICONS)));  // icons shown: bit 0 clear
+  ASSERT_TRUE(ScrollIntoView(1));
+  {
+    CPopupChoice menu(view, 0);
+    RightClick(ClientOf(1, {130, 50}));
+    ASSERT_EQ(menu.popups, 1);
+    EXPECT_EQ(view->GetCurrentPage(), 1);
+    EXPECT_EQ(view->GetSelectedWidgetType(), WIDGET_BUTTON);
+    EXPECT_FALSE(menu.IsEnabled(ID_SAVE_NORMAL_PICTURE));
+    EXPECT_FALSE(menu.IsEnabled(ID_SAVE_PRESSED_PICTURE));
+    EXPECT_FALSE(menu.IsEnabled(ID_EDIT_PASTE));  // no item on the clipboard
+    EXPECT_FALSE(menu.IsEnabled(ID_BRING_TO_FRONT));  // the last item cannot come forward
+    EXPECT_TRUE(menu.IsEnabled(ID_SEND_TO_BACK));
+    EXPECT_TRUE(menu.IsChecked(ID_HIDE_ACTION_ICONS));  // icons shown: bit 0 clear
+  }
   // On the background: the selection goes, inserts are offered.
-  const wxPoint background = ClientOf(1, {400, 400});
-  menu = view->BuildContextMenu({background.x, background.y});
-  ASSERT_TRUE(menu);
-  EXPECT_EQ(view->GetSelectedWidgetType(), CANVASKIND_PAGE);
-  EXPECT_TRUE(menu->IsEnabled(canvas::ToMenuId(ID_INSERT_BUTTON)));
-  EXPECT_FALSE(menu->IsEnabled(canvas::ToMenuId(ID_EDIT_CUT)));
+  const wxPoint background = ClientOf(1, {400, 250});
+  {
+    CPopupChoice menu(view, 0);
+    RightClick(background);
+    ASSERT_EQ(menu.popups, 1);
+    EXPECT_EQ(view->GetSelectedWidgetType(), CANVASKIND_PAGE);
+    EXPECT_TRUE(menu.IsEnabled(ID_INSERT_BUTTON));
+    EXPECT_FALSE(menu.IsEnabled(ID_EDIT_CUT));
+  }
   // A multiple selection offers spreading only from three members on.
-  view->DoCommand(ID_SELECT_ALL);
+  Press('A', true);
   ASSERT_EQ(view->GetSelectedWidgetType(), WIDGET_MULSEL);
-  const wxPoint member = ClientOf(1, {30, 50});
-  menu = view->BuildContextMenu({member.x, member.y});
-  ASSERT_TRUE(menu);
-  EXPECT_FALSE(menu->IsEnabled(canvas::ToMenuId(ID_SPREAD_TOP_TO_BOTTOM)));
-  EXPECT_TRUE(menu->IsEnabled(canvas::ToMenuId(ID_GROUP)));
+  {
+    CPopupChoice menu(view, 0);
+    RightClick(ClientOf(1, {30, 50}));
+    ASSERT_EQ(menu.popups, 1);
+    EXPECT_FALSE(menu.IsEnabled(ID_SPREAD_TOP_TO_BOTTOM));
+    EXPECT_TRUE(menu.IsEnabled(ID_GROUP));
+  }
   // DOT and POT pages show no menu on their background.
   pages[1]->SetPageType(PAGETYPE_DOT);
-  EXPECT_FALSE(view->BuildContextMenu({background.x, background.y}));
+  {
+    CPopupChoice menu(view, 0);
+    RightClick(background);
+    EXPECT_EQ(menu.popups, 0);
+  }
   pages[1]->SetPageType(PAGETYPE_NORMAL);
 }
 
 TEST_F(PageViewTest, MarkerAndFeedbackArePainted) {
-  view->SetZoomIndex(2);
-  for (int i = 0; i < 2; ++i) view->ShowPage(pages[i], devices[0]);
-  // A page dragged by its title shows the red insert marker in the gap.
-  COleDragObject pageDrag;
-  pageDrag.m_operation = 23;
-  pageDrag.m_sourceWindow = static_cast<wxWindow*>(view);
-  const canvas::tagCanvasPoint slot = view->GetSlotPosition(1);
-  const canvas::tagCanvasPoint at = view->LogicalToClient({slot.x + 5, slot.y + 50});
-  view->DoDragEnter(&pageDrag, {at.x, at.y});
-  ASSERT_EQ(view->GetInsertMarker(), 1);
-  const canvas::tagCanvasRect marker = view->GetInsertMarkerRect(1);
-  wxImage image;
-  ASSERT_TRUE(view->RenderToImage({marker.x - 2, marker.y, 6, 20}, image));
-  EXPECT_EQ(image.GetRed(2, 10), 255);
-  EXPECT_EQ(image.GetGreen(2, 10), 0);
-  EXPECT_EQ(image.GetRed(3, 10), 255);
-  EXPECT_NE(image.GetGreen(0, 10), 0);  // outside the two marker columns
-  view->DoDragLeave();
-  EXPECT_EQ(view->GetInsertMarker(), -1);
-
   // A button moved over the canvas is drawn at the feedback position.
+  Open(0);
+  Zoom(2);
   CPageWidget* page = view->GetPageWidget(0);
   CWidget* button = page->GetChild(0);
-  COleDragObject move;
-  move.m_operation = DRAG_MOVE_BUTTON;
-  move.m_elements.push_back(button->GetElement());
-  move.Set(static_cast<wxWindow*>(view), page->GetPage(), button, 0, 0, 2);
-  const wxPoint over = ClientOf(0, {300, 300});
-  view->DoDragEnter(&move, {over.x, over.y});
-  ASSERT_EQ(view->GetFeedbackWidget(), button);
-  const canvas::tagCanvasRect feedback = view->GetFeedbackRect();
-  EXPECT_EQ(feedback.width, 60);
-  ASSERT_TRUE(view->RenderToImage(feedback, image));
-  EXPECT_LT(image.GetRed(feedback.width / 2, 5), 64);  // the dark button face
-  view->DoDragLeave();
+  const wxPoint press = ClientOf(0, {30, 50});
+  Click(press);
+  bool feedbackSeen = false;
+  DragAway(press, {ClientOf(0, {300, 300})}, [&] {
+    ASSERT_EQ(view->GetFeedbackWidget(), button);
+    const canvas::tagCanvasRect feedback = view->GetFeedbackRect();
+    EXPECT_EQ(feedback.width, 60);
+    wxImage image;
+    ASSERT_TRUE(view->RenderToImage(feedback, image));
+    EXPECT_LT(image.GetRed(feedback.width / 2, 5), 64);  // the dark button face
+    feedbackSeen = true;
+  }, false);
+  EXPECT_TRUE(feedbackSeen);
   EXPECT_EQ(view->GetFeedbackWidget(), nullptr);
+  EXPECT_EQ(ButtonOf(0, 0)->GetPosition(), (tagPosition{20, 40}));  // given up
+
+  // A page dragged by its title shows the red insert marker in the gap.
+  Zoom(1);
+  Open(1);
+  Open(2);
+  ASSERT_EQ(view->GetCurrentPage(), 2);
+  const tagCanvasRect title = view->GetPageWidget(2)->GetTitleRect();
+  const canvas::tagCanvasPoint from = view->LogicalToClient({title.x + 20, title.y + 5});
+  const canvas::tagCanvasPoint slot = view->GetSlotPosition(1);
+  const canvas::tagCanvasPoint at = view->LogicalToClient({slot.x + 5, slot.y + 50});
+  Click({from.x, from.y});
+  bool markerSeen = false;
+  DragAway({from.x, from.y}, {{at.x, at.y}}, [&] {
+    ASSERT_EQ(view->GetInsertMarker(), 1);
+    const canvas::tagCanvasRect marker = view->GetInsertMarkerRect(1);
+    wxImage image;
+    ASSERT_TRUE(view->RenderToImage({marker.x - 2, marker.y, 6, 20}, image));
+    EXPECT_EQ(image.GetRed(2, 10), 255);
+    EXPECT_EQ(image.GetGreen(2, 10), 0);
+    EXPECT_EQ(image.GetRed(3, 10), 255);
+    EXPECT_NE(image.GetGreen(0, 10), 0);  // outside the two marker columns
+    markerSeen = true;
+  }, false);
+  EXPECT_TRUE(markerSeen);
+  EXPECT_EQ(view->GetInsertMarker(), -1);
 }
 
 TEST_F(PageViewTest, ActionIconToggleAndCloseAll) {
   ASSERT_TRUE(CEditorRegistryWrite("Show Button Icons", 6));
-  EXPECT_TRUE(view->DoCommand(ID_HIDE_ACTION_ICONS));
-  EXPECT_EQ(CEditorRegistry::GetRegistryValue("Show Button Icons"), 7u);
-  EXPECT_TRUE(view->DoCommand(ID_HIDE_ACTION_ICONS));
-  EXPECT_EQ(CEditorRegistry::GetRegistryValue("Show Button Icons"), 6u);
+  Open(0);
+  for (std::uint32_t expected : {7u, 6u}) {
+    CPopupChoice menu(view, ID_HIDE_ACTION_ICONS);
+    RightClick(ClientOf(0, {30, 50}));
+    ASSERT_EQ(menu.popups, 1);
+    EXPECT_TRUE(PumpUntil([&] { return CEditorRegistry::GetRegistryValue("Show Button Icons") == expected; }, 3s))
+        << CEditorRegistry::GetRegistryValue("Show Button Icons");
+  }
   ASSERT_TRUE(CEditorRegistryWrite("Show Button Icons", 0));
 
-  EXPECT_FALSE(view->DoCommand(ID_CLOSE_ALL_PAGES));  // nothing shown
-  view->ShowPage(pages[0], devices[0]);
-  view->ShowPage(pages[1], devices[0]);
-  EXPECT_TRUE(view->DoCommand(ID_CLOSE_ALL_PAGES));
-  EXPECT_EQ(view->GetPageCount(), 0);
+  Open(1);
+  {
+    CPopupChoice menu(view, ID_CLOSE_ALL_PAGES);
+    RightClick({5, 5});
+    ASSERT_EQ(menu.popups, 1);
+    EXPECT_TRUE(menu.enabled);
+  }
+  EXPECT_TRUE(PumpUntil([&] { return view->GetPageCount() == 0; }, 3s));
   EXPECT_EQ(view->GetCurrentPage(), -1);
   EXPECT_EQ(view->GetStatusPosition(), "");
+  // With nothing shown there is nothing to close.
+  {
+    CPopupChoice menu(view, ID_CLOSE_ALL_PAGES);
+    RightClick({5, 5});
+    ASSERT_EQ(menu.popups, 1);
+    EXPECT_FALSE(menu.enabled);
+  }
 }
 
 void SaveArtifact(const wxImage& image, const std::string& name) {
-  const char* home = std::getenv("KP_TEST_HOME");
-  fs::path dir = fs::path(home ? home : ".") / "artifacts";
-  fs::create_directories(dir);
-  ASSERT_TRUE(image.SaveFile((dir / name).string(), wxBITMAP_TYPE_PNG));
+  fs::create_directories(g_artifacts);
+  ASSERT_TRUE(image.SaveFile((g_artifacts / name).string(), wxBITMAP_TYPE_PNG));
 }
 
 TEST_F(PageViewTest, ScreenshotsAtZoomOneAndFour) {
-  view->ShowPage(pages[0], devices[0]);
+  Open(0);
   for (int zoom : {2, 5}) {
-    view->SetZoomIndex(zoom);
+    Zoom(zoom);
     CPageWidget* page = view->GetPageWidget(0);
     const tagCanvasRect r = page->GetRect();
     wxImage image;
@@ -643,6 +742,7 @@ TEST_F(PageViewTest, ScreenshotsAtZoomOneAndFour) {
               std::make_tuple(px[band * 3], px[band * 3 + 1], px[band * 3 + 2]));
     SaveArtifact(image, zoom == 2 ? "canvas-zoom1.png" : "canvas-zoom4.png");
   }
+  Shot("canvas-zoom4-screen");
 }
 
 // Labels are code-page bytes; one holding a byte Windows-1252 leaves
@@ -650,8 +750,8 @@ TEST_F(PageViewTest, ScreenshotsAtZoomOneAndFour) {
 TEST_F(PageViewTest, LabelsWithUndefinedCodePageBytesAreDrawn) {
   ButtonOf(0, 0)->SetLabel("WW\x81\x9D");
   ButtonOf(0, 1)->SetLabel("");
-  view->SetZoomIndex(2);
-  view->ShowPage(pages[0], devices[0]);
+  Open(0);
+  Zoom(2);
   CPageWidget* page = view->GetPageWidget(0);
   ASSERT_NE(page, nullptr);
   auto* labelled = dynamic_cast<CItemWidget*>(page->GetChild(0));
@@ -680,3 +780,10 @@ TEST_F(PageViewTest, LabelsWithUndefinedCodePageBytesAreDrawn) {
 }
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  editorgui::tagProgram program;
+  program.name = "editor_canvas_gui_test";
+  program.home = "/tmp/editor_canvas_gui_test";
+  return editorgui::Main(argc, argv, program);
+}

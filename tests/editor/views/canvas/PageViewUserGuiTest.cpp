@@ -1,6 +1,6 @@
 // The canvas's commands reached the way a user reaches them: the context
 // menu popped up by a right-click or the menu key, with an item chosen in
-// it, and the keyboard. Each command changes the model and Undo restores it;
+// it from the keyboard, and the command keys. Each command changes the model and Undo restores it;
 // a command the table disables does nothing.
 #include <gtest/gtest.h>
 
@@ -11,95 +11,37 @@ using namespace canvas_test;
 
 namespace {
 
-// Plays the user's choice in the canvas's context menu: the menu the canvas
-// pops up is looked at, and the chosen item's command event goes to the
-// window as the toolkit's menu sends it (whether the item is enabled or
-// not, so that a disabled command is seen doing nothing).
-class CMenuChoice {
- public:
-  explicit CMenuChoice(int command) {
-    SetCanvasPopupRunner([this, command](wxWindow& window, wxMenu& menu, wxPoint client) {
-      ++popups;
-      at = client;
-      wxMenuItem* item = menu.FindItem(canvas::ToMenuId(command));
-      present = item != nullptr;
-      enabled = item && item->IsEnabled();
-      if (!item) return;
-      wxCommandEvent event(wxEVT_MENU, item->GetId());
-      event.SetEventObject(&menu);
-      if (item->IsCheckable()) event.SetInt(item->IsChecked() ? 0 : 1);
-      window.HandleWindowEvent(event);
-    });
-  }
-  ~CMenuChoice() { SetCanvasPopupRunner(nullptr); }
-  CMenuChoice(const CMenuChoice&) = delete;
-  CMenuChoice& operator=(const CMenuChoice&) = delete;
-
-  int popups = 0;
-  wxPoint at;
-  bool present = false;
-  bool enabled = false;
-};
-
 class PageViewUserTest : public PageViewTest {
  protected:
   void SetUp() override {
     PageViewTest::SetUp();
-    if (!view) return;
-    clipboard.Attach(doc.GetDataManager());
-    view->SetZoomIndex(2);
-    view->ShowPage(pages[0], devices[0]);
-    view->ShowPage(pages[1], devices[0]);
-    view->SelectPage(0, false);
-  }
-  void TearDown() override {
-    if (view) clipboard.Detach(doc.GetDataManager());
-    PageViewTest::TearDown();
+    if (HasFatalFailure()) return;
+    Open(0);
+    Open(1);
+    Zoom(2);
+    MakeCurrent(0);
   }
   // A command that acts changes the model with one history step, and Undo
   // brings the model back; one that may not act changes nothing.
   void ExpectChangeThenUndo(bool changes, const std::string& before, int history) {
     if (changes) {
       EXPECT_NE(Model(), before);
-      EXPECT_EQ(doc.GetCommandHistory()->GetDoneCount(), history + 1);
-      doc.GetCommandHistory()->Undo();
+      EXPECT_EQ(doc->GetCommandHistory()->GetDoneCount(), history + 1);
+      Press('Z', true);
     } else {
-      EXPECT_EQ(doc.GetCommandHistory()->GetDoneCount(), history);
+      EXPECT_EQ(doc->GetCommandHistory()->GetDoneCount(), history);
     }
     EXPECT_EQ(Model(), before);
   }
-  // A right-click at a client point: the toolkit's context menu event with
-  // the pointer's screen position (after the press that selects).
-  void RightClick(wxPoint client) {
-    wxContextMenuEvent event(wxEVT_CONTEXT_MENU, view->GetId(), view->ClientToScreen(client));
-    event.SetEventObject(view);
-    view->GetEventHandler()->ProcessEvent(event);
-  }
-  // The menu key (or Shift+F10): the event carries no position.
-  void MenuKey() {
-    wxContextMenuEvent event(wxEVT_CONTEXT_MENU, view->GetId(), wxDefaultPosition);
-    event.SetEventObject(view);
-    view->GetEventHandler()->ProcessEvent(event);
-  }
-  void Press(int code, bool control = false, bool shift = false) {
-    wxKeyEvent down = Key(wxEVT_KEY_DOWN, code);
-    down.m_controlDown = control;
-    down.m_shiftDown = shift;
-    down.SetEventObject(view);
-    view->GetEventHandler()->ProcessEvent(down);
-    wxKeyEvent up = Key(wxEVT_KEY_UP, code);
-    up.SetEventObject(view);
-    view->GetEventHandler()->ProcessEvent(up);
-  }
+  // The menu key: the menu opens at the selection.
+  void MenuKey() { Key(WXK_MENU); }
   void SelectNothing() {
     const wxPoint background = ClientOf(0, {400, 400});
-    Click(background);
-    Release(background);
+    ClickAndRelease(background);
   }
   void SelectButton(int index) {
     const wxPoint at = ClientOf(0, {30 + 100 * index, 50});
-    Click(at);
-    Release(at);
+    ClickAndRelease(at);
   }
   // What the model shows of page 0: its items in z-order with kind and
   // position.
@@ -115,8 +57,6 @@ class PageViewUserTest : public PageViewTest {
     }
     return out;
   }
-
-  CClipboard clipboard;
 };
 
 // The menu: what is selected before the right-click, where it lands, the
@@ -141,7 +81,7 @@ TEST_F(PageViewUserTest, ContextMenuCommandsChangeTheModelAndUndoRestoresIt) {
       {"centre vertically", BUTTON0, {30, 50}, ID_CENTRE_VERTICALLY, true},
       {"group", ALL, {30, 50}, ID_GROUP, true},
       {"ungroup", GROUPED, {30, 50}, ID_UNGROUP, true},
-      {"paste with an empty clipboard", NOTHING, {400, 400}, ID_EDIT_PASTE, false},
+      {"paste with a page on the clipboard", NOTHING, {400, 400}, ID_EDIT_PASTE, false},
       {"cut", BUTTON0, {30, 50}, ID_EDIT_CUT, true},
       {"paste what was cut", NOTHING, {400, 400}, ID_EDIT_PASTE, true},
       {"delete", BUTTON1, {130, 50}, ID_EDIT_DELETE, true},
@@ -150,19 +90,26 @@ TEST_F(PageViewUserTest, ContextMenuCommandsChangeTheModelAndUndoRestoresIt) {
       {"insert a button", NOTHING, {400, 400}, ID_INSERT_BUTTON, true},
       {"insert a panel", NOTHING, {400, 400}, ID_INSERT_PANEL, true},
   };
+  // The clipboard starts with no item on it: a page copied in the tree.
+  ClickInTree(pages[2]);
+  Press('C', true);
+  MakeCurrent(0);
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     SelectNothing();
     if (r.before == GROUPED) {
       Press('A', true);
-      ASSERT_TRUE(view->DoCommand(ID_GROUP));
+      CPopupChoice group(view, ID_GROUP);
+      RightClick(ClientOf(0, {30, 50}));
+      ASSERT_EQ(group.popups, 1);
+      ASSERT_TRUE(group.enabled);
     }
     const std::string before = Model();
-    const int history = doc.GetCommandHistory()->GetDoneCount();
+    const int history = doc->GetCommandHistory()->GetDoneCount();
     if (r.before == BUTTON0 || r.before == BUTTON1) SelectButton(r.before == BUTTON0 ? 0 : 1);
     if (r.before == ALL) Press('A', true);
     {
-      CMenuChoice choice(r.command);
+      CPopupChoice choice(view, r.command);
       RightClick(ClientOf(0, r.click));
       ASSERT_EQ(choice.popups, 1);
       EXPECT_TRUE(choice.present);
@@ -174,7 +121,7 @@ TEST_F(PageViewUserTest, ContextMenuCommandsChangeTheModelAndUndoRestoresIt) {
     CPageWidget* page = view->GetPageWidget(0);
     EXPECT_EQ(page->GetChildCount() - (page->IsMultiSelection() ? 1 : 0),
               pages[0]->GetItemCount(false));
-    if (r.before == GROUPED) doc.GetCommandHistory()->Undo();
+    if (r.before == GROUPED) Press('Z', true);
     ASSERT_EQ(Model(), "3:B0@20,40 3:B1@120,40 ");
   }
 }
@@ -182,26 +129,27 @@ TEST_F(PageViewUserTest, ContextMenuCommandsChangeTheModelAndUndoRestoresIt) {
 TEST_F(PageViewUserTest, MenuKeyOpensTheMenuAtTheSelectionAndCopyThenPasteAddsAnItem) {
   SelectButton(0);
   {
-    CMenuChoice choice(ID_EDIT_COPY);
+    CPopupChoice choice(view, ID_EDIT_COPY);
     MenuKey();
     ASSERT_EQ(choice.popups, 1);
     EXPECT_TRUE(choice.enabled);
     // The menu stands at the selected button's corner inside the page.
-    const wxPoint corner = ClientOf(0, {20, 40});
-    EXPECT_NEAR(choice.at.x, corner.x, 1);
-    EXPECT_NEAR(choice.at.y, corner.y, 1);
+    const wxPoint corner = view->ClientToScreen(ClientOf(0, {20, 40}));
+    EXPECT_NEAR(choice.screenAt.x, corner.x, 2);
+    EXPECT_NEAR(choice.screenAt.y, corner.y, 2);
   }
-  EXPECT_EQ(doc.GetCommandHistory()->GetDoneCount(), 0);  // a copy changes nothing
+  EXPECT_EQ(doc->GetCommandHistory()->GetDoneCount(), 0);  // a copy changes nothing
   // Paste on the other page's background.
   const int count = pages[1]->GetItemCount(false);
   {
-    CMenuChoice choice(ID_EDIT_PASTE);
-    RightClick(ClientOf(1, {400, 400}));
+    ASSERT_TRUE(ScrollIntoView(1));
+    CPopupChoice choice(view, ID_EDIT_PASTE);
+    RightClick(ClientOf(1, {400, 250}));
     EXPECT_EQ(view->GetCurrentPage(), 1);
     EXPECT_TRUE(choice.enabled);
   }
   EXPECT_EQ(pages[1]->GetItemCount(false), count + 1);
-  doc.GetCommandHistory()->Undo();
+  Press('Z', true);
   EXPECT_EQ(pages[1]->GetItemCount(false), count);
 }
 
@@ -214,7 +162,7 @@ TEST_F(PageViewUserTest, KeysRunTheirCommandsAndDisabledOnesDoNothing) {
     bool changes;
   };
   const Row rows[] = {
-      {"Ctrl+V with an empty clipboard", false, 'V', true, false, false},
+      {"Ctrl+V with a page on the clipboard", false, 'V', true, false, false},
       {"Delete", true, WXK_DELETE, false, false, true},
       {"Delete with nothing selected", false, WXK_DELETE, false, false, false},
       {"Shift+Delete cuts", true, WXK_DELETE, false, true, true},
@@ -225,10 +173,14 @@ TEST_F(PageViewUserTest, KeysRunTheirCommandsAndDisabledOnesDoNothing) {
       {"Down arrow with nothing selected", false, WXK_DOWN, false, false, false},
       {"a plain letter", true, 'X', false, false, false},
   };
+  // The clipboard starts with no item on it: a page copied in the tree.
+  ClickInTree(pages[2]);
+  Press('C', true);
+  MakeCurrent(0);
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     const std::string before = Model();
-    const int history = doc.GetCommandHistory()->GetDoneCount();
+    const int history = doc->GetCommandHistory()->GetDoneCount();
     if (r.selectButton) {
       SelectButton(0);
     } else {
@@ -244,25 +196,25 @@ TEST_F(PageViewUserTest, CtrlASelectsAllThenDeleteAndCtrlCCtrlVCopy) {
   EXPECT_EQ(view->GetSelectedWidgetType(), WIDGET_MULSEL);
   Press(WXK_DELETE);
   EXPECT_EQ(pages[0]->GetItemCount(false), 0);
-  EXPECT_EQ(doc.lastBroadcastHint, HINT_MULSEL_DELETED);
-  doc.GetCommandHistory()->Undo();
+  EXPECT_EQ(updates.lastHint, HINT_MULSEL_DELETED);
+  Press('Z', true);
   EXPECT_EQ(Model(), "3:B0@20,40 3:B1@120,40 ");
 
   SelectNothing();
   SelectButton(1);
   ASSERT_EQ(view->GetSelectedWidgetType(), WIDGET_BUTTON);
-  const int done = doc.GetCommandHistory()->GetDoneCount();
+  const int done = doc->GetCommandHistory()->GetDoneCount();
   Press('C', true);
-  EXPECT_EQ(doc.GetCommandHistory()->GetDoneCount(), done);  // the copy records nothing
-  view->SelectPage(1, false);
+  EXPECT_EQ(doc->GetCommandHistory()->GetDoneCount(), done);  // the copy records nothing
+  MakeCurrent(1);
   const int count = pages[1]->GetItemCount(false);
   Press('V', true);
   EXPECT_EQ(pages[1]->GetItemCount(false), count + 1);
   EXPECT_EQ(view->GetSelectedWidgetType(), WIDGET_BUTTON);
   Press(WXK_INSERT, false, true);  // Shift+Insert pastes too
   EXPECT_EQ(pages[1]->GetItemCount(false), count + 2);
-  doc.GetCommandHistory()->Undo();
-  doc.GetCommandHistory()->Undo();
+  Press('Z', true);
+  Press('Z', true);
   EXPECT_EQ(pages[1]->GetItemCount(false), count);
 }
 
