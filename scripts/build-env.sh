@@ -20,3 +20,48 @@ kp_generator() {
     echo "-G Ninja"
   fi
 }
+
+# The options of the trees that scripts/test builds (one list each, so that
+# the scripts configure a tree the same way and a second configure is seen
+# to be the same). The test trees keep line tables only (-g1): all that a
+# sanitizer's stack trace shows.
+kp_test_options=(-DCMAKE_BUILD_TYPE=Debug -DKP_SANITIZE=ON -DKP_BUILD_TESTS=ON
+                 -DKP_BUILD_BENCH=OFF -DKP_MODULES=all -DKP_DEBUG_INFO=lines)
+kp_release_options=(-DCMAKE_BUILD_TYPE=Release -DKP_SANITIZE=OFF -DKP_BUILD_TESTS=ON
+                    -DKP_BUILD_BENCH=ON -DKP_MODULES=all)
+kp_tsan_options=(-DCMAKE_BUILD_TYPE=Debug -DKP_TSAN=ON -DKP_SANITIZE=OFF -DKP_BUILD_TESTS=ON
+                 -DKP_BUILD_BENCH=OFF -DKP_MODULES=all -DKP_DEBUG_INFO=lines)
+# (built with clang: CC=clang CXX=clang++)
+kp_fuzz_options=(-DCMAKE_BUILD_TYPE=Debug -DKP_SANITIZE=ON -DKP_FUZZ=ON -DKP_BUILD_TESTS=OFF
+                 -DKP_BUILD_BENCH=OFF "-DKP_MODULES=${KP_MODULES:-all}" -DKP_DEBUG_INFO=lines)
+
+# kp_configure BUILD -DNAME=VALUE...: configures the tree BUILD from the
+# source root with these options, unless its cache holds every one of them
+# already. A configured tree re-runs CMake by itself when a CMakeLists.txt
+# or a file it includes changes, so configuring it again with the same
+# options only costs time: a second run of the test command skips it.
+kp_configure() {
+  local build="$1"
+  shift
+  local cache="$build/CMakeCache.txt" arg name value same=1
+  if [ -f "$cache" ] && { [ -f "$build/build.ninja" ] || [ -f "$build/Makefile" ]; }; then
+    for arg in "$@"; do
+      case "$arg" in
+        -D*=*)
+          name="${arg#-D}"; name="${name%%=*}"; name="${name%%:*}"
+          value="${arg#*=}"
+          awk -v n="$name" -v v="$value" '
+            { i = index($0, "="); k = substr($0, 1, i - 1); sub(/:.*/, "", k) }
+            k == n && substr($0, i + 1) == v { found = 1 }
+            END { exit !found }' "$cache" || same=0
+          ;;
+        *) same=0 ;;
+      esac
+    done
+  else
+    same=0
+  fi
+  [ "$same" = 1 ] && return 0
+  # shellcheck disable=SC2046
+  cmake -S "$root" -B "$build" $(kp_generator "$build") "$@"
+}
