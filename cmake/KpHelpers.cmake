@@ -89,7 +89,8 @@ set(KP_OWN_DISPLAY_LAUNCHER sh ${CMAKE_SOURCE_DIR}/tests/with-own-display.sh)
 #    tests that build on the ones before them: a filter keeps a whole story.
 # COST is the seconds one ctest test of the program takes: ctest starts the
 # most costly tests first (until its own timings of an earlier run take
-# over).
+# over). A GUI test without one counts 30 seconds, so that GUI tests, which
+# take the longest, start before the others.
 function(kp_add_test)
   cmake_parse_arguments(T "GUI" "NAME;SHARDS;COST" "SOURCES;LIBS;PARTS" ${ARGN})
   if(NOT KP_BUILD_TESTS)
@@ -165,6 +166,8 @@ function(kp_add_test)
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600)
     if(T_COST)
       set_tests_properties(${name} PROPERTIES COST ${T_COST})
+    elseif(T_GUI)
+      set_tests_properties(${name} PROPERTIES COST 30)
     endif()
     if(T_GUI)
       if(KP_OWN_DISPLAY)
