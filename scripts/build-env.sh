@@ -43,25 +43,22 @@ kp_fuzz_options=(-DCMAKE_BUILD_TYPE=Debug -DKP_SANITIZE=ON -DKP_FUZZ=ON -DKP_BUI
 kp_configure() {
   local build="$1"
   shift
-  local cache="$build/CMakeCache.txt" arg name value same=1
-  if [ -f "$cache" ] && { [ -f "$build/build.ninja" ] || [ -f "$build/Makefile" ]; }; then
-    for arg in "$@"; do
-      case "$arg" in
-        -D*=*)
-          name="${arg#-D}"; name="${name%%=*}"; name="${name%%:*}"
-          value="${arg#*=}"
-          awk -v n="$name" -v v="$value" '
-            { i = index($0, "="); k = substr($0, 1, i - 1); sub(/:.*/, "", k) }
-            k == n && substr($0, i + 1) == v { found = 1 }
-            END { exit !found }' "$cache" || same=0
-          ;;
-        *) same=0 ;;
-      esac
-    done
-  else
-    same=0
+  local cache="$build/CMakeCache.txt"
+  if [ -f "$cache" ] && { [ -f "$build/build.ninja" ] || [ -f "$build/Makefile" ]; } &&
+     printf '%s\n' "$@" | awk '
+       # The options: NAME=VALUE (NAME:TYPE=VALUE too) after -D; anything
+       # else cannot be checked, so the tree is configured.
+       FNR == NR {
+         if (substr($0, 1, 2) != "-D" || index($0, "=") == 0) { other = 1; next }
+         i = index($0, "="); k = substr($0, 3, i - 3); sub(/:.*/, "", k)
+         want[k] = substr($0, i + 1); n++
+         next
+       }
+       { i = index($0, "="); k = substr($0, 1, i - 1); sub(/:.*/, "", k) }
+       (k in want) && substr($0, i + 1) == want[k] && !(k in seen) { seen[k] = 1; found++ }
+       END { exit !(!other && found == n) }' - "$cache"; then
+    return 0
   fi
-  [ "$same" = 1 ] && return 0
   # shellcheck disable=SC2046
   cmake -S "$root" -B "$build" $(kp_generator "$build") "$@"
 }
