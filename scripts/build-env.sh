@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2034  # sourced: the scripts use what it sets
 # Sourced by scripts/test, scripts/tsan and scripts/fuzz (with $root set):
 # the compiler cache, the parallel jobs and the generator they share.
 
