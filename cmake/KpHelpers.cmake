@@ -72,11 +72,27 @@ set(KP_TEST_ENV
 option(KP_OWN_DISPLAY "Run each GUI test on a virtual X display of its own (Xvfb)" ON)
 set(KP_OWN_DISPLAY_LAUNCHER sh ${CMAKE_SOURCE_DIR}/tests/with-own-display.sh)
 
-# kp_add_test(NAME name SOURCES ... [LIBS ...] [GUI])
+# kp_add_test(NAME name SOURCES ... [LIBS ...] [GUI] [COST seconds]
+#             [SHARDS n | PARTS filter...])
 # One GoogleTest executable, run as one ctest test. Each test gets its own
 # HOME and XDG folders so that nothing touches the user's settings.
+# A long program may run as several ctest tests instead, name_1of3 ...
+# name_3of3, each with a share of the program's tests, a home folder of its
+# own and, for a GUI test, a display of its own, so that ctest -j runs the
+# shares side by side:
+#  - SHARDS n: GoogleTest's own sharding (GTEST_TOTAL_SHARDS and
+#    GTEST_SHARD_INDEX): the i-th share runs every n-th test in the
+#    program's order. Only for tests that need nothing an earlier test did.
+#  - PARTS filter...: one share for each GoogleTest filter (such as
+#    "Suite.*" or "A.*:B.*"), in the program's order, and a last share with
+#    every test that no filter names, so that a new test always runs. For
+#    tests that build on the ones before them: a filter keeps a whole story.
+# COST is the seconds one ctest test of the program takes: ctest starts the
+# most costly tests first (until its own timings of an earlier run take
+# over). A GUI test without one counts 30 seconds, so that GUI tests, which
+# take the longest, start before the others.
 function(kp_add_test)
-  cmake_parse_arguments(T "GUI" "NAME" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "GUI" "NAME;SHARDS;COST" "SOURCES;LIBS;PARTS" ${ARGN})
   if(NOT KP_BUILD_TESTS)
     # A fuzz build enters the test folders for their fuzz targets: the test
     # programs stay defined (their folders may add to them) but are neither
@@ -92,12 +108,6 @@ function(kp_add_test)
   if(NOT KP_BUILD_TESTS)
     return()
   endif()
-  set(home ${CMAKE_BINARY_DIR}/testhome/${T_NAME})
-  file(MAKE_DIRECTORY ${home})
-  add_test(NAME ${T_NAME} COMMAND ${T_NAME} WORKING_DIRECTORY ${home})
-  set(env ${KP_TEST_ENV} "HOME=${home}" "XDG_CONFIG_HOME=${home}/config"
-          "XDG_DATA_HOME=${home}/data" "KP_TEST_HOME=${home}")
-  set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600)
   if(T_GUI)
     set_target_properties(${T_NAME} PROPERTIES KP_GUI_TEST ON)
     if(KP_OWN_DISPLAY)
@@ -105,13 +115,83 @@ function(kp_add_test)
       # tests run in parallel (see kp_finish_targets for launchers that a
       # folder sets itself).
       set_property(TARGET ${T_NAME} PROPERTY CROSSCOMPILING_EMULATOR ${KP_OWN_DISPLAY_LAUNCHER})
-      set_tests_properties(${T_NAME} PROPERTIES LABELS gui)
-    else()
-      # GUI tests share one virtual display: simulated pointer and keys, focus
-      # and drags of two tests at once would reach each other's windows.
-      set_tests_properties(${T_NAME} PROPERTIES LABELS gui RESOURCE_LOCK x-display)
     endif()
   endif()
+  # The environment that picks each share's tests.
+  set(shares "")
+  if(T_SHARDS AND T_PARTS)
+    message(FATAL_ERROR "kp_add_test(${T_NAME}): SHARDS or PARTS, not both")
+  elseif(T_SHARDS)
+    if(NOT T_SHARDS MATCHES "^[1-9][0-9]*$")
+      message(FATAL_ERROR "kp_add_test(${T_NAME}): SHARDS must be a whole number, not ${T_SHARDS}")
+    endif()
+    math(EXPR last "${T_SHARDS} - 1")
+    foreach(i RANGE 0 ${last})
+      list(APPEND shares "GTEST_TOTAL_SHARDS=${T_SHARDS}|GTEST_SHARD_INDEX=${i}")
+    endforeach()
+  elseif(T_PARTS)
+    set(named "")
+    foreach(filter IN LISTS T_PARTS)
+      if(filter MATCHES "[-|;]" OR filter STREQUAL "")
+        message(FATAL_ERROR "kp_add_test(${T_NAME}): a part is a filter of names, not '${filter}'")
+      endif()
+      list(APPEND shares "GTEST_FILTER=${filter}")
+      string(APPEND named ":${filter}")
+    endforeach()
+    string(SUBSTRING "${named}" 1 -1 named)
+    list(APPEND shares "GTEST_FILTER=-${named}")
+  endif()
+  list(LENGTH shares count)
+  if(count EQUAL 0)
+    # The whole program as one test.
+    set(shares "-")
+    set(count 1)
+  endif()
+  set(names "")
+  set(i 0)
+  foreach(share IN LISTS shares)
+    math(EXPR i "${i} + 1")
+    set(name ${T_NAME})
+    set(env ${KP_TEST_ENV})
+    if(count GREATER 1)
+      set(name ${T_NAME}_${i}of${count})
+      string(REPLACE "|" ";" share_env "${share}")
+      list(APPEND env ${share_env})
+    endif()
+    set(home ${CMAKE_BINARY_DIR}/testhome/${name})
+    file(MAKE_DIRECTORY ${home})
+    add_test(NAME ${name} COMMAND ${T_NAME} WORKING_DIRECTORY ${home})
+    list(APPEND env "HOME=${home}" "XDG_CONFIG_HOME=${home}/config" "XDG_DATA_HOME=${home}/data"
+         "KP_TEST_HOME=${home}")
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 600)
+    if(T_COST)
+      set_tests_properties(${name} PROPERTIES COST ${T_COST})
+    elseif(T_GUI)
+      set_tests_properties(${name} PROPERTIES COST 30)
+    endif()
+    if(T_GUI)
+      if(KP_OWN_DISPLAY)
+        set_tests_properties(${name} PROPERTIES LABELS gui)
+      else()
+        # GUI tests share one virtual display: simulated pointer and keys,
+        # focus and drags of two tests at once would reach each other's
+        # windows.
+        set_tests_properties(${name} PROPERTIES LABELS gui RESOURCE_LOCK x-display)
+      endif()
+    endif()
+    list(APPEND names ${name})
+  endforeach()
+  set_property(GLOBAL PROPERTY KP_CTEST_NAMES_${T_NAME} ${names})
+endfunction()
+
+# kp_test_properties(program PROPERTIES prop value ...): set_tests_properties
+# for every ctest test of a program made by kp_add_test (all its shards).
+function(kp_test_properties program)
+  get_property(names GLOBAL PROPERTY KP_CTEST_NAMES_${program})
+  if(NOT names)
+    message(FATAL_ERROR "kp_test_properties: ${program} is no test program of kp_add_test")
+  endif()
+  set_tests_properties(${names} ${ARGN})
 endfunction()
 
 # kp_add_fuzz(NAME name SOURCES ... [LIBS ...] CORPUS dir)

@@ -138,3 +138,23 @@ TEST_F(LearnTest, StopIrEndsAWaitingLearn) {
 }
 
 }  // namespace
+
+// The fast-learn worker parses what the remote sends while the window
+// thread parses the code it shows: both come out whole, and a text that is
+// no code is refused on either thread (under ThreadSanitizer, scripts/tsan,
+// any unguarded access fails the run).
+TEST(BasicIrCodeThreads, CodesParsedOnTwoThreadsAtOnceComeOutWhole) {
+  auto parse = [](int rounds) {
+    int wrong = 0;
+    for (int i = 0; i < rounds; ++i) {
+      CBasicIrCode good;
+      if (!good.FromString(kCode) || good.ToString() != kCodeText) ++wrong;
+      CBasicIrCode bad;
+      if (bad.FromString("ZZZ not a code") || bad.IsValid()) ++wrong;
+    }
+    return wrong;
+  };
+  auto worker = std::async(std::launch::async, parse, 300);
+  EXPECT_EQ(parse(300), 0);
+  EXPECT_EQ(worker.get(), 0);
+}
