@@ -65,16 +65,16 @@ ChildRange Children(Node n) { return ChildRange(n); }
 
 // All text below the element (dialect 2 wraps values in one more element).
 void CollectText(Node n, std::string& out) {
-  out.append(n->text, n->textLength);
+  out.append(n->text, n->TextLength());
   for (Node c = n->FirstChild(); c; c = c->Next()) {
     if (c->IsElement())
       CollectText(c, out);
     else
-      out.append(c->text, c->textLength);
+      out.append(c->text, c->TextLength());
   }
 }
 std::string Utf8Text(Node n) {
-  if (!n->hasChildren) return std::string(n->text, n->textLength);
+  if (!n->hasChildren) return std::string(n->text);
   std::string s;
   CollectText(n, s);
   return s;
@@ -98,13 +98,13 @@ class CText {
   std::string m_scratch;
 };
 std::string Bytes(Node n) {
-  if (!n->hasChildren) return Utf8ToCp1252(std::string_view(n->text, n->textLength));
+  if (!n->hasChildren) return Utf8ToCp1252(std::string_view(n->text));
   return Utf8ToCp1252(Utf8Text(n));
 }
 std::string Unescaped(Node n) { return UnescapeText(Bytes(n)); }
 
 // An element's id: its first attribute, as an unsigned decimal number.
-int IdOf(Node n) { return n ? n->id : 0; }
+int IdOf(Node n) { return n ? static_cast<int>(n->id) : 0; }
 
 int Dec(Node n) { return std::atoi(CText(n).c_str()); }
 

@@ -90,8 +90,8 @@ struct CTreeBuilder {
     if (nbAttributes > 0)
       id = IdFromText(reinterpret_cast<const char*>(attributes[3]),
                       reinterpret_cast<const char*>(attributes[4]));
-    tree.m_nodes.push_back(
-        CXmlNode{reinterpret_cast<const char*>(localname), nullptr, 0, 0, id, 0});
+    tree.m_nodes.push_back(CXmlNode{reinterpret_cast<const char*>(localname), nullptr, 0,
+                                    static_cast<std::uint32_t>(id), 0});
     Open& parent = open[depth - 1];
     if (parent.lastChild != kNone)
       tree.m_nodes[parent.lastChild].next = index - parent.lastChild;
@@ -135,22 +135,24 @@ struct CTreeBuilder {
     } else {
       if (tree.m_nodes.size() >= kNone - 1) return Stop("it holds too many elements");
       const auto index = static_cast<std::uint32_t>(tree.m_nodes.size());
-      tree.m_nodes.push_back(CXmlNode{nullptr, nullptr, 0, 0, 0, 0});
+      tree.m_nodes.push_back(CXmlNode{nullptr, nullptr, 0, 0, 0});
       tree.m_nodes[o.lastChild].next = index - o.lastChild;
       o.lastChild = index;
       holder = &tree.m_nodes.back();
     }
     o.textOpen = true;
-    if (holder->textLength + static_cast<std::size_t>(len) > kMaxText)
+    // Offset 0 is the shared empty text: a holder there has no text yet.
+    const auto offset = reinterpret_cast<std::uintptr_t>(holder->text);
+    const std::size_t length = offset == 0 ? 0 : buffer.size() - 1 - offset;
+    if (length + static_cast<std::size_t>(len) > kMaxText)
       return Stop("a text is longer than " + std::to_string(kMaxText) + " bytes");
-    if (holder->textLength == 0) {
+    if (offset == 0) {
       holder->text = reinterpret_cast<const char*>(static_cast<std::uintptr_t>(buffer.size()));
     } else {
       buffer.pop_back();  // its terminator
     }
     buffer.append(reinterpret_cast<const char*>(ch), static_cast<std::size_t>(len));
     buffer.push_back('\0');
-    holder->textLength += static_cast<std::uint32_t>(len);
   }
 
   void Other() {
@@ -237,7 +239,7 @@ bool CXmlTree::Parse(const std::string& path, std::string& error) {
       } catch (const std::exception&) {
       }
     }
-    m_nodes.push_back(CXmlNode{"", nullptr, 0, 0, 0, 0});
+    m_nodes.push_back(CXmlNode{"", nullptr, 0, 0, 0});
     m_text.push_back('\0');  // offset 0: the empty text
     builder.open.reserve(300);
     builder.open.emplace_back();

@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -33,20 +34,24 @@ struct CXmlNode {
   // Local name of an element; null for a text node.
   const char* name;
   // Text node: its text. Element: the text before its first child element
-  // ("" when none). Always NUL-terminated.
+  // ("" when none). Always NUL-terminated, and never holds a NUL itself
+  // (XML has no such character).
   const char* text;
-  std::uint32_t textLength;
   // Distance to the next sibling in the array; 0 for the last child.
   std::uint32_t next;
   // The first attribute as an unsigned decimal id (0 when there is none).
-  std::int32_t id;
+  std::uint32_t id : 31;
   // Children follow their parent directly in the array.
-  std::uint8_t hasChildren;
+  std::uint32_t hasChildren : 1;
 
   bool IsElement() const { return name != nullptr; }
+  std::size_t TextLength() const { return std::strlen(text); }
   const CXmlNode* FirstChild() const { return hasChildren ? this + 1 : nullptr; }
   const CXmlNode* Next() const { return next ? this + next : nullptr; }
 };
+// A large document holds millions of nodes, all written once: the smaller
+// the record, the fewer pages to fault in.
+static_assert(sizeof(CXmlNode) == 24);
 
 class CXmlTree {
  public:

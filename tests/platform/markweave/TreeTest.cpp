@@ -53,12 +53,12 @@ int DomId(xmlNode* n) {
   return markweave::IdFromText(t, t + std::strlen(t));
 }
 void TreeText(const CXmlNode* n, std::string& out) {
-  out.append(n->text, n->textLength);
+  out.append(n->text, n->TextLength());
   for (const CXmlNode* c = n->FirstChild(); c; c = c->Next()) {
     if (c->IsElement())
       TreeText(c, out);
     else
-      out.append(c->text, c->textLength);
+      out.append(c->text, c->TextLength());
   }
 }
 
@@ -67,7 +67,7 @@ void TreeText(const CXmlNode* n, std::string& out) {
 void Compare(xmlNode* dom, const CXmlNode* tree, const std::string& path) {
   const std::string here = path + "/" + reinterpret_cast<const char*>(dom->name);
   ASSERT_STREQ(tree->name, reinterpret_cast<const char*>(dom->name)) << here;
-  EXPECT_EQ(tree->id, DomId(dom)) << here;
+  EXPECT_EQ(static_cast<int>(tree->id), DomId(dom)) << here;
   std::string a, b;
   DomText(dom, a);
   TreeText(tree, b);
@@ -242,12 +242,12 @@ TEST(MarkweaveTree, RefusalsSayWhy) {
   ASSERT_TRUE(tree.Parse(WriteDoc("long.xml", "<r>" + std::string(10000000, 'y') + "</r>").string(),
                          error))
       << error;
-  EXPECT_EQ(tree.Root()->textLength, 10000000u);
+  EXPECT_EQ(tree.Root()->TextLength(), 10000000u);
   EXPECT_EQ(tree.Root()->text[9999999], 'y');
   EXPECT_EQ(tree.Root()->text[10000000], '\0');
   // A parse after a refusal starts afresh.
   ASSERT_TRUE(tree.Parse(WriteDoc("small.xml", "<r id='3'>s</r>").string(), error)) << error;
-  EXPECT_EQ(tree.Root()->id, 3);
+  EXPECT_EQ(static_cast<int>(tree.Root()->id), 3);
   EXPECT_EQ(std::string(tree.Root()->text), "s");
 }
 
