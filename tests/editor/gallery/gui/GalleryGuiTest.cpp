@@ -179,6 +179,11 @@ tagDrag DragWithPointer(wxWindow* from, wxPoint fromClient, wxWindow* to, wxPoin
                         int held = wxMOD_NONE, std::function<void(int&)> atTarget = {}) {
   tagDrag out;
   MoveTo(from, fromClient);
+  // A dialog stays above the main window, as a window manager keeps it
+  // (the press on the canvas brings the main window forward).
+  wxWindow* target = wxGetTopLevelParent(to);
+  const bool raiseTarget =
+      target != wxGetTopLevelParent(from) && dynamic_cast<wxDialog*>(target);
   const wxPoint start = from->ClientToScreen(fromClient);
   const wxPoint end = to->ClientToScreen(toClient);
   int step = 0;
@@ -189,6 +194,7 @@ tagDrag DragWithPointer(wxWindow* from, wxPoint fromClient, wxWindow* to, wxPoin
     out.started = true;
     wxUIActionSimulator sim;
     ++step;
+    if (step == 1 && raiseTarget) target->Raise();
     if (step <= 8) {
       sim.MouseMove(start + (end - start) * step / 8);
     } else if (step == 10) {
@@ -862,9 +868,12 @@ TEST(GalleryWindow, AnAltDragMovesTheDefaultButtonAndItStaysTheDefault) {
   const std::vector<wxTreeItemId> items = tree->GetTopItems();
   ASSERT_GE(items.size(), 3u);
   // The first button of a category becomes the default.
+  // "Set as default" waits for a button: a click on one is enough.
   ClickCategory(tree, items[1]);
+  EXPECT_FALSE(page->GetSetDefaultButton()->IsEnabled());
   ASSERT_GE(page->GetList()->GetItemCount(), 1u);
   ClickRow(page->GetList(), 0);
+  ASSERT_TRUE(page->GetSetDefaultButton()->IsEnabled());
   ClickOn(page->GetSetDefaultButton());
   const long oldId = page->GetList()->GetItems()[0].id;
   ASSERT_EQ(buttons->GetDefaultButtonId(), oldId);
@@ -949,13 +958,14 @@ TEST(GalleryWindow, ThePickerClosesTheBrowserAndGivesTheChosenImage) {
     EXPECT_EQ(GetGalleryBrowser(), nullptr) << "the picker closes the browser";
     EXPECT_EQ(sheet->GetBookCtrl()->GetPageCount(), 1u);
     CGalBitmapPropPage* page = sheet->GetBitmapPage();
-    // A category renamed in place (F2): Enter ends the rename, not the
-    // picker.
+    // A category renamed in place: Enter ends the rename, not the picker.
     CCategoriesTreeCtrl* tree = page->GetTree();
     const wxTreeItemId renamed = tree->GetTopItems()[1];
     const long renamedId = tree->GetItemCategory(renamed);
+    // Selected first, then a click on its text starts the rename.
     ClickCategory(tree, renamed);
-    Key(WXK_F2);
+    Pump(600ms);
+    ClickAt(tree, ItemPoint(tree, renamed));
     ASSERT_TRUE(PumpUntil([&] { return tree->GetEditControl() != nullptr; }, 5s));
     Key('A', wxMOD_CONTROL);
     Type("Road signs!");
@@ -971,8 +981,9 @@ TEST(GalleryWindow, ThePickerClosesTheBrowserAndGivesTheChosenImage) {
     EXPECT_TRUE(stored);
     // " All" is never renamed.
     ClickCategory(tree, tree->GetTopItems()[0]);
-    Key(WXK_F2);
-    Pump();
+    Pump(600ms);
+    ClickAt(tree, ItemPoint(tree, tree->GetTopItems()[0]));
+    Pump(1500ms);
     EXPECT_EQ(tree->GetEditControl(), nullptr);
     // The first image chosen with a click, then OK.
     const int row = page->GetList()->FindId(firstId);
