@@ -710,12 +710,17 @@ TEST(GalleryWindow, ACtrlDragOfAPageButtonOntoAButtonCategoryAddsIt) {
   dragged->SetLabel("From the page");
   const tagPosition at = dragged->GetPosition();
   const wxPoint press = CanvasPoint({at.x + 6, at.y + 6});
-  // Select it with a plain click, then press with Ctrl and pull it away.
+  // Select it with a plain click, then press with Ctrl and pull it away;
+  // Ctrl is let go of once the drag runs.
   ClickAt(g_project.canvas, press);
   const tagDrag drag = DragWithPointer(g_project.canvas, press, tree, ItemPoint(tree, category),
-                                       wxMOD_CONTROL);
+                                       wxMOD_CONTROL, [](int& held) {
+                                         Hold(wxMOD_CONTROL, false);
+                                         held &= ~wxMOD_CONTROL;
+                                       });
   EXPECT_TRUE(drag.started);
   EXPECT_TRUE(drag.acceptedOver);
+  EXPECT_TRUE(drag.acceptedAtDrop);
   const auto& now = Manager()->GetButtonManager()->GetButtonsOfCategory(categoryId);
   ASSERT_EQ(now.size(), count + 1);
   EXPECT_EQ(now.back()->GetLabel(), "From the page");
