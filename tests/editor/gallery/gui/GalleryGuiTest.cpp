@@ -31,21 +31,21 @@
 
 #include "EditorGuiKit.h"
 #include "ScreenGrab.h"
+#include "codepage/include/codepage/WxCodePage.h"
 #include "dialogs/common/SmallDialogs.h"
+#include "editor/model/files/FilesTestUtil.h"
 #include "framework/shell/ui/ChildFrame.h"
 #include "framework/shell/ui/EditorApp.h"
 #include "framework/shell/ui/MainFrame.h"
 #include "gallery/core/GalleryManager.h"
 #include "gallery/tools/ImageGen.h"
 #include "gallery/ui/GalleryWindow.h"
+#include "linkwell/Conversions.h"
 #include "misc/EditorRegistry.h"
 #include "misc/controls/ImageStatic.h"
-#include "linkwell/Conversions.h"
 #include "packrune/Packrune.h"
 #include "services/CommandIds.h"
 #include "services/dnd/EditorDragDrop.h"
-#include "codepage/include/codepage/WxCodePage.h"
-#include "editor/model/files/FilesTestUtil.h"
 #ifdef KP_WITH_VIEWS
 #include "model/datamodel/ButtonElement.h"
 #include "model/datamodel/DeviceElement.h"
@@ -164,8 +164,7 @@ struct tagDrag {
 
 bool DropShownAsAccepted() {
   const CEditorOleDropSource* source = GetActiveEditorDropSource();
-  return source && source->GetShownCursor() != 0 &&
-         source->GetShownCursor() != DRAG_CURSOR_NO_DROP;
+  return source && source->GetShownCursor() != 0 && source->GetShownCursor() != DRAG_CURSOR_NO_DROP;
 }
 
 // A drag as a person makes it: the keys of `held` pressed first, the button
@@ -182,8 +181,7 @@ tagDrag DragWithPointer(wxWindow* from, wxPoint fromClient, wxWindow* to, wxPoin
   // A dialog stays above the main window, as a window manager keeps it
   // (the press on the canvas brings the main window forward).
   wxWindow* target = wxGetTopLevelParent(to);
-  const bool raiseTarget =
-      target != wxGetTopLevelParent(from) && dynamic_cast<wxDialog*>(target);
+  const bool raiseTarget = target != wxGetTopLevelParent(from) && dynamic_cast<wxDialog*>(target);
   const wxPoint start = from->ClientToScreen(fromClient);
   const wxPoint end = to->ClientToScreen(toClient);
   int step = 0;
@@ -320,7 +318,8 @@ void Screenshot(wxWindow* window, const std::string& name) {
   bool varied = false;
   for (int y = 0; y < image.GetHeight() && !varied; y += 5)
     for (int x = 0; x < image.GetWidth() && !varied; x += 5)
-      varied = image.GetRed(x, y) != image.GetRed(0, 0) || image.GetBlue(x, y) != image.GetBlue(0, 0);
+      varied =
+          image.GetRed(x, y) != image.GetRed(0, 0) || image.GetBlue(x, y) != image.GetBlue(0, 0);
   EXPECT_TRUE(varied);
 }
 
@@ -409,14 +408,16 @@ TEST(GalleryWindow, ANewCategoryAndAnImportOfImageFiles) {
   const fs::path pictures = Pictures();
   fs::create_directories(pictures);
   auto png = galgen::MakePng(30, 20, [](int x, int y) {
-    return galgen::Rgba{static_cast<std::uint8_t>(x * 8), static_cast<std::uint8_t>(y * 12), 60, 255};
+    return galgen::Rgba{static_cast<std::uint8_t>(x * 8), static_cast<std::uint8_t>(y * 12), 60,
+                        255};
   });
   auto bmp = galgen::MakeBmp(16, 12, [](int x, int y) {
-    return galgen::Rgba{20, static_cast<std::uint8_t>(x * 10), static_cast<std::uint8_t>(y * 20), 255};
+    return galgen::Rgba{20, static_cast<std::uint8_t>(x * 10), static_cast<std::uint8_t>(y * 20),
+                        255};
   });
   auto write = [](const fs::path& p, const std::vector<std::uint8_t>& b) {
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()),
-                                             static_cast<std::streamsize>(b.size()));
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
   };
   write(pictures / "Sun.PNG", png);
   write(pictures / "beach.bmp", bmp);
@@ -592,7 +593,8 @@ TEST(GalleryWindow, AGalleryButtonDroppedOnThePageBecomesAButtonWithItsLook) {
   EXPECT_EQ(BytesOf(made->GetImageSource()), BytesOf(source->GetImageSource()));
   EXPECT_EQ(BytesOf(made->GetImagePressedSource()), BytesOf(source->GetImagePressedSource()));
   // The gallery keeps its button: a copy went to the page.
-  EXPECT_EQ(Manager()->GetButtonManager()->FindButton(buttons->GetList()->GetItems()[0].id), source);
+  EXPECT_EQ(Manager()->GetButtonManager()->FindButton(buttons->GetList()->GetItems()[0].id),
+            source);
   Screenshot(g_app->GetMainFrame(), "gallery-button-on-the-page.png");
 }
 
@@ -609,9 +611,9 @@ TEST(GalleryWindow, AShiftDragOntoAPageButtonGivesItTheLookAndUndoRestoresIt) {
   ASSERT_NE(look, nullptr);
   ASSERT_NE(BytesOf(look->GetImageSource()), oldImage);
   const tagPosition at = target->GetPosition();
-  const tagDrag drag = DragWithPointer(buttons->GetList(), RowPoint(buttons->GetList(), 1),
-                                       g_project.canvas, CanvasPoint({at.x + 5, at.y + 5}),
-                                       wxMOD_SHIFT);
+  const tagDrag drag =
+      DragWithPointer(buttons->GetList(), RowPoint(buttons->GetList(), 1), g_project.canvas,
+                      CanvasPoint({at.x + 5, at.y + 5}), wxMOD_SHIFT);
   EXPECT_TRUE(drag.started);
   EXPECT_TRUE(drag.acceptedAtDrop);
   // The look, not the text: the label stays.
@@ -651,7 +653,8 @@ TEST(GalleryWindow, TheKeysHeldAtTheDropDecideAndNoNewButtonHidesAPageButton) {
 
   // Pressed without Shift, dropped without it onto the button: refused.
   {
-    const tagDrag drag = DragWithPointer(list, RowPoint(list, lookItem), g_project.canvas, onTarget);
+    const tagDrag drag =
+        DragWithPointer(list, RowPoint(list, lookItem), g_project.canvas, onTarget);
     EXPECT_TRUE(drag.started);
     EXPECT_FALSE(drag.acceptedOver);
     EXPECT_FALSE(drag.acceptedAtDrop);
@@ -844,8 +847,9 @@ TEST(GalleryWindow, DeletingTheLastImageOrTheLastCategoryLeavesNothingStaleShown
   const long shown = tree->GetSelectedCategory();
   ASSERT_NE(shown, doomed);
   EXPECT_EQ(page->GetList()->GetItemCount(),
-            shown == CATEGORY_ALL ? Manager()->GetBitmapManager()->GetBitmaps().GetSize()
-                                  : Manager()->GetBitmapManager()->GetBitmapsOfCategory(shown).size());
+            shown == CATEGORY_ALL
+                ? Manager()->GetBitmapManager()->GetBitmaps().GetSize()
+                : Manager()->GetBitmapManager()->GetBitmapsOfCategory(shown).size());
   for (const auto& item : page->GetList()->GetItems())
     EXPECT_NE(Manager()->GetBitmapManager()->GetBitmap(item.id), nullptr);
   EXPECT_EQ(page->GetPreview()->GetImage(), nullptr);
@@ -954,50 +958,51 @@ TEST(GalleryWindow, ThePickerClosesTheBrowserAndGivesTheChosenImage) {
   ASSERT_TRUE(gallery->IsEnabled());
 
   bool seen = false;
-  ClickForDialogs(gallery, {{[&](wxDialog* d) {
-    seen = true;
-    auto* sheet = dynamic_cast<CGalleryPropSheet*>(d);
-    if (!sheet) EndIfLeftOpen(d);
-    ASSERT_NE(sheet, nullptr);
-    EXPECT_TRUE(sheet->IsPicker());
-    EXPECT_EQ(GetGalleryBrowser(), nullptr) << "the picker closes the browser";
-    EXPECT_EQ(sheet->GetBookCtrl()->GetPageCount(), 1u);
-    CGalBitmapPropPage* page = sheet->GetBitmapPage();
-    // A category renamed in place: Enter ends the rename, not the picker.
-    CCategoriesTreeCtrl* tree = page->GetTree();
-    const wxTreeItemId renamed = tree->GetTopItems()[1];
-    const long renamedId = tree->GetItemCategory(renamed);
-    // Selected first, then a click on its text starts the rename.
-    ClickCategory(tree, renamed);
-    Pump(600ms);
-    ClickAt(tree, ItemPoint(tree, renamed));
-    ASSERT_TRUE(PumpUntil([&] { return tree->GetEditControl() != nullptr; }, 5s));
-    Key('A', wxMOD_CONTROL);
-    Type("Road signs!");
-    Key(WXK_RETURN);
-    EXPECT_TRUE(sheet->IsModal());
-    EXPECT_TRUE(PumpUntil([&] { return tree->GetEditControl() == nullptr; }, 5s));
-    EXPECT_TRUE(PumpUntil(
-        [&] { return codepage::FromWx(tree->GetItemText(renamed)).bytes == "Road signs"; }, 5s))
-        << tree->GetItemText(renamed);
-    bool stored = false;
-    for (const auto& c : m->GetBitmapManager()->GetCategories())
-      stored = stored || (c->GetId() == renamedId && c->GetName() == "Road signs");
-    EXPECT_TRUE(stored);
-    // " All" is never renamed.
-    ClickCategory(tree, tree->GetTopItems()[0]);
-    Pump(600ms);
-    ClickAt(tree, ItemPoint(tree, tree->GetTopItems()[0]));
-    Pump(1500ms);
-    EXPECT_EQ(tree->GetEditControl(), nullptr);
-    // The first image chosen with a click, then OK.
-    const int row = page->GetList()->FindId(firstId);
-    ASSERT_GE(row, 0);
-    ClickRow(page->GetList(), row);
-    ClickOn(sheet->FindWindow(wxID_OK));
-    EXPECT_TRUE(PumpUntil([&] { return !sheet->IsModal(); }, 5s));
-    EndIfLeftOpen(d);
-  }}});
+  ClickForDialogs(
+      gallery, {{[&](wxDialog* d) {
+        seen = true;
+        auto* sheet = dynamic_cast<CGalleryPropSheet*>(d);
+        if (!sheet) EndIfLeftOpen(d);
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_TRUE(sheet->IsPicker());
+        EXPECT_EQ(GetGalleryBrowser(), nullptr) << "the picker closes the browser";
+        EXPECT_EQ(sheet->GetBookCtrl()->GetPageCount(), 1u);
+        CGalBitmapPropPage* page = sheet->GetBitmapPage();
+        // A category renamed in place: Enter ends the rename, not the picker.
+        CCategoriesTreeCtrl* tree = page->GetTree();
+        const wxTreeItemId renamed = tree->GetTopItems()[1];
+        const long renamedId = tree->GetItemCategory(renamed);
+        // Selected first, then a click on its text starts the rename.
+        ClickCategory(tree, renamed);
+        Pump(600ms);
+        ClickAt(tree, ItemPoint(tree, renamed));
+        ASSERT_TRUE(PumpUntil([&] { return tree->GetEditControl() != nullptr; }, 5s));
+        Key('A', wxMOD_CONTROL);
+        Type("Road signs!");
+        Key(WXK_RETURN);
+        EXPECT_TRUE(sheet->IsModal());
+        EXPECT_TRUE(PumpUntil([&] { return tree->GetEditControl() == nullptr; }, 5s));
+        EXPECT_TRUE(PumpUntil(
+            [&] { return codepage::FromWx(tree->GetItemText(renamed)).bytes == "Road signs"; }, 5s))
+            << tree->GetItemText(renamed);
+        bool stored = false;
+        for (const auto& c : m->GetBitmapManager()->GetCategories())
+          stored = stored || (c->GetId() == renamedId && c->GetName() == "Road signs");
+        EXPECT_TRUE(stored);
+        // " All" is never renamed.
+        ClickCategory(tree, tree->GetTopItems()[0]);
+        Pump(600ms);
+        ClickAt(tree, ItemPoint(tree, tree->GetTopItems()[0]));
+        Pump(1500ms);
+        EXPECT_EQ(tree->GetEditControl(), nullptr);
+        // The first image chosen with a click, then OK.
+        const int row = page->GetList()->FindId(firstId);
+        ASSERT_GE(row, 0);
+        ClickRow(page->GetList(), row);
+        ClickOn(sheet->FindWindow(wxID_OK));
+        EXPECT_TRUE(PumpUntil([&] { return !sheet->IsModal(); }, 5s));
+        EndIfLeftOpen(d);
+      }}});
   EXPECT_TRUE(seen);
   EXPECT_EQ(GetGalleryBrowser(), nullptr);
   EXPECT_FALSE(m->IsWindowOpen());
