@@ -572,6 +572,13 @@ void CODButtonsListBox::StartDrag(int item, const tagDragModifiers& keys) {
     KP_LOG(4, "CODButtonsListBox::OnLButtonDown", "Could not delete button from source category.");
 }
 
+void CODButtonsListBox::OnItemPressed(int) {
+  // A press on a button makes it the one "Set as default" takes, whether or
+  // not a drag follows.
+  auto* page = dynamic_cast<CGalButtonPropPage*>(m_page);
+  if (page && page->GetSetDefaultButton()) page->GetSetDefaultButton()->Enable(true);
+}
+
 void CODButtonsListBox::DeleteItem(long id) {
   auto* page = dynamic_cast<CGalButtonPropPage*>(m_page);
   if (!page || !page->DeleteButton(id, true))

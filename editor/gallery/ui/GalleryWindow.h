@@ -176,6 +176,7 @@ class CODButtonsListBox : public CGalleryListBox, public IEditorDropTarget {
  protected:
   void OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const override;
   void StartDrag(int item, const tagDragModifiers& keys) override;
+  void OnItemPressed(int item) override;
   void DeleteItem(long id) override;
 
  private:

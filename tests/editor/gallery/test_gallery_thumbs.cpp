@@ -1,11 +1,15 @@
 // Thumbnails of the gallery's image list made ahead on the loader's thread:
 // the same pictures as made at once, requests taken over by the list, and
-// the browser paged through by keys drawing thumbnails the loader made.
+// the browser paged through by keys (real key presses) drawing thumbnails
+// the loader made.
 // Runs under a virtual display.
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/bookctrl.h>
 #include <wx/init.h>
+#include <wx/toplevel.h>
+#include <wx/uiaction.h>
+#include <wx/vlbox.h>
 
 #include <algorithm>
 #include <chrono>
@@ -33,8 +37,8 @@ using namespace std::chrono_literals;
 namespace {
 
 template <class Done>
-bool WaitFor(Done done) {
-  const auto until = std::chrono::steady_clock::now() + 30s;
+bool WaitFor(Done done, std::chrono::milliseconds limit = 30s) {
+  const auto until = std::chrono::steady_clock::now() + limit;
   while (!done()) {
     if (std::chrono::steady_clock::now() > until) return false;
     wxTheApp->ProcessPendingEvents();
@@ -42,6 +46,11 @@ bool WaitFor(Done done) {
     std::this_thread::sleep_for(2ms);
   }
   return true;
+}
+
+// Lets the windows handle what is queued for a moment.
+void Settle() {
+  WaitFor([] { return false; }, 100ms);
 }
 
 std::unique_ptr<CImageSource> Picture(int w, int h, int seed) {
@@ -134,13 +143,27 @@ class CTestHost : public CGalleryHost {
   fs::path m_app;
 };
 
-void PressKey(wxWindow* window, int key) {
-  wxKeyEvent event(wxEVT_KEY_DOWN);
-  event.m_keyCode = key;
-  event.SetEventObject(window);
-  window->GetEventHandler()->ProcessEvent(event);
-  window->Update();
-  wxTheApp->Yield(true);
+// Gives the browser the keyboard (a window manager would on a click; the
+// virtual display has none) and clicks the list's first row, as a reader
+// starts.
+void ClickFirstRow(wxTopLevelWindow* window, wxVListBox* list) {
+  window->Raise();
+  WaitFor([window] { return window->IsActive(); }, 2s);
+  const wxRect row = list->GetItemRect(0);
+  wxUIActionSimulator sim;
+  sim.MouseMove(list->ClientToScreen(row.GetPosition() + wxPoint(20, row.height / 2)));
+  Settle();
+  sim.MouseClick();
+  WaitFor([list] { return list->GetSelection() == 0; }, 5s);
+}
+
+// A real key press; the list has handled it once `handled` holds.
+template <class Handled>
+void PressKey(int key, Handled handled) {
+  wxUIActionSimulator sim;
+  sim.Char(key);
+  WaitFor(handled, 5s);
+  Settle();
 }
 
 }  // namespace
@@ -162,10 +185,13 @@ TEST(GalleryThumbnails, PagingThroughTheImagesDrawsThumbnailsMadeAhead) {
   m->Show(false);
   CGalleryPropSheet* sheet = GetGalleryBrowser();
   ASSERT_NE(sheet, nullptr);
-  sheet->GetBookCtrl()->SetSelection(0);
+  // Fresh settings open the browser on the images.
+  ASSERT_EQ(sheet->GetBookCtrl()->GetCurrentPage(), sheet->GetBitmapPage());
   CODBitmapsListBox* list = sheet->GetBitmapPage()->GetList();
   ASSERT_TRUE(WaitFor([&] { return list->GetItemCount() == 160 && list->GetDecodeCount() > 0; }));
-  list->SetFocus();
+  ClickFirstRow(sheet, list);
+  ASSERT_EQ(list->GetSelection(), 0);
+  ASSERT_TRUE(list->HasFocus());
 
   // Page Down to the end, waiting on each screen as a reader does.
   const CThumbnailLoader& loader = list->GetLoader();
@@ -175,7 +201,7 @@ TEST(GalleryThumbnails, PagingThroughTheImagesDrawsThumbnailsMadeAhead) {
   while (list->GetVisibleRowsEnd() < list->GetItemCount() && pages < 200) {
     ASSERT_TRUE(WaitFor([&] { return loader.IsIdle(); }));
     const size_t before = list->GetVisibleRowsBegin();
-    PressKey(list, WXK_PAGEDOWN);
+    PressKey(WXK_PAGEDOWN, [&] { return list->GetVisibleRowsBegin() != before; });
     ASSERT_GE(list->GetVisibleRowsBegin(), before) << "Page Down never scrolls up";
     ++pages;
   }
@@ -187,7 +213,7 @@ TEST(GalleryThumbnails, PagingThroughTheImagesDrawsThumbnailsMadeAhead) {
   EXPECT_GE(loader.GetMadeCount(), 160 - 2 * firstScreen);
   // Back to the top draws what is made already.
   const int decodes = list->GetDecodeCount();
-  PressKey(list, WXK_HOME);
+  PressKey(WXK_HOME, [&] { return list->GetVisibleRowsBegin() == 0; });
   EXPECT_EQ(list->GetVisibleRowsBegin(), 0u);
   EXPECT_EQ(list->GetDecodeCount(), decodes);
 

@@ -1,16 +1,23 @@
 // The gallery window as a user runs it in the editor, on a virtual display:
 // Tools > Gallery opens the browser on the stored page and category, a new
-// category, an import of image files, drags between categories, both pages
-// as screenshots, and the editor closed with the browser open.
+// category, an import of image files, drags between categories and onto
+// the canvas, both pages as screenshots, the picker from the properties
+// window, and the editor closed with the browser open.
 //
-// One application object lives for the whole program; the tests run in
-// their order and build on each other.
+// The editor starts as the installed program does; from there on the tests
+// use the pointer and the keyboard only (X input events, so focus,
+// activation and hit-testing happen as for a user), the editor's own
+// dialogs and what the windows show. They run in their order and build on
+// each other.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <wx/bookctrl.h>
 #include <wx/button.h>
-#include <wx/evtloop.h>
+#include <wx/filedlg.h>
 #include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/notebook.h>
+#include <wx/textctrl.h>
+#include <wx/timer.h>
 #include <wx/toplevel.h>
 #include <wx/uiaction.h>
 
@@ -21,45 +28,40 @@
 #include <functional>
 #include <memory>
 #include <sstream>
-#include <thread>
 
-#include "GuiPump.h"
+#include "EditorGuiKit.h"
 #include "ScreenGrab.h"
-#include "editor/framework/shell/ShellTestHost.h"
+#include "codepage/include/codepage/WxCodePage.h"
+#include "dialogs/common/SmallDialogs.h"
+#include "editor/model/files/FilesTestUtil.h"
 #include "framework/shell/ui/ChildFrame.h"
 #include "framework/shell/ui/EditorApp.h"
 #include "framework/shell/ui/MainFrame.h"
 #include "gallery/core/GalleryManager.h"
 #include "gallery/tools/ImageGen.h"
-#include "gallery/tools/OdbcSandbox.h"
-#include "gallery/ui/GalleryDialogs.h"
 #include "gallery/ui/GalleryWindow.h"
+#include "linkwell/Conversions.h"
 #include "misc/EditorRegistry.h"
 #include "misc/controls/ImageStatic.h"
-#include "linkwell/Conversions.h"
 #include "packrune/Packrune.h"
 #include "services/CommandIds.h"
-#include "codepage/include/codepage/WxCodePage.h"
-#include "editor/model/files/FilesTestUtil.h"
-#include "editor/services/dnd/DirectDropTarget.h"
+#include "services/dnd/EditorDragDrop.h"
 #ifdef KP_WITH_VIEWS
-#include "framework/shell/ui/EditorViews.h"
 #include "model/datamodel/ButtonElement.h"
 #include "model/datamodel/DeviceElement.h"
 #include "model/datamodel/PageElement.h"
+#include "propertypages/core/PropertyPage.h"
+#include "propertypages/ui/PageWindows.h"
+#include "services/PropertyPageKinds.h"
 #include "viewmodel/widgets/PageWidget.h"
 #include "views/canvas/PageView.h"
+#include "views/devicetree/DeviceTreeWindow.h"
 #endif
 
-namespace fs = std::filesystem;
-using namespace std::chrono_literals;
+using namespace editorgui;
 using namespace gallery;
 
 namespace {
-
-fs::path g_root, g_program, g_work, g_config;
-CEditorApp* g_app = nullptr;
-shelltest::CScriptedPrompt g_prompt;
 
 std::string ReadAll(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -68,145 +70,233 @@ std::string ReadAll(const fs::path& p) {
   return s.str();
 }
 
-using guitest::PumpUntil;
-using guitest::Pump;
+CGalleryManager* Manager() { return CGalleryManager::GetInstance(false, 1s); }
 
-// The Tools menu's Gallery item as the menu bar shows it.
+// ---------------------------------------------------------------- input
+
+// Gives a top-level window the keyboard (a window manager would on a
+// click; the virtual display has none).
+void MakeActive(wxTopLevelWindow* window) {
+  window->Raise();
+  PumpUntil([window] { return window->IsActive(); }, 2s);
+  Pump(50ms);
+}
+
+// Tools > Gallery from the keyboard, in the main window.
+void ChooseToolsGallery() {
+  CMainFrame* frame = g_app->GetMainFrame();
+  MakeActive(frame);
+  WhenMenuOpens(frame, {'g'});  // &Gallery
+  Key('T', wxMOD_ALT);
+  Pump(300ms);
+}
+
+// Edit > Undo from the keyboard, in the main window.
+void ChooseEditUndo() {
+  CMainFrame* frame = g_app->GetMainFrame();
+  MakeActive(frame);
+  WhenMenuOpens(frame, {'u'});  // &Undo
+  Key('E', wxMOD_ALT);
+  Pump(300ms);
+}
+
 wxMenuItem* GalleryMenuItem() {
   return g_app->GetMainFrame()->GetMenuBar()->FindItem(CommandToMenuId(ID_GALLERY_WINDOW));
 }
 
-// Chooses the menu item the way the menu does: only when it is enabled.
-bool ChooseGalleryMenu() {
-  CMainFrame* frame = g_app->GetMainFrame();
-  frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
-  wxMenuItem* item = GalleryMenuItem();
-  if (!item || !item->IsEnabled()) return false;
-  wxCommandEvent event(wxEVT_MENU, CommandToMenuId(ID_GALLERY_WINDOW));
-  event.SetEventObject(frame);
-  frame->GetEventHandler()->ProcessEvent(event);
-  Pump();
-  frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
-  return true;
-}
-
+// The check mark as the menu shows it when it opens.
 bool GalleryMenuChecked() {
   g_app->GetMainFrame()->UpdateWindowUI(wxUPDATE_UI_RECURSE);
   return GalleryMenuItem()->IsChecked();
 }
 
-void Click(wxWindow* button) {
-  wxCommandEvent event(wxEVT_BUTTON, button->GetId());
-  event.SetEventObject(button);
-  button->GetEventHandler()->ProcessEvent(event);
-  Pump();
+// A click on a page's tab, found as the toolkit hit-tests it.
+void ClickBookTab(wxBookCtrlBase* book, int index) {
+  if (book->GetSelection() == index) return;
+  for (int y = 4; y < 40; y += 4)
+    for (int x = 4; x < book->GetClientSize().x; x += 6)
+      if (book->HitTest(wxPoint(x, y)) == index) {
+        ClickAt(book, {x + 3, y});
+        ASSERT_TRUE(PumpUntil([&] { return book->GetSelection() == index; }, 5s));
+        return;
+      }
+  FAIL() << "no tab " << index;
 }
 
-// The dialogs of the window, answered by the test (the file chooser and
-// the input box are the toolkit's own).
-class CScriptedGalleryDialogs : public IGalleryDialogs {
- public:
-  bool AskText(wxWindow*, const std::string&, std::string& text) override {
-    if (names.empty()) return false;
-    text = names.front();
-    names.pop_front();
-    return true;
-  }
-  bool ChooseImageFiles(wxWindow*, std::vector<std::string>& paths) override {
-    paths = files;
-    return !files.empty();
-  }
-  CButtonElement* ChooseButton(wxWindow*) override { return nullptr; }
-  bool AskYes(wxWindow*, const std::string& text) override {
-    shown.push_back(text);
-    return yes;
-  }
-  void ShowMessage(wxWindow*, const std::string& text, bool error) override {
-    shown.push_back((error ? "error: " : "info: ") + text);
-  }
-  std::deque<std::string> names;
-  std::vector<std::string> files;
-  std::vector<std::string> shown;
-  bool yes = true;
-};
-std::shared_ptr<CScriptedGalleryDialogs> g_dialogs;
+// A click on a category's folder icon: it selects the category and, unlike
+// a click on the text of the selected one, starts no rename.
+void ClickCategory(CCategoriesTreeCtrl* tree, const wxTreeItemId& item) {
+  wxRect text;
+  ASSERT_TRUE(tree->GetBoundingRect(item, text, true));
+  ClickAt(tree, {text.x - 10, text.y + text.height / 2});
+  ASSERT_TRUE(PumpUntil([&] { return tree->GetSelection() == item; }, 5s));
+}
 
-using dndtest::CDirectDropTarget;
+// Where a list row is pressed: left of the middle of its row.
+wxPoint RowPoint(CGalleryListBox* list, int row) {
+  const wxRect rect = list->GetItemRect(static_cast<size_t>(row));
+  EXPECT_FALSE(rect.IsEmpty()) << "row " << row << " is not on the screen";
+  return rect.GetPosition() + wxPoint(20, rect.height / 2);
+}
 
-// For its lifetime, every drag moves over a window to a point and drops.
-class CScriptedDrag {
- public:
-  // beforeDrop runs while the pointer is over the target, before the drop.
-  CScriptedDrag(IEditorDropTarget* target, wxPoint at, std::function<void()> beforeDrop = {}) {
-    SetEditorDragLoop([this, target, at, beforeDrop](wxDropSource& source, int) -> wxDragResult {
-      CDirectDropTarget drop(target, source.GetDataObject());
-      ++runs;
-      wxDragResult over = drop.OnEnter(at.x, at.y, wxDragMove);
-      over = drop.OnDragOver(at.x, at.y, wxDragMove);
-      acceptedOver = over != wxDragNone;
-      if (beforeDrop) {
-        beforeDrop();
-        over = drop.OnDragOver(at.x, at.y, wxDragMove);
-        acceptedAtDrop = over != wxDragNone;
-      }
-      if (!drop.OnDrop(at.x, at.y)) return wxDragNone;
-      return drop.OnData(at.x, at.y, wxDragMove);
-    });
-  }
-  ~CScriptedDrag() { SetEditorDragLoop(nullptr); }
-  int runs = 0;
+void ClickRow(CGalleryListBox* list, int row) {
+  ClickAt(list, RowPoint(list, row));
+  EXPECT_TRUE(PumpUntil([&] { return list->GetSelection() == row; }, 5s));
+}
+
+// Presses or lets go of the modifier keys of a wxMOD_ mask.
+void Hold(int keys, bool down) {
+  wxUIActionSimulator sim;
+  const std::pair<int, int> all[] = {
+      {wxMOD_SHIFT, WXK_SHIFT}, {wxMOD_CONTROL, WXK_CONTROL}, {wxMOD_ALT, WXK_ALT}};
+  for (const auto& [mod, key] : all)
+    if (keys & mod) down ? sim.KeyDown(key) : sim.KeyUp(key);
+}
+
+// What a drag showed while it ran.
+struct tagDrag {
+  bool started = false;
+  // The pointer showed that the target would take the drop when it
+  // arrived, and right before the button was let go.
   bool acceptedOver = false;
   bool acceptedAtDrop = false;
 };
 
-// The Shift key held on the keyboard (the server's key state, which the
-// drop reads), for the life of the object.
-class CHeldShift {
- public:
-  CHeldShift() {
-    m_sim.KeyDown(WXK_SHIFT);
-    Pump();
-  }
-  ~CHeldShift() {
-    m_sim.KeyUp(WXK_SHIFT);
-    Pump();
-  }
-
- private:
-  wxUIActionSimulator m_sim;
-};
-
-// Presses on a list item with the modifier keys and moves past the drag
-// threshold, as the mouse does.
-void DragListItem(CGalleryListBox* list, int item, bool shift, bool alt = false) {
-  list->ScrollToRow(static_cast<size_t>(item));
-  Pump();
-  wxRect rect = list->GetItemRect(static_cast<size_t>(item));
-  ASSERT_FALSE(rect.IsEmpty());
-  wxPoint start = rect.GetPosition() + wxPoint(20, rect.height / 2);
-  wxMouseEvent down(wxEVT_LEFT_DOWN);
-  down.SetPosition(start);
-  down.m_leftDown = true;
-  down.SetShiftDown(shift);
-  down.SetAltDown(alt);
-  down.SetEventObject(list);
-  list->GetEventHandler()->ProcessEvent(down);
-  wxMouseEvent move(wxEVT_MOTION);
-  move.SetPosition(start + wxPoint(40, 30));
-  move.m_leftDown = true;
-  move.SetEventObject(list);
-  list->GetEventHandler()->ProcessEvent(move);
-  Pump();
+bool DropShownAsAccepted() {
+  const CEditorOleDropSource* source = GetActiveEditorDropSource();
+  return source && source->GetShownCursor() != 0 && source->GetShownCursor() != DRAG_CURSOR_NO_DROP;
 }
 
-wxPoint ItemPoint(wxTreeCtrl* tree, const wxTreeItemId& item) {
-  wxRect r;
-  EXPECT_TRUE(tree->GetBoundingRect(item, r, true));
-  return r.GetPosition() + wxPoint(r.width / 2, r.height / 2);
+// A drag as a person makes it: the keys of `held` pressed first, the button
+// pressed on the source and the pointer pulled past the drag rectangle;
+// once the drag loop runs, a timer (whose events that loop hands out)
+// carries the pointer onto the target, runs `atTarget` there (which may
+// press or let go of keys, keeping `held` up to date), moves a little so
+// that the target hears the keys as they are, and lets go. A late step
+// gives up with Escape, so a lost drop cannot hang the test.
+tagDrag DragWithPointer(wxWindow* from, wxPoint fromClient, wxWindow* to, wxPoint toClient,
+                        int held = wxMOD_NONE, std::function<void(int&)> atTarget = {}) {
+  tagDrag out;
+  MoveTo(from, fromClient);
+  // A dialog stays above the main window, as a window manager keeps it
+  // (the press on the canvas brings the main window forward).
+  wxWindow* target = wxGetTopLevelParent(to);
+  const bool raiseTarget = target != wxGetTopLevelParent(from) && dynamic_cast<wxDialog*>(target);
+  const wxPoint start = from->ClientToScreen(fromClient);
+  const wxPoint end = to->ClientToScreen(toClient);
+  int step = 0;
+  bool letGo = false;
+  wxTimer pointer;
+  pointer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    if (!GetActiveEditorDropSource()) return;
+    out.started = true;
+    wxUIActionSimulator sim;
+    ++step;
+    if (step == 1 && raiseTarget) target->Raise();
+    if (step <= 8) {
+      sim.MouseMove(start + (end - start) * step / 8);
+    } else if (step == 10) {
+      sim.MouseMove(end + wxPoint(1, 1));
+    } else if (step == 12) {
+      out.acceptedOver = DropShownAsAccepted();
+      if (atTarget) atTarget(held);
+    } else if (step == 14) {
+      sim.MouseMove(end);
+    } else if (step == 17) {
+      out.acceptedAtDrop = DropShownAsAccepted();
+      sim.MouseUp();
+      letGo = true;
+    } else if (step > 80) {
+      sim.Char(WXK_ESCAPE);
+    }
+  });
+  pointer.Start(40);
+  Hold(held, true);
+  Pump(50ms);
+  wxUIActionSimulator sim;
+  sim.MouseDown();
+  Pump(50ms);
+  for (int k = 1; k <= 8 && !out.started; ++k) {
+    sim.MouseMove(start + wxPoint(5 * k, 4 * k));
+    Pump(40ms);
+  }
+  PumpUntil([&] { return letGo || !out.started; }, 5s);
+  pointer.Stop();
+  if (!letGo) sim.MouseUp();
+  Hold(held, false);
+  Pump();
+  return out;
 }
+
+// ------------------------------------------------------------ dialogs
+
+// What the user does in a modal dialog. An action that could not finish
+// ends its dialog, so a test never waits on a window.
+using Action = std::function<void(wxDialog*)>;
+
+void EndIfLeftOpen(wxDialog* d) {
+  if (d->IsModal()) d->EndModal(wxID_CANCEL);
+}
+
+// Types a name into the editor's one-line input and confirms it.
+std::vector<Action> AnswerName(std::string name) {
+  return {[name](wxDialog* d) {
+    auto* input = dynamic_cast<CInputStringDlg*>(d);
+    ASSERT_NE(input, nullptr);
+    TypeInto(input->GetEdit(), name.c_str());
+    ClickOn(d->FindWindow(wxID_OK));
+    EXPECT_FALSE(d->IsModal()) << "the name was not taken";
+    EndIfLeftOpen(d);
+  }};
+}
+
+// Chooses one file in the toolkit's file chooser by typing its path. The
+// chooser tells the modal hook twice of each showing: the first call does
+// the work, the second finds it taken.
+std::vector<Action> ChooseFile(fs::path file) {
+  auto taken = std::make_shared<bool>(false);
+  Action once = [file, taken](wxDialog* d) {
+    if (*taken) return;
+    *taken = true;
+    ASSERT_NE(dynamic_cast<wxFileDialog*>(d), nullptr);
+    Pump(500ms);
+    MakeActive(d);
+    Key('L', wxMOD_CONTROL);  // the location field
+    Type(file.c_str());
+    Key(WXK_RETURN);
+    // The chooser answers on its own time.
+    if (!PumpUntil([&] { return !d->IsModal(); }, 3s)) {
+      Key('O', wxMOD_ALT);  // its _Open button
+      EXPECT_TRUE(PumpUntil([&] { return !d->IsModal(); }, 5s)) << file;
+    }
+    EndIfLeftOpen(d);
+  };
+  return {once, once};
+}
+
+// Clicks a button that opens modal dialogs and waits until they have taken
+// their actions, in order.
+void ClickForDialogs(wxWindow* button, std::initializer_list<std::vector<Action>> steps) {
+  const int shown = g_dialogs->shown;
+  int count = 0;
+  for (const auto& step : steps)
+    for (const Action& a : step) {
+      g_dialogs->queue.push_back(a);
+      ++count;
+    }
+  // The actions end what they leave open themselves.
+  g_dialogs->cancelLeftOpen = false;
+  ClickOn(button);
+  EXPECT_TRUE(PumpUntil([&] { return g_dialogs->shown >= shown + count; }, 20s));
+  Pump();
+  g_dialogs->cancelLeftOpen = true;
+  g_dialogs->queue.clear();
+}
+
+// ------------------------------------------------------------ reading
 
 void Screenshot(wxWindow* window, const std::string& name) {
-  window->Raise();
+  if (auto* top = dynamic_cast<wxTopLevelWindow*>(window)) MakeActive(top);
   // The display shows the window once the toolkit has drawn all of it.
   for (int i = 0; i < 5; ++i) {
     window->Refresh();
@@ -220,24 +310,31 @@ void Screenshot(wxWindow* window, const std::string& name) {
   ASSERT_TRUE(GrabScreen(rect.x, rect.y, rect.width, rect.height, rgb));
   wxImage shot(rect.width, rect.height);
   std::copy(rgb.begin(), rgb.end(), shot.GetData());
-  fs::create_directories(g_root / "artifacts");
-  const fs::path file = g_root / "artifacts" / name;
+  fs::create_directories(g_artifacts);
+  const fs::path file = g_artifacts / name;
   ASSERT_TRUE(shot.SaveFile(file.string(), wxBITMAP_TYPE_PNG));
   wxImage image(file.string(), wxBITMAP_TYPE_PNG);
   ASSERT_TRUE(image.IsOk());
   bool varied = false;
   for (int y = 0; y < image.GetHeight() && !varied; y += 5)
     for (int x = 0; x < image.GetWidth() && !varied; x += 5)
-      varied = image.GetRed(x, y) != image.GetRed(0, 0) || image.GetBlue(x, y) != image.GetBlue(0, 0);
+      varied =
+          image.GetRed(x, y) != image.GetRed(0, 0) || image.GetBlue(x, y) != image.GetBlue(0, 0);
   EXPECT_TRUE(varied);
 }
 
-CGalleryManager* Manager() { return CGalleryManager::GetInstance(false, 1s); }
+std::size_t CountOf(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+fs::path Pictures() { return g_root / "pictures"; }
 
 // ------------------------------------------------------------------ tests
 
 TEST(GalleryWindow, ToolsGalleryOpensTheBrowserOnTheStoredPageAndCategory) {
-  ASSERT_TRUE(PumpUntil([] { return !g_app->GetLoaders().IsGalleryLoaderRunning(); }));
+  ASSERT_FALSE(g_app->GetLoaders().IsGalleryLoaderRunning());
   ASSERT_EQ(g_app->GetFolders().workingFolder, g_work);
   CGalleryManager* m = Manager();
   ASSERT_NE(m, nullptr);
@@ -250,9 +347,13 @@ TEST(GalleryWindow, ToolsGalleryOpensTheBrowserOnTheStoredPageAndCategory) {
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   CEditorRegistry::SetRegistryValue("Gallery last selected tab", 1);
   CEditorRegistry::SetRegistryText("Gallery last selected category", upper);
+  // Where the user left the window: the lower right of the screen, clear
+  // of the page on the canvas.
+  CEditorRegistry::SetRegistryValue("Gallery last left position", 1280 - 770);
+  CEditorRegistry::SetRegistryValue("Gallery last top position", 1024 - 470);
 
   EXPECT_FALSE(GalleryMenuChecked());
-  ASSERT_TRUE(ChooseGalleryMenu());
+  ChooseToolsGallery();
   CGalleryPropSheet* sheet = GetGalleryBrowser();
   ASSERT_NE(sheet, nullptr);
   EXPECT_TRUE(sheet->IsShown());
@@ -266,17 +367,18 @@ TEST(GalleryWindow, ToolsGalleryOpensTheBrowserOnTheStoredPageAndCategory) {
   Screenshot(sheet, "gallery-buttons-page.png");
 
   // The menu closes it; position and page are kept.
-  ASSERT_TRUE(ChooseGalleryMenu());
+  ChooseToolsGallery();
   EXPECT_EQ(GetGalleryBrowser(), nullptr);
   EXPECT_FALSE(GalleryMenuChecked());
   EXPECT_EQ(CEditorRegistry::GetRegistryValue("Gallery last selected tab"), 1u);
   EXPECT_EQ(CEditorRegistry::GetRegistryText("Gallery last selected category"), stored);
+  EXPECT_EQ(CEditorRegistry::GetRegistryValue("Gallery last left position"), 1280u - 770u);
 }
 
 TEST(GalleryWindow, ANewCategoryAndAnImportOfImageFiles) {
   CEditorRegistry::SetRegistryValue("Gallery last selected tab", 0);
   CEditorRegistry::SetRegistryText("Gallery last selected category", "no such category");
-  ASSERT_TRUE(ChooseGalleryMenu());
+  ChooseToolsGallery();
   CGalleryPropSheet* sheet = GetGalleryBrowser();
   ASSERT_NE(sheet, nullptr);
   CGalBitmapPropPage* page = sheet->GetBitmapPage();
@@ -286,41 +388,48 @@ TEST(GalleryWindow, ANewCategoryAndAnImportOfImageFiles) {
   const std::size_t all = Manager()->GetBitmapManager()->GetBitmaps().GetSize();
   EXPECT_EQ(page->GetList()->GetItemCount(), all);
 
-  g_dialogs->names = {"  Holiday pictures! "};
-  Click(page->FindWindow(IDC_GALLERY_NEW_CATEGORY));
+  // The input refuses the '!'; the page trims the trailing blank.
+  ClickForDialogs(page->FindWindow(IDC_GALLERY_NEW_CATEGORY), {AnswerName("Holiday pictures! ")});
   EXPECT_EQ(page->GetTree()->GetSelectedText(), "Holiday pictures");
   EXPECT_TRUE(Manager()->GetBitmapManager()->CategoryExists("Holiday pictures"));
   EXPECT_EQ(page->GetList()->GetItemCount(), 0u);
-  // The same name again selects the existing one with a message.
-  g_dialogs->names = {"holiday pictures"};
+  // The same name again selects the existing one with an error message.
   const std::size_t items = page->GetTree()->GetTopItems().size();
-  Click(page->FindWindow(IDC_GALLERY_NEW_CATEGORY));
+  const std::size_t messages = g_dialogs->messages.size();
+  ClickForDialogs(page->FindWindow(IDC_GALLERY_NEW_CATEGORY), {AnswerName("holiday pictures")});
   EXPECT_EQ(page->GetTree()->GetTopItems().size(), items);
-  ASSERT_FALSE(g_dialogs->shown.empty());
-  EXPECT_EQ(g_dialogs->shown.back().rfind("error: ", 0), 0u);
+  EXPECT_EQ(page->GetTree()->GetSelectedText(), "Holiday pictures");
+  ASSERT_EQ(g_dialogs->messages.size(), messages + 1);
+  EXPECT_EQ(g_dialogs->messages.back(), "A category of that name exists already.");
+  EXPECT_TRUE(g_dialogs->styles.back() & wxICON_ERROR);
 
-  // Two images and a GIF: the GIF is not copied and is named, the others
-  // join the category.
-  const fs::path pictures = g_root / "pictures";
+  // Two images and a GIF. The chooser refuses the GIF with a message and
+  // stays open; the images, one import each, join the category.
+  const fs::path pictures = Pictures();
   fs::create_directories(pictures);
   auto png = galgen::MakePng(30, 20, [](int x, int y) {
-    return galgen::Rgba{static_cast<std::uint8_t>(x * 8), static_cast<std::uint8_t>(y * 12), 60, 255};
+    return galgen::Rgba{static_cast<std::uint8_t>(x * 8), static_cast<std::uint8_t>(y * 12), 60,
+                        255};
   });
   auto bmp = galgen::MakeBmp(16, 12, [](int x, int y) {
-    return galgen::Rgba{20, static_cast<std::uint8_t>(x * 10), static_cast<std::uint8_t>(y * 20), 255};
+    return galgen::Rgba{20, static_cast<std::uint8_t>(x * 10), static_cast<std::uint8_t>(y * 20),
+                        255};
   });
   auto write = [](const fs::path& p, const std::vector<std::uint8_t>& b) {
-    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(b.data()),
-                                             static_cast<std::streamsize>(b.size()));
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
   };
   write(pictures / "Sun.PNG", png);
   write(pictures / "beach.bmp", bmp);
   write(pictures / "wave.gif", {'G', 'I', 'F', '8', '9', 'a'});
-  g_dialogs->files = {(pictures / "Sun.PNG").string(), (pictures / "wave.gif").string(),
-                      (pictures / "beach.bmp").string()};
-  g_dialogs->shown.clear();
   const std::string logBefore = ReadAll(g_work / "Message.log");
-  Click(page->FindWindow(IDC_GALLERY_IMPORT));
+  const std::size_t before = g_dialogs->messages.size();
+  ClickForDialogs(page->FindWindow(IDC_GALLERY_IMPORT),
+                  {ChooseFile(pictures / "wave.gif"), ChooseFile(pictures / "Sun.PNG")});
+  ASSERT_EQ(g_dialogs->messages.size(), before + 1) << "the GIF is refused with a message";
+  EXPECT_TRUE(g_dialogs->styles.back() & wxICON_ERROR);
+  ASSERT_EQ(page->GetList()->GetItemCount(), 1u);
+  ClickForDialogs(page->FindWindow(IDC_GALLERY_IMPORT), {ChooseFile(pictures / "beach.bmp")});
   ASSERT_EQ(page->GetList()->GetItemCount(), 2u);
   const auto& listed = page->GetList()->GetItems();
   EXPECT_EQ(listed[0].text.substr(listed[0].text.size() - 4), ".png");
@@ -329,15 +438,12 @@ TEST(GalleryWindow, ANewCategoryAndAnImportOfImageFiles) {
   // The last one is selected and shown.
   EXPECT_EQ(page->GetList()->GetSelection(), 1);
   ASSERT_NE(page->GetPreview()->GetImage(), nullptr);
+  // Nothing of the GIF reached the gallery.
+  for (const auto& e : fs::directory_iterator(g_work / "Gallery" / "Bitmaps"))
+    EXPECT_NE(e.path().extension(), ".gif") << e.path();
   const std::string log = ReadAll(g_work / "Message.log").substr(logBefore.size());
-  std::size_t copies = 0;
-  for (std::size_t at = log.find("Copy file failed on import."); at != std::string::npos;
-       at = log.find("Copy file failed on import.", at + 1))
-    ++copies;
-  EXPECT_EQ(copies, 1u);
-  ASSERT_EQ(g_dialogs->shown.size(), 1u);
-  EXPECT_EQ(g_dialogs->shown[0].rfind("info: ", 0), 0u);
-  EXPECT_NE(g_dialogs->shown[0].find("wave.gif"), std::string::npos);
+  EXPECT_EQ(CountOf(log, "Copy file failed on import."), 0u);
+  EXPECT_EQ(g_dialogs->messages.size(), before + 1);
   Screenshot(sheet, "gallery-bitmaps-page.png");
 }
 
@@ -364,19 +470,21 @@ TEST(GalleryWindow, AShiftDragMovesAnImageToAnotherCategoryAndARefusedOneKeepsIt
 
   // Onto its own category: refused, nothing moves.
   {
-    CScriptedDrag drag(tree, ItemPoint(tree, tree->GetSelection()));
-    DragListItem(page->GetList(), 0, true);
-    EXPECT_EQ(drag.runs, 1);
+    const tagDrag drag = DragWithPointer(page->GetList(), RowPoint(page->GetList(), 0), tree,
+                                         ItemPoint(tree, tree->GetSelection()), wxMOD_SHIFT);
+    EXPECT_TRUE(drag.started);
+    EXPECT_FALSE(drag.acceptedAtDrop);
   }
   EXPECT_EQ(page->GetList()->GetItemCount(), 2u);
   EXPECT_NE(Manager()->GetBitmapManager()->GetBitmap(movedId), nullptr);
   EXPECT_TRUE(fs::exists(g_work / "Gallery" / "Bitmaps" / movedFile));
+  EXPECT_EQ(tree->GetHighlightedCount(), 0);
 
   // Onto another category with Shift: a move.
   {
-    CScriptedDrag drag(tree, ItemPoint(tree, target));
-    DragListItem(page->GetList(), 0, true);
-    EXPECT_EQ(drag.runs, 1);
+    const tagDrag drag = DragWithPointer(page->GetList(), RowPoint(page->GetList(), 0), tree,
+                                         ItemPoint(tree, target), wxMOD_SHIFT);
+    EXPECT_TRUE(drag.started);
     EXPECT_TRUE(drag.acceptedOver);
   }
   Pump();
@@ -396,6 +504,7 @@ TEST(GalleryWindow, AShiftDragMovesAnImageToAnotherCategoryAndARefusedOneKeepsIt
 #ifdef KP_WITH_VIEWS
 // A project window with the program's views, its home page on the canvas.
 struct tagCanvasProject {
+  CChildFrame* child = nullptr;
   CEditorDoc* doc = nullptr;
   CPageView* canvas = nullptr;
   CPageElement* page = nullptr;
@@ -414,60 +523,67 @@ wxPoint CanvasPoint(tagPosition pagePixel) {
   return {c.x, c.y};
 }
 
-void CanvasMouse(wxEventType type, wxPoint at, bool down, bool control = false) {
-  wxMouseEvent e(type);
-  e.m_x = at.x;
-  e.m_y = at.y;
-  e.m_leftDown = down;
-  e.m_controlDown = control;
-  e.SetEventObject(g_project.canvas);
-  g_project.canvas->GetEventHandler()->ProcessEvent(e);
-}
-
 std::vector<std::uint8_t> BytesOf(CImageSource* image) {
   return image ? image->GetBytes() : std::vector<std::uint8_t>();
 }
 
-void MainMenu(int id) {
-  wxCommandEvent event(wxEVT_MENU, id);
-  g_app->GetMainFrame()->ProcessWindowEvent(event);
-  Pump();
+// The device tree's item of a page (its text is the page's label).
+wxTreeItemId PageItem(wxTreeCtrl* tree, CPageElement* page) {
+  std::function<wxTreeItemId(const wxTreeItemId&)> find = [&](const wxTreeItemId& parent) {
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId i = tree->GetFirstChild(parent, cookie); i.IsOk();
+         i = tree->GetNextChild(parent, cookie)) {
+      if (codepage::FromWx(tree->GetItemText(i)).bytes == page->GetLabel()) return i;
+      tree->Expand(i);
+      if (wxTreeItemId below = find(i); below.IsOk()) return below;
+    }
+    return wxTreeItemId();
+  };
+  return find(tree->GetRootItem());
 }
 
 TEST(GalleryWindow, AGalleryButtonDroppedOnThePageBecomesAButtonWithItsLook) {
-  RegisterEditorViews();
-  g_project.doc = g_app->NewDocumentWithDCT(1400);
-  ASSERT_NE(g_project.doc, nullptr);
-  CChildFrame* child = g_app->GetMainFrame()->FindChildFrame(g_project.doc);
-  ASSERT_NE(child, nullptr);
-  child->Activate();
-  Pump();
-  g_project.canvas = dynamic_cast<CPageView*>(child->GetCanvasPane());
+  CMainFrame* frame = g_app->GetMainFrame();
+  // A new project from the tool bar; a choice of remote models takes its
+  // default.
+  g_dialogs->action = [](wxDialog*) { Key(WXK_RETURN); };
+  ClickTool(frame->GetMainToolBar(), wxID_NEW);
+  ASSERT_TRUE(PumpUntil([&] { return frame->GetChildFrames().size() == 1; }));
+  g_dialogs->action = nullptr;
+  g_project.child = frame->GetChildFrames()[0];
+  g_project.doc = g_project.child->GetDocument();
+  g_project.canvas = dynamic_cast<CPageView*>(g_project.child->GetCanvasPane());
   ASSERT_NE(g_project.canvas, nullptr);
   g_project.page = g_project.doc->GetDataManager()->GetHomeDevicePtr()->GetPage(0, false);
   ASSERT_NE(g_project.page, nullptr);
-  GetEditorServices()->ShowPage(g_project.doc, g_project.page);
-  Pump();
+  // The home page opens on the canvas with a double-click on its tree item.
+  if (!g_project.canvas->IsPageShown(g_project.page)) {
+    auto* tree = dynamic_cast<wxTreeCtrl*>(g_project.child->GetDeviceTreePane());
+    ASSERT_NE(tree, nullptr);
+    const wxTreeItemId item = PageItem(tree, g_project.page);
+    ASSERT_TRUE(item.IsOk());
+    Pump();
+    DoubleClickAt(tree, ItemPoint(tree, item));
+    ASSERT_TRUE(PumpUntil([] { return g_project.canvas->IsPageShown(g_project.page); }, 5s));
+  }
   ASSERT_EQ(g_project.canvas->GetPageCount(), 1);
 
   CGalleryPropSheet* sheet = GetGalleryBrowser();
   ASSERT_NE(sheet, nullptr);
-  sheet->GetBookCtrl()->SetSelection(1);
   CGalButtonPropPage* buttons = sheet->GetButtonPage();
-  buttons->GetTree()->SelectItem(buttons->GetTree()->GetTopItems()[0]);
-  Pump();
+  MakeActive(sheet);
+  ClickBookTab(sheet->GetBookCtrl(), 1);
+  ClickCategory(buttons->GetTree(), buttons->GetTree()->GetTopItems()[0]);
   ASSERT_GE(buttons->GetList()->GetItemCount(), 2u);
   CGalleryButton* source =
       Manager()->GetButtonManager()->FindButton(buttons->GetList()->GetItems()[0].id);
   ASSERT_NE(source, nullptr);
 
   const int before = g_project.page->GetItemCount(false);
-  {
-    CScriptedDrag drag(g_project.canvas, CanvasPoint({30, 30}));
-    DragListItem(buttons->GetList(), 0, false);
-    EXPECT_EQ(drag.runs, 1);
-  }
-  Pump();
+  const tagDrag drag = DragWithPointer(buttons->GetList(), RowPoint(buttons->GetList(), 0),
+                                       g_project.canvas, CanvasPoint({30, 30}));
+  EXPECT_TRUE(drag.started);
+  EXPECT_TRUE(drag.acceptedOver);
   ASSERT_EQ(g_project.page->GetItemCount(false), before + 1);
   auto* made = dynamic_cast<CButtonElement*>(g_project.page->GetItem(before, false));
   ASSERT_NE(made, nullptr);
@@ -477,9 +593,8 @@ TEST(GalleryWindow, AGalleryButtonDroppedOnThePageBecomesAButtonWithItsLook) {
   EXPECT_EQ(BytesOf(made->GetImageSource()), BytesOf(source->GetImageSource()));
   EXPECT_EQ(BytesOf(made->GetImagePressedSource()), BytesOf(source->GetImagePressedSource()));
   // The gallery keeps its button: a copy went to the page.
-  EXPECT_EQ(Manager()->GetButtonManager()->FindButton(buttons->GetList()->GetItems()[0].id), source);
-  // The browser moves aside so that the page shows.
-  sheet->Move(1280 - sheet->GetSize().x, 1024 - sheet->GetSize().y);
+  EXPECT_EQ(Manager()->GetButtonManager()->FindButton(buttons->GetList()->GetItems()[0].id),
+            source);
   Screenshot(g_app->GetMainFrame(), "gallery-button-on-the-page.png");
 }
 
@@ -496,21 +611,17 @@ TEST(GalleryWindow, AShiftDragOntoAPageButtonGivesItTheLookAndUndoRestoresIt) {
   ASSERT_NE(look, nullptr);
   ASSERT_NE(BytesOf(look->GetImageSource()), oldImage);
   const tagPosition at = target->GetPosition();
-  {
-    CHeldShift shift;
-    CScriptedDrag drag(g_project.canvas, CanvasPoint({at.x + 5, at.y + 5}));
-    DragListItem(buttons->GetList(), 1, true);
-    EXPECT_EQ(drag.runs, 1);
-  }
-  Pump();
+  const tagDrag drag =
+      DragWithPointer(buttons->GetList(), RowPoint(buttons->GetList(), 1), g_project.canvas,
+                      CanvasPoint({at.x + 5, at.y + 5}), wxMOD_SHIFT);
+  EXPECT_TRUE(drag.started);
+  EXPECT_TRUE(drag.acceptedAtDrop);
   // The look, not the text: the label stays.
   EXPECT_EQ(g_project.page->GetItemCount(false), last + 1);
   EXPECT_EQ(target->GetLabel(), oldLabel);
   EXPECT_EQ(BytesOf(target->GetImageSource()), BytesOf(look->GetImageSource()));
   EXPECT_EQ(BytesOf(target->GetImagePressedSource()), BytesOf(look->GetImagePressedSource()));
-  g_project.canvas->SetFocus();
-  Pump();
-  MainMenu(wxID_UNDO);
+  ChooseEditUndo();
   EXPECT_EQ(target->GetLabel(), oldLabel);
   EXPECT_EQ(BytesOf(target->GetImageSource()), oldImage);
 }
@@ -520,6 +631,7 @@ TEST(GalleryWindow, AShiftDragOntoAPageButtonGivesItTheLookAndUndoRestoresIt) {
 TEST(GalleryWindow, TheKeysHeldAtTheDropDecideAndNoNewButtonHidesAPageButton) {
   ASSERT_NE(g_project.page, nullptr);
   CGalButtonPropPage* buttons = GetGalleryBrowser()->GetButtonPage();
+  CGalleryListBox* list = buttons->GetList();
   const int count = g_project.page->GetItemCount(false);
   auto* target = dynamic_cast<CButtonElement*>(g_project.page->GetItem(count - 1, false));
   ASSERT_NE(target, nullptr);
@@ -528,9 +640,8 @@ TEST(GalleryWindow, TheKeysHeldAtTheDropDecideAndNoNewButtonHidesAPageButton) {
   // A gallery button whose look the target has not.
   int lookItem = -1;
   CGalleryButton* look = nullptr;
-  for (std::size_t i = 0; i < buttons->GetList()->GetItemCount() && !look; ++i) {
-    CGalleryButton* b =
-        Manager()->GetButtonManager()->FindButton(buttons->GetList()->GetItems()[i].id);
+  for (std::size_t i = 0; i < list->GetItemCount() && !look; ++i) {
+    CGalleryButton* b = Manager()->GetButtonManager()->FindButton(list->GetItems()[i].id);
     if (b && BytesOf(b->GetImageSource()) != lookBefore) {
       look = b;
       lookItem = static_cast<int>(i);
@@ -542,47 +653,47 @@ TEST(GalleryWindow, TheKeysHeldAtTheDropDecideAndNoNewButtonHidesAPageButton) {
 
   // Pressed without Shift, dropped without it onto the button: refused.
   {
-    CScriptedDrag drag(g_project.canvas, onTarget);
-    DragListItem(buttons->GetList(), lookItem, false);
-    EXPECT_EQ(drag.runs, 1);
+    const tagDrag drag =
+        DragWithPointer(list, RowPoint(list, lookItem), g_project.canvas, onTarget);
+    EXPECT_TRUE(drag.started);
     EXPECT_FALSE(drag.acceptedOver);
+    EXPECT_FALSE(drag.acceptedAtDrop);
   }
-  Pump();
   EXPECT_EQ(g_project.page->GetItemCount(false), count) << "no button on top of the button";
   EXPECT_EQ(BytesOf(target->GetImageSource()), lookBefore);
 
   // Pressed without Shift, Shift pressed while over the button: the look.
   {
-    std::unique_ptr<CHeldShift> shift;
-    CScriptedDrag drag(g_project.canvas, onTarget,
-                       [&] { shift = std::make_unique<CHeldShift>(); });
-    DragListItem(buttons->GetList(), lookItem, false);
-    EXPECT_EQ(drag.runs, 1);
+    const tagDrag drag = DragWithPointer(list, RowPoint(list, lookItem), g_project.canvas, onTarget,
+                                         wxMOD_NONE, [](int& held) {
+                                           Hold(wxMOD_SHIFT, true);
+                                           held |= wxMOD_SHIFT;
+                                         });
+    EXPECT_TRUE(drag.started);
     EXPECT_TRUE(drag.acceptedAtDrop);
   }
-  Pump();
   EXPECT_EQ(g_project.page->GetItemCount(false), count);
   EXPECT_EQ(target->GetLabel(), label);
   EXPECT_EQ(BytesOf(target->GetImageSource()), BytesOf(look->GetImageSource()));
 
-  // Pressed with Shift, released before the drop on an empty place: a new
+  // Pressed with Shift, let go of before the drop on an empty place: a new
   // button there.
   {
-    auto shift = std::make_unique<CHeldShift>();
-    CScriptedDrag drag(g_project.canvas, CanvasPoint({400, 300}), [&] { shift.reset(); });
-    DragListItem(buttons->GetList(), lookItem, true);
-    EXPECT_EQ(drag.runs, 1);
+    const tagDrag drag = DragWithPointer(list, RowPoint(list, lookItem), g_project.canvas,
+                                         CanvasPoint({400, 300}), wxMOD_SHIFT, [](int& held) {
+                                           Hold(wxMOD_SHIFT, false);
+                                           held &= ~wxMOD_SHIFT;
+                                         });
+    EXPECT_TRUE(drag.started);
+    EXPECT_TRUE(drag.acceptedAtDrop);
   }
-  Pump();
   ASSERT_EQ(g_project.page->GetItemCount(false), count + 1);
   auto* made = dynamic_cast<CButtonElement*>(g_project.page->GetItem(count, false));
   ASSERT_NE(made, nullptr);
   EXPECT_EQ(made->GetLabel(), look->GetLabel());
   // Back to the page as it was for the tests after this one.
-  g_project.canvas->SetFocus();
-  Pump();
-  MainMenu(wxID_UNDO);
-  MainMenu(wxID_UNDO);
+  ChooseEditUndo();
+  ChooseEditUndo();
   EXPECT_EQ(g_project.page->GetItemCount(false), count);
   EXPECT_EQ(BytesOf(target->GetImageSource()), lookBefore);
 }
@@ -602,20 +713,17 @@ TEST(GalleryWindow, ACtrlDragOfAPageButtonOntoAButtonCategoryAddsIt) {
   dragged->SetLabel("From the page");
   const tagPosition at = dragged->GetPosition();
   const wxPoint press = CanvasPoint({at.x + 6, at.y + 6});
-  // Select it with a plain click, then press with Ctrl and pull it away.
-  CanvasMouse(wxEVT_LEFT_DOWN, press, true);
-  CanvasMouse(wxEVT_LEFT_UP, press, false);
-  Pump();
-  {
-    CScriptedDrag drag(tree, ItemPoint(tree, category));
-    CanvasMouse(wxEVT_LEFT_DOWN, press, true, true);
-    CanvasMouse(wxEVT_MOTION, press + wxPoint(25, 25), true, true);
-    Pump();
-    EXPECT_EQ(drag.runs, 1);
-    EXPECT_TRUE(drag.acceptedOver);
-  }
-  CanvasMouse(wxEVT_LEFT_UP, press + wxPoint(25, 25), false);
-  Pump();
+  // Select it with a plain click, then press with Ctrl and pull it away;
+  // Ctrl is let go of once the drag runs.
+  ClickAt(g_project.canvas, press);
+  const tagDrag drag = DragWithPointer(g_project.canvas, press, tree, ItemPoint(tree, category),
+                                       wxMOD_CONTROL, [](int& held) {
+                                         Hold(wxMOD_CONTROL, false);
+                                         held &= ~wxMOD_CONTROL;
+                                       });
+  EXPECT_TRUE(drag.started);
+  EXPECT_TRUE(drag.acceptedOver);
+  EXPECT_TRUE(drag.acceptedAtDrop);
   const auto& now = Manager()->GetButtonManager()->GetButtonsOfCategory(categoryId);
   ASSERT_EQ(now.size(), count + 1);
   EXPECT_EQ(now.back()->GetLabel(), "From the page");
@@ -647,11 +755,24 @@ TEST(GalleryWindow, TheDroppedButtonSavesReopensAndCompilesLikeOneMadeByTheModel
   ASSERT_GE(g_droppedIndex, 0);
   CGalleryButton* source = Manager()->GetButtonManager()->FindButton(g_droppedButtonId);
   ASSERT_NE(source, nullptr);
-  g_app->GetMainFrame()->FindChildFrame(g_project.doc)->Activate();
-  Pump();
-  g_prompt.files = {(g_root / "dropped").string()};
-  MainMenu(wxID_SAVEAS);
+  // Save As from its key, the name typed into the file chooser.
+  MakeActive(g_app->GetMainFrame());
+  g_dialogs->queue.push_back([](wxDialog* d) {
+    ASSERT_NE(dynamic_cast<wxFileDialog*>(d), nullptr);
+    Pump(500ms);
+    MakeActive(d);
+    Key('A', wxMOD_CONTROL);
+    Type((g_root / "dropped").c_str());
+    Key(WXK_RETURN);
+    if (!PumpUntil([&] { return !d->IsModal(); }, 3s)) {
+      Key('S', wxMOD_ALT);  // its _Save button
+      EXPECT_TRUE(PumpUntil([&] { return !d->IsModal(); }, 5s));
+    }
+  });
+  Key('S', wxMOD_CONTROL | wxMOD_SHIFT);
   const fs::path saved = g_root / "dropped.jvf";
+  ASSERT_TRUE(PumpUntil([&] { return g_project.doc->GetPathName() == saved.string(); }, 20s))
+      << g_project.doc->GetPathName();
   ASSERT_TRUE(fs::exists(saved));
   CEditorDoc reopened(*g_app);
   ASSERT_TRUE(reopened.OnOpenDocument(saved.string()));
@@ -670,52 +791,40 @@ TEST(GalleryWindow, TheDroppedButtonSavesReopensAndCompilesLikeOneMadeByTheModel
   button->CopyFrom(*source);
   button->SetPosition(at);
   button->SetLabel(label);
-  g_prompt.files = {(g_root / "by-model").string()};
-  byModel.SetModifiedFlag(true);
-  ASSERT_EQ(byModel.SaveFile(true), 0);
-  ASSERT_TRUE(fs::exists(g_root / "by-model.jvf"));
+  const fs::path byModelFile = g_root / "by-model.jvf";
+  ASSERT_EQ(byModel.DoSave(byModelFile.string()), 0);
+  ASSERT_TRUE(fs::exists(byModelFile));
 
   const std::string dropped = CompileProject(saved, "dropped");
-  const std::string model = CompileProject(g_root / "by-model.jvf", "by-model");
+  const std::string model = CompileProject(byModelFile, "by-model");
   ASSERT_FALSE(dropped.empty());
   EXPECT_TRUE(dropped == model) << "the compiled configurations differ";
 }
 #endif
 #endif
 
-// Delete pressed in a window, as the keyboard sends it.
-void PressDelete(wxWindow* window) {
-  for (wxEventType type : {wxEVT_KEY_DOWN, wxEVT_CHAR}) {
-    wxKeyEvent key(type);
-    key.m_keyCode = WXK_DELETE;
-    key.SetEventObject(window);
-    window->GetEventHandler()->ProcessEvent(key);
-    // The tree acts on the key-down already.
-    if (dynamic_cast<CGalleryListBox*>(window)) break;
-  }
-  Pump();
-}
-
 TEST(GalleryWindow, DeletingTheLastImageOrTheLastCategoryLeavesNothingStaleShown) {
   CGalleryPropSheet* sheet = GetGalleryBrowser();
   ASSERT_NE(sheet, nullptr);
-  sheet->GetBookCtrl()->SetSelection(0);
+  MakeActive(sheet);
+  ClickBookTab(sheet->GetBookCtrl(), 0);
   CGalBitmapPropPage* page = sheet->GetBitmapPage();
   CCategoriesTreeCtrl* tree = page->GetTree();
   // The last category of the tree: it has no next sibling.
-  g_dialogs->names = {"Zz last"};
-  Click(page->FindWindow(IDC_GALLERY_NEW_CATEGORY));
+  ClickForDialogs(page->FindWindow(IDC_GALLERY_NEW_CATEGORY), {AnswerName("Zz last")});
   ASSERT_EQ(tree->GetSelectedText(), "Zz last");
   ASSERT_EQ(tree->GetTopItems().back(), tree->GetSelection());
-  g_dialogs->files = {(g_root / "pictures" / "beach.bmp").string()};
-  Click(page->FindWindow(IDC_GALLERY_IMPORT));
+  ClickForDialogs(page->FindWindow(IDC_GALLERY_IMPORT), {ChooseFile(Pictures() / "beach.bmp")});
   ASSERT_EQ(page->GetList()->GetItemCount(), 1u);
   ASSERT_NE(page->GetPreview()->GetImage(), nullptr);
   const std::string file = page->GetList()->GetItems()[0].text;
 
   // The only image goes: the list empties and the preview lets go of it.
-  g_dialogs->yes = true;
-  PressDelete(page->GetList());
+  g_dialogs->answer = wxID_YES;
+  std::size_t asked = g_dialogs->messages.size();
+  ClickRow(page->GetList(), 0);
+  Key(WXK_DELETE);
+  EXPECT_EQ(g_dialogs->messages.size(), asked + 1) << "the delete asks first";
   EXPECT_EQ(page->GetList()->GetItemCount(), 0u);
   EXPECT_EQ(page->GetPreview()->GetImage(), nullptr);
   EXPECT_FALSE(fs::exists(g_work / "Gallery" / "Bitmaps" / file));
@@ -724,20 +833,23 @@ TEST(GalleryWindow, DeletingTheLastImageOrTheLastCategoryLeavesNothingStaleShown
   Pump();
 
   // Again an image shown, then its category deleted from the tree.
-  Click(page->FindWindow(IDC_GALLERY_IMPORT));
+  ClickForDialogs(page->FindWindow(IDC_GALLERY_IMPORT), {ChooseFile(Pictures() / "beach.bmp")});
   ASSERT_EQ(page->GetList()->GetItemCount(), 1u);
   ASSERT_NE(page->GetPreview()->GetImage(), nullptr);
   const long doomed = tree->GetSelectedCategory();
-  tree->SetFocus();
-  PressDelete(tree);
+  ClickCategory(tree, tree->GetSelection());
+  asked = g_dialogs->messages.size();
+  Key(WXK_DELETE);
+  EXPECT_EQ(g_dialogs->messages.size(), asked + 1) << "the delete asks first";
   EXPECT_FALSE(tree->FindCategoryId(doomed).IsOk());
   EXPECT_FALSE(Manager()->GetBitmapManager()->CategoryExists("Zz last"));
   // The category before it shows, with its own images only.
   const long shown = tree->GetSelectedCategory();
   ASSERT_NE(shown, doomed);
   EXPECT_EQ(page->GetList()->GetItemCount(),
-            shown == CATEGORY_ALL ? Manager()->GetBitmapManager()->GetBitmaps().GetSize()
-                                  : Manager()->GetBitmapManager()->GetBitmapsOfCategory(shown).size());
+            shown == CATEGORY_ALL
+                ? Manager()->GetBitmapManager()->GetBitmaps().GetSize()
+                : Manager()->GetBitmapManager()->GetBitmapsOfCategory(shown).size());
   for (const auto& item : page->GetList()->GetItems())
     EXPECT_NE(Manager()->GetBitmapManager()->GetBitmap(item.id), nullptr);
   EXPECT_EQ(page->GetPreview()->GetImage(), nullptr);
@@ -745,38 +857,41 @@ TEST(GalleryWindow, DeletingTheLastImageOrTheLastCategoryLeavesNothingStaleShown
   page->GetList()->Update();
   Pump();
   // A declined question deletes nothing.
-  g_dialogs->yes = false;
+  g_dialogs->answer = wxID_NO;
   const std::size_t categories = tree->GetTopItems().size();
-  PressDelete(tree);
+  ClickCategory(tree, tree->GetSelection());
+  Key(WXK_DELETE);
   EXPECT_EQ(tree->GetTopItems().size(), categories);
-  g_dialogs->yes = true;
+  EXPECT_EQ(tree->GetSelectedCategory(), shown);
+  g_dialogs->answer = wxID_YES;
 }
 
 TEST(GalleryWindow, AnAltDragMovesTheDefaultButtonAndItStaysTheDefault) {
   CGalleryPropSheet* sheet = GetGalleryBrowser();
   ASSERT_NE(sheet, nullptr);
-  sheet->GetBookCtrl()->SetSelection(1);
+  MakeActive(sheet);
+  ClickBookTab(sheet->GetBookCtrl(), 1);
   CGalButtonPropPage* page = sheet->GetButtonPage();
   CCategoriesTreeCtrl* tree = page->GetTree();
   CGalleryButtonManager* buttons = Manager()->GetButtonManager();
   const std::vector<wxTreeItemId> items = tree->GetTopItems();
   ASSERT_GE(items.size(), 3u);
   // The first button of a category becomes the default.
-  tree->SelectItem(items[1]);
-  Pump();
+  // "Set as default" waits for a button: a click on one is enough.
+  ClickCategory(tree, items[1]);
+  EXPECT_FALSE(page->GetSetDefaultButton()->IsEnabled());
   ASSERT_GE(page->GetList()->GetItemCount(), 1u);
-  page->GetList()->SetSelection(0);
-  Click(page->GetSetDefaultButton());
+  ClickRow(page->GetList(), 0);
+  ASSERT_TRUE(page->GetSetDefaultButton()->IsEnabled());
+  ClickOn(page->GetSetDefaultButton());
   const long oldId = page->GetList()->GetItems()[0].id;
   ASSERT_EQ(buttons->GetDefaultButtonId(), oldId);
   const std::string label = buttons->FindButton(oldId)->GetLabel();
   const long targetId = tree->GetItemCategory(items[2]);
-  {
-    CScriptedDrag drag(tree, ItemPoint(tree, items[2]));
-    DragListItem(page->GetList(), 0, false, true);
-    EXPECT_EQ(drag.runs, 1);
-  }
-  Pump();
+  const tagDrag drag = DragWithPointer(page->GetList(), RowPoint(page->GetList(), 0), tree,
+                                       ItemPoint(tree, items[2]), wxMOD_ALT);
+  EXPECT_TRUE(drag.started);
+  EXPECT_TRUE(drag.acceptedOver);
   EXPECT_EQ(buttons->FindButton(oldId), nullptr);
   const long newDefault = buttons->GetDefaultButtonId();
   ASSERT_NE(newDefault, oldId);
@@ -787,163 +902,149 @@ TEST(GalleryWindow, AnAltDragMovesTheDefaultButtonAndItStaysTheDefault) {
   EXPECT_EQ(page->GetDefaultPreview()->GetCaption(), label);
 }
 
+#ifdef KP_WITH_VIEWS
+// The properties window's page control by name.
+template <class T = wxWindow>
+T* SheetControl(const char* name) {
+  CPropertiesSheetDialog* sheet = ShownSheet();
+  if (!sheet) return nullptr;
+  wxWindow* page = sheet->FindPageWindow(sheet->GetSheet().GetActivePageKind());
+  return page ? dynamic_cast<T*>(wxWindow::FindWindowByName(name, page)) : nullptr;
+}
+
+wxNotebook* SheetBook(CPropertiesSheetDialog* sheet) {
+  for (wxWindow* w : sheet->GetChildren())
+    if (auto* book = dynamic_cast<wxNotebook*>(w)) return book;
+  return nullptr;
+}
+
+void ClickSheetTab(int pageKind) {
+  CPropertiesSheetDialog* sheet = ShownSheet();
+  ASSERT_NE(sheet, nullptr);
+  wxNotebook* book = SheetBook(sheet);
+  ASSERT_NE(book, nullptr);
+  for (int i = 0; i < sheet->GetSheet().GetPageCount(); ++i)
+    if (sheet->GetSheet().GetPage(i)->GetPageKind() == pageKind) {
+      ClickBookTab(book, i);
+      ASSERT_TRUE(PumpUntil([&] { return sheet->GetSheet().GetActivePageKind() == pageKind; }, 5s));
+      return;
+    }
+  FAIL() << "no tab of page kind " << pageKind;
+}
+
 TEST(GalleryWindow, ThePickerClosesTheBrowserAndGivesTheChosenImage) {
   ASSERT_NE(GetGalleryBrowser(), nullptr);
+  ASSERT_NE(g_project.page, nullptr);
   CGalleryManager* m = Manager();
-  const std::string name = m->GetBitmapManager()->GetBitmaps().GetAt(0)->GetFileName();
+  CGalleryBitmap* first = m->GetBitmapManager()->GetBitmaps().GetAt(0);
+  const std::string name = first->GetFileName();
+  const long firstId = first->GetId();
+  const std::vector<std::uint8_t> firstBytes = first->GetBytes();
+  auto* button = dynamic_cast<CButtonElement*>(g_project.page->GetItem(g_droppedIndex, false));
+  ASSERT_NE(button, nullptr);
+  ASSERT_NE(BytesOf(button->GetImageSource()), firstBytes);
+
+  // The button clicked on the canvas, the properties window on it, its
+  // Appearance page.
+  const tagPosition at = button->GetPosition();
+  ClickAt(g_project.canvas, CanvasPoint({at.x + 6, at.y + 6}));
+  if (!PumpUntil([] { return ShownSheetKind() == SHEET_BUTTON; }, 2s)) {
+    Key(WXK_F7);
+    ASSERT_TRUE(PumpUntil([] { return ShownSheetKind() == SHEET_BUTTON; }, 5s)) << ShownSheetKind();
+  }
+  ClickSheetTab(PAGEKIND_APPEARANCE);
+  auto* gallery = SheetControl<wxButton>(pagectl::GALLERY_RELEASED);
+  ASSERT_NE(gallery, nullptr);
+  ASSERT_TRUE(gallery->IsEnabled());
+
   bool seen = false;
-  // The modal picker runs its own loop: the test acts from inside it.
-  wxTheApp->CallAfter([&] {
-    seen = true;
-    CGalleryPropSheet* sheet = nullptr;
-    for (wxWindow* w : wxTopLevelWindows)
-      if (auto* s = dynamic_cast<CGalleryPropSheet*>(w); s && s->IsModal()) sheet = s;
-    ASSERT_NE(sheet, nullptr);
-    // A failed check must not leave the picker waiting for a user.
-    struct tagEndPicker {
-      CGalleryPropSheet* sheet;
-      ~tagEndPicker() {
-        if (sheet->IsModal()) sheet->EndModal(wxID_CANCEL);
-      }
-    } endPicker{sheet};
-    EXPECT_TRUE(sheet->IsPicker());
-    EXPECT_EQ(sheet->GetBookCtrl()->GetPageCount(), 1u);
-    CGalBitmapPropPage* page = sheet->GetBitmapPage();
-    // A category renamed in place: Enter ends the rename, not the picker.
-    CCategoriesTreeCtrl* tree = page->GetTree();
-    const wxTreeItemId renamed = tree->GetTopItems()[1];
-    const long renamedId = tree->GetItemCategory(renamed);
-    tree->SelectItem(renamed);
-    tree->EditLabel(renamed);
-    wxTextCtrl* edit = tree->GetEditControl();
-    ASSERT_NE(edit, nullptr);
-    edit->SetValue("Road signs!");
-    wxKeyEvent enter(wxEVT_CHAR_HOOK);
-    enter.m_keyCode = WXK_RETURN;
-    enter.SetEventObject(edit);
-    edit->GetEventHandler()->ProcessEvent(enter);
-    Pump();
-    EXPECT_TRUE(sheet->IsModal());
-    EXPECT_EQ(tree->GetEditControl(), nullptr);
-    EXPECT_EQ(codepage::FromWx(tree->GetItemText(renamed)).bytes, "Road signs");
-    bool stored = false;
-    for (const auto& c : m->GetBitmapManager()->GetCategories())
-      stored = stored || (c->GetId() == renamedId && c->GetName() == "Road signs");
-    EXPECT_TRUE(stored);
-    // " All" is never renamed.
-    tree->EditLabel(tree->GetTopItems()[0]);
-    EXPECT_EQ(tree->GetEditControl(), nullptr);
-    page->GetTree()->SelectItem(page->GetTree()->GetTopItems()[0]);
-    const int row = page->GetList()->FindId(m->GetBitmapManager()->GetBitmaps().GetAt(0)->GetId());
-    page->GetList()->SetSelection(row);
-    page->ShowListSelection();
-    wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
-    sheet->GetEventHandler()->ProcessEvent(ok);
-  });
-  EXPECT_EQ(m->Show(true), 1);
+  ClickForDialogs(
+      gallery, {{[&](wxDialog* d) {
+        seen = true;
+        auto* sheet = dynamic_cast<CGalleryPropSheet*>(d);
+        if (!sheet) EndIfLeftOpen(d);
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_TRUE(sheet->IsPicker());
+        EXPECT_EQ(GetGalleryBrowser(), nullptr) << "the picker closes the browser";
+        EXPECT_EQ(sheet->GetBookCtrl()->GetPageCount(), 1u);
+        CGalBitmapPropPage* page = sheet->GetBitmapPage();
+        // A category renamed in place: Enter ends the rename, not the picker.
+        CCategoriesTreeCtrl* tree = page->GetTree();
+        const wxTreeItemId renamed = tree->GetTopItems()[1];
+        const long renamedId = tree->GetItemCategory(renamed);
+        // Selected first, then a click on its text starts the rename.
+        ClickCategory(tree, renamed);
+        Pump(600ms);
+        ClickAt(tree, ItemPoint(tree, renamed));
+        ASSERT_TRUE(PumpUntil([&] { return tree->GetEditControl() != nullptr; }, 5s));
+        Key('A', wxMOD_CONTROL);
+        Type("Road signs!");
+        Key(WXK_RETURN);
+        EXPECT_TRUE(sheet->IsModal());
+        EXPECT_TRUE(PumpUntil([&] { return tree->GetEditControl() == nullptr; }, 5s));
+        EXPECT_TRUE(PumpUntil(
+            [&] { return codepage::FromWx(tree->GetItemText(renamed)).bytes == "Road signs"; }, 5s))
+            << tree->GetItemText(renamed);
+        bool stored = false;
+        for (const auto& c : m->GetBitmapManager()->GetCategories())
+          stored = stored || (c->GetId() == renamedId && c->GetName() == "Road signs");
+        EXPECT_TRUE(stored);
+        // " All" is never renamed.
+        ClickCategory(tree, tree->GetTopItems()[0]);
+        Pump(600ms);
+        ClickAt(tree, ItemPoint(tree, tree->GetTopItems()[0]));
+        Pump(1500ms);
+        EXPECT_EQ(tree->GetEditControl(), nullptr);
+        // The first image chosen with a click, then OK.
+        const int row = page->GetList()->FindId(firstId);
+        ASSERT_GE(row, 0);
+        ClickRow(page->GetList(), row);
+        ClickOn(sheet->FindWindow(wxID_OK));
+        EXPECT_TRUE(PumpUntil([&] { return !sheet->IsModal(); }, 5s));
+        EndIfLeftOpen(d);
+      }}});
   EXPECT_TRUE(seen);
   EXPECT_EQ(GetGalleryBrowser(), nullptr);
   EXPECT_FALSE(m->IsWindowOpen());
   ASSERT_NE(m->GetSelectedBitmap(), nullptr);
   EXPECT_EQ(m->GetSelectedBitmap()->GetFileName(), name);
+  // The button wears the chosen image.
+  EXPECT_TRUE(PumpUntil([&] { return BytesOf(button->GetImageSource()) == firstBytes; }, 5s));
   Pump();
 }
+#endif
 
 TEST(GalleryWindow, TheEditorClosesWithTheBrowserOpen) {
   // A place stored on a display that is gone: the window comes back onto
   // the screen.
   CEditorRegistry::SetRegistryValue("Gallery last left position", 5000);
   CEditorRegistry::SetRegistryValue("Gallery last top position", static_cast<std::uint32_t>(-3000));
-  ASSERT_TRUE(ChooseGalleryMenu());
+  if (!GetGalleryBrowser()) ChooseToolsGallery();
   ASSERT_NE(GetGalleryBrowser(), nullptr);
   const wxRect screen(0, 0, 1280, 1024);
   EXPECT_TRUE(screen.Contains(GetGalleryBrowser()->GetScreenRect().GetTopLeft()));
-  CMainFrame* frame = g_app->GetMainFrame();
-  g_prompt.answers.clear();
-  for (CChildFrame* c : frame->GetChildFrames())
-    if (c->GetDocument()->IsModified()) g_prompt.answers.push_back(IShellPrompt::ANSWER_NO);
-  frame->Close();
-  ASSERT_TRUE(PumpUntil([] { return g_app->GetMainFrame() == nullptr; }));
+  // Exit from its key; changed projects are not saved.
+  g_dialogs->answer = wxID_NO;
+  MakeActive(g_app->GetMainFrame());
+  Key('Q', wxMOD_CONTROL);
+  ASSERT_TRUE(PumpUntil([] { return g_app->GetMainFrame() == nullptr; }, 30s));
   EXPECT_EQ(GetGalleryBrowser(), nullptr);
   EXPECT_EQ(CGalleryManager::GetInstance(false, 0ms), nullptr);
   Pump();
   for (wxWindow* w : wxTopLevelWindows) EXPECT_EQ(dynamic_cast<CGalleryPropSheet*>(w), nullptr);
 }
 
-// ------------------------------------------------------------------ set-up
-
-void PrepareFolders() {
-  const char* home = std::getenv("KP_TEST_HOME");
-  g_root = fs::path(home ? home : "/tmp/kp-gallery-gui");
-  for (const char* sub : {"program", "data", "config", "odbc", "artifacts", "pictures"})
-    fs::remove_all(g_root / sub);
-  g_program = g_root / "program";
-  g_config = g_root / "config";
-  g_work = g_root / "data" / "Veltrin" / "Veltrin Kelvora Plus";
-  ::setenv("XDG_CONFIG_HOME", g_config.c_str(), 1);
-  ::setenv("XDG_DATA_HOME", (g_root / "data").c_str(), 1);
-  ::setenv("HOME", g_root.c_str(), 1);
-  ::unsetenv("KP_WORKING_FOLDER");
-  fs::copy(KP_STAGED_PROGRAM_FOLDER, g_program, fs::copy_options::recursive);
-  // Installed read-only: the user's data go to the working folder.
-  ::chmod(g_program.c_str(), 0555);
-  ::setenv("KP_PROGRAM_FOLDER", g_program.c_str(), 1);
-  galgen::SetUpPrivateOdbc(g_root / "odbc", g_work);
-#ifdef BINFORGE_LIB
-  linkwell::SetConversionLibraryPath(linkwell::enumConversionLibrary::BinForge, BINFORGE_LIB);
-#endif
-  fs::copy_file(g_program / "SystemPage.cfg", g_root / "start.jvf",
-                fs::copy_options::overwrite_existing);
-}
-
-void FailOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
-                  const wxString& msg) {
-  ADD_FAILURE() << file << ":" << line << " " << func << ": " << cond << " " << msg;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  ::testing::InitGoogleTest(&argc, argv);
-  wxSetAssertHandler(&FailOnAssert);
-  PrepareFolders();
-  std::string start = (g_root / "start.jvf").string();
-  char name[] = "kelvora-plus";
-  char splash[] = "--no-splash";
-  std::vector<char> file(start.begin(), start.end());
-  file.push_back('\0');
-  char* args[] = {name, splash, file.data(), nullptr};
-  int count = 3;
-
-  g_app = new CEditorApp();
-  g_app->SetPrompt(&g_prompt);
-  wxApp::SetInstance(g_app);
-  if (!wxEntryStart(count, args)) {
-    std::fprintf(stderr, "cannot start the windowing toolkit\n");
-    return 1;
-  }
-  wxGUIEventLoop loop;
-  wxEventLoopBase::SetActive(&loop);
-  int result = 1;
-  if (!g_app->CallOnInit()) {
-    std::fprintf(stderr, "the editor did not start: %s\n", g_app->GetStartError().c_str());
-  } else {
-    // The editor's own dialogs are the toolkit's choosers: the test
-    // answers in their place.
-    g_dialogs = std::make_shared<CScriptedGalleryDialogs>();
-    SetGalleryDialogs(g_dialogs);
-    result = RUN_ALL_TESTS();
-  }
-  if (g_app->GetMainFrame()) {
-    g_app->GetMainFrame()->Destroy();
-    g_app->OnExit();
-  } else {
-    g_app->OnExit();
-  }
-  wxTheApp->ProcessPendingEvents();
-  wxEventLoopBase::SetActive(nullptr);
-  SetGalleryDialogs(nullptr);
-  ::chmod(g_program.c_str(), 0755);
-  wxEntryCleanup();
-  return result;
+  tagProgram program;
+  program.name = "test_gallery_gui";
+  program.home = "/tmp/kp-gallery-gui";
+  program.setUp = [] {
+#ifdef BINFORGE_LIB
+    linkwell::SetConversionLibraryPath(linkwell::enumConversionLibrary::BinForge, BINFORGE_LIB);
+#endif
+    fs::remove_all(Pictures());
+  };
+  return editorgui::Main(argc, argv, program);
 }
