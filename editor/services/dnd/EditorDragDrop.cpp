@@ -222,6 +222,16 @@ void CEditorOleDropSource::ShowPicture(int cursorId) {
 CEditorOleDropTarget::CEditorOleDropTarget(IEditorDropTarget* target)
     : wxDropTarget(new wxCustomDataObject(GetEditorDragFormat())), m_target(target) {}
 
+namespace {
+// The action a place that takes the drop answers with. The toolkit lets a
+// drag with Control held end only in a copy (and with Shift only in a
+// move); any other answer makes it drop nothing at all. Which edit a drop
+// makes is the target's own choice, from the keys held at the drop.
+wxDragResult AcceptedAction() {
+  return wxGetKeyState(WXK_CONTROL) && !wxGetKeyState(WXK_SHIFT) ? wxDragCopy : wxDragMove;
+}
+}  // namespace
+
 wxDragResult CEditorOleDropTarget::Hover(wxCoord x, wxCoord y, bool enter) {
   // Back inside before the deferred leave was delivered: the window was
   // never left as far as it is concerned.
@@ -238,7 +248,7 @@ wxDragResult CEditorOleDropTarget::Hover(wxCoord x, wxCoord y, bool enter) {
            "Bad clipboard data");
     return wxDragNone;
   }
-  if (!m_target) return wxDragMove;
+  if (!m_target) return AcceptedAction();
   const std::unique_ptr<COleDragObject> copy = payload->Clone();
   const tagDropPoint point{x, y};
   const bool accepted = m_target->CanDrop(copy.get(), point);
@@ -249,7 +259,7 @@ wxDragResult CEditorOleDropTarget::Hover(wxCoord x, wxCoord y, bool enter) {
     m_target->DoDragEnter(copy.get(), point);
   else
     m_target->DoDragOver(copy.get(), point);
-  return accepted ? wxDragMove : wxDragNone;
+  return accepted ? AcceptedAction() : wxDragNone;
 }
 
 wxDragResult CEditorOleDropTarget::OnEnter(wxCoord x, wxCoord y, wxDragResult /*def*/) {

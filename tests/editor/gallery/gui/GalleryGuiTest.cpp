@@ -713,25 +713,35 @@ TEST(GalleryWindow, ACtrlDragOfAPageButtonOntoAButtonCategoryAddsIt) {
   dragged->SetLabel("From the page");
   const tagPosition at = dragged->GetPosition();
   const wxPoint press = CanvasPoint({at.x + 6, at.y + 6});
-  // Select it with a plain click, then press with Ctrl and pull it away;
-  // Ctrl is let go of once the drag runs.
-  ClickAt(g_project.canvas, press);
-  const tagDrag drag = DragWithPointer(g_project.canvas, press, tree, ItemPoint(tree, category),
-                                       wxMOD_CONTROL, [](int& held) {
-                                         Hold(wxMOD_CONTROL, false);
-                                         held &= ~wxMOD_CONTROL;
-                                       });
-  EXPECT_TRUE(drag.started);
-  EXPECT_TRUE(drag.acceptedOver);
-  EXPECT_TRUE(drag.acceptedAtDrop);
-  const auto& now = Manager()->GetButtonManager()->GetButtonsOfCategory(categoryId);
-  ASSERT_EQ(now.size(), count + 1);
-  EXPECT_EQ(now.back()->GetLabel(), "From the page");
-  // The category shows with the new button last and selected.
-  EXPECT_EQ(tree->GetSelectedCategory(), categoryId);
-  EXPECT_EQ(buttons->GetList()->GetSelection(), static_cast<int>(count));
-  // The page keeps its button.
-  EXPECT_EQ(g_project.page->GetItemCount(false), last + 1);
+  // Ctrl let go of once the drag runs, and Ctrl held until the drop: the
+  // toolkit ends a drag with Ctrl held only in a copy, which the category
+  // must take as well.
+  for (const bool heldToTheDrop : {false, true}) {
+    SCOPED_TRACE(heldToTheDrop ? "Ctrl held to the drop" : "Ctrl let go during the drag");
+    // Select it with a plain click, then press with Ctrl and pull it away.
+    ClickAt(g_project.canvas, press);
+    const tagDrag drag =
+        heldToTheDrop
+            ? DragWithPointer(g_project.canvas, press, tree, ItemPoint(tree, category),
+                              wxMOD_CONTROL, [](int&) {})
+            : DragWithPointer(g_project.canvas, press, tree, ItemPoint(tree, category),
+                              wxMOD_CONTROL, [](int& held) {
+                                Hold(wxMOD_CONTROL, false);
+                                held &= ~wxMOD_CONTROL;
+                              });
+    EXPECT_TRUE(drag.started);
+    EXPECT_TRUE(drag.acceptedOver);
+    EXPECT_TRUE(drag.acceptedAtDrop);
+    const std::size_t added = heldToTheDrop ? 2 : 1;
+    const auto& now = Manager()->GetButtonManager()->GetButtonsOfCategory(categoryId);
+    ASSERT_EQ(now.size(), count + added);
+    EXPECT_EQ(now.back()->GetLabel(), "From the page");
+    // The category shows with the new button last and selected.
+    EXPECT_EQ(tree->GetSelectedCategory(), categoryId);
+    EXPECT_EQ(buttons->GetList()->GetSelection(), static_cast<int>(count + added - 1));
+    // The page keeps its button.
+    EXPECT_EQ(g_project.page->GetItemCount(false), last + 1);
+  }
 }
 
 #ifdef BINFORGE_LIB
