@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "PropSheetGuiKit.h"
+#include "ToolFinder.h"
 #include "database/core/EditorDB.h"
 #include "dialogs/actions/ActionDialogsWx.h"
 #include "dialogs/ircode/AliasDlg.h"
@@ -61,44 +62,6 @@ namespace {
 
 // ---------------------------------------------------------------- input
 
-// Where a tool of a tool bar lies, found as a user finds it: the pointer
-// goes along the bar and the bar tells which tool it entered. A greyed tool
-// tells nothing, so a tool not found yet sends the pointer along again.
-class CToolFinder : public wxEvtHandler {
- public:
-  wxPoint Find(wxToolBar* bar, int id) {
-    auto& spans = m_spans[bar->GetClientSize().x];
-    if (!spans.count(id)) {
-      bar->Bind(wxEVT_TOOL_ENTER, &CToolFinder::OnEnter, this);
-      const int y = bar->GetClientSize().y / 2;
-      for (int x = 1; x < bar->GetClientSize().x; x += 3) {
-        m_entered = -1;
-        MoveTo(bar, {x, y});
-        PumpUntil([&] { return m_entered != -1; }, 30ms);
-        if (m_entered <= 0) continue;
-        auto [it, made] = spans.emplace(m_entered, std::make_pair(x, x));
-        if (!made) {
-          it->second.first = std::min(it->second.first, x);
-          it->second.second = std::max(it->second.second, x);
-        }
-      }
-      bar->Unbind(wxEVT_TOOL_ENTER, &CToolFinder::OnEnter, this);
-    }
-    auto it = spans.find(id);
-    if (it == spans.end()) return {-1, -1};
-    return {(it->second.first + it->second.second) / 2, bar->GetClientSize().y / 2};
-  }
-
- private:
-  void OnEnter(wxCommandEvent& event) {
-    event.Skip();
-    m_entered = event.GetSelection();
-  }
-  int m_entered = -1;
-  // By the bar's width: the pages' bars hold the same tools.
-  std::map<int, std::map<int, std::pair<int, int>>> m_spans;
-};
-CToolFinder g_tools;
 
 wxToolBar* ActionToolBar() { return SheetControl<wxToolBar>(actionctl::TOOLBAR); }
 wxTreeCtrl* ActionTree() { return SheetControl<wxTreeCtrl>(actionctl::TREE); }
@@ -108,7 +71,7 @@ void ClickActionTool(int id) {
   wxToolBar* bar = ActionToolBar();
   ASSERT_NE(bar, nullptr);
   ASSERT_TRUE(bar->GetToolEnabled(id)) << id;
-  const wxPoint at = g_tools.Find(bar, id);
+  const wxPoint at = guitest::Tools().Find(bar, id);
   ASSERT_GE(at.x, 0) << "tool " << id << " not found on the bar";
   ClickAt(bar, at);
 }

@@ -21,12 +21,12 @@
 #include <chrono>
 #include <functional>
 #include <map>
-#include <tuple>
 #include <memory>
 #include <utility>
 #include <vector>
 
 #include "GuiPump.h"
+#include "ToolFinder.h"
 
 namespace shellgui {
 
@@ -243,60 +243,12 @@ inline ::testing::AssertionResult ChooseFromMenuBar(wxFrame* frame, int id) {
 
 // ------------------------------------------------------------ tool bars
 
-// Where the tools of a native tool bar lie, found as a user finds them: the
-// pointer goes along the bar and the bar tells which tool it entered. A bar
-// is searched once; its tools stay where they are while its tools and its
-// size do.
-class CToolFinder : public wxEvtHandler {
- public:
-  wxPoint Find(wxToolBar* bar, int id) {
-    const tagKey key{bar, bar->GetToolsCount(), bar->GetClientSize().x, bar->GetClientSize().y};
-    auto& spans = m_spans[key];
-    if (!spans.count(id)) {
-      spans.clear();
-      bar->Bind(wxEVT_TOOL_ENTER, &CToolFinder::OnEnter, this);
-      const int y = bar->GetClientSize().y / 2;
-      Activate(bar);
-      m_current = -1;
-      for (int x = 1; x < bar->GetClientSize().x; x += 4) {
-        const int before = m_current;
-        Sim().MouseMove(bar->ClientToScreen(wxPoint(x, y)));
-        PumpUntil([&] { return m_current != before; }, 25ms);
-        if (m_current <= 0) continue;
-        auto [it, made] = spans.emplace(m_current, std::make_pair(x, x));
-        if (!made) it->second.second = x;
-      }
-      bar->Unbind(wxEVT_TOOL_ENTER, &CToolFinder::OnEnter, this);
-    }
-    auto it = spans.find(id);
-    if (it == spans.end()) return {-1, -1};
-    return {(it->second.first + it->second.second) / 2, bar->GetClientSize().y / 2};
-  }
-
- private:
-  struct tagKey {
-    wxToolBar* bar;
-    size_t tools;
-    int width, height;
-    bool operator<(const tagKey& o) const {
-      return std::tie(bar, tools, width, height) < std::tie(o.bar, o.tools, o.width, o.height);
-    }
-  };
-  void OnEnter(wxCommandEvent& event) {
-    event.Skip();
-    m_current = event.GetSelection();
-  }
-  int m_current = -1;
-  std::map<tagKey, std::map<int, std::pair<int, int>>> m_spans;
-};
-
 // A click on a tool of a native tool bar.
 inline void ClickTool(wxToolBar* bar, int id) {
-  static CToolFinder finder;
   ASSERT_NE(bar, nullptr);
   ASSERT_NE(bar->FindById(id), nullptr) << "tool " << id << " is not on the bar";
   ASSERT_TRUE(bar->GetToolEnabled(id)) << "tool " << id << " is disabled";
-  const wxPoint at = finder.Find(bar, id);
+  const wxPoint at = guitest::Tools().Find(bar, id);
   ASSERT_GE(at.x, 0) << "tool " << id << " not found on the bar";
   ClickAt(bar, at);
 }
