@@ -9,6 +9,7 @@
 #include <wx/app.h>
 #include <wx/choice.h>
 #include <wx/listctrl.h>
+#include <wx/menu.h>
 #include <wx/toplevel.h>
 #include <wx/treectrl.h>
 #include <wx/uiaction.h>
@@ -17,6 +18,7 @@
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
 namespace guiinput {
 
@@ -181,6 +183,24 @@ inline wxPoint RowPoint(wxListCtrl* list, long row, int x = -1) {
   wxRect rect;
   EXPECT_TRUE(list->GetItemRect(row, rect, wxLIST_RECT_BOUNDS));
   return {x >= 0 ? x : rect.x + rect.width / 2, rect.y + rect.height / 2};
+}
+
+// The window's pop-up menus are the toolkit's own: once one is on the
+// screen its entries are noted (and counted in `popups` when given), and the
+// user takes the first entry with the keys.
+inline void TakeFirstEntryOfEachMenu(wxWindow* window, std::vector<wxString>& entries,
+                                     int* popups = nullptr) {
+  window->Bind(wxEVT_MENU_OPEN, [window, &entries, popups](wxMenuEvent& event) {
+    event.Skip();
+    if (popups) ++*popups;
+    if (wxMenu* menu = event.GetMenu())
+      for (wxMenuItem* item : menu->GetMenuItems()) entries.push_back(item->GetItemLabel());
+    window->CallAfter([] {
+      wxUIActionSimulator sim;
+      sim.Char(WXK_DOWN);
+      sim.Char(WXK_RETURN);
+    });
+  });
 }
 
 }  // namespace guiinput

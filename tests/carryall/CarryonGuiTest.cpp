@@ -169,19 +169,7 @@ class CarryonAboutTest : public CarryonDlgTest {
   void SetUp() override {
     CarryonDlgTest::SetUp();
     if (!dlg) return;
-    // The pop-up menu is the toolkit's own: once it is on the screen its
-    // entries are noted and the user takes the first one with the keys.
-    dlg->Bind(wxEVT_MENU_OPEN, [this](wxMenuEvent& event) {
-      event.Skip();
-      ++popups;
-      if (wxMenu* menu = event.GetMenu())
-        for (wxMenuItem* item : menu->GetMenuItems()) entries.push_back(item->GetItemLabel());
-      dlg->CallAfter([] {
-        wxUIActionSimulator sim;
-        sim.Char(WXK_DOWN);
-        sim.Char(WXK_RETURN);
-      });
-    });
+    guiinput::TakeFirstEntryOfEachMenu(dlg, entries, &popups);
   }
   static void ExpectTheAboutBox(const tagModalBoxSeen& seen) {
     ASSERT_TRUE(seen.seen) << "no about box opened";

@@ -256,18 +256,7 @@ class AboutBox : public DialogOnLoopback {
  protected:
   void Open() {
     DialogOnLoopback::Open();
-    // The pop-up menu is the toolkit's own: once it is on the screen its
-    // entries are noted and the user takes the first one with the keys.
-    dlg->Bind(wxEVT_MENU_OPEN, [this](wxMenuEvent& event) {
-      event.Skip();
-      if (wxMenu* menu = event.GetMenu())
-        for (wxMenuItem* item : menu->GetMenuItems()) entries.push_back(item->GetItemLabel());
-      dlg->CallAfter([] {
-        wxUIActionSimulator sim;
-        sim.Char(WXK_DOWN);
-        sim.Char(WXK_RETURN);
-      });
-    });
+    guiinput::TakeFirstEntryOfEachMenu(dlg, entries);
     guiinput::Activate(dlg);
     Pump(100ms);
   }
