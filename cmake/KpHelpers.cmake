@@ -457,3 +457,36 @@ function(kp_finish_targets)
   kp_apply_pch("${targets}")
   kp_own_display_for_launchers("${targets}")
 endfunction()
+
+# A GUI test program that starts the editor as the installed program starts
+# (tests/EditorGuiKit.h): its own main over the editor's shell and the staged
+# program folder. The program's views (device tree and canvas, with
+# KP_WITH_VIEWS) and the simulator (KP_WITH_SIMULATOR) are added at the end
+# of the configure, once every directory has made its targets. Libraries
+# after the name are linked too.
+function(kp_editor_gui_test name)
+  find_package(SQLite3 REQUIRED)
+  set_property(TARGET ${name} PROPERTY LINK_LIBRARIES
+    editor_shell_ui irdb_factorygen SQLite::SQLite3 PkgConfig::CAIRO GTest::gtest GTest::gmock
+    ${ARGN})
+  add_dependencies(${name} kp_program_folder)
+  target_compile_definitions(${name} PRIVATE
+    KP_STAGED_PROGRAM_FOLDER="${KP_STAGED_PROGRAM_FOLDER}")
+  # A deferred call reads its arguments when it runs: the name goes in now.
+  cmake_language(EVAL CODE
+    "cmake_language(DEFER DIRECTORY [[${CMAKE_SOURCE_DIR}]] CALL kp_editor_gui_test_views [[${name}]])")
+endfunction()
+
+function(kp_editor_gui_test_views name)
+  if(NOT TARGET editor_devicetree OR NOT TARGET editor_canvas)
+    message(WARNING "${name} needs the device tree and the canvas")
+    return()
+  endif()
+  target_sources(${name} PRIVATE ${KP_EDITOR_VIEWS_SOURCE})
+  target_compile_definitions(${name} PRIVATE KP_WITH_VIEWS)
+  target_link_libraries(${name} PRIVATE editor_devicetree editor_canvas editor_viewmodel_painters)
+  if(TARGET editor_simulator)
+    target_compile_definitions(${name} PRIVATE KP_WITH_SIMULATOR)
+    target_link_libraries(${name} PRIVATE editor_simulator)
+  endif()
+endfunction()

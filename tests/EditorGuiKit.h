@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <wx/aui/auibar.h>
+#include <wx/bookctrl.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/evtloop.h>
@@ -118,6 +119,19 @@ inline void TypeInto(wxWindow* field, const char* text) {
     Type(text);
   else
     Key(WXK_DELETE);
+}
+
+// A click on a page's tab, found as the toolkit hit-tests it.
+inline void ClickBookTab(wxBookCtrlBase* book, int index) {
+  if (book->GetSelection() == index) return;
+  for (int y = 4; y < 40; y += 4)
+    for (int x = 4; x < book->GetClientSize().x; x += 6)
+      if (book->HitTest(wxPoint(x, y)) == index) {
+        ClickAt(book, {x + 3, y});
+        ASSERT_TRUE(PumpUntil([&] { return book->GetSelection() == index; }, 5s));
+        return;
+      }
+  FAIL() << "no tab " << index;
 }
 
 // Keys for a menu once it is on the screen (a menu takes the keyboard only

@@ -110,19 +110,6 @@ bool GalleryMenuChecked() {
   return GalleryMenuItem()->IsChecked();
 }
 
-// A click on a page's tab, found as the toolkit hit-tests it.
-void ClickBookTab(wxBookCtrlBase* book, int index) {
-  if (book->GetSelection() == index) return;
-  for (int y = 4; y < 40; y += 4)
-    for (int x = 4; x < book->GetClientSize().x; x += 6)
-      if (book->HitTest(wxPoint(x, y)) == index) {
-        ClickAt(book, {x + 3, y});
-        ASSERT_TRUE(PumpUntil([&] { return book->GetSelection() == index; }, 5s));
-        return;
-      }
-  FAIL() << "no tab " << index;
-}
-
 // A click on a category's folder icon: it selects the category and, unlike
 // a click on the text of the selected one, starts no rename.
 void ClickCategory(CCategoriesTreeCtrl* tree, const wxTreeItemId& item) {

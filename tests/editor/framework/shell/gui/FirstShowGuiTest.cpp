@@ -54,19 +54,6 @@ CChildFrame* g_child = nullptr;
 
 // ------------------------------------------------------------ reading
 
-// A click on a notebook's tab: the tab under the pointer, found as the
-// toolkit hit-tests it.
-void ClickBookTab(wxNotebook* book, int index) {
-  for (int y = 4; y < 40; y += 4)
-    for (int x = 4; x < book->GetClientSize().x; x += 6)
-      if (book->HitTest(wxPoint(x, y)) == index) {
-        ClickAt(book, {x + 3, y});
-        ASSERT_TRUE(PumpUntil([&] { return book->GetSelection() == index; }, 5s));
-        return;
-      }
-  FAIL() << "no tab " << index;
-}
-
 // Brings a page of the shown sheet forward with a click on its tab.
 void ClickTab(int pageKind) {
   CPropertiesSheetDialog* sheet = ShownSheet();
