@@ -460,14 +460,16 @@ TEST_P(CarryonSecondStartTest, TheSecondDownloaderRestoresAndRaisesTheFirst) {
       waitpid(pid, &status, 0);
     }
   } reaper{first};
-  const fs::path socket = OneInstanceSocketPath(dir.string(), std::string(".") + CARRYON_APP_NAME + ".socket");
+  const fs::path socket =
+      OneInstanceSocketPath(dir.string(), std::string(".") + CARRYON_APP_NAME + ".socket");
   ASSERT_FALSE(socket.empty());
   unsigned long window = 0;
   for (int i = 0; i < 3000 && !(window && x.IsOnScreen(window) && fs::exists(socket)); ++i) {
     if (!window) window = x.Find(first, CARRYON_DIALOG_CAPTION);
     wxMilliSleep(20);
   }
-  ASSERT_NE(window, 0u) << "the first downloader shows no dialog: " << cytest::ReadAll(dir / "first.err");
+  ASSERT_NE(window, 0u) << "the first downloader shows no dialog: "
+                        << cytest::ReadAll(dir / "first.err");
   ASSERT_TRUE(x.IsOnScreen(window));
   ASSERT_TRUE(fs::exists(socket));
   // Iconified, and another window above it.

@@ -564,10 +564,11 @@ TEST_F(WriterTest, EachReadingStepExportsItsOwnText) {
       EXPECT_EQ(ZMT_GetProgress(), 0);
     }
     std::filesystem::remove(src);
-    EXPECT_EQ(dialect == 1 ? ZMT_QVF2XML_V_1_0(src.c_str(), dst.c_str())
-                           : dialect == 2 ? ZMT_QVF2XML_V_2_0(src.c_str(), dst.c_str(), "VLN2400")
-                                          : ZMT_QVF2XML_V_3_0(src.c_str(), dst.c_str(), "TX1400"),
-              0);
+    uint8_t done = 1;
+    if (dialect == 1) done = ZMT_QVF2XML_V_1_0(src.c_str(), dst.c_str());
+    if (dialect == 2) done = ZMT_QVF2XML_V_2_0(src.c_str(), dst.c_str(), "VLN2400");
+    if (dialect == 3) done = ZMT_QVF2XML_V_3_0(src.c_str(), dst.c_str(), "TX1400");
+    EXPECT_EQ(done, 0);
     EXPECT_EQ(LastError(), "Error 002: Could not open the given QVF file!");
     EXPECT_EQ(LastReason(), src.string() + ": No such file or directory");
   }
