@@ -6,7 +6,7 @@
 //   kp_choose_menu <pid> <title start> <menu letter> <command letter>
 //
 // Ends with 0 once the keys were sent, 1 when no such window showed within
-// a minute.
+// a minute or its menu did not open.
 #include <wx/app.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
@@ -70,6 +70,37 @@ Window FindWindow(Display* d, long pid, const std::string& title) {
   return found;
 }
 
+// The windows on the screen now.
+std::vector<Window> Shown(Display* d) {
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  std::vector<Window> out;
+  XSync(d, False);
+  if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count) || !children)
+    return out;
+  for (unsigned i = 0; i < count; ++i) {
+    XWindowAttributes a{};
+    if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable)
+      out.push_back(children[i]);
+  }
+  XFree(children);
+  return out;
+}
+
+// Waits up to `seconds` for a window on the screen that `before` did not
+// have (the menu that opened).
+bool NewWindowShows(Display* d, const std::vector<Window>& before, int seconds) {
+  for (int i = 0; i < seconds * 20; ++i) {
+    for (Window w : Shown(d)) {
+      bool known = false;
+      for (Window b : before) known = known || b == w;
+      if (!known) return true;
+    }
+    wxMilliSleep(50);
+  }
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -102,15 +133,25 @@ int main(int argc, char** argv) {
     int x = 0, y = 0;
     Window child = 0;
     XTranslateCoordinates(d, w, DefaultRootWindow(d), a.width / 2, a.height / 2, &x, &y, &child);
+    XWarpPointer(d, None, DefaultRootWindow(d), 0, 0, 0, 0, x, y);
     XSync(d, False);
+    wxMilliSleep(300);
     wxUIActionSimulator sim;
-    sim.MouseMove(x, y);
-    wxMilliSleep(300);
-    sim.Char(menu, wxMOD_ALT);
-    wxMilliSleep(1000);
-    sim.Char(command);
-    wxMilliSleep(300);
-    code = 0;
+    // The command's letter goes to the menu once it shows; a busy program
+    // may miss the first Alt and letter, so they are given again.
+    for (int attempt = 0; attempt < 3 && code != 0; ++attempt) {
+      const std::vector<Window> before = Shown(d);
+      sim.Char(menu, wxMOD_ALT);
+      if (NewWindowShows(d, before, 10)) {
+        wxMilliSleep(200);
+        sim.Char(command);
+        wxMilliSleep(300);
+        code = 0;
+      } else {
+        sim.Char(WXK_ESCAPE);
+      }
+    }
+    if (code != 0) std::fprintf(stderr, "%s: the menu did not open\n", argv[0]);
   } else {
     std::fprintf(stderr, "%s: no window of process %ld titled \"%s...\"\n", argv[0], pid,
                  title.c_str());
