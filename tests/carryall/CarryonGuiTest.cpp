@@ -18,6 +18,7 @@
 #include "GuiInput.h"
 #include "ModalBoxWatch.h"
 #include "PackageBuilder.h"
+#include "XTopLevels.h"
 #include "carryall/CarryonDlg.h"
 #include "carryall/CarryonErrors.h"
 #include "carryall/CarryonInstance.h"
@@ -442,28 +443,58 @@ TEST_P(CarryonSecondStartTest, ASecondStartRaisesTheFirstAndEndsQuietly) {
   }
 }
 
-// Two real downloaders: the first shows its dialog; the second ends quietly
-// and leaves the first running.
-TEST_P(CarryonSecondStartTest, TwoDownloadersLeaveOneRunning) {
+// Two real downloaders: the first shows its dialog, is iconified and lies
+// under another window; the second brings it back on the screen, above that
+// window, ends quietly, and leaves the first running.
+TEST_P(CarryonSecondStartTest, TheSecondDownloaderRestoresAndRaisesTheFirst) {
+  xtop::CDisplay x;
+  ASSERT_TRUE(x.IsOpen());
   const fs::path package = Package();
   const pid_t first = Spawn(package, dir / "first.err");
   ASSERT_GT(first, 0);
-  const fs::path socket = OneInstanceSocketPath(dir.string(), std::string(".") + CARRYON_APP_NAME + ".socket");
+  struct Reaper {
+    pid_t pid;
+    ~Reaper() {
+      int status = 0;
+      kill(pid, SIGTERM);
+      waitpid(pid, &status, 0);
+    }
+  } reaper{first};
+  const fs::path socket =
+      OneInstanceSocketPath(dir.string(), std::string(".") + CARRYON_APP_NAME + ".socket");
   ASSERT_FALSE(socket.empty());
-  bool serving = false;
-  for (int i = 0; i < 3000 && !serving; ++i) {
-    serving = fs::exists(socket);
-    if (!serving) wxMilliSleep(20);
+  unsigned long window = 0;
+  for (int i = 0; i < 3000 && !(window && x.IsOnScreen(window) && fs::exists(socket)); ++i) {
+    if (!window) window = x.Find(first, CARRYON_DIALOG_CAPTION);
+    wxMilliSleep(20);
   }
-  ASSERT_TRUE(serving) << cytest::ReadAll(dir / "first.err");
+  ASSERT_NE(window, 0u) << "the first downloader shows no dialog: "
+                        << cytest::ReadAll(dir / "first.err");
+  ASSERT_TRUE(x.IsOnScreen(window));
+  ASSERT_TRUE(fs::exists(socket));
+  // Iconified, and another window above it.
+  const unsigned long cover = x.MakeCover(1280, 1024);
+  x.Iconify(window);
+  ASSERT_FALSE(x.IsOnScreen(window));
+  ASSERT_TRUE(x.IsAbove(cover, window));
+  // Let the first downloader see that it was iconified.
+  wxMilliSleep(300);
+
   const pid_t second = Spawn(package, dir / "second.err");
   ASSERT_GT(second, 0);
   EXPECT_EQ(WaitForExit(second), 0);
   EXPECT_EQ(cytest::ReadAll(dir / "second.err"), "");
+  bool back = false;
+  for (int i = 0; i < 500 && !back; ++i) {
+    back = x.IsOnScreen(window) && x.IsAbove(window, cover);
+    if (!back) wxMilliSleep(20);
+  }
+  EXPECT_TRUE(x.IsOnScreen(window)) << "the first downloader's window stays iconified";
+  EXPECT_TRUE(x.IsAbove(window, cover)) << "the first downloader's window stays below";
   int status = 0;
   EXPECT_EQ(waitpid(first, &status, WNOHANG), 0) << "the first downloader ended";
-  kill(first, SIGTERM);
-  waitpid(first, &status, 0);
+  // Still the only downloader's window of the display.
+  EXPECT_EQ(x.Find(second, CARRYON_DIALOG_CAPTION), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Home, CarryonSecondStartTest, ::testing::Bool(),

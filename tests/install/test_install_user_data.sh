@@ -5,14 +5,14 @@
 # second install (an upgrade) leaves the user's gallery and My Database as
 # they were, even when the shipped files it installs have changed.
 #
-# The editor starts the installed discovery program although the prefix
-# holds a blank and a quote.
+# The installed editor's Tools command starts the installed discovery
+# program although the prefix holds a blank and a quote.
 #
-#   test_install_user_data.sh <build folder> <source folder> <kp_start_discovery>
+#   test_install_user_data.sh <build folder> <source folder> <kp_choose_menu>
 set -euo pipefail
 build="$(cd "$1" && pwd)"
 src="$(cd "$2" && pwd)"
-start_discovery="$3"
+choose_menu="$3"
 tmp="$(mktemp -d)"
 editor_pid=""
 scout_pid=""
@@ -44,22 +44,6 @@ entry="$prefix/share/applications/kelvora-plus.desktop"
 grep -qxF "Exec=\"$prefix/bin/kelvora-plus\" %f" "$entry" ||
   fail "menu entry does not start $prefix/bin/kelvora-plus: $(grep Exec "$entry")"
 
-# The discovery program, started as the editor's Tools command starts it:
-# the installed one, with the maker word as its only argument, in the
-# program folder.
-if [ -n "${DISPLAY:-}" ]; then
-  # Into a file: the started program keeps the output open while it runs.
-  "$start_discovery" "$program" > "$tmp/scout.pid" || fail "the discovery program did not start"
-  scout_pid="$(cat "$tmp/scout.pid")"
-  args="$(tr '\0' '\n' < "/proc/$scout_pid/cmdline")"
-  expected="$(printf '%s\nveltrin' "$prefix/bin/linkscout")"
-  [ "$args" = "$expected" ] || fail "linkscout started as: $args"
-  [ "$(readlink "/proc/$scout_pid/cwd")" = "$program" ] ||
-    fail "linkscout runs in $(readlink "/proc/$scout_pid/cwd")"
-  kill "$scout_pid" 2> /dev/null || true
-  scout_pid=""
-fi
-
 # Every picture a help page shows is installed beside it.
 pages=0
 for page in "$program/help"/*.html; do
@@ -83,6 +67,24 @@ if [ -n "${DISPLAY:-}" ]; then
     kill -0 "$editor_pid" 2> /dev/null || break
     sleep 0.5
   done
+  # The discovery program, chosen from the Tools menu with the keyboard:
+  # the installed one, with the maker word as its only argument, in the
+  # program folder.
+  "$choose_menu" "$editor_pid" "Veltrin Kelvora Plus" t x ||
+    fail "the editor's main window did not show ($(cat "$tmp/editor.out"))"
+  for _ in $(seq 1 150); do
+    scout_pid="$(pgrep -P "$editor_pid" -x linkscout || true)"
+    [ -n "$scout_pid" ] && break
+    sleep 0.2
+  done
+  [ -n "$scout_pid" ] || fail "the Tools command started no discovery program"
+  args="$(tr '\0' '\n' < "/proc/$scout_pid/cmdline")"
+  expected="$(printf '%s\nveltrin' "$prefix/bin/linkscout")"
+  [ "$args" = "$expected" ] || fail "linkscout started as: $args"
+  [ "$(readlink "/proc/$scout_pid/cwd")" = "$program" ] ||
+    fail "linkscout runs in $(readlink "/proc/$scout_pid/cwd")"
+  kill "$scout_pid" 2> /dev/null || true
+  scout_pid=""
   kill "$editor_pid" 2> /dev/null || true
   wait "$editor_pid" 2> /dev/null || true
   editor_pid=""

@@ -102,11 +102,33 @@ TEST_F(ModelTest, ModelLookupTakesFirstRecordOfFormatWord) {
   }
 }
 
+// Callers compare the last error text with these strings character for
+// character, spelling and spacing included.
 TEST_F(ModelTest, ErrorTextsComeFromStringTable) {
-  App().SetLastErrorById(IDS_WRONG_MAGIC);
-  EXPECT_EQ(App().GetLastErrorText(), "Error 007: Magic-id of file is wrong!");
-  App().SetLastErrorById(IDS_LOAD_ERROR);
-  EXPECT_EQ(App().GetLastErrorText(), "Error 001: Error occured during load of QVF file!");
+  const struct {
+    int id;
+    const char* text;
+  } cases[] = {
+      {61488, "Error 001: Error occured during load of QVF file!"},
+      {61489, "Error 002: Could not open the given QVF file!"},
+      {61490, "Error 003: Could not open the given XML file!"},
+      {61491, "Error 004: Given path is empty !!!"},
+      {61492, "Error 005: Headers of this file have wrong size!"},
+      {61493, "Error 006: The version of the QVF file is wrong!"},
+      {61494, "Error 007: Magic-id of file is wrong!"},
+      {61495, "Error 008: Error occured during reading header"},
+      {61496, "Error 009: This file is no QVF-supported type."},
+      {61497, "Error 010: File has wrong header size."},
+      {61498, "Error 000: Success"},
+      {61499, "Error 011: Conversion Failed"},
+  };
+  for (const auto& c : cases) {
+    App().SetLastErrorText("earlier");
+    App().SetLastErrorById(c.id);
+    EXPECT_EQ(App().GetLastErrorText(), c.text) << c.id;
+  }
+  EXPECT_EQ(IDS_LOAD_ERROR, 61488);
+  EXPECT_EQ(IDS_CONVERSION_FAILED, 61499);
 }
 
 // ------------------------------------------------------------- widgets

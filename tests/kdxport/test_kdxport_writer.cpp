@@ -512,6 +512,68 @@ TEST_F(WriterTest, ExportErrorsAndJobState) {
   EXPECT_NE(LastReason().find("header states"), std::string::npos) << LastReason();
 }
 
+// What each reading step leaves as the exported text: its own string, or,
+// where it has none, the general failure; never the success of an earlier
+// conversion. Every dialect reports the same.
+TEST_F(WriterTest, EachReadingStepExportsItsOwnText) {
+  const auto src = dir / "in.qvf";
+  const auto dst = dir / "out.xml";
+  const QvfBuilder sample = BuildSample(0x1);
+  auto cut = [](const QvfBuilder& q, std::size_t length) {
+    QvfBuilder c = q;
+    c.bytes.resize(length);
+    return c;
+  };
+  QvfBuilder loop(0x1);
+  {
+    DeviceSpec d;
+    const uint32_t a = loop.Device(d), b = loop.Device(d);
+    loop.LinkDevices({a, b, a});
+    loop.Header(0, 0, {0, a, 0});
+  }
+  struct Case {
+    const char* what;
+    QvfBuilder file;
+    const char* error;
+  };
+  std::vector<Case> cases = {
+      {"header cut after the format word", cut(sample, 50),
+       "Error 001: Error occured during load of QVF file!"},
+      {"too short for a format word: no reader", cut(sample, 30), "Error 011: Conversion Failed"},
+      {"magic is not QVF", sample, "Error 007: Magic-id of file is wrong!"},
+      {"format word not in the model table", sample, "Error 011: Conversion Failed"},
+      {"file shorter than its header states", sample,
+       "Error 005: Headers of this file have wrong size!"},
+      {"device chain loops: the read aborts", loop, "Error 011: Conversion Failed"},
+  };
+  cases[2].file.Patch8(33, 'X');
+  cases[3].file.Patch32(36, 0x3);
+  cases[4].file.SetFileSize(static_cast<uint32_t>(sample.bytes.size() + 1));
+  for (int dialect : {1, 2, 3}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + ", dialect " + std::to_string(dialect));
+      // A success first: its text must not survive the failure.
+      ASSERT_NE(Convert(sample, 3), "");
+      ASSERT_EQ(LastError(), "Error 000: Success");
+      std::filesystem::remove(dst);
+      EXPECT_EQ(Convert(c.file, dialect, dialect == 2 ? "VLN2400" : "TX1400"), "");
+      EXPECT_EQ(LastError(), c.error);
+      EXPECT_NE(LastReason(), "(null)");
+      EXPECT_FALSE(std::filesystem::exists(dst));
+      EXPECT_EQ(ZMT_GetJobName(), nullptr);
+      EXPECT_EQ(ZMT_GetProgress(), 0);
+    }
+    std::filesystem::remove(src);
+    uint8_t done = 1;
+    if (dialect == 1) done = ZMT_QVF2XML_V_1_0(src.c_str(), dst.c_str());
+    if (dialect == 2) done = ZMT_QVF2XML_V_2_0(src.c_str(), dst.c_str(), "VLN2400");
+    if (dialect == 3) done = ZMT_QVF2XML_V_3_0(src.c_str(), dst.c_str(), "TX1400");
+    EXPECT_EQ(done, 0);
+    EXPECT_EQ(LastError(), "Error 002: Could not open the given QVF file!");
+    EXPECT_EQ(LastReason(), src.string() + ": No such file or directory");
+  }
+}
+
 TEST_F(WriterTest, WriteFailuresCarryTheSystemsReason) {
   const auto src = dir / "in.qvf";
   BuildSample(0x1).Save(src);

@@ -1,3 +1,8 @@
+// The device tree view: what each item shows (its kind, picture and
+// label), building and finding the items, and the selection. The rest is
+// split by interaction: change notices (DeviceUpdates), editing commands
+// (DeviceCommands), drag and drop (DeviceDrop), context menu
+// (DeviceContextMenu) and keys (DeviceKeyboard).
 #include "DeviceView.h"
 
 #include <algorithm>
