@@ -594,7 +594,7 @@ bool CQVFDoc::WriteXmlV23(const std::string& path, int modelCode, int dialect) {
   m_modelCode = modelCode;
   m_dialect = dialect;
   if (path.empty() || TargetFileName(path).empty()) return false;
-  for (auto& sec : m_sections) sec.Clear();
+  ClearSections();
 
   m_folder = TargetFolder(path);
   const std::filesystem::path base = m_folder.empty() ? std::filesystem::path(".") : m_folder;
@@ -780,7 +780,7 @@ bool CQVFDoc::WriteXmlV23(const std::string& path, int modelCode, int dialect) {
     written = FlushPictures() && WriteTarget(base / TargetFileName(path), text);
   }
   m_out.Clear();
-  for (auto& sec : m_sections) sec.Clear();
+  ClearSections();
   return written;
 }
 

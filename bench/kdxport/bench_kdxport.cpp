@@ -90,6 +90,13 @@ void BM_TranslateLargeToDialect3(benchmark::State& state) {
   const std::string dst = (out / "PanelCraft.xml").string();
   std::vector<double> times, floors, cpus, floorCpus;
   for (auto _ : state) {
+    // Each translation goes into an emptied folder, as the editor's import
+    // does and as the floor's copy does: files replaced by a rename would be
+    // written back at once, which the floor does not pay.
+    state.PauseTiming();
+    std::filesystem::remove_all(out);
+    std::filesystem::create_directories(out);
+    state.ResumeTiming();
     const double cpu0 = CpuSeconds();
     times.push_back(Seconds([&] {
       kdxport::CQVFDoc doc;
