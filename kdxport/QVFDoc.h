@@ -120,7 +120,8 @@ class CQVFDoc : public IQVFCloneContext {
     Add(s, "\n");
   }
   int AddStringElement(const std::string& text);
-  void AddBitmap(CQVFBitmap* bitmap);
+  // The bitmap's element; its picture is added to `pictures`, to be written.
+  void AddBitmap(CQVFBitmap* bitmap, std::vector<tagPictureFile>& pictures);
   CQVFDevice* AddModule(CQVFDevice* device, int listIndex, bool parenthesised);
   CQVFPanel* AddPage(CQVFPanel* panel);
   void AddItem(CQVFWidget* widget, int x, int y);
