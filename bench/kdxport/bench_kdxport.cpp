@@ -47,7 +47,8 @@ double Median(std::vector<double> v) {
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// The process's CPU time, in seconds: on a busy machine the wall time also
+// The process's CPU time (all its threads: the translation writes its
+// pictures on a worker), in seconds. On a busy machine the wall time also
 // counts the waits for a core and for the disk.
 double CpuSeconds() {
   timespec t{};
