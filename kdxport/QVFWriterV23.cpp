@@ -46,7 +46,6 @@ tagRootIdent RootIdent(int dialect, int model) {
   }
 }
 
-
 // Decodes, encodes, writes and flushes a translation's pictures on a thread
 // of its own while the modules are turned into text; Finish waits for it,
 // so that the XML is written only once the pictures it names are on disk.
@@ -81,7 +80,8 @@ class CPictureWorker {
     try {
       bool written = false;
       for (tagPictureFile& p : m_pictures) {
-        const std::unique_ptr<QVFImage> image = m_colour ? DecodeColour(p.record) : DecodeGrey(p.record);
+        const std::unique_ptr<QVFImage> image =
+            m_colour ? DecodeColour(p.record) : DecodeGrey(p.record);
         if (image) written |= WriteBmpFile(p.file, *image, m_colour);
         p.record = {};
       }

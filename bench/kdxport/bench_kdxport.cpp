@@ -5,7 +5,6 @@
 // plain libxml2 parse of the XML.
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
-
 #include <time.h>
 
 #include <algorithm>
@@ -16,10 +15,10 @@
 #include <iterator>
 #include <vector>
 
+#include "BenchTiming.h"
 #include "QvfBuilder.h"
 #include "kdxport/KdxPortApp.h"
 #include "kdxport/QVFDoc.h"
-#include "BenchTiming.h"
 
 namespace {
 

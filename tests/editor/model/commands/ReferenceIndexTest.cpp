@@ -354,8 +354,8 @@ const Case kCases[] = {
        CAliasAction* edited = t.m.CreateAliasAction();
        edited->SetAliasType(ALIAS_BUTTON);
        edited->SetButton(after);
-       ASSERT_TRUE(t.Submit(new CButtonActionListCommand(referring, nullptr, {edited}, false, ""),
-                            false));
+       ASSERT_TRUE(
+           t.Submit(new CButtonActionListCommand(referring, nullptr, {edited}, false, ""), false));
        EXPECT_EQ(t.m.FindReferrers(before), nullptr);
        ASSERT_NE(t.m.FindReferrers(after), nullptr);
        EXPECT_EQ(t.m.FindReferrers(after)->size(), 2u);
@@ -387,8 +387,8 @@ const Case kCases[] = {
        EXPECT_EQ(t.m.FindReferrers(after), nullptr);
        // The buttons that came back are indexed afresh when referred to.
        t.AliasOn(referring->GetActionList(), ALIAS_BUTTON, after);
-       t.ExpectLikeFullWalk("cut of the new target again", {nullptr, nullptr, &current, nullptr},
-                            1, [&] { ASSERT_TRUE(t.Cut(after, t.Page(1, 0))); }, {after});
+       t.ExpectLikeFullWalk("cut of the new target again", {nullptr, nullptr, &current, nullptr}, 1,
+                            [&] { ASSERT_TRUE(t.Cut(after, t.Page(1, 0))); }, {after});
      }},
     {"PasteUndoAndRedoOfReferences",
      [](ReferenceIndex& t) {
