@@ -3,7 +3,10 @@
 // writer as its blocks, without being joined first. Small texts stay in two
 // small heap blocks; a large one continues in 2 MB blocks mapped in huge
 // pages (see largemem), so that filling megabytes of XML costs a few page
-// faults instead of thousands.
+// faults instead of thousands. Texts written side by side (the sections of
+// one file) can share an arena instead: each takes 256 kB pieces of the
+// same huge pages, so that a section of a few hundred kB does not fault in
+// (and zero) a whole 2 MB page of its own.
 #pragma once
 
 #include <algorithm>
@@ -15,6 +18,52 @@
 #include "largemem/LargeAllocator.h"
 
 namespace kdxport {
+
+// Pieces of huge pages for the texts that share it; all are freed together,
+// once none of those texts holds any (see CBlockText::UseArena).
+class CBlockArena {
+ public:
+  static constexpr std::size_t kPiece = 256 * 1024;
+
+  CBlockArena() = default;
+  ~CBlockArena() { Release(); }
+  CBlockArena(const CBlockArena&) = delete;
+  CBlockArena& operator=(const CBlockArena&) = delete;
+
+  // A piece of kPiece bytes, valid until Release.
+  char* Take() {
+    if (KP_LARGEMEM_CHECKED_HEAP) {
+      // Under the sanitizer each piece is a heap block of its own, so that
+      // a write past its end is still caught.
+      m_slabs.reserve(m_slabs.size() + 1);
+      m_slabs.push_back(new char[kPiece]);
+      return m_slabs.back();
+    }
+    if (m_slabs.empty() || m_used == largemem::kHugePage) {
+      m_slabs.reserve(m_slabs.size() + 1);
+      m_slabs.push_back(static_cast<char*>(largemem::MapLarge(largemem::kHugePage)));
+      m_used = 0;
+    }
+    char* piece = m_slabs.back() + m_used;
+    m_used += kPiece;
+    return piece;
+  }
+  // Frees every piece.
+  void Release() {
+    for (char* slab : m_slabs) {
+      if (KP_LARGEMEM_CHECKED_HEAP)
+        delete[] slab;
+      else
+        largemem::UnmapLarge(slab, largemem::kHugePage);
+    }
+    m_slabs.clear();
+    m_used = 0;
+  }
+
+ private:
+  std::vector<char*> m_slabs;
+  std::size_t m_used = 0;
+};
 
 class CBlockText {
  public:
@@ -51,6 +100,10 @@ class CBlockText {
     Append(text.data() + from, text.size() - from);
   }
 
+  // Large blocks come from `arena` from now on. The arena's owner releases
+  // it only after clearing every text that uses it.
+  void UseArena(CBlockArena* arena) { m_arena = arena; }
+
   std::size_t Size() const { return m_size; }
   bool Empty() const { return m_size == 0; }
 
@@ -63,9 +116,9 @@ class CBlockText {
   // Frees every block.
   void Clear() {
     for (Block& b : m_blocks) {
-      if (b.mapped)
+      if (b.kind == MAPPED)
         largemem::UnmapLarge(b.data, b.capacity);
-      else
+      else if (b.kind == HEAP)
         delete[] b.data;
     }
     m_blocks.clear();
@@ -73,11 +126,12 @@ class CBlockText {
   }
 
  private:
+  enum Kind { HEAP, MAPPED, ARENA };
   struct Block {
     char* data;
     std::size_t size;
     std::size_t capacity;
-    bool mapped;
+    Kind kind;
   };
 
   static constexpr std::size_t kFirstBlock = 16 * 1024;
@@ -86,23 +140,28 @@ class CBlockText {
   void AddBlock() {
     // Reserve the entry first, so that a refused block leaks nothing.
     m_blocks.reserve(m_blocks.size() + 1);
-    Block b{nullptr, 0, 0, false};
+    Block b{nullptr, 0, 0, HEAP};
     if (m_blocks.size() < 2) {
       b.capacity = m_blocks.empty() ? kFirstBlock : kSecondBlock;
       b.data = new char[b.capacity];
+    } else if (m_arena) {
+      b.capacity = CBlockArena::kPiece;
+      b.data = m_arena->Take();
+      b.kind = ARENA;
     } else if (KP_LARGEMEM_CHECKED_HEAP) {
       b.capacity = largemem::kHugePage;
       b.data = new char[b.capacity];
     } else {
       b.capacity = largemem::kHugePage;
       b.data = static_cast<char*>(largemem::MapLarge(b.capacity));
-      b.mapped = true;
+      b.kind = MAPPED;
     }
     m_blocks.push_back(b);
   }
 
   std::vector<Block> m_blocks;
   std::size_t m_size = 0;
+  CBlockArena* m_arena = nullptr;
 };
 
 }  // namespace kdxport

@@ -375,22 +375,37 @@ std::string EncodeBmp(const QVFImage& image, bool colour) {
     for (uint32_t c : App().GreyValues()) putEntry(c);
     for (int i = 0; i < 12; ++i) putEntry(0);
   }
+  // The rows are filled in place, bottom row first. Pictures hold runs of
+  // one colour: the last pixel's index is kept before the table is asked.
+  const std::size_t start = s.size();
+  s.resize(start + static_cast<std::size_t>(rowSize) * h, '\0');
   std::unordered_map<uint32_t, int> nearest;
-  for (uint32_t row = h; row-- > 0;) {
-    std::string line(rowSize, '\0');
-    for (uint32_t x = 0; x < w; ++x) {
-      uint32_t px = image.Pixel(static_cast<int>(x), static_cast<int>(row)) & 0xFFFFFF;
-      if (colour) {
-        auto it = nearest.find(px);
-        if (it == nearest.end()) it = nearest.emplace(px, NearestPaletteIndex(px)).first;
-        line[x] = static_cast<char>(it->second);
-      } else {
-        int level = LuminanceLevel(px);
-        uint8_t& b = reinterpret_cast<uint8_t&>(line[x / 2]);
-        b = static_cast<uint8_t>(b | (x % 2 == 0 ? level << 4 : level));
-      }
+  uint32_t lastPx = 0;
+  int lastIndex = -1;
+  auto indexOf = [&](uint32_t px) {
+    if (lastIndex >= 0 && px == lastPx) return lastIndex;
+    int index = 0;
+    if (colour) {
+      auto it = nearest.find(px);
+      if (it == nearest.end()) it = nearest.emplace(px, NearestPaletteIndex(px)).first;
+      index = it->second;
+    } else {
+      index = LuminanceLevel(px);
     }
-    s += line;
+    lastPx = px;
+    lastIndex = index;
+    return index;
+  };
+  uint8_t* line = reinterpret_cast<uint8_t*>(s.data() + start);
+  for (uint32_t row = h; row-- > 0; line += rowSize) {
+    const uint32_t* pixels = image.pixels.data() + static_cast<std::size_t>(row) * w;
+    for (uint32_t x = 0; x < w; ++x) {
+      const int index = indexOf(pixels[x] & 0xFFFFFF);
+      if (colour)
+        line[x] = static_cast<uint8_t>(index);
+      else
+        line[x / 2] = static_cast<uint8_t>(line[x / 2] | (x % 2 == 0 ? index << 4 : index));
+    }
   }
   return s;
 }

@@ -55,6 +55,12 @@ std::string EncodeBmp(const QVFImage& image, bool colour);
 // its XML.
 bool WriteBmpFile(const std::filesystem::path& path, const QVFImage& image, bool colour);
 
+// A picture waiting to be written as a ".bmp" file: a copy of its record.
+struct tagPictureFile {
+  std::vector<uint8_t> record;
+  std::filesystem::path file;
+};
+
 const std::array<uint32_t, 256>& Palette256();
 int NearestPaletteIndex(uint32_t rgb);
 int LuminanceLevel(uint32_t rgb);

@@ -142,6 +142,7 @@ CQVFDoc::CQVFDoc() {
   const tagQVFModel& model = App().FileModel();
   m_modelFormatWord = model.formatWord;
   m_modelFixedValue = model.fixedValue;
+  for (auto& sec : m_sections) sec.UseArena(&m_sectionArena);
 }
 
 CQVFDoc::~CQVFDoc() { DeleteContents(); }
@@ -166,6 +167,11 @@ bool CQVFDoc::WriteTarget(const std::filesystem::path& file,
   std::string reason;
   if (WriteFileAtomic(file, text, &reason)) return true;
   return FailWrite(file.string(), reason);
+}
+
+void CQVFDoc::ClearSections() {
+  for (auto& sec : m_sections) sec.Clear();
+  m_sectionArena.Release();
 }
 
 bool CQVFDoc::FlushPictures() {

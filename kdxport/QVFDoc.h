@@ -97,6 +97,8 @@ class CQVFDoc : public IQVFCloneContext {
   // them; false, with the reason for the log, when the flush fails (the XML
   // is then not written: it would name pictures that may not be there).
   bool FlushPictures();
+  // Empties every section, then frees the arena they took their blocks from.
+  void ClearSections();
   void Step(int n = 1);
   void DeduplicateBitmaps();
   std::string BitmapRef(const char* tag, CQVFBitmap* bitmap);
@@ -118,7 +120,8 @@ class CQVFDoc : public IQVFCloneContext {
     Add(s, "\n");
   }
   int AddStringElement(const std::string& text);
-  void AddBitmap(CQVFBitmap* bitmap);
+  // The bitmap's element; its picture is added to `pictures`, to be written.
+  void AddBitmap(CQVFBitmap* bitmap, std::vector<tagPictureFile>& pictures);
   CQVFDevice* AddModule(CQVFDevice* device, int listIndex, bool parenthesised);
   CQVFPanel* AddPage(CQVFPanel* panel);
   void AddItem(CQVFWidget* widget, int x, int y);
@@ -162,6 +165,9 @@ class CQVFDoc : public IQVFCloneContext {
   std::unique_ptr<CQVFStore> m_store;
   std::unordered_set<int32_t> m_writtenActions;
   std::unordered_map<const CQVFActionList*, int32_t> m_keyIds;
+  // The sections share the huge pages of one arena (declared first, so that
+  // it outlives them); see ClearSections.
+  CBlockArena m_sectionArena;
   std::array<CBlockText, SEC_COUNT> m_sections;
   int m_firstTimerId = -1;
   int m_nextTimerId = -1;

@@ -1,12 +1,17 @@
 // Dialects 2 and 3: sections collected in memory and written in a fixed order.
 #include <array>
+#include <exception>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "KdxPortApp.h"
+#include "QVFCodec.h"
 #include "QVFDoc.h"
+#include "safefile/SafeFile.h"
 
 namespace kdxport {
 
@@ -40,6 +45,60 @@ tagRootIdent RootIdent(int dialect, int model) {
     default: return {"", ""};
   }
 }
+
+// Decodes, encodes, writes and flushes a translation's pictures on a thread
+// of its own while the modules are turned into text; Finish waits for it,
+// so that the XML is written only once the pictures it names are on disk.
+// A picture that cannot be decoded or written is skipped, as its element
+// stays; an exception (out of memory) is passed on to the caller by Finish.
+class CPictureWorker {
+ public:
+  CPictureWorker(std::vector<tagPictureFile> pictures, std::filesystem::path folder, bool colour)
+      : m_pictures(std::move(pictures)), m_folder(std::move(folder)), m_colour(colour) {
+    if (m_pictures.empty()) return;
+    try {
+      m_thread = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+      Run();  // no thread to be had: the pictures are written here
+    }
+  }
+  ~CPictureWorker() {
+    if (m_thread.joinable()) m_thread.join();
+  }
+  CPictureWorker(const CPictureWorker&) = delete;
+  CPictureWorker& operator=(const CPictureWorker&) = delete;
+
+  // Waits for the pictures; false when they were written but not flushed.
+  bool Finish() {
+    if (m_thread.joinable()) m_thread.join();
+    if (m_error) std::rethrow_exception(std::exchange(m_error, nullptr));
+    return m_flushed;
+  }
+
+ private:
+  void Run() {
+    try {
+      bool written = false;
+      for (tagPictureFile& p : m_pictures) {
+        const std::unique_ptr<QVFImage> image =
+            m_colour ? DecodeColour(p.record) : DecodeGrey(p.record);
+        if (image) written |= WriteBmpFile(p.file, *image, m_colour);
+        p.record = {};
+      }
+      std::string reason;
+      m_flushed = !written || safefile::FlushFileSystem(m_folder, &reason);
+    } catch (...) {
+      m_error = std::current_exception();
+    }
+  }
+
+  std::vector<tagPictureFile> m_pictures;
+  std::filesystem::path m_folder;
+  bool m_colour;
+  bool m_flushed = true;
+  std::exception_ptr m_error;
+  std::thread m_thread;
+};
 
 }  // namespace
 
@@ -109,11 +168,15 @@ int CQVFDoc::AddStringElement(const std::string& text) {
   return id;
 }
 
-void CQVFDoc::AddBitmap(CQVFBitmap* bitmap) {
+void CQVFDoc::AddBitmap(CQVFBitmap* bitmap, std::vector<tagPictureFile>& pictures) {
   if (!bitmap || m_bitmapFolderText.empty()) return;
   const int id = bitmap->GetXmlId();
   const std::string name = Fmt("%s\\bitmap_id%d.bmp", m_bitmapFolderText.c_str(), id);
-  WriteBitmapFile(bitmap, m_bitmapFolder / Fmt("bitmap_id%d.bmp", id), App().IsColourModel());
+  // The picture is decoded and written from a copy of its record, so that
+  // the worker shares nothing with the objects being turned into text.
+  if (!bitmap->GetRecord().empty())
+    pictures.push_back({bitmap->GetRecord(), m_bitmapFolder / Fmt("bitmap_id%d.bmp", id)});
+  bitmap->ReleaseImage();
   AddLn(SEC_BITMAPS, Fmt("\t\t\t<BITMAP id=\"%d\">", id));
   Add(SEC_BITMAPS, "\t\t\t\t<FileName>" + name + "</FileName>\n");
   AddLn(SEC_BITMAPS, "\t\t\t</BITMAP>");
@@ -594,7 +657,7 @@ bool CQVFDoc::WriteXmlV23(const std::string& path, int modelCode, int dialect) {
   m_modelCode = modelCode;
   m_dialect = dialect;
   if (path.empty() || TargetFileName(path).empty()) return false;
-  for (auto& sec : m_sections) sec.Clear();
+  ClearSections();
 
   m_folder = TargetFolder(path);
   const std::filesystem::path base = m_folder.empty() ? std::filesystem::path(".") : m_folder;
@@ -646,10 +709,12 @@ bool CQVFDoc::WriteXmlV23(const std::string& path, int modelCode, int dialect) {
   }
 
   CBitmapRegistry& reg = app.Bitmaps();
+  std::vector<tagPictureFile> pictures;
   for (CQVFBitmap* b : reg.Entries()) {
-    if (reg.Lookup(b) == b) AddBitmap(b);
+    if (reg.Lookup(b) == b) AddBitmap(b, pictures);
     Step();
   }
+  CPictureWorker pictureWorker(std::move(pictures), m_bitmapFolder, app.IsColourModel());
 
   // Home module.
   int homeId = -1, deviceId = -1, templateId = -1, systemId = -1;
@@ -776,11 +841,13 @@ bool CQVFDoc::WriteXmlV23(const std::string& path, int modelCode, int dialect) {
   text.emplace_back(roots);
 
   bool written = false;
+  // A failed flush is tried once more, and reported, before the XML.
+  if (!pictureWorker.Finish()) m_picturesUnflushed = true;
   if (!m_overflow) {
     written = FlushPictures() && WriteTarget(base / TargetFileName(path), text);
   }
   m_out.Clear();
-  for (auto& sec : m_sections) sec.Clear();
+  ClearSections();
   return written;
 }
 

@@ -5,6 +5,7 @@
 // plain libxml2 parse of the XML.
 #include <benchmark/benchmark.h>
 #include <libxml/parser.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,10 +15,10 @@
 #include <iterator>
 #include <vector>
 
+#include "BenchTiming.h"
 #include "QvfBuilder.h"
 #include "kdxport/KdxPortApp.h"
 #include "kdxport/QVFDoc.h"
-#include "BenchTiming.h"
 
 namespace {
 
@@ -45,9 +46,18 @@ double Median(std::vector<double> v) {
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
+// The process's CPU time (all its threads: the translation writes its
+// pictures on a worker), in seconds. On a busy machine the wall time also
+// counts the waits for a core and for the disk.
+double CpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 // Read of the legacy file, a plain write of every file the translation
 // made (each one closed, none flushed) and a SAX parse of the XML.
-double Floor(const std::filesystem::path& src, const std::filesystem::path& out) {
+double Floor(const std::filesystem::path& src, const std::filesystem::path& out, double& cpu) {
   // The copies' names are made before the clock starts: resolving paths is
   // no part of writing the files.
   const auto copy = out.parent_path() / "floor";
@@ -57,7 +67,8 @@ double Floor(const std::filesystem::path& src, const std::filesystem::path& out)
       files.emplace_back(copy / std::filesystem::relative(e.path(), out), ReadAll(e.path()));
   std::filesystem::remove_all(copy);
   std::filesystem::create_directories(copy / "Bitmaps");
-  return Seconds([&] {
+  const double cpu0 = CpuSeconds();
+  const double wall = Seconds([&] {
     std::string legacy = ReadAll(src);
     benchmark::DoNotOptimize(legacy.data());
     for (const auto& [path, bytes] : files)
@@ -67,6 +78,8 @@ double Floor(const std::filesystem::path& src, const std::filesystem::path& out)
     empty.initialized = XML_SAX2_MAGIC;
     xmlSAXUserParseFile(&empty, nullptr, (copy / "PanelCraft.xml").c_str());
   });
+  cpu = CpuSeconds() - cpu0;
+  return wall;
 }
 
 void BM_TranslateLargeToDialect3(benchmark::State& state) {
@@ -75,21 +88,35 @@ void BM_TranslateLargeToDialect3(benchmark::State& state) {
   std::filesystem::create_directories(out);
   const std::string src = (dir / "large.qvf").string();
   const std::string dst = (out / "PanelCraft.xml").string();
-  std::vector<double> times, floors;
+  std::vector<double> times, floors, cpus, floorCpus;
   for (auto _ : state) {
+    // Each translation goes into an emptied folder, as the editor's import
+    // does and as the floor's copy does: files replaced by a rename would be
+    // written back at once, which the floor does not pay.
+    state.PauseTiming();
+    std::filesystem::remove_all(out);
+    std::filesystem::create_directories(out);
+    state.ResumeTiming();
+    const double cpu0 = CpuSeconds();
     times.push_back(Seconds([&] {
       kdxport::CQVFDoc doc;
       if (!doc.Load(src) || !doc.WriteXmlV3(dst, 7)) state.SkipWithError("conversion failed");
       doc.DeleteContents();
     }));
+    cpus.push_back(CpuSeconds() - cpu0);
     state.SetIterationTime(times.back());
-    floors.push_back(Floor(src, out));
+    double floorCpu = 0;
+    floors.push_back(Floor(src, out, floorCpu));
+    floorCpus.push_back(floorCpu);
   }
   state.counters["file_bytes"] = static_cast<double>(std::filesystem::file_size(src));
   state.counters["xml_bytes"] = static_cast<double>(std::filesystem::file_size(dst));
   state.counters["floor_ms"] = Median(floors) * 1000;
   state.counters["median_ms"] = Median(times) * 1000;
   state.counters["ratio"] = Median(times) / Median(floors);
+  state.counters["cpu_ms"] = Median(cpus) * 1000;
+  state.counters["floor_cpu_ms"] = Median(floorCpus) * 1000;
+  state.counters["cpu_ratio"] = Median(cpus) / Median(floorCpus);
 }
 BENCHMARK(BM_TranslateLargeToDialect3)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 

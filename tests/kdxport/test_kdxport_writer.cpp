@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <climits>
 #include <fstream>
@@ -684,6 +685,40 @@ TEST(BlockText, PiecesJoinToEveryByteInOrder) {
   std::vector<std::string_view> none;
   text.AddPieces(none);
   EXPECT_TRUE(none.empty());
+}
+
+// The sections of one file share an arena: appends to them in any order
+// leave each text its own bytes, across the arena's pieces and huge pages,
+// and a released arena serves the next file.
+TEST(BlockText, TextsSharingAnArenaKeepTheirOwnBytes) {
+  kdxport::CBlockArena arena;
+  std::array<kdxport::CBlockText, 3> texts;
+  for (auto& t : texts) t.UseArena(&arena);
+  std::mt19937 rng(41);
+  for (int round = 0; round < 2; ++round) {
+    std::array<std::string, 3> expected;
+    for (int i = 0; i < 5000; ++i) {
+      const size_t k = rng() % 3;
+      std::string piece(rng() % 2000, 'a');
+      // Each text has letters of its own, so that a byte landing in
+      // another text's block shows.
+      for (char& c : piece) c = static_cast<char>('a' + 8 * k + rng() % 8);
+      texts[k] += piece;
+      expected[k] += piece;
+    }
+    for (size_t k = 0; k < texts.size(); ++k) {
+      ASSERT_GT(expected[k].size(), size_t{1} << 20);
+      ASSERT_EQ(texts[k].Size(), expected[k].size());
+      std::vector<std::string_view> pieces;
+      texts[k].AddPieces(pieces);
+      EXPECT_GT(pieces.size(), 4u);
+      std::string joined;
+      for (std::string_view p : pieces) joined += p;
+      EXPECT_TRUE(joined == expected[k]) << "text " << k << ", round " << round;
+    }
+    for (auto& t : texts) t.Clear();
+    arena.Release();
+  }
 }
 
 TEST_F(WriterTest, SameInputGivesSameOutput) {

@@ -341,6 +341,55 @@ const Case kCases[] = {
                             [&] { ASSERT_TRUE(t.Cut(target, t.Page(1, 0))); }, {target});
        EXPECT_EQ(t.m.FindReferrers(target), nullptr);
      }},
+    {"ActionPointedElsewhereThenBothTargetsCut",
+     [](ReferenceIndex& t) {
+       CButtonElement* before = t.Button(1, 0, 0);
+       CButtonElement* after = t.Button(1, 0, 1);
+       CButtonElement* referring = t.Button(2, 0, 0);
+       // The key's alias is pointed elsewhere where it stands; the button's
+       // list is replaced by its editor with one whose alias points there.
+       CAliasAction* moved = t.AliasOn(t.holder->GetKey(0)->GetActionList(), ALIAS_BUTTON, before);
+       t.AliasOn(referring->GetActionList(), ALIAS_BUTTON, before);
+       moved->SetButton(after);
+       CAliasAction* edited = t.m.CreateAliasAction();
+       edited->SetAliasType(ALIAS_BUTTON);
+       edited->SetButton(after);
+       ASSERT_TRUE(
+           t.Submit(new CButtonActionListCommand(referring, nullptr, {edited}, false, ""), false));
+       EXPECT_EQ(t.m.FindReferrers(before), nullptr);
+       ASSERT_NE(t.m.FindReferrers(after), nullptr);
+       EXPECT_EQ(t.m.FindReferrers(after)->size(), 2u);
+       // The old target takes nothing with it; the new one takes both.
+       CItemArray old{before};
+       t.ExpectLikeFullWalk("cut of the old target", {nullptr, nullptr, &old, nullptr}, 0,
+                            [&] { ASSERT_TRUE(t.Cut(before, t.Page(1, 0))); }, {before});
+       EXPECT_EQ(t.holder->GetKey(0)->GetActionList()->GetActionCount(), 1);
+       CItemArray current{after};
+       t.ExpectLikeFullWalk("cut of the new target", {nullptr, nullptr, &current, nullptr}, 2,
+                            [&] { ASSERT_TRUE(t.Cut(after, t.Page(1, 0))); }, {before, after});
+       EXPECT_EQ(t.holder->GetKey(0)->GetActionList()->GetActionCount(), 0);
+       EXPECT_EQ(referring->GetActionList()->GetActionCount(), 0);
+       // The cut dropped the aliases for good (the user was warned): undo
+       // brings the button back unreferenced, and redo has nothing to drop.
+       t.history->Undo();
+       t.held = {before};
+       t.ExpectIndexInStep("after the undo of the second cut");
+       EXPECT_EQ(t.m.FindReferrers(after), nullptr);
+       EXPECT_FALSE(after->IsReferenced());
+       t.history->Redo();
+       t.held = {before, after};
+       t.ExpectIndexInStep("after its redo");
+       t.history->Undo();
+       t.history->Undo();
+       t.held = {};
+       t.ExpectIndexInStep("after both cuts are undone");
+       EXPECT_EQ(t.m.FindReferrers(before), nullptr);
+       EXPECT_EQ(t.m.FindReferrers(after), nullptr);
+       // The buttons that came back are indexed afresh when referred to.
+       t.AliasOn(referring->GetActionList(), ALIAS_BUTTON, after);
+       t.ExpectLikeFullWalk("cut of the new target again", {nullptr, nullptr, &current, nullptr}, 1,
+                            [&] { ASSERT_TRUE(t.Cut(after, t.Page(1, 0))); }, {after});
+     }},
     {"PasteUndoAndRedoOfReferences",
      [](ReferenceIndex& t) {
        CButtonElement* target = t.Button(1, 0, 0);
