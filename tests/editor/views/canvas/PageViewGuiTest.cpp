@@ -4,7 +4,6 @@
 // loop, context menus, and what the canvas shows after changes the rest of
 // the editor makes to the project.
 #include <gtest/gtest.h>
-#include <wx/mstream.h>
 
 #include <cstdlib>
 #include <filesystem>
