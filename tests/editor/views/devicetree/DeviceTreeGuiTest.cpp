@@ -748,14 +748,12 @@ TEST_F(TreeWindow, CtrlDraggingADeviceIntoAnotherProjectWindowCopiesIt) {
   const wxRect theirs = ProjectTabRect(other);
   ASSERT_FALSE(ours.IsEmpty()) << "no tab of the project window";
   ASSERT_FALSE(theirs.IsEmpty()) << "no tab of the other project window";
-  ClickAt(Frame(), Frame()->ScreenToClient(ours.GetPosition() + ours.GetSize() / 2));
-  ASSERT_TRUE(PumpUntil([&] { return tree->IsShownOnScreen(); }, 3s));
-  Select(Root(dvd));
-  // The drop point on the other tree is known once its window shows.
   const int before = otherModel.GetDeviceCountEx(false);
+  // Whether the pointer showed the drop as taken right before the button
+  // was let go.
   auto dropOnOther = [&](int held) {
     ClickAt(Frame(), Frame()->ScreenToClient(ours.GetPosition() + ours.GetSize() / 2));
-    PumpUntil([&] { return tree->IsShownOnScreen(); }, 3s);
+    EXPECT_TRUE(PumpUntil([&] { return tree->IsShownOnScreen(); }, 3s));
     Select(Root(dvd));
     const wxPoint tab = theirs.GetPosition() + theirs.GetSize() / 2;
     // Over the other project's tab the window switches to it; then onto
@@ -763,17 +761,22 @@ TEST_F(TreeWindow, CtrlDraggingADeviceIntoAnotherProjectWindowCopiesIt) {
     // place).
     const wxPoint onTv =
         tree->ClientToScreen(Centre(otherTree, otherTree->GetView().FindDeviceItem(otherTv)));
-    bool switched = false;
-    const bool ran = Drag(tree, Centre(Root(dvd)), {tab, onTv}, held,
-                          [&] { switched = otherTree->IsShownOnScreen(); }, 15);
+    bool switched = false, accepted = false;
+    const bool ran = Drag(tree, Centre(Root(dvd)), {tab, onTv}, held, [&] {
+      switched = otherTree->IsShownOnScreen();
+      const CEditorOleDropSource* source = GetActiveEditorDropSource();
+      accepted = source && source->GetShownCursor() != 0 &&
+                 source->GetShownCursor() != DRAG_CURSOR_NO_DROP;
+    }, 15);
     EXPECT_TRUE(ran) << "the tree started no drag";
     EXPECT_TRUE(switched) << "the other project's window did not come forward";
+    return accepted;
   };
   // A plain drag into another project is refused.
-  dropOnOther(wxMOD_NONE);
+  EXPECT_FALSE(dropOnOther(wxMOD_NONE));
   EXPECT_EQ(otherModel.GetDeviceCountEx(false), before);
   // With Ctrl held the device is copied.
-  dropOnOther(wxMOD_CONTROL);
+  EXPECT_TRUE(dropOnOther(wxMOD_CONTROL));
   ASSERT_TRUE(PumpUntil([&] { return otherModel.GetDeviceCountEx(false) == before + 1; }, 5s));
   EXPECT_EQ(RootTexts(otherTree),
             (std::vector<std::string>{"System", "Home", "TV", "[DVD]", "[DVD]", "Music"}));
