@@ -271,7 +271,9 @@ class TreeWindow : public EditorGuiTest {
     for (int key : {WXK_SHIFT, WXK_CONTROL}) sim.KeyUp(key);
     Pump(50ms);
     if (other) {
+      // The second project window closes first, from its key as well.
       CChildFrame* keep = child;
+      CEditorDoc* keepDoc = doc;
       child = other;
       doc = otherDoc;
       CloseProject();
@@ -302,7 +304,6 @@ class TreeWindow : public EditorGuiTest {
       if (c->GetDocument() == openedDoc) opened = c;
     ASSERT_NE(opened, nullptr);
     Pump(300ms);
-    keepDoc = doc;
   }
 
   void FindElements() {
@@ -454,7 +455,6 @@ class TreeWindow : public EditorGuiTest {
   // A second project window.
   CChildFrame* other = nullptr;
   CEditorDoc* otherDoc = nullptr;
-  CEditorDoc* keepDoc = nullptr;
 };
 
 TEST_F(TreeWindow, AProjectOpensWithItsTreeInOrderAndIsPhotographed) {

@@ -2,6 +2,6 @@
 # program starts (see tests/EditorGuiKit.h): its own main, the program
 # folder staged, the program's views.
 if(TARGET editor_devicetree AND TARGET editor_canvas)
-  kp_add_test(NAME test_devicetree_gui SOURCES DeviceTreeGuiTest.cpp GUI)
+  kp_add_test(NAME test_devicetree_gui SOURCES DeviceTreeGuiTest.cpp GUI COST 120)
   kp_editor_gui_test(test_devicetree_gui registry ${CMAKE_DL_LIBS})
 endif()
