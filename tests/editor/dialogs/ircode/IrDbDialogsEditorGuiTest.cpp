@@ -33,10 +33,11 @@ std::string FactoryCode(int setOfCodes, const char* function) {
   const fs::path file = g_program / "Database" / "ComponentDatabase.db";
   if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
     sqlite3_stmt* query = nullptr;
-    if (sqlite3_prepare_v2(db,
-                           "SELECT c.IRCode FROM F_CodeLink l JOIN F_Codes c ON c.CodeID = l.CodeID "
-                           "WHERE l.SetOfCodesID = ? AND l.FunctionName = ?",
-                           -1, &query, nullptr) == SQLITE_OK) {
+    if (sqlite3_prepare_v2(
+            db,
+            "SELECT c.IRCode FROM F_CodeLink l JOIN F_Codes c ON c.CodeID = l.CodeID "
+            "WHERE l.SetOfCodesID = ? AND l.FunctionName = ?",
+            -1, &query, nullptr) == SQLITE_OK) {
       sqlite3_bind_int(query, 1, setOfCodes);
       sqlite3_bind_text(query, 2, function, -1, SQLITE_TRANSIENT);
       if (sqlite3_step(query) == SQLITE_ROW)
@@ -101,9 +102,13 @@ TEST_F(IrDbDialogs, FunctionDraggedOntoAButtonGivesItThatCode) {
                                     static_cast<std::uint32_t>(screen.x - 330));
   CEditorRegistry::SetRegistryValue("DevFuncDlg Position Y", 120);
   ToolsDeviceFunctions();
-  ASSERT_TRUE(PumpUntil([] {
-    return CDeviceFunctionsDlg::HasInstance() && CDeviceFunctionsDlg::GetInstance()->IsVisible();
-  }, 5s)) << "the device functions window did not open";
+  ASSERT_TRUE(PumpUntil(
+      [] {
+        return CDeviceFunctionsDlg::HasInstance() &&
+               CDeviceFunctionsDlg::GetInstance()->IsVisible();
+      },
+      5s))
+      << "the device functions window did not open";
   CDeviceFunctionsDlg* window = CDeviceFunctionsDlg::GetInstance();
   ChooseText(window, IDC_IR_BRAND, "Alpha");
   ChooseText(window, IDC_IR_DEVICE, "TV");
@@ -117,8 +122,7 @@ TEST_F(IrDbDialogs, FunctionDraggedOntoAButtonGivesItThatCode) {
     // The function pressed (Shift held while the button goes down gives
     // the button its name too) and pulled onto the button.
     const wxPoint press = EntryPoint(list, power);
-    const wxPoint onButton =
-        list->ScreenToClient(view->ClientToScreen(ClientOf(0, {50, 60})));
+    const wxPoint onButton = list->ScreenToClient(view->ClientToScreen(ClientOf(0, {50, 60})));
     MoveTo(list, press);
     wxUIActionSimulator sim;
     if (shift) {
@@ -139,9 +143,10 @@ TEST_F(IrDbDialogs, FunctionDraggedOntoAButtonGivesItThatCode) {
     });
     EXPECT_EQ(drag.runs, 1);
     EXPECT_TRUE(accepted) << "the button refused the function";
-    ASSERT_TRUE(PumpUntil([&] {
-      return button->GetActionList() && button->GetActionList()->GetActionCount() > 0;
-    }, 5s)) << "the button got no action";
+    ASSERT_TRUE(PumpUntil(
+        [&] { return button->GetActionList() && button->GetActionList()->GetActionCount() > 0; },
+        5s))
+        << "the button got no action";
     CActionListProperty* actions = button->GetActionList();
     ASSERT_EQ(actions->GetActionCount(), 1);
     auto* ir = dynamic_cast<CIrAction*>(actions->GetAction(0));

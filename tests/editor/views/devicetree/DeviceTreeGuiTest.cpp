@@ -28,8 +28,8 @@
 #include "database/ui/DbAddNewItemDlg.h"
 #include "dialogs/ircode/DeviceDialogs.h"
 #include "dialogs/ircode/IrCodeDialogs.h"
-#include "misc/ProductTable.h"
 #include "editor/propertypages/PropSheetGuiKit.h"
+#include "misc/ProductTable.h"
 #include "model/datamodel/Enumerations.h"
 #include "services/CommandIds.h"
 #include "services/PropertyPageKinds.h"
@@ -129,7 +129,9 @@ class CCountingServices : public IEditorServices {
   void SetActivePropertyView(IPropertySelectionView* v, int kind) override {
     m_real->SetActivePropertyView(v, kind);
   }
-  IPropertySelectionView* GetActivePropertyView() override { return m_real->GetActivePropertyView(); }
+  IPropertySelectionView* GetActivePropertyView() override {
+    return m_real->GetActivePropertyView();
+  }
   void UpdatePropertySheet() override {
     ++sheetUpdates;
     m_real->UpdatePropertySheet();
@@ -143,7 +145,9 @@ class CCountingServices : public IEditorServices {
   void NotifyGridSettingsChanged() override { m_real->NotifyGridSettingsChanged(); }
   void NotifyActionIconSettingsChanged() override { m_real->NotifyActionIconSettingsChanged(); }
   void ShowPage(IViewDocument* d, CPageElement* p) override { m_real->ShowPage(d, p); }
-  bool RunSimulator(IViewDocument* d, CPageElement* p) override { return m_real->RunSimulator(d, p); }
+  bool RunSimulator(IViewDocument* d, CPageElement* p) override {
+    return m_real->RunSimulator(d, p);
+  }
   bool IsPageShown(IViewDocument* d, CPageElement* p) override { return m_real->IsPageShown(d, p); }
   void CloseDatabaseEditors() override { m_real->CloseDatabaseEditors(); }
   void RefreshDatabaseViews() override { m_real->RefreshDatabaseViews(); }
@@ -634,8 +638,7 @@ TEST_F(TreeWindow, ExpandAllAndCollapseAllArriveAsMenuCommands) {
   SetEditorServices(&services);
   // The main window's Expand All and Collapse All.
   ExpandAll();
-  for (CDeviceElement* d : {system, home, tv, dvd})
-    EXPECT_TRUE(Adapter().IsExpanded(Root(d)));
+  for (CDeviceElement* d : {system, home, tv, dvd}) EXPECT_TRUE(Adapter().IsExpanded(Root(d)));
   Select(PageItem(dvdPages[0]));
   const int updates = services.sheetUpdates;
   CollapseAll();
@@ -741,7 +744,8 @@ TEST_F(TreeWindow, CtrlDraggingADeviceIntoAnotherProjectWindowCopiesIt) {
   CDataManager& otherModel = *otherDoc->GetDataManager();
   CDeviceElement* otherTv = nullptr;
   for (int d = 0; d < otherModel.GetDeviceCountEx(false); ++d)
-    if (otherModel.GetDeviceAt(d, false)->GetLabel() == "TV") otherTv = otherModel.GetDeviceAt(d, false);
+    if (otherModel.GetDeviceAt(d, false)->GetLabel() == "TV")
+      otherTv = otherModel.GetDeviceAt(d, false);
   ASSERT_NE(otherTv, nullptr);
   // This project's window in front again, from its tab.
   const wxRect ours = ProjectTabRect(child);
@@ -762,12 +766,15 @@ TEST_F(TreeWindow, CtrlDraggingADeviceIntoAnotherProjectWindowCopiesIt) {
     const wxPoint onTv =
         tree->ClientToScreen(Centre(otherTree, otherTree->GetView().FindDeviceItem(otherTv)));
     bool switched = false, accepted = false;
-    const bool ran = Drag(tree, Centre(Root(dvd)), {tab, onTv}, held, [&] {
-      switched = otherTree->IsShownOnScreen();
-      const CEditorOleDropSource* source = GetActiveEditorDropSource();
-      accepted = source && source->GetShownCursor() != 0 &&
-                 source->GetShownCursor() != DRAG_CURSOR_NO_DROP;
-    }, 15);
+    const bool ran = Drag(
+        tree, Centre(Root(dvd)), {tab, onTv}, held,
+        [&] {
+          switched = otherTree->IsShownOnScreen();
+          const CEditorOleDropSource* source = GetActiveEditorDropSource();
+          accepted = source && source->GetShownCursor() != 0 &&
+                     source->GetShownCursor() != DRAG_CURSOR_NO_DROP;
+        },
+        15);
     EXPECT_TRUE(ran) << "the tree started no drag";
     EXPECT_TRUE(switched) << "the other project's window did not come forward";
     return accepted;
@@ -805,13 +812,16 @@ TEST_F(TreeWindow, LabelsWithEveryCodePageByteShowInTheControl) {
   const TreeItem pageItem = view.FindPageItem(device->GetPage(0, true), deviceItem);
   ASSERT_TRUE(deviceItem);
   ASSERT_TRUE(pageItem);
-  EXPECT_EQ(shown->GetItemText(CWxTreeAdapter::ToId(deviceItem)), wxString(L"TV \u0081\u009D \u20AC"));
-  EXPECT_EQ(shown->GetItemText(CWxTreeAdapter::ToId(pageItem)), wxString(L"Men\u00FC \u008D\u008F\u0090"));
+  EXPECT_EQ(shown->GetItemText(CWxTreeAdapter::ToId(deviceItem)),
+            wxString(L"TV \u0081\u009D \u20AC"));
+  EXPECT_EQ(shown->GetItemText(CWxTreeAdapter::ToId(pageItem)),
+            wxString(L"Men\u00FC \u008D\u008F\u0090"));
   EXPECT_EQ(shown->GetAdapter().GetItemText(deviceItem), labels.tv);
   EXPECT_EQ(shown->GetAdapter().GetItemText(pageItem), labels.tvMain);
   // The device's keys item is named after the device.
   const TreeItem keys = shown->GetAdapter().GetFirstChild(deviceItem);
-  EXPECT_EQ(shown->GetItemText(CWxTreeAdapter::ToId(keys)), wxString(L"TV \u0081\u009D \u20AC Keys"));
+  EXPECT_EQ(shown->GetItemText(CWxTreeAdapter::ToId(keys)),
+            wxString(L"TV \u0081\u009D \u20AC Keys"));
 }
 
 // Puts a text on the clipboard, as copying it in another program does, and
