@@ -8,13 +8,12 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <wx/clipbrd.h>
+#include <wx/dataobj.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/image.h>
 #include <wx/mdi.h>
 #include <wx/menu.h>
-#include <wx/msgdlg.h>
-#include <wx/textctrl.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
 
