@@ -25,8 +25,16 @@ CDbAddNewItemDlg::CDbAddNewItemDlg(wxWindow* parent, int kind, bool functionName
 }
 
 void CDbAddNewItemDlg::OnOK(wxCommandEvent&) {
+  // A character the code page cannot hold is refused, not stored damaged.
+  const codepage::Encoded typed = codepage::FromWx(m_edit->GetValue());
+  if (!typed.ok()) {
+    wxMessageBox(codepage::UnrepresentableMessage(typed), GetTitle(), wxOK | wxICON_EXCLAMATION,
+                 this);
+    m_edit->SetFocus();
+    return;
+  }
   // Blanks at the ends would make a second brand that looks like the first.
-  std::string name = codepage::FromWx(m_edit->GetValue()).bytes;
+  std::string name = typed.bytes;
   const size_t b = name.find_first_not_of(" \t");
   name = b == std::string::npos ? std::string() : name.substr(b, name.find_last_not_of(" \t") - b + 1);
   if (name.empty()) return;  // stays open, as nothing was named

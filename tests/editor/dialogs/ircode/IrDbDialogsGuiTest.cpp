@@ -1,6 +1,7 @@
 // The windows that read My Database, over a database file of the test's own:
-// the device functions window (lists, pointing at a device, a function
-// dragged onto a button, its position across a restart), the device model
+// the device functions window (lists, pointing at a device, its position
+// across a restart; a function dragged onto a button is tested in the
+// running editor, IrDbDialogsEditorGuiTest.cpp), the device model
 // dialog (adding a brand it does not know, the new-brand dialog) and the IR
 // action dialog's database side (test press, choosing a function).
 #include <gtest/gtest.h>
@@ -17,7 +18,6 @@
 #include <vector>
 
 #include "../../database/DbTestUtil.h"
-#include "../../viewmodel/widgets/WidgetTestUtil.h"
 #include "../../../platform/linkwell/RemoteTestUtil.h"
 #include "../common/DialogTestUtil.h"
 #include "IrGuiTestUtil.h"
@@ -28,6 +28,7 @@
 #include "dialogs/ircode/core/IrCodeTexts.h"
 #include "editor/services/dnd/WxTestEnv.h"
 #include "linkwell/VirtualRemote.h"
+#include "model/datamanager/DataManager.h"
 #include "model/datamodel/ActionList.h"
 #include "model/datamodel/Enumerations.h"
 #include "model/datamodel/IrAction.h"
@@ -60,17 +61,6 @@ class CModalDriver : public wxModalDialogHook {
     return wxID_NONE;
   }
   void Exit(wxDialog*) override {}
-};
-
-// The widget fixture's canvas without its own test body.
-struct CCanvas : widgettest::CWidgetFixture {
-  void TestBody() override {}
-  void Up() { SetUp(); }
-  void Down() { TearDown(); }
-  using CWidgetFixture::AddButton;
-  using CWidgetFixture::At;
-  using CWidgetFixture::page;
-  using CWidgetFixture::Show;
 };
 
 class IrDbDialogs : public dbtest::CDbFixture {
@@ -147,45 +137,6 @@ TEST_F(IrDbDialogs, FunctionsWindowFollowsTheDeviceAndRefillsOnlyWhatChanged) {
   const auto dir = dlgtest::Home() / "artifacts";
   std::filesystem::create_directories(dir);
   EXPECT_TRUE(bitmap.ConvertToImage().SaveFile((dir / "device-functions.png").string(), wxBITMAP_TYPE_PNG));
-}
-
-TEST_F(IrDbDialogs, FunctionDraggedOntoAButtonGivesItThatCode) {
-  CCanvas canvas;
-  canvas.Up();
-  CButtonElement* button = canvas.AddButton(canvas.page, 40, 30, 60, 40, "Old");
-  CPageWidget* widget = canvas.Show(canvas.page);
-
-  CDeviceFunctionsDlg* window = CDeviceFunctionsDlg::GetInstance();
-  window->ToggleVisible();
-  window->SelectModel("Alpha", "TV", "K1");
-  CFunctionsListBox* list = window->GetFunctionList();
-  const int power = list->FindString("Power");
-  ASSERT_NE(power, wxNOT_FOUND);
-  for (bool shift : {false, true}) {
-    SCOPED_TRACE(shift);
-    CDeviceFunctionOleDragObject payload = list->MakeDragObject(power, shift);
-    bool record = true;
-    const tagPosition at = CCanvas::At(widget, 50, 40);
-    auto command = widget->OnDrop(&payload, at, record, canvas.page);
-    ASSERT_NE(command, nullptr);
-    ASSERT_TRUE(command->Execute());
-    CActionListProperty* actions = button->GetActionList();
-    ASSERT_NE(actions, nullptr);
-    ASSERT_EQ(actions->GetActionCount(), 1);
-    auto* ir = dynamic_cast<CIrAction*>(actions->GetAction(0));
-    ASSERT_NE(ir, nullptr);
-    CBasicIrCode expected;
-    ASSERT_TRUE(expected.FromString(kPowerCode));
-    EXPECT_EQ(ir->GetIrType(), IRCODE_DB);
-    EXPECT_FALSE(ir->IsProtected());
-    EXPECT_EQ(ir->GetIrCode(), expected);
-    EXPECT_EQ(ir->GetBrand(), "Alpha");
-    EXPECT_EQ(ir->GetModel(), "K1");
-    EXPECT_EQ(ir->GetFunction(), "Power");
-    EXPECT_EQ(button->GetLabel(), shift ? "Power" : "Old");
-  }
-  CDeviceFunctionsDlg::DestroyInstance();
-  canvas.Down();
 }
 
 TEST_F(IrDbDialogs, FunctionsWindowPositionSurvivesARestart) {

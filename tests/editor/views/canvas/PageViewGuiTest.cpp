@@ -4,13 +4,14 @@
 // loop, context menus, and what the canvas shows after changes the rest of
 // the editor makes to the project.
 #include <gtest/gtest.h>
-#include <wx/mstream.h>
 
 #include <cstdlib>
 #include <filesystem>
 
 #include "PageViewFixture.h"
 #include "gallery/core/GalleryBitmapManager.h"
+#include "gallery/core/GalleryManager.h"
+#include "gallery/ui/GalleryWindow.h"
 #include "model/datamodel/ImageSource.h"
 #include "model/undoredo/DeviceCommands.h"
 #include "model/undoredo/ItemCommands.h"
@@ -360,58 +361,109 @@ TEST_F(PageViewTest, EditCommandsGoThroughTheHistory) {
             items + 1);
 }
 
-std::vector<std::uint8_t> PngBytes(int width, int height) {
-  wxImage image(width, height);
-  image.SetRGB(wxRect(0, 0, width, height), 40, 120, 200);
-  wxMemoryOutputStream out;
-  image.SaveFile(out, wxBITMAP_TYPE_PNG);
-  std::vector<std::uint8_t> bytes(out.GetSize());
-  out.CopyTo(bytes.data(), bytes.size());
-  return bytes;
-}
-
+// A picture of the gallery dragged with the pointer from the gallery
+// window's list onto the page: a picture smaller than the page lands
+// centred on the point where the button is let go; a full-page one becomes
+// the background panel at (0, 0). The gallery's own pictures: one of each
+// kind in its "Backgrounds" category, their sizes read from the gallery.
 TEST_F(PageViewTest, GalleryBitmapDropLandsCentredOnThePoint) {
   Open(0);
   Zoom(2);
+  // The gallery window opens where the user left it, below and right of
+  // the page, on its pictures page and the backgrounds.
+  const wxSize screen = wxGetDisplaySize();
+  CEditorRegistry::SetRegistryValue("Gallery last selected tab", 0);
+  CEditorRegistry::SetRegistryText("Gallery last selected category", "Backgrounds");
+  CEditorRegistry::SetRegistryValue("Gallery last left position",
+                                    static_cast<std::uint32_t>(screen.x - 780));
+  CEditorRegistry::SetRegistryValue("Gallery last top position",
+                                    static_cast<std::uint32_t>(screen.y - 480));
+  auto toolsGallery = [] {
+    MoveTo(Frame(), {10, 10});
+    WhenMenuOpens(Frame(), {'g'});  // &Gallery
+    Key('T', wxMOD_ALT);
+    Pump(300ms);
+  };
+  toolsGallery();
+  gallery::CGalleryPropSheet* sheet = gallery::GetGalleryBrowser();
+  ASSERT_NE(sheet, nullptr);
+  gallery::CGalBitmapPropPage* bitmaps = sheet->GetBitmapPage();
+  ASSERT_EQ(sheet->GetBookCtrl()->GetCurrentPage(), bitmaps);
+  ASSERT_EQ(bitmaps->GetTree()->GetSelectedText(), "Backgrounds");
+  gallery::CGalleryListBox* list = bitmaps->GetList();
+  gallery::CGalleryManager* manager = gallery::CGalleryManager::GetInstance(false, 1s);
+  ASSERT_NE(manager, nullptr);
+  // The list's rows with the pictures they show.
+  int fullPage = -1, smaller = -1;
+  wxSize smallerSize;
+  for (std::size_t row = 0; row < list->GetItems().size(); ++row) {
+    gallery::CGalleryBitmap* picture =
+        manager->GetBitmapManager()->GetBitmap(list->GetItems()[row].id);
+    ASSERT_NE(picture, nullptr);
+    const wxSize size(picture->GetWidth(), picture->GetHeight());
+    if (size == wxSize(640, 480)) {
+      fullPage = static_cast<int>(row);
+    } else if (size.x < 640 && size.y < 480) {
+      smaller = static_cast<int>(row);
+      smallerSize = size;
+    }
+  }
+  ASSERT_GE(fullPage, 0) << "no full-page picture in the backgrounds";
+  ASSERT_GE(smaller, 0) << "no smaller picture in the backgrounds";
+
   struct Row {
-    int width, height;
+    int row;
     tagPosition drop;
     tagPosition expected;
+    tagDimension size;
     int hint;
   };
-  // A 100 x 50 picture dropped at page pixel (200, 200) is centred there; a
-  // full-page picture becomes the background panel at (0, 0).
-  const Row rows[] = {{100, 50, {200, 200}, {150, 175}, HINT_PANEL_PASTED},
-                      {640, 480, {300, 100}, {0, 0}, HINT_PANEL_PASTED_AND_REORDERED}};
+  const Row rows[] = {
+      {smaller,
+       {200, 200},
+       {200 - smallerSize.x / 2, 200 - smallerSize.y / 2},
+       {smallerSize.x, smallerSize.y},
+       HINT_PANEL_PASTED},
+      {fullPage, {300, 100}, {0, 0}, {640, 480}, HINT_PANEL_PASTED_AND_REORDERED}};
   for (const Row& r : rows) {
-    SCOPED_TRACE(r.width);
-    gallery::CGalleryBitmap bitmap(7, 1, "Picture.png");
-    ASSERT_TRUE(bitmap.LoadFromBytes(PngBytes(r.width, r.height)));
-    CGalBitmapOleDragObject payload;
-    payload.m_operation = 16;
-    // The gallery's drag carries its bitmap, an image source.
-    payload.m_bitmap = &bitmap;
-    payload.m_sourceWindow = Frame();
-    payload.m_zoomIndex = 2;
+    SCOPED_TRACE(r.size.width);
     const int count = pages[0]->GetItemCount(false);
-    const wxPoint at = ClientOf(0, r.drop);
-    const tagDropPoint point{at.x, at.y};
-    EXPECT_TRUE(view->CanDrop(&payload, point));
-    view->DoDragEnter(&payload, point);
-    EXPECT_EQ(view->GetFeedbackWidget(), nullptr);  // gallery drags show no feedback
-    ASSERT_TRUE(view->DoDrop(&payload, point));
-    ASSERT_EQ(pages[0]->GetItemCount(false), count + 1);
+    const wxRect rect = list->GetItemRect(static_cast<std::size_t>(r.row));
+    ASSERT_FALSE(rect.IsEmpty()) << "row " << r.row << " is not on the screen";
+    const wxPoint press = rect.GetPosition() + wxPoint(20, rect.height / 2);
+    // The drop point in the list's coordinates, for the pointer's path.
+    const wxPoint drop = list->ScreenToClient(view->ClientToScreen(ClientOf(0, r.drop)));
+    MoveTo(list, press);
+    wxUIActionSimulator().MouseDown();
+    Pump(50ms);
+    bool accepted = false, feedback = true;
+    const tagDragSeen drag = DragIn(list, press, {drop}, [&] {
+      const CEditorOleDropSource* source = GetActiveEditorDropSource();
+      accepted = source && source->GetShownCursor() != 0 &&
+                 source->GetShownCursor() != DRAG_CURSOR_NO_DROP;
+      feedback = view->GetFeedbackWidget() != nullptr;
+    });
+    EXPECT_EQ(drag.runs, 1);
+    EXPECT_TRUE(accepted) << "the canvas refused the picture";
+    EXPECT_FALSE(feedback) << "gallery drags show no feedback";
+    ASSERT_TRUE(PumpUntil([&] { return pages[0]->GetItemCount(false) == count + 1; }, 5s));
     CItemElement* panel = nullptr;
     for (int i = 0; i < pages[0]->GetItemCount(false); ++i)
       if (pages[0]->GetItem(i, false)->GetElementType() == ELEMENT_PANEL)
         panel = pages[0]->GetItem(i, false);
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->GetItemPosition(), r.expected);
+    EXPECT_EQ(panel->GetItemDimension(), r.size);
     EXPECT_EQ(updates.lastHint, r.hint);
     EXPECT_NE(view->GetPageWidget(0)->FindWidget(panel), nullptr);
-    Press('Z', true);
-    EXPECT_EQ(pages[0]->GetItemCount(false), count);
+    // Undo from the Edit menu of the project window.
+    MoveTo(view, ClientOf(0, {600, 20}));
+    MenuCommand('E', {'u'});
+    EXPECT_TRUE(PumpUntil([&] { return pages[0]->GetItemCount(false) == count; }, 5s));
   }
+  // The gallery window closes from the menu again.
+  toolsGallery();
+  EXPECT_EQ(gallery::GetGalleryBrowser(), nullptr);
 }
 
 // The object toolbox's templates come from the system configuration's

@@ -1,233 +1,463 @@
-// The device tree window on a real display (xvfb-run): the project's tree
-// as the control shows it, commands through menu events and the keyboard,
-// a page dragged onto another device through the editor's drag and drop,
-// the selection events of the tree's own selections, and a screenshot.
+// The device tree in the running editor (see EditorGuiKit.h): each test
+// opens a project of its own, written by the program's save, and works with
+// the pointer and the keyboard only (X input events): the project's tree as
+// the control shows it, the Edit and View menus, the tree's context menu,
+// keys, pages and devices dragged with the toolkit's own drag loop (into
+// the same project and into another project's window), labels in the code
+// page, and a screenshot.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <wx/app.h>
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
-#include <wx/frame.h>
 #include <wx/image.h>
+#include <wx/mdi.h>
 #include <wx/menu.h>
-#include <wx/msgdlg.h>
-#include <wx/testing.h>
-#include <wx/textctrl.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
-#include <wx/utils.h>
 
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
 #include <set>
-#include <thread>
+#include <string>
+#include <vector>
 
-#include "TreeTestUtil.h"
-#include "views/devicetree/DeviceTreePane.h"
+#include "database/ui/DbAddNewItemDlg.h"
+#include "dialogs/ircode/DeviceDialogs.h"
+#include "dialogs/ircode/IrCodeDialogs.h"
+#include "editor/propertypages/PropSheetGuiKit.h"
+#include "misc/ProductTable.h"
+#include "model/datamodel/Enumerations.h"
+#include "services/CommandIds.h"
+#include "services/PropertyPageKinds.h"
+#include "services/dnd/EditorDragDrop.h"
+#include "services/host/ViewHost.h"
 #include "views/devicetree/DeviceTreeWindow.h"
 
-using namespace treetest;
+using namespace editorgui;
 
 namespace {
 
-// A failed wx assertion fails the test instead of opening a dialog.
-void FailOnAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
-                  const wxString& msg) {
-  ADD_FAILURE() << "wx assertion " << cond.ToStdString() << " in " << func.ToStdString() << " ("
-                << file.ToStdString() << ":" << line << "): " << msg.ToStdString();
-}
+// ---------------------------------------------------------------- the project
 
-// One wx application for the whole program.
-class WxEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    wxSetAssertHandler(&FailOnAssert);
-    static int argc = 1;
-    static char name[] = "test_devicetree_gui";
-    static char* argv[] = {name, nullptr};
-    wxApp::SetInstance(new wxApp);
-    ASSERT_TRUE(wxEntryStart(argc, argv)) << "no display: run under xvfb-run";
-    wxTheApp->OnInit();
-    wxImage::AddHandler(new wxPNGHandler);
-  }
-  void TearDown() override {
-    wxTheApp->OnExit();
-    wxEntryCleanup();
-  }
+// The project of every test: the system device with its system page; the
+// home device with two pages; "TV" with three pages; hidden "DVD" with a
+// shown and a hidden page; a deleted device; an Escient device "Music"
+// with one page.
+struct tagLabels {
+  std::string tv = "TV";
+  std::string tvMain = "Main";
 };
-const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new WxEnvironment);
 
-void Pump(int milliseconds = 30) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-  do {
-    wxTheApp->ProcessPendingEvents();
-    while (wxTheApp->Pending()) wxTheApp->Dispatch();
-    wxYield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  } while (std::chrono::steady_clock::now() < end);
+CPageElement* AddPage(CDataManager& m, CDeviceElement* device, const std::string& label,
+                      bool hidden = false) {
+  CPageElement* page = m.CreatePage();
+  page->SetLabel(label);
+  page->SetHidden(hidden);
+  device->AddPage(page);
+  return page;
 }
 
-// A project window: a menu bar with the commands (and their accelerators)
-// and the tree pane. Commands reach the tree as they do in the editor's
-// frame: the frame handles Undo and Redo and hands the rest to the view.
-class TestFrame : public wxFrame {
- public:
-  explicit TestFrame(FakeDocument& doc, const wxString& title = "TX1400 - Test")
-      : wxFrame(nullptr, wxID_ANY, title, wxPoint(10, 10), wxSize(320, 460)), m_doc(doc) {
-    auto* bar = new wxMenuBar;
-    auto* edit = new wxMenu;
-    edit->Append(wxID_UNDO, "&Undo\tCtrl+Z");
-    edit->Append(wxID_REDO, "&Redo\tCtrl+Y");
-    edit->Append(wxID_CUT, "Cu&t\tCtrl+X");
-    edit->Append(TreeCommandToWxId(ID_MOVE_UP), "Move &Up\tCtrl+U");
-    edit->AppendCheckItem(TreeCommandToWxId(ID_HIDE_DEVICE), "&Hide Device\tCtrl+H");
-    bar->Append(edit, "&Edit");
-    SetMenuBar(bar);
-    tree = dynamic_cast<CDeviceTreeWindow*>(CreateDeviceTreePane(this, &doc));
-    Bind(wxEVT_MENU, &TestFrame::OnMenu, this);
-  }
-  // A menu command by its tree command id.
-  void Command(int id) {
-    wxCommandEvent event(wxEVT_MENU, TreeCommandToWxId(id));
-    event.SetEventObject(this);
-    ProcessWindowEvent(event);
-  }
+CDeviceElement* AddDevice(CDataManager& m, const std::string& label, bool hidden = false) {
+  CDeviceElement* device = m.CreateDevice(false);
+  device->SetLabel(label);
+  device->SetHidden(hidden);
+  m.AppendDevice(device);
+  return device;
+}
 
-  CDeviceTreeWindow* tree = nullptr;
+void BuildProject(CDataManager& m, const tagLabels& labels) {
+  CDeviceElement* system = m.GetSystemDevicePtr();
+  ASSERT_NE(system, nullptr);
+  ASSERT_NE(system->GetSystemPage(), nullptr);
+  system->GetSystemPage()->SetLabel("System Page");
+  CDeviceElement* home = m.GetHomeDevicePtr();
+  ASSERT_NE(home, nullptr);
+  ASSERT_EQ(home->GetPageCount(false), 1);
+  home->GetPage(0, false)->SetLabel("Welcome");
+  AddPage(m, home, "Rooms");
+  CDeviceElement* tv = AddDevice(m, labels.tv);
+  for (const std::string& p : {labels.tvMain, std::string("Menu"), std::string("Numbers")})
+    AddPage(m, tv, p);
+  CDeviceElement* dvd = AddDevice(m, "DVD", true);
+  AddPage(m, dvd, "Play");
+  AddPage(m, dvd, "Setup", true);
+  CDeviceElement* gone = AddDevice(m, "Gone");
+  m.DeleteDevice(gone);
+  CDeviceElement* music = AddDevice(m, "Music");
+  AddPage(m, music, "Albums");
+  music->SetDeviceType(DEVICETYPE_ESCIENT);
+}
+
+// The expected tree of the project, in the form Dump writes it.
+const char* const kProjectTree =
+    "System #0\n"
+    "  System Keys #8\n"
+    "  System Page #7\n"
+    "Home #1\n"
+    "  Home Keys #8\n"
+    "  Welcome #6\n"
+    "  Rooms #6\n"
+    "TV #2\n"
+    "  TV Keys #8\n"
+    "  Main #4\n"
+    "  Menu #4\n"
+    "  Numbers #4\n"
+    "[DVD] #3\n"
+    "  DVD Keys #8\n"
+    "  Play #4\n"
+    "  [Setup] #5\n"
+    "Music #9\n"
+    "  Music Keys #8\n"
+    "  Albums #4\n";
+
+// Counts the refreshes of the properties window that the views ask for and
+// hands every call on to the editor's own services.
+class CCountingServices : public IEditorServices {
+ public:
+  explicit CCountingServices(IEditorServices* real) : m_real(real) {}
+  CClipboard* GetClipboard() override { return m_real->GetClipboard(); }
+  ICommandPrompt* GetCommandPrompt() override { return m_real->GetCommandPrompt(); }
+  void SetStatusText(const std::string& t) override { m_real->SetStatusText(t); }
+  void SetStatusPosition(int x, int y) override { m_real->SetStatusPosition(x, y); }
+  void SetStatusSize(int w, int h) override { m_real->SetStatusSize(w, h); }
+  void SetStatusElementKind(const std::string& t) override { m_real->SetStatusElementKind(t); }
+  void SetStatusElementText(const std::string& t) override { m_real->SetStatusElementText(t); }
+  void SetActivePropertyView(IPropertySelectionView* v, int kind) override {
+    m_real->SetActivePropertyView(v, kind);
+  }
+  IPropertySelectionView* GetActivePropertyView() override {
+    return m_real->GetActivePropertyView();
+  }
+  void UpdatePropertySheet() override {
+    ++sheetUpdates;
+    m_real->UpdatePropertySheet();
+  }
+  void SetActivePropertyPage(int kind) override { m_real->SetActivePropertyPage(kind); }
+  void ShowProperties(bool show) override { m_real->ShowProperties(show); }
+  bool IsPropertiesVisible() override { return m_real->IsPropertiesVisible(); }
+  void FocusPropertySheet() override { m_real->FocusPropertySheet(); }
+  void CommitPropertyEdits() override { m_real->CommitPropertyEdits(); }
+  bool IsDatabaseReady() override { return m_real->IsDatabaseReady(); }
+  void NotifyGridSettingsChanged() override { m_real->NotifyGridSettingsChanged(); }
+  void NotifyActionIconSettingsChanged() override { m_real->NotifyActionIconSettingsChanged(); }
+  void ShowPage(IViewDocument* d, CPageElement* p) override { m_real->ShowPage(d, p); }
+  bool RunSimulator(IViewDocument* d, CPageElement* p) override {
+    return m_real->RunSimulator(d, p);
+  }
+  bool IsPageShown(IViewDocument* d, CPageElement* p) override { return m_real->IsPageShown(d, p); }
+  void CloseDatabaseEditors() override { m_real->CloseDatabaseEditors(); }
+  void RefreshDatabaseViews() override { m_real->RefreshDatabaseViews(); }
+
+  IEditorServices* Real() const { return m_real; }
+  int sheetUpdates = 0;
 
  private:
-  void OnMenu(wxCommandEvent& event) {
-    if (event.GetId() == wxID_UNDO) {
-      m_doc.history->Undo();
-    } else if (event.GetId() == wxID_REDO) {
-      m_doc.history->Redo();
-    } else if (!m_forwarding) {
-      m_forwarding = true;
-      tree->ProcessWindowEvent(event);
-      m_forwarding = false;
-    } else {
-      event.Skip();
+  IEditorServices* m_real;
+};
+
+// ------------------------------------------------------------ the context menu
+
+// The tree's context menu as a user meets it: a right-click pops it up;
+// once it is on the screen what it offers is read, and the chosen command
+// is taken from the keyboard (Home, Down to the item, Return), or the menu
+// is left with Escape when the test only looks.
+class CTreeMenu {
+ public:
+  CTreeMenu(wxWindow* window, int command) : m_window(window), m_command(command) {
+    m_window->Bind(wxEVT_MENU_OPEN, &CTreeMenu::OnOpen, this);
+  }
+  ~CTreeMenu() { m_window->Unbind(wxEVT_MENU_OPEN, &CTreeMenu::OnOpen, this); }
+  CTreeMenu(const CTreeMenu&) = delete;
+  CTreeMenu& operator=(const CTreeMenu&) = delete;
+
+  bool IsEnabled(int command) const { return m_enabled.count(command) > 0; }
+  bool IsChecked(int command) const { return m_checked.count(command) > 0; }
+  bool Has(int command) const { return m_labels.count(command) > 0; }
+  std::string Label(int command) const {
+    auto it = m_labels.find(command);
+    return it == m_labels.end() ? std::string() : it->second;
+  }
+
+  int popups = 0;
+  bool enabled = false;
+
+ private:
+  void OnOpen(wxMenuEvent& event) {
+    event.Skip();
+    wxMenu* menu = event.GetMenu();
+    if (!menu || popups > 0) return;
+    ++popups;
+    int enabledSoFar = 0, target = 0;
+    for (wxMenuItem* item : menu->GetMenuItems()) {
+      if (item->IsSeparator()) continue;
+      const int command = WxIdToTreeCommand(item->GetId());
+      m_labels[command] = item->GetItemLabelText().utf8_string();
+      if (item->IsEnabled()) {
+        m_enabled.insert(command);
+        ++enabledSoFar;
+      }
+      if (item->IsCheckable() && item->IsChecked()) m_checked.insert(command);
+      if (command == m_command) {
+        enabled = item->IsEnabled();
+        target = enabledSoFar;
+      }
     }
+    const bool choose = m_command && enabled;
+    m_window->CallAfter([choose, target] {
+      wxUIActionSimulator sim;
+      if (!choose) {
+        sim.Char(WXK_ESCAPE);
+        return;
+      }
+      sim.Char(WXK_HOME);
+      for (int i = 1; i < target; ++i) sim.Char(WXK_DOWN);
+      sim.Char(WXK_RETURN);
+    });
   }
-  FakeDocument& m_doc;
-  bool m_forwarding = false;
+
+  wxWindow* m_window;
+  int m_command;
+  std::set<int> m_enabled, m_checked;
+  std::map<int, std::string> m_labels;
 };
 
-// A drop target whose data come straight from the drag source: the
-// toolkit's transfer needs a pointer moving across windows.
-class DirectDropTarget : public CEditorOleDropTarget {
- public:
-  explicit DirectDropTarget(IEditorDropTarget* target) : CEditorOleDropTarget(target) {}
-  wxDataObject* source = nullptr;
+// ---------------------------------------------------------------- the tabs
 
+// A project window's tab in the main window, where the toolkit placed it
+// (screen coordinates), asked of the toolkit below (already loaded).
+wxRect ProjectTabRect(CChildFrame* child) {
+  using Widget = void* (*)(void*, void*);
+  using Window = void* (*)(void*);
+  using Allocation = void (*)(void*, int*);
+  using Origin = int (*)(void*, int*, int*);
+  static auto label = reinterpret_cast<Widget>(::dlsym(RTLD_DEFAULT, "gtk_notebook_get_tab_label"));
+  static auto window = reinterpret_cast<Window>(::dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
+  static auto allocation =
+      reinterpret_cast<Allocation>(::dlsym(RTLD_DEFAULT, "gtk_widget_get_allocation"));
+  static auto origin = reinterpret_cast<Origin>(::dlsym(RTLD_DEFAULT, "gdk_window_get_origin"));
+  wxMDIClientWindowBase* client = Frame()->GetClientWindow();
+  if (!label || !window || !allocation || !origin || !client) return {};
+  void* tab = label(client->m_widget, child->m_widget);
+  if (!tab) return {};
+  int box[4] = {};  // x, y, width, height in the tab's window
+  allocation(tab, box);
+  int x = 0, y = 0;
+  if (void* shown = window(tab)) origin(shown, &x, &y);
+  return {x + box[0], y + box[1], box[2], box[3]};
+}
+
+// ------------------------------------------------------------------ fixture
+
+class TreeWindow : public EditorGuiTest {
  protected:
-  bool FetchData() override {
-    auto* from = dynamic_cast<wxCustomDataObject*>(source);
-    auto* to = dynamic_cast<wxCustomDataObject*>(GetDataObject());
-    if (!from || !to) return false;
-    to->SetData(from->GetSize(), from->GetData());
-    return true;
-  }
-};
-
-// Answers the device model dialog: fills its three fields and closes it
-// with `answer`.
-class FillModelDialog : public wxExpectModalBase<wxDialog, FillModelDialog> {
- public:
-  FillModelDialog(std::vector<wxString> values, int answer)
-      : m_values(std::move(values)), m_answer(answer) {}
-
- protected:
-  int OnInvoked(wxDialog* dialog) const override {
-    if (dynamic_cast<wxMessageDialog*>(dialog)) return wxID_NONE;
-    std::size_t i = 0;
-    for (wxWindow* child : dialog->GetChildren())
-      if (auto* field = dynamic_cast<wxTextCtrl*>(child); field && i < m_values.size())
-        field->ChangeValue(m_values[i++]);
-    EXPECT_EQ(i, m_values.size()) << "the dialog's text fields";
-    return m_answer;
-  }
-
- private:
-  std::vector<wxString> m_values;
-  int m_answer;
-};
-
-// Keeps the text of a message box and closes it.
-class KeepMessage : public wxExpectModalBase<wxMessageDialog, KeepMessage> {
- public:
-  explicit KeepMessage(wxString* text) : m_text(text) {}
-
- protected:
-  int OnInvoked(wxMessageDialog* dialog) const override {
-    *m_text = dialog->GetMessage();
-    return wxID_OK;
-  }
-
- private:
-  wxString* m_text;
-};
-
-class TreeWindow : public ::testing::Test {
- public:
   void SetUp() override {
-    project.Build(doc.m);
-    frame = new TestFrame(doc);
-    frame->Show();
-    frame->Raise();
-    Pump(100);
-    tree = frame->tree;
+    EditorGuiTest::SetUp();
+    if (HasFatalFailure()) return;
+    // The properties window, where an earlier test left it shown, is
+    // hidden from the View menu.
+    if (CPropSheetMgr::GetInstance()->IsVisible()) {
+      ToggleProperties();
+      ASSERT_TRUE(PumpUntil([] { return ShownSheet() == nullptr; }, 5s));
+    }
+    OpenTreeProject("project.jvf", {}, child, doc);
+    if (HasFatalFailure()) return;
+    tree = Tree();
     ASSERT_NE(tree, nullptr);
+    FindElements();
   }
   void TearDown() override {
-    SetEditorDragLoop(nullptr);
-    frame->Destroy();
-    for (int i = 0; i < 20 && !wxTopLevelWindows.empty(); ++i) {
-      wxTheApp->ProcessIdle();
-      Pump(10);
+    wxUIActionSimulator sim;
+    sim.MouseUp();
+    for (int key : {WXK_SHIFT, WXK_CONTROL}) sim.KeyUp(key);
+    Pump(50ms);
+    if (other) {
+      // The second project window closes first, from its key as well.
+      CChildFrame* keep = child;
+      CEditorDoc* keepDoc = doc;
+      child = other;
+      doc = otherDoc;
+      CloseProject();
+      child = keep;
+      doc = keepDoc;
+      other = nullptr;
     }
+    EditorGuiTest::TearDown();
+  }
+
+  // Writes the project through the program's save and opens it as a file
+  // named on the command line opens.
+  void OpenTreeProject(const std::string& name, const tagLabels& labels, CChildFrame*& opened,
+                       CEditorDoc*& openedDoc) {
+    const fs::path file = dir / name;
+    {
+      CEditorDoc made(*g_app);
+      ASSERT_TRUE(made.OnNewDocument());
+      BuildProject(*made.GetDataManager(), labels);
+      if (HasFatalFailure()) return;
+      ASSERT_EQ(made.DoSave(file.string()), 0) << made.GetErrorText();
+    }
+    const std::size_t before = Frame()->GetChildFrames().size();
+    openedDoc = g_app->OpenDocumentFile(file.string());
+    ASSERT_NE(openedDoc, nullptr);
+    ASSERT_EQ(Frame()->GetChildFrames().size(), before + 1);
+    for (CChildFrame* c : Frame()->GetChildFrames())
+      if (c->GetDocument() == openedDoc) opened = c;
+    ASSERT_NE(opened, nullptr);
+    Pump(300ms);
+  }
+
+  void FindElements() {
+    CDataManager& m = Model();
+    system = m.GetSystemDevicePtr();
+    home = m.GetHomeDevicePtr();
+    for (int d = 0; d < m.GetDeviceCountEx(false); ++d) {
+      CDeviceElement* device = m.GetDeviceAt(d, false);
+      if (device->GetLabel() == "TV") tv = device;
+      if (device->GetLabel() == "DVD") dvd = device;
+      if (device->GetLabel() == "Music") music = device;
+    }
+    ASSERT_TRUE(system && home && tv && dvd && music);
+    for (int p = 0; p < 3; ++p) tvPages.push_back(tv->GetPage(p, true));
+    for (int p = 0; p < 2; ++p) dvdPages.push_back(dvd->GetPage(p, true));
+    for (CPageElement* p : tvPages) ASSERT_NE(p, nullptr);
+    for (CPageElement* p : dvdPages) ASSERT_NE(p, nullptr);
   }
 
   CDeviceView& View() { return tree->GetView(); }
   CWxTreeAdapter& Adapter() { return tree->GetAdapter(); }
   TreeItem Root(CDeviceElement* d) { return View().FindDeviceItem(d); }
   TreeItem PageItem(CPageElement* p) { return View().FindPageItem(p, Root(p->GetParentDevice())); }
-  // The tree as the control holds it, in the same form as kProjectTree.
-  std::string Dump() {
+  // The tree as the control holds it, in the form of kProjectTree.
+  static std::string Dump(CDeviceTreeWindow* shown) {
     std::string out;
+    CWxTreeAdapter& adapter = shown->GetAdapter();
     auto level = [&](auto& self, TreeItem parent, int depth) -> void {
-      for (TreeItem c = Adapter().GetFirstChild(parent); c; c = Adapter().GetNextSibling(c)) {
-        out += std::string(static_cast<std::size_t>(depth) * 2, ' ') + Adapter().GetItemText(c) +
-               " #" + std::to_string(Adapter().GetItemImage(c)) + "\n";
+      for (TreeItem c = adapter.GetFirstChild(parent); c; c = adapter.GetNextSibling(c)) {
+        out += std::string(static_cast<std::size_t>(depth) * 2, ' ') + adapter.GetItemText(c) +
+               " #" + std::to_string(adapter.GetItemImage(c)) + "\n";
         self(self, c, depth + 1);
       }
     };
     level(level, 0, 0);
     return out;
   }
-  std::vector<std::string> RootTexts() {
+  std::string Dump() { return Dump(tree); }
+  static std::vector<std::string> RootTexts(CDeviceTreeWindow* shown) {
     std::vector<std::string> out;
-    for (TreeItem r = Adapter().GetFirstChild(0); r; r = Adapter().GetNextSibling(r))
-      out.push_back(Adapter().GetItemText(r));
+    CWxTreeAdapter& adapter = shown->GetAdapter();
+    for (TreeItem r = adapter.GetFirstChild(0); r; r = adapter.GetNextSibling(r))
+      out.push_back(adapter.GetItemText(r));
     return out;
   }
+  std::vector<std::string> RootTexts() { return RootTexts(tree); }
   std::vector<std::string> ChildTexts(CDeviceElement* d) {
     std::vector<std::string> out;
     for (TreeItem c = Adapter().GetFirstChild(Root(d)); c; c = Adapter().GetNextSibling(c))
       out.push_back(Adapter().GetItemText(c));
     return out;
   }
-  wxPoint Centre(TreeItem item) {
+  // The centre of an item's text, where a click selects it.
+  static wxPoint Centre(CDeviceTreeWindow* shown, TreeItem item) {
     wxRect rect;
-    EXPECT_TRUE(tree->GetBoundingRect(CWxTreeAdapter::ToId(item), rect, true));
+    EXPECT_TRUE(shown->GetBoundingRect(CWxTreeAdapter::ToId(item), rect, true))
+        << "the item is out of view";
     return rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2);
   }
+  wxPoint Centre(TreeItem item) { return Centre(tree, item); }
+  // A click on an item: the user's selection.
+  void Select(TreeItem item) {
+    ClickAt(tree, Centre(item));
+    ASSERT_TRUE(PumpUntil([&] { return View().GetSelectedItem() == item; }, 3s))
+        << Adapter().GetItemText(item);
+  }
+  // A command of the main window's menus, with the keyboard in the
+  // project window.
+  void Menu(int menuLetter, int itemLetter) {
+    MoveTo(tree, {4, 4});
+    MenuCommand(menuLetter, {itemLetter});
+    Pump(100ms);
+  }
+  void Undo() { Menu('E', 'u'); }
+  void Redo() { Menu('E', 'r'); }
+  void ExpandAll() { Menu('V', 'e'); }
+  void CollapseAll() { Menu('V', 'c'); }
+  // A command from the item's context menu; false when the menu did not
+  // offer it enabled.
+  bool ContextCommand(TreeItem item, int command) {
+    CTreeMenu menu(tree, command);
+    ClickAt(tree, Centre(item), wxMOUSE_BTN_RIGHT);
+    PumpUntil([&] { return menu.popups > 0; }, 3s);
+    Pump(200ms);
+    EXPECT_EQ(menu.popups, 1);
+    return menu.enabled;
+  }
 
-  RecordingServices services;
-  ServicesScope scope{&services};
-  FakeDocument doc;
-  Project project;
-  TestFrame* frame = nullptr;
+  // A drag as a person makes it: `held` keys (wxMOD_) pressed before the
+  // button goes down on `press` in `from` and kept to the drop, the pointer
+  // pulled past the drag rectangle; once the toolkit's drag loop runs, a
+  // timer (whose events that loop hands out) moves the pointer along `path`
+  // (screen points, each held `dwell` timer steps), runs `atEnd` at the
+  // last point and lets go. A late step gives up with Escape, so a lost
+  // drop cannot hang the test. True when a drag ran.
+  bool Drag(wxWindow* from, wxPoint press, std::vector<wxPoint> path, int held = wxMOD_NONE,
+            const std::function<void()>& atEnd = {}, int dwell = 1) {
+    MoveTo(from, press);
+    wxUIActionSimulator sim;
+    if (held & wxMOD_CONTROL) sim.KeyDown(WXK_CONTROL);
+    Pump(50ms);
+    sim.MouseDown();
+    Pump(50ms);
+    std::vector<wxPoint> steps;
+    for (const wxPoint& p : path)
+      for (int i = 0; i < dwell; ++i) steps.push_back(p);
+    steps.push_back(path.back() + wxPoint(1, 0));
+    steps.push_back(path.back());
+    bool started = false, released = false, done = false;
+    std::size_t step = 0;
+    wxTimer pointer;
+    pointer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+      const bool running = GetActiveEditorDropSource() != nullptr;
+      if (!started) {
+        started = running;
+        return;
+      }
+      wxUIActionSimulator timed;
+      if (step < steps.size()) {
+        timed.MouseMove(steps[step]);
+      } else if (!released) {
+        if (atEnd) atEnd();
+        timed.MouseUp();
+        released = true;
+      } else if (!running) {
+        done = true;
+      } else if (step > steps.size() + 50) {
+        timed.Char(WXK_ESCAPE);
+      }
+      ++step;
+    });
+    pointer.Start(60);
+    const wxPoint start = from->ClientToScreen(press);
+    for (int k = 1; k <= 6 && !started; ++k) {
+      sim.MouseMove(start + wxPoint(0, 4 * k));
+      Pump(60ms);
+    }
+    if (started) PumpUntil([&] { return done; }, 20s);
+    pointer.Stop();
+    if (!released) sim.MouseUp();
+    if (held & wxMOD_CONTROL) sim.KeyUp(WXK_CONTROL);
+    Pump(150ms);
+    return started;
+  }
+
   CDeviceTreeWindow* tree = nullptr;
+  CDeviceElement *home = nullptr, *tv = nullptr, *dvd = nullptr, *music = nullptr;
+  std::vector<CPageElement*> tvPages, dvdPages;
+  // A second project window.
+  CChildFrame* other = nullptr;
+  CEditorDoc* otherDoc = nullptr;
 };
 
 TEST_F(TreeWindow, AProjectOpensWithItsTreeInOrderAndIsPhotographed) {
@@ -237,10 +467,9 @@ TEST_F(TreeWindow, AProjectOpensWithItsTreeInOrderAndIsPhotographed) {
   ASSERT_NE(tree->GetImageList(), nullptr);
   EXPECT_EQ(tree->GetImageList()->GetImageCount(), TREE_IMAGE_COUNT);
 
-  View().ExpandAllItems();
-  View().SelectItem(PageItem(project.tvPages[1]));
-  tree->SetFocus();
-  Pump(200);
+  ExpandAll();
+  Select(PageItem(tvPages[1]));
+  Pump(200ms);
   tree->Update();
   // The screen as the X server shows it, cut to the tree.
   wxRect rect = tree->GetScreenRect();
@@ -260,109 +489,182 @@ TEST_F(TreeWindow, AProjectOpensWithItsTreeInOrderAndIsPhotographed) {
       colours.insert((static_cast<unsigned long>(image.GetRed(x, y)) << 16) |
                      (image.GetGreen(x, y) << 8) | image.GetBlue(x, y));
   EXPECT_GT(colours.size(), 8u);
-  const char* home = std::getenv("KP_TEST_HOME");
-  std::filesystem::path dir = std::filesystem::path(home ? home : ".") / "artifacts";
-  std::filesystem::create_directories(dir);
-  ASSERT_TRUE(image.SaveFile(wxString((dir / "device-tree.png").string()), wxBITMAP_TYPE_PNG));
-  EXPECT_GT(std::filesystem::file_size(dir / "device-tree.png"), 500u);
+  fs::create_directories(g_artifacts);
+  const fs::path file = g_artifacts / "device-tree.png";
+  ASSERT_TRUE(image.SaveFile(wxString(file.string()), wxBITMAP_TYPE_PNG));
+  EXPECT_GT(fs::file_size(file), 500u);
 }
 
 TEST_F(TreeWindow, CutUndoRedoMoveUpAndHideThroughMenuCommands) {
-  View().SelectItem(Root(project.tv));
-  frame->Command(ID_EDIT_CUT);
+  Select(Root(tv));
+  Menu('E', 't');  // Cu&t
   EXPECT_EQ(RootTexts(), (std::vector<std::string>{"System", "Home", "[DVD]", "Music"}));
-  EXPECT_EQ(View().GetSelectedItem(), Root(project.dvd));
-  EXPECT_EQ(Adapter().GetSelection(), Root(project.dvd)) << "the control shows the selection";
+  EXPECT_EQ(View().GetSelectedItem(), Root(dvd));
+  EXPECT_EQ(Adapter().GetSelection(), Root(dvd)) << "the control shows the selection";
 
-  frame->Command(ID_EDIT_UNDO);
+  Undo();
   EXPECT_EQ(Dump(), kProjectTree);
-  EXPECT_EQ(Adapter().GetSelection(), Root(project.tv));
-  frame->Command(ID_EDIT_REDO);
+  EXPECT_EQ(Adapter().GetSelection(), Root(tv));
+  Redo();
   EXPECT_EQ(RootTexts(), (std::vector<std::string>{"System", "Home", "[DVD]", "Music"}));
-  frame->Command(ID_EDIT_UNDO);
+  Undo();
 
-  View().SelectItem(Root(project.escient));
-  frame->Command(ID_MOVE_UP);
+  Select(Root(music));
+  EXPECT_TRUE(ContextCommand(Root(music), ID_MOVE_UP));
   EXPECT_EQ(RootTexts(), (std::vector<std::string>{"System", "Home", "TV", "Music", "[DVD]"}));
-  EXPECT_EQ(Adapter().GetSelection(), Root(project.escient));
+  EXPECT_EQ(Adapter().GetSelection(), Root(music));
 
-  View().SelectItem(Root(project.dvd));
-  frame->Command(ID_HIDE_DEVICE);
-  EXPECT_EQ(Adapter().GetItemText(Root(project.dvd)), "DVD");
-  EXPECT_EQ(Adapter().GetItemImage(Root(project.dvd)), 2);
-  EXPECT_FALSE(project.dvd->IsHidden());
-  // The menu item follows the tree's state through update events.
-  wxUpdateUIEvent update(TreeCommandToWxId(ID_HIDE_DEVICE));
-  update.SetEventObject(tree);
-  tree->ProcessWindowEvent(update);
-  EXPECT_TRUE(update.GetSetEnabled() && update.GetEnabled());
-  EXPECT_TRUE(update.GetSetChecked() && !update.GetChecked());
-  frame->Command(ID_EDIT_UNDO);
-  EXPECT_EQ(Adapter().GetItemText(Root(project.dvd)), "[DVD]");
-  EXPECT_TRUE(project.dvd->IsHidden());
-  EXPECT_EQ(doc.history->GetDoneCount(), 1);  // the move up stays done
+  Select(Root(dvd));
+  {
+    // The menu item follows the tree's state: the hidden device's item is
+    // checked.
+    CTreeMenu menu(tree, ID_HIDE_DEVICE);
+    ClickAt(tree, Centre(Root(dvd)), wxMOUSE_BTN_RIGHT);
+    ASSERT_TRUE(PumpUntil([&] { return menu.popups > 0; }, 3s));
+    EXPECT_TRUE(menu.enabled);
+    EXPECT_TRUE(menu.IsChecked(ID_HIDE_DEVICE));
+    Pump(200ms);
+  }
+  EXPECT_EQ(Adapter().GetItemText(Root(dvd)), "DVD");
+  EXPECT_EQ(Adapter().GetItemImage(Root(dvd)), 2);
+  EXPECT_FALSE(dvd->IsHidden());
+  {
+    // Shown now: the item is enabled and no longer checked.
+    CTreeMenu menu(tree, 0);
+    ClickAt(tree, Centre(Root(dvd)), wxMOUSE_BTN_RIGHT);
+    ASSERT_TRUE(PumpUntil([&] { return menu.popups > 0; }, 3s));
+    EXPECT_TRUE(menu.IsEnabled(ID_HIDE_DEVICE));
+    EXPECT_FALSE(menu.IsChecked(ID_HIDE_DEVICE));
+    Pump(200ms);
+  }
+  Undo();
+  EXPECT_EQ(Adapter().GetItemText(Root(dvd)), "[DVD]");
+  EXPECT_TRUE(dvd->IsHidden());
+  EXPECT_EQ(doc->GetCommandHistory()->GetDoneCount(), 1);  // the move up stays done
 }
 
 TEST_F(TreeWindow, KeyboardMovesTheSelectionAndAcceleratorsRunCommands) {
-  tree->SetFocus();
-  View().SelectItem(Adapter().GetFirstChild(0));
-  Pump(100);
-  wxUIActionSimulator sim;
+  ShowProperties();
+  Select(Adapter().GetFirstChild(0));
+  Pump(100ms);
   // Down twice: the system device, the home device, then TV (collapsed).
-  sim.Char(WXK_DOWN);
-  Pump(100);
-  sim.Char(WXK_DOWN);
-  Pump(150);
-  ASSERT_EQ(View().GetSelectedElement(), project.tv) << "the user's selection reached the view";
+  Key(WXK_DOWN);
+  Pump(100ms);
+  Key(WXK_DOWN);
+  Pump(150ms);
+  ASSERT_EQ(View().GetSelectedElement(), tv) << "the user's selection reached the view";
   EXPECT_EQ(View().GetSelectionKind(), TREEKIND_DEVICE);
-  EXPECT_GT(services.sheetUpdates, 0);
+  // The properties window follows: the device's sheet.
+  EXPECT_TRUE(Shows(SHEET_DEVICE)) << ShownSheetKind();
 
-  sim.Char('x', wxMOD_CONTROL);
-  Pump(150);
+  MoveTo(tree, Centre(Root(tv)));
+  Key('X', wxMOD_CONTROL);
+  Pump(150ms);
   EXPECT_EQ(RootTexts(), (std::vector<std::string>{"System", "Home", "[DVD]", "Music"}));
-  sim.Char('z', wxMOD_CONTROL);
-  Pump(150);
+  Key('Z', wxMOD_CONTROL);
+  Pump(150ms);
   EXPECT_EQ(Dump(), kProjectTree);
-  EXPECT_EQ(View().GetSelectedElement(), project.tv);
+  EXPECT_EQ(View().GetSelectedElement(), tv);
+  ToggleProperties();
+  EXPECT_TRUE(PumpUntil([] { return ShownSheet() == nullptr; }, 5s));
+}
+
+// Chooses one file in the toolkit's file chooser by typing its path. The
+// chooser tells the modal hook twice of each showing: the first call does
+// the work, the second finds it taken.
+std::function<void(wxDialog*)> ChooseFile(fs::path file) {
+  auto taken = std::make_shared<bool>(false);
+  return [file, taken](wxDialog* d) {
+    if (*taken) return;
+    *taken = true;
+    Pump(500ms);
+    d->Raise();
+    PumpUntil([d] { return d->IsActive(); }, 2s);
+    Key('L', wxMOD_CONTROL);  // the location field
+    Type(file.c_str());
+    Key(WXK_RETURN);
+    if (!PumpUntil([&] { return !d->IsModal(); }, 3s)) {
+      Key('O', wxMOD_ALT);  // its _Open button
+      EXPECT_TRUE(PumpUntil([&] { return !d->IsModal(); }, 5s)) << file;
+    }
+  };
 }
 
 TEST_F(TreeWindow, TheTreesOwnSelectionsAreNotTakenForTheUsers) {
-  int before = services.sheetUpdates;
-  View().SelectItem(PageItem(project.tvPages[0]));
-  Pump(50);
-  // One refresh of the properties window: the control's own selection
-  // event of that selection is not handled a second time.
+  CCountingServices services(GetEditorServices());
+  SetEditorServices(&services);
+  ExpandAll();
+  Select(PageItem(tvPages[2]));
+  const int before = services.sheetUpdates;
+  // Edit > Select Next from the last page of a device: the tree itself
+  // selects the device's first page. One refresh of the properties window:
+  // the control's own selection event of that selection is not handled a
+  // second time.
+  MoveTo(tree, Centre(PageItem(tvPages[2])));
+  Key('.', wxMOD_CONTROL);
+  ASSERT_TRUE(PumpUntil([&] { return View().GetSelectedElement() == tvPages[0]; }, 3s));
+  Pump(100ms);
   EXPECT_EQ(services.sheetUpdates, before + 1);
   EXPECT_EQ(View().GetSelectionKind(), TREEKIND_PAGE);
-  // Rebuilding (after a merge) leaves the system device selected.
-  View().RebuildTree();
-  Pump(50);
-  EXPECT_EQ(View().GetSelectedElement(), project.system);
-  EXPECT_EQ(Dump(), kProjectTree);
+  SetEditorServices(services.Real());
+
+  // Rebuilding after a merge (File > Merge, a project of one device
+  // "Extra") leaves the system device selected.
+  const fs::path merged = dir / "extra.jvf";
+  {
+    CEditorDoc made(*g_app);
+    ASSERT_TRUE(made.OnNewDocument());
+    AddDevice(*made.GetDataManager(), "Extra");
+    ASSERT_EQ(made.DoSave(merged.string()), 0) << made.GetErrorText();
+  }
+  g_dialogs->queue.push_back(ChooseFile(merged));
+  g_dialogs->queue.push_back(ChooseFile(merged));
+  const int devices = Model().GetDeviceCountEx(false);
+  Menu('F', 'm');  // &Merge
+  ASSERT_TRUE(PumpUntil([&] { return Model().GetDeviceCountEx(false) > devices; }, 20s));
+  Pump(200ms);
+  EXPECT_EQ(View().GetSelectedElement(), system);
+  // The project's tree as it was, the merged project's devices after it.
+  const std::string tree = Dump();
+  EXPECT_EQ(tree.substr(0, std::string(kProjectTree).size()), kProjectTree);
+  const std::string extra = "Extra #2\n  Extra Keys #8\n";
+  ASSERT_GE(tree.size(), extra.size());
+  EXPECT_EQ(tree.substr(tree.size() - extra.size()), extra) << tree;
 }
 
 TEST_F(TreeWindow, ExpandAllAndCollapseAllArriveAsMenuCommands) {
-  // The main frame's Expand All and Collapse All.
-  wxCommandEvent expand(wxEVT_MENU, CommandToMenuId(ID_EXPAND_ALL));
-  tree->ProcessWindowEvent(expand);
-  for (CDeviceElement* d : {project.system, project.home, project.tv, project.dvd})
-    EXPECT_TRUE(Adapter().IsExpanded(Root(d)));
-  View().SelectItem(PageItem(project.dvdPages[0]));
-  int updates = services.sheetUpdates;
-  wxCommandEvent collapse(wxEVT_MENU, CommandToMenuId(ID_COLLAPSE_ALL));
-  tree->ProcessWindowEvent(collapse);
-  EXPECT_FALSE(Adapter().IsExpanded(Root(project.dvd)));
-  EXPECT_EQ(View().GetSelectedItem(), Root(project.dvd));
-  EXPECT_EQ(Adapter().GetSelection(), Root(project.dvd));
+  CCountingServices services(GetEditorServices());
+  SetEditorServices(&services);
+  // The main window's Expand All and Collapse All.
+  ExpandAll();
+  for (CDeviceElement* d : {system, home, tv, dvd}) EXPECT_TRUE(Adapter().IsExpanded(Root(d)));
+  Select(PageItem(dvdPages[0]));
+  const int updates = services.sheetUpdates;
+  CollapseAll();
+  EXPECT_FALSE(Adapter().IsExpanded(Root(dvd)));
+  EXPECT_EQ(View().GetSelectedItem(), Root(dvd));
+  EXPECT_EQ(Adapter().GetSelection(), Root(dvd));
   EXPECT_GT(services.sheetUpdates, updates);
   // The user collapsing the item around the selection by its button.
-  wxCommandEvent again(wxEVT_MENU, CommandToMenuId(ID_EXPAND_ALL));
-  tree->ProcessWindowEvent(again);
-  View().SelectItem(PageItem(project.tvPages[2]));
-  tree->Collapse(CWxTreeAdapter::ToId(Root(project.tv)));
-  EXPECT_EQ(View().GetSelectedItem(), Root(project.tv));
-  EXPECT_EQ(Adapter().GetSelection(), Root(project.tv));
+  ExpandAll();
+  Select(PageItem(tvPages[2]));
+  const wxPoint text = Centre(Root(tv));
+  wxPoint button;
+  for (int x = 0; x < text.x; ++x) {
+    int flags = 0;
+    tree->HitTest(wxPoint(x, text.y), flags);
+    if (flags & wxTREE_HITTEST_ONITEMBUTTON) {
+      button = {x, text.y};
+      break;
+    }
+  }
+  ASSERT_NE(button, wxPoint()) << "no expander beside the TV item";
+  ClickAt(tree, button);
+  ASSERT_TRUE(PumpUntil([&] { return !Adapter().IsExpanded(Root(tv)); }, 3s));
+  EXPECT_EQ(View().GetSelectedItem(), Root(tv));
+  EXPECT_EQ(Adapter().GetSelection(), Root(tv));
   EXPECT_EQ(View().GetSelectionKind(), TREEKIND_DEVICE);
+  SetEditorServices(services.Real());
 }
 
 TEST(TreeCommandIds, MapBelowTheToolkitsLimitAndBack) {
@@ -379,169 +681,227 @@ TEST(TreeCommandIds, MapBelowTheToolkitsLimitAndBack) {
 }
 
 TEST_F(TreeWindow, ContextMenusCarryTheCommandStates) {
-  View().SelectItem(Root(project.tv));
-  std::unique_ptr<wxMenu> menu = tree->BuildContextMenu(View().GetSelectionKind());
-  ASSERT_NE(menu, nullptr);
-  for (int id : {ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_DELETE, ID_HIDE_DEVICE, ID_MOVE_DOWN}) {
-    wxMenuItem* item = menu->FindItem(TreeCommandToWxId(id));
-    ASSERT_NE(item, nullptr) << id;
-    EXPECT_TRUE(item->IsEnabled()) << id;
+  Select(Root(tv));
+  {
+    CTreeMenu menu(tree, 0);
+    ClickAt(tree, Centre(Root(tv)), wxMOUSE_BTN_RIGHT);
+    ASSERT_TRUE(PumpUntil([&] { return menu.popups > 0; }, 3s));
+    Pump(200ms);
+    for (int id : {ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_DELETE, ID_HIDE_DEVICE, ID_MOVE_DOWN}) {
+      ASSERT_TRUE(menu.Has(id)) << id;
+      EXPECT_TRUE(menu.IsEnabled(id)) << id;
+    }
+    EXPECT_FALSE(menu.IsEnabled(ID_MOVE_UP)) << "first counted device";
+    // Only the TX1400 has a picture to simulate: the project's model.
+    ASSERT_TRUE(menu.Has(ID_SIMULATOR));
+    EXPECT_EQ(menu.IsEnabled(ID_SIMULATOR), doc->GetProductCode() == DCT_TX1400);
+    EXPECT_FALSE(menu.IsChecked(ID_HIDE_DEVICE));
+    EXPECT_EQ(menu.Label(ID_EXPAND_TOGGLE), "Expand");
   }
-  EXPECT_FALSE(menu->FindItem(TreeCommandToWxId(ID_MOVE_UP))->IsEnabled())
-      << "first counted device";
-  EXPECT_FALSE(menu->FindItem(TreeCommandToWxId(ID_SIMULATOR))->IsEnabled());
-  EXPECT_FALSE(menu->FindItem(TreeCommandToWxId(ID_HIDE_DEVICE))->IsChecked());
-  EXPECT_EQ(menu->FindItem(TreeCommandToWxId(ID_EXPAND_TOGGLE))->GetItemLabelText(), "Expand");
-  EXPECT_EQ(tree->BuildContextMenu(TREEKIND_KEYS), nullptr);
+  // The keys item has no menu.
+  ExpandAll();
+  {
+    CTreeMenu menu(tree, 0);
+    ClickAt(tree, Centre(Adapter().GetFirstChild(Root(tv))), wxMOUSE_BTN_RIGHT);
+    Pump(500ms);
+    EXPECT_EQ(menu.popups, 0);
+  }
+  CollapseAll();
+  Select(Root(tv));
   // A command chosen in the menu reaches the view.
-  wxCommandEvent choose(wxEVT_MENU, TreeCommandToWxId(ID_EXPAND_TOGGLE));
-  tree->ProcessWindowEvent(choose);
-  EXPECT_TRUE(Adapter().IsExpanded(Root(project.tv)));
+  EXPECT_TRUE(ContextCommand(Root(tv), ID_EXPAND_TOGGLE));
+  EXPECT_TRUE(PumpUntil([&] { return Adapter().IsExpanded(Root(tv)); }, 3s));
 }
 
 TEST_F(TreeWindow, DraggingAPageOntoAnotherDeviceMovesItAndUndoBringsItBack) {
-  View().ExpandAllItems();
-  Pump(50);
-  auto* target = new DirectDropTarget(tree);
-  tree->SetDropTarget(target);
-  TreeItem dvd = Root(project.dvd);
-  bool loopRan = false;
-  // The toolkit's modal drag loop needs a pointer crossing windows; this
-  // loop plays the pointer over the DVD item and drops there, through the
-  // tree's own drop target and the private format's token.
-  SetEditorDragLoop([&](wxDropSource& source, int) {
-    loopRan = true;
-    wxPoint at = Centre(dvd);
-    target->source = source.GetDataObject();
-    if (target->OnEnter(at.x, at.y, wxDragMove) == wxDragNone) return wxDragNone;
-    if (target->OnDragOver(at.x, at.y, wxDragMove) == wxDragNone) return wxDragNone;
-    if (!target->OnDrop(at.x, at.y)) return wxDragNone;
-    return target->OnData(at.x, at.y, wxDragMove);
-  });
-  // The drag starts as the user starts it: the left button pressed on the
-  // "Menu" page and the pointer moved.
-  wxUIActionSimulator sim;
-  wxPoint from = tree->ClientToScreen(Centre(PageItem(project.tvPages[1])));
-  sim.MouseMove(from);
-  Pump(80);
-  sim.MouseDown();
-  Pump(80);
-  for (int step = 1; step <= 6; ++step) {
-    sim.MouseMove(from + wxPoint(0, step * 6));
-    Pump(40);
-  }
-  sim.MouseUp();
-  Pump(150);
-  ASSERT_TRUE(loopRan) << "the tree started no drag";
-  EXPECT_EQ(ChildTexts(project.dvd),
-            (std::vector<std::string>{"DVD Keys", "Menu", "Play", "[Setup]"}));
-  EXPECT_EQ(ChildTexts(project.tv), (std::vector<std::string>{"TV Keys", "Main", "Numbers"}));
-  EXPECT_EQ(project.tvPages[1]->GetParentDevice(), project.dvd);
+  ExpandAll();
+  Pump(50ms);
+  TreeItem dvdItem = Root(dvd);
+  // The left button pressed on the "Menu" page, the pointer pulled onto the
+  // DVD item and let go there, through the toolkit's drag loop.
+  bool highlighted = false;
+  ASSERT_TRUE(Drag(tree, Centre(PageItem(tvPages[1])), {tree->ClientToScreen(Centre(dvdItem))},
+                   wxMOD_NONE, [&] { highlighted = Adapter().GetDropHighlight() == dvdItem; }))
+      << "the tree started no drag";
+  EXPECT_TRUE(highlighted) << "the target device was not shown as the drop target";
+  ASSERT_TRUE(PumpUntil([&] { return tvPages[1]->GetParentDevice() == dvd; }, 5s));
+  EXPECT_EQ(ChildTexts(dvd), (std::vector<std::string>{"DVD Keys", "Menu", "Play", "[Setup]"}));
+  EXPECT_EQ(ChildTexts(tv), (std::vector<std::string>{"TV Keys", "Main", "Numbers"}));
   EXPECT_EQ(Adapter().GetDropHighlight(), 0u);
 
-  frame->Command(ID_EDIT_UNDO);
-  EXPECT_EQ(ChildTexts(project.tv),
-            (std::vector<std::string>{"TV Keys", "Main", "Menu", "Numbers"}));
-  EXPECT_EQ(ChildTexts(project.dvd), (std::vector<std::string>{"DVD Keys", "Play", "[Setup]"}));
-  EXPECT_EQ(project.tvPages[1]->GetParentDevice(), project.tv);
+  Undo();
+  EXPECT_EQ(ChildTexts(tv), (std::vector<std::string>{"TV Keys", "Main", "Menu", "Numbers"}));
+  EXPECT_EQ(ChildTexts(dvd), (std::vector<std::string>{"DVD Keys", "Play", "[Setup]"}));
+  EXPECT_EQ(tvPages[1]->GetParentDevice(), tv);
 }
 
 TEST_F(TreeWindow, CtrlDraggingADeviceIntoAnotherProjectWindowCopiesIt) {
-  FakeDocument otherDoc;
-  Project otherProject;
-  otherProject.Build(otherDoc.m);
-  auto* other = new TestFrame(otherDoc, "TX1400 - Other");
-  other->Move(340, 10);
-  other->Show();
-  Pump(100);
-  auto* target = new DirectDropTarget(other->tree);
-  other->tree->SetDropTarget(target);
-  TreeItem over = other->tree->GetView().FindDeviceItem(otherProject.tv);
-  wxRect rect;
-  other->tree->GetBoundingRect(CWxTreeAdapter::ToId(over), rect, true);
-  wxPoint at = rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2);
-  SetEditorDragLoop([&](wxDropSource& source, int) {
-    target->source = source.GetDataObject();
-    if (target->OnDragOver(at.x, at.y, wxDragCopy) == wxDragNone) return wxDragNone;
-    return target->OnData(at.x, at.y, wxDragCopy);
-  });
-  View().SelectItem(Root(project.dvd));
+  OpenTreeProject("other.jvf", {}, other, otherDoc);
+  ASSERT_NE(other, nullptr);
+  auto* otherTree = dynamic_cast<CDeviceTreeWindow*>(other->GetDeviceTreePane());
+  ASSERT_NE(otherTree, nullptr);
+  CDataManager& otherModel = *otherDoc->GetDataManager();
+  CDeviceElement* otherTv = nullptr;
+  for (int d = 0; d < otherModel.GetDeviceCountEx(false); ++d)
+    if (otherModel.GetDeviceAt(d, false)->GetLabel() == "TV")
+      otherTv = otherModel.GetDeviceAt(d, false);
+  ASSERT_NE(otherTv, nullptr);
+  // This project's window in front again, from its tab.
+  const wxRect ours = ProjectTabRect(child);
+  const wxRect theirs = ProjectTabRect(other);
+  ASSERT_FALSE(ours.IsEmpty()) << "no tab of the project window";
+  ASSERT_FALSE(theirs.IsEmpty()) << "no tab of the other project window";
+  const int before = otherModel.GetDeviceCountEx(false);
+  // Whether the pointer showed the drop as taken right before the button
+  // was let go.
+  auto dropOnOther = [&](int held) {
+    ClickAt(Frame(), Frame()->ScreenToClient(ours.GetPosition() + ours.GetSize() / 2));
+    EXPECT_TRUE(PumpUntil([&] { return tree->IsShownOnScreen(); }, 3s));
+    Select(Root(dvd));
+    const wxPoint tab = theirs.GetPosition() + theirs.GetSize() / 2;
+    // Over the other project's tab the window switches to it; then onto
+    // its TV item, where it will show (the project windows share one
+    // place).
+    const wxPoint onTv =
+        tree->ClientToScreen(Centre(otherTree, otherTree->GetView().FindDeviceItem(otherTv)));
+    bool switched = false, accepted = false;
+    const bool ran = Drag(
+        tree, Centre(Root(dvd)), {tab, onTv}, held,
+        [&] {
+          switched = otherTree->IsShownOnScreen();
+          const CEditorOleDropSource* source = GetActiveEditorDropSource();
+          accepted = source && source->GetShownCursor() != 0 &&
+                     source->GetShownCursor() != DRAG_CURSOR_NO_DROP;
+        },
+        15);
+    EXPECT_TRUE(ran) << "the tree started no drag";
+    EXPECT_TRUE(switched) << "the other project's window did not come forward";
+    return accepted;
+  };
   // A plain drag into another project is refused.
-  wxDragResult refused = tree->BeginDrag(tagKeyModifiers{});
-  EXPECT_TRUE(refused != wxDragCopy && refused != wxDragMove) << refused;
-  EXPECT_EQ(otherDoc.m.GetDeviceCountEx(false), 3);
-  tagKeyModifiers ctrl;
-  ctrl.control = true;
-  wxDragResult copied = tree->BeginDrag(ctrl);
-  EXPECT_TRUE(copied == wxDragCopy || copied == wxDragMove) << copied;
-  Pump(50);
-  EXPECT_EQ(otherDoc.m.GetDeviceCountEx(false), 4);
-  std::vector<std::string> roots;
-  for (TreeItem r = other->tree->GetAdapter().GetFirstChild(0); r;
-       r = other->tree->GetAdapter().GetNextSibling(r))
-    roots.push_back(other->tree->GetAdapter().GetItemText(r));
-  EXPECT_EQ(roots, (std::vector<std::string>{"System", "Home", "TV", "[DVD]", "[DVD]", "Music"}));
-  EXPECT_EQ(other->tree->GetView().GetSelectionKind(), TREEKIND_DEVICE_HIDDEN);
+  EXPECT_FALSE(dropOnOther(wxMOD_NONE));
+  EXPECT_EQ(otherModel.GetDeviceCountEx(false), before);
+  // With Ctrl held the device is copied.
+  EXPECT_TRUE(dropOnOther(wxMOD_CONTROL));
+  ASSERT_TRUE(PumpUntil([&] { return otherModel.GetDeviceCountEx(false) == before + 1; }, 5s));
+  EXPECT_EQ(RootTexts(otherTree),
+            (std::vector<std::string>{"System", "Home", "TV", "[DVD]", "[DVD]", "Music"}));
+  EXPECT_EQ(otherTree->GetView().GetSelectionKind(), TREEKIND_DEVICE_HIDDEN);
   EXPECT_EQ(Dump(), kProjectTree) << "the source project is unchanged";
-  other->Destroy();
-  for (int i = 0; i < 10; ++i) {
-    wxTheApp->ProcessIdle();
-    Pump(10);
-  }
 }
 
 // Labels hold code-page bytes; the five that Windows-1252 leaves undefined
 // are characters too, and a label holding one still shows whole in the
 // control (and reads back byte for byte).
 TEST_F(TreeWindow, LabelsWithEveryCodePageByteShowInTheControl) {
-  FakeDocument otherDoc;
-  Project otherProject;
-  otherProject.Build(otherDoc.m);
-  const std::string device = "TV \x81\x9D \x80";
-  const std::string page = "Men\xFC \x8D\x8F\x90";
-  otherProject.tv->SetLabel(device);
-  otherProject.tvPages[0]->SetLabel(page);
-  auto* other = new TestFrame(otherDoc, "TX1400 - Other");
-  other->Show();
-  Pump(100);
-  CDeviceView& view = other->tree->GetView();
-  const TreeItem deviceItem = view.FindDeviceItem(otherProject.tv);
-  const TreeItem pageItem = view.FindPageItem(otherProject.tvPages[0], deviceItem);
+  tagLabels labels;
+  labels.tv = "TV \x81\x9D \x80";
+  labels.tvMain = "Men\xFC \x8D\x8F\x90";
+  OpenTreeProject("labels.jvf", labels, other, otherDoc);
+  ASSERT_NE(other, nullptr);
+  auto* shown = dynamic_cast<CDeviceTreeWindow*>(other->GetDeviceTreePane());
+  ASSERT_NE(shown, nullptr);
+  CDataManager& m = *otherDoc->GetDataManager();
+  CDeviceElement* device = nullptr;
+  for (int d = 0; d < m.GetDeviceCountEx(false); ++d)
+    if (m.GetDeviceAt(d, false)->GetLabel() == labels.tv) device = m.GetDeviceAt(d, false);
+  ASSERT_NE(device, nullptr);
+  CDeviceView& view = shown->GetView();
+  const TreeItem deviceItem = view.FindDeviceItem(device);
+  const TreeItem pageItem = view.FindPageItem(device->GetPage(0, true), deviceItem);
   ASSERT_TRUE(deviceItem);
   ASSERT_TRUE(pageItem);
-  const wxString shownDevice = other->tree->GetItemText(CWxTreeAdapter::ToId(deviceItem));
-  const wxString shownPage = other->tree->GetItemText(CWxTreeAdapter::ToId(pageItem));
-  EXPECT_EQ(shownDevice, wxString(L"TV \u0081\u009D \u20AC"));
-  EXPECT_EQ(shownPage, wxString(L"Men\u00FC \u008D\u008F\u0090"));
-  EXPECT_EQ(other->tree->GetAdapter().GetItemText(deviceItem), device);
-  EXPECT_EQ(other->tree->GetAdapter().GetItemText(pageItem), page);
+  EXPECT_EQ(shown->GetItemText(CWxTreeAdapter::ToId(deviceItem)),
+            wxString(L"TV \u0081\u009D \u20AC"));
+  EXPECT_EQ(shown->GetItemText(CWxTreeAdapter::ToId(pageItem)),
+            wxString(L"Men\u00FC \u008D\u008F\u0090"));
+  EXPECT_EQ(shown->GetAdapter().GetItemText(deviceItem), labels.tv);
+  EXPECT_EQ(shown->GetAdapter().GetItemText(pageItem), labels.tvMain);
   // The device's keys item is named after the device.
-  const TreeItem keys = other->tree->GetAdapter().GetFirstChild(deviceItem);
-  EXPECT_EQ(other->tree->GetItemText(CWxTreeAdapter::ToId(keys)),
+  const TreeItem keys = shown->GetAdapter().GetFirstChild(deviceItem);
+  EXPECT_EQ(shown->GetItemText(CWxTreeAdapter::ToId(keys)),
             wxString(L"TV \u0081\u009D \u20AC Keys"));
-  other->Destroy();
-  for (int i = 0; i < 10; ++i) {
-    wxTheApp->ProcessIdle();
-    Pump(10);
-  }
 }
 
-// The device model a user enters is stored as code-page bytes; a character
-// the code page cannot hold is refused with a message naming it, and the
-// dialog comes back instead of storing a damaged text.
+// Puts a text on the clipboard, as copying it in another program does, and
+// pastes it into a text field in place of what it holds (the virtual
+// display's keyboard has no keys for letters outside plain ASCII).
+void PasteInto(wxWindow* field, const wxString& text) {
+  ASSERT_NE(field, nullptr);
+  ASSERT_TRUE(wxTheClipboard->Open());
+  wxTheClipboard->SetData(new wxTextDataObject(text));
+  wxTheClipboard->Close();
+  ClickOn(field);
+  Key('A', wxMOD_CONTROL);
+  Key('V', wxMOD_CONTROL);
+  Pump(100ms);
+}
+
+// The device model a user enters is stored as code-page bytes; a name
+// holding a character the code page cannot hold is refused with a message
+// naming it, and the dialog stays instead of storing a damaged text.
 TEST_F(TreeWindow, DeviceModelEntryIsRefusedForCharactersOutsideTheCodePage) {
-  View().SelectItem(Root(project.tv));
-  wxString refusal, result;
-  wxTEST_DIALOG(frame->Command(ID_SAVE_TO_MYDB),
-                FillModelDialog({L"Br\u0101nd", "Set-top box", "X1"}, wxID_OK),
-                KeepMessage(&refusal),
-                FillModelDialog({L"Caf\u00E9 \u0081", L"Set\u2013top box", "X1"}, wxID_OK),
-                KeepMessage(&result).Optional());
-  EXPECT_TRUE(refusal.Contains(L"\u0101")) << refusal;
-  EXPECT_TRUE(refusal.Contains("U+0101")) << refusal;
-  EXPECT_EQ(project.tv->GetDatabaseBrand(), "Caf\xE9 \x81");
-  EXPECT_EQ(project.tv->GetDatabaseDeviceType(), "Set\x96top box");
-  EXPECT_EQ(project.tv->GetDatabaseModel(), "X1");
+  Select(Root(tv));
+  std::vector<std::string> refusals;
+  std::vector<bool> stayed;
+  // Presses OK; keeps the message a refusal shows and whether the dialog
+  // stayed open.
+  auto pressOk = [&](wxDialog* d) {
+    const std::size_t messages = g_dialogs->messages.size();
+    ClickOn(d->FindWindow(wxID_OK));
+    Pump(200ms);
+    if (g_dialogs->messages.size() > messages)
+      refusals.push_back(g_dialogs->messages.back().utf8_string());
+    stayed.push_back(d->IsModal());
+  };
+  // A new brand or device type in its own dialog: first a name that is
+  // refused, then `name`.
+  auto typeNew = [&](const wchar_t* refused, const wchar_t* name) {
+    return [&, refused, name](wxDialog* add) {
+      wxWindow* edit = add->FindWindow(IDC_DB_NEW_ITEM_NAME);
+      if (refused) {
+        PasteInto(edit, refused);
+        pressOk(add);
+        if (!add->IsModal()) return;
+      }
+      PasteInto(edit, name);
+      ClickOn(add->FindWindow(wxID_OK));
+    };
+  };
+  // The device model dialog of My Database: a new brand and a new device
+  // type, the model typed, OK.
+  g_dialogs->queue.push_back([&](wxDialog* d) {
+    g_dialogs->queue.push_front(typeNew(L"Br\u0101nd", L"Caf\u00E9 \u0081"));
+    ClickOn(d->FindWindow(IDC_NEW_BRAND));
+    Pump(300ms);
+    g_dialogs->queue.push_front(typeNew(nullptr, L"Set\u2013top box"));
+    ClickOn(d->FindWindow(IDC_NEW_DEVICE_TYPE));
+    Pump(300ms);
+    PasteInto(d->FindWindow(IDC_MODEL_EDIT), L"X\u01011");
+    pressOk(d);
+    if (!d->IsModal()) return;
+    TypeInto(d->FindWindow(IDC_MODEL_EDIT), "X1");
+    ClickOn(d->FindWindow(wxID_OK));
+  });
+  EXPECT_TRUE(ContextCommand(Root(tv), ID_SAVE_TO_MYDB));
+  ASSERT_TRUE(PumpUntil([&] { return !tv->GetDatabaseModel().empty(); }, 10s));
+  // The brand and the model, each refused once.
+  EXPECT_EQ(stayed, (std::vector<bool>{true, true}));
+  ASSERT_EQ(refusals.size(), 2u);
+  for (const std::string& refusal : refusals) {
+    EXPECT_NE(refusal.find("\xC4\x81"), std::string::npos) << refusal;  // U+0101 itself
+    EXPECT_NE(refusal.find("U+0101"), std::string::npos) << refusal;
+  }
+  EXPECT_EQ(tv->GetDatabaseBrand(), "Caf\xE9 \x81");
+  EXPECT_EQ(tv->GetDatabaseDeviceType(), "Set\x96top box");
+  EXPECT_EQ(tv->GetDatabaseModel(), "X1");
 }
 
 }  // namespace
+
+int main(int argc, char** argv) {
+  editorgui::tagProgram program;
+  program.name = "test_devicetree_gui";
+  program.home = "/tmp/test_devicetree_gui";
+  return editorgui::Main(argc, argv, program);
+}

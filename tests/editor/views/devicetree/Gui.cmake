@@ -1,7 +1,7 @@
-# The tree window on a display (run under xvfb-run).
-if(TARGET editor_devicetree)
-  kp_add_test(NAME test_devicetree_gui
-    SOURCES DeviceTreeGuiTest.cpp
-    LIBS editor_devicetree
-    GUI)
+# The device tree in the running editor, started the way the installed
+# program starts (see tests/EditorGuiKit.h): its own main, the program
+# folder staged, the program's views.
+if(TARGET editor_devicetree AND TARGET editor_canvas)
+  kp_add_test(NAME test_devicetree_gui SOURCES DeviceTreeGuiTest.cpp GUI COST 120)
+  kp_editor_gui_test(test_devicetree_gui registry ${CMAKE_DL_LIBS})
 endif()
