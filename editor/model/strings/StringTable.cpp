@@ -15,6 +15,7 @@ const std::unordered_map<int, const char*>& Table() {
       {IDS_ALIAS_BUTTON_DESCRIPTION, "Run button %s - %s - %s"},
       {IDS_IR_UNNAMED_CODE, "Unnamed IR code"},
       {IDS_TOO_MANY_ACTIONS, "An action list can hold at most %d actions."},
+      {IDS_FIRMKEY_TIP, "%s (double-click to edit its label)"},
       {IDS_STATUS_FORMAT_PAGENUMBER, "%d/%d"},
       {IDS_STATUS_FORMAT_TIME, "%H:%M"},
       {IDS_STATUS_FORMAT_DATE, "%d.%m.%Y"},

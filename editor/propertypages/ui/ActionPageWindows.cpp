@@ -28,6 +28,7 @@
 #include "misc/controls/EditorEdits.h"
 #include "dialogs/actions/ActionDialogsWx.h"
 #include "model/datamodel/KeyElement.h"
+#include "model/strings/StringTable.h"
 #include "propertypages/core/ActionsPage.h"
 #include "propertypages/core/HardKeysPage.h"
 
@@ -260,7 +261,8 @@ class CHardKeysWindow : public CActionWindowBase<CHardKeysPropPage> {
       key->SetKeyId(info.key);
       key->SetDoubleClickEnabled(info.doubleClick);
       const std::string name = HardKeyDisplayName(info.key);
-      key->SetToolTip(W(info.doubleClick ? name + " (double-click for its label)" : name));
+      // A firm key's label is edited on the page: its tip says so.
+      key->SetToolTip(W(info.doubleClick ? FormatStringById(IDS_FIRMKEY_TIP, name.c_str()) : name));
       m_keys.push_back(key);
     }
     m_builtFor = records.size();

@@ -19,6 +19,7 @@
 #include "misc/RemoteSkin.h"
 #include "misc/controls/PortControls.h"
 #include "model/datamodel/KeyElement.h"
+#include "model/strings/StringTable.h"
 #include "propertypages/ui/ActionPageWindows.h"
 
 namespace hardkeyscheck {
@@ -60,9 +61,14 @@ inline void ExpectPictureAndTextsWhole(wxWindow* sheet) {
     EXPECT_EQ(key->GetId(), table[i].controlId);
     EXPECT_EQ(key->GetParent(), picture);
     EXPECT_TRUE(key->IsShownOnScreen());
-    // Its name shows when the pointer rests on it.
-    EXPECT_TRUE(
-        key->GetToolTipText().StartsWith(wxString::FromUTF8(HardKeyDisplayName(table[i].key))))
+    // Its name shows when the pointer rests on it; a firm key's tip also
+    // tells how its label is edited.
+    const std::string name = HardKeyDisplayName(table[i].key);
+    EXPECT_FALSE(name.empty()) << table[i].key;
+    EXPECT_EQ(key->GetToolTipText(),
+              wxString::FromUTF8(table[i].doubleClick
+                                     ? FormatStringById(IDS_FIRMKEY_TIP, name.c_str())
+                                     : name))
         << table[i].key;
     // On the key's own place of the remote's drawing: the table's corner,
     // scaled to the picture.
