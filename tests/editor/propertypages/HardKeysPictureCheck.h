@@ -66,9 +66,8 @@ inline void ExpectPictureAndTextsWhole(wxWindow* sheet) {
     const std::string name = HardKeyDisplayName(table[i].key);
     EXPECT_FALSE(name.empty()) << table[i].key;
     EXPECT_EQ(key->GetToolTipText(),
-              wxString::FromUTF8(table[i].doubleClick
-                                     ? FormatStringById(IDS_FIRMKEY_TIP, name.c_str())
-                                     : name))
+              wxString::FromUTF8(
+                  table[i].doubleClick ? FormatStringById(IDS_FIRMKEY_TIP, name.c_str()) : name))
         << table[i].key;
     // On the key's own place of the remote's drawing: the table's corner,
     // scaled to the picture.

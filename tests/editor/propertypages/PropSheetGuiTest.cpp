@@ -315,7 +315,8 @@ TEST_F(PropSheetGuiTest, F7InAFieldOfTheWindowCommitsItAndTheCanvasSelectsItsNex
   EXPECT_EQ(HistoryCount(), 0);
   Key(WXK_F7);
   // The button's label was committed, then the panel chosen on the canvas.
-  EXPECT_TRUE(PumpUntil([&] { return button->GetLabel() == "Play Now"; }, 3s)) << button->GetLabel();
+  EXPECT_TRUE(PumpUntil([&] { return button->GetLabel() == "Play Now"; }, 3s))
+      << button->GetLabel();
   EXPECT_EQ(HistoryCount(), 1);
   ASSERT_TRUE(Shows(SHEET_PANEL)) << ShownSheetKind();
   EXPECT_TRUE(PumpUntil([] { return KeyboardInSheet(); }, 3s));
