@@ -201,14 +201,26 @@ TEST(EditorPath, NewProjectFromTheToolBar) {
   CMainFrame* frame = g_app->GetMainFrame();
   ASSERT_NE(frame, nullptr);
   ASSERT_TRUE(frame->GetChildFrames().empty());
+  // The main tool bar as the program starts: no project tools yet.
+  wxAuiToolBar* bar = frame->GetMainToolBar();
+  const int download = CommandToMenuId(ID_FILE_DOWNLOAD);
+  EXPECT_EQ(bar->GetToolIndex(download), wxNOT_FOUND);
+  EXPECT_EQ(bar->GetToolIndex(wxID_SAVE), wxNOT_FOUND);
   // A choice of remote models, when there is one, takes its default.
   g_dialogs->action = [](wxDialog*) { Key(WXK_RETURN); };
-  ClickTool(frame->GetMainToolBar(), wxID_NEW);  // the toolkit's id for New
+  ClickTool(bar, wxID_NEW);  // the toolkit's id for New
   ASSERT_TRUE(PumpUntil([&] { return frame->GetChildFrames().size() == 1; }));
   g_dialogs->action = nullptr;
   g_child = frame->GetChildFrames()[0];
   ASSERT_NE(Tree(), nullptr);
   ASSERT_NE(Canvas(), nullptr);
+  // The project window brought the project tool bar, every tool of it on
+  // the screen.
+  EXPECT_NE(bar->GetToolIndex(download), wxNOT_FOUND);
+  EXPECT_NE(bar->GetToolIndex(wxID_SAVE), wxNOT_FOUND);
+  const wxRect last = bar->GetToolRect(bar->FindToolByIndex(bar->GetToolCount() - 1)->GetId());
+  EXPECT_FALSE(last.IsEmpty());
+  EXPECT_LE(last.GetRight(), bar->GetClientSize().x) << "the bar cuts its last tool";
   Shot("01-new-project");
 }
 
