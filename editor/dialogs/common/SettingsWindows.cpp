@@ -219,6 +219,7 @@ CActionIconSettingsDlg* CActionIconSettingsDlg::GetInstance() {
 
 void CActionIconSettingsDlg::DestroyInstance() { DestroyWindow(g_icons); }
 bool CActionIconSettingsDlg::IsInstanceVisible() { return g_icons && g_icons->IsVisible(); }
+bool CActionIconSettingsDlg::IsInstanceCreated() { return g_icons && g_icons->IsCreated(); }
 
 CActionIconSettingsDlg::CActionIconSettingsDlg()
     : CToolSettingsWindow("Action Icon Settings Position X", "Action Icon Settings Position Y") {

@@ -79,6 +79,8 @@ class CActionIconSettingsDlg : public CToolSettingsWindow {
   static CActionIconSettingsDlg* GetInstance();
   static void DestroyInstance();
   static bool IsInstanceVisible();
+  // Without making the instance: whether its window exists (shown or not).
+  static bool IsInstanceCreated();
   void LoadSettings() override;
   const CActionIconSettings& GetSettings() const { return m_settings; }
 

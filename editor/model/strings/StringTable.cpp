@@ -15,12 +15,19 @@ const std::unordered_map<int, const char*>& Table() {
       {IDS_ALIAS_BUTTON_DESCRIPTION, "Run button %s - %s - %s"},
       {IDS_IR_UNNAMED_CODE, "Unnamed IR code"},
       {IDS_TOO_MANY_ACTIONS, "An action list can hold at most %d actions."},
+      {IDS_FIRMKEY_TIP, "%s (double-click to edit its label)"},
       {IDS_STATUS_FORMAT_PAGENUMBER, "%d/%d"},
       {IDS_STATUS_FORMAT_TIME, "%H:%M"},
       {IDS_STATUS_FORMAT_DATE, "%d.%m.%Y"},
       {IDS_SOUND_DESCRIPTION, "Play sound %s"},
       {IDS_RELAY_DESCRIPTION, "Relay %s %s: %s"},
       {IDS_LEGACY_DESCRIPTION, "Database IR code"},
+      {IDS_EXTENDERS_HELP,
+       "An extender is a box on the network that sends the remote's IR codes where the remote "
+       "cannot reach. Tick a slot to add the extender with that number.\n\n"
+       "A basic extender sends IR codes only; an advanced extender also switches relays and "
+       "senses whether a device is on (power sense).\n\n"
+       "Give an extender a fixed address when the network does not assign it one."},
       {IDS_POWERSENSE_START_DESCRIPTION, "Power sense %s port %d is %s"},
       {IDS_POWERSENSE_NO_EXTENDER, "Power sense (no advanced extender)"},
       {IDS_POWERSENSE_END_DESCRIPTION, "End of power sense"},

@@ -7,6 +7,7 @@
 #include "model/datamanager/IXml.h"
 #include "model/datamodel/DeviceElement.h"
 #include "model/datamodel/ExtenderElement.h"
+#include "model/strings/StringTable.h"
 #include "model/undoredo/DeviceCommands.h"
 
 CExtendersPropPage::CExtendersPropPage(IPageOwner& owner)
@@ -24,13 +25,7 @@ std::string CExtendersPropPage::GetTypeText(int type) {
   return {};
 }
 
-std::string CExtendersPropPage::GetHelpText() {
-  return "An extender is a box on the network that sends the remote's IR codes where the remote "
-         "cannot reach. Tick a slot to add the extender with that number.\n\n"
-         "A basic extender sends IR codes only; an advanced extender also switches relays and "
-         "senses whether a device is on (power sense).\n\n"
-         "Give an extender a fixed address when the network does not assign it one.";
-}
+std::string CExtendersPropPage::GetHelpText() { return LoadStringById(IDS_EXTENDERS_HELP); }
 
 bool CExtendersPropPage::ParseAddress(const std::array<std::string, 4>& fields,
                                       tagIpAddress& address) {

@@ -6,6 +6,7 @@
 #include <wx/dcbuffer.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
+#include <wx/display.h>
 #include <wx/frame.h>
 #include <wx/imaglist.h>
 #include <wx/menu.h>
@@ -17,6 +18,8 @@
 #include <wx/treectrl.h>
 #include <wx/utils.h>
 
+#include <algorithm>
+
 #include "ActionWindowParts.h"
 #include "misc/RemoteSkin.h"
 #include "misc/controls/AppMessage.h"
@@ -25,6 +28,7 @@
 #include "misc/controls/EditorEdits.h"
 #include "dialogs/actions/ActionDialogsWx.h"
 #include "model/datamodel/KeyElement.h"
+#include "model/strings/StringTable.h"
 #include "propertypages/core/ActionsPage.h"
 #include "propertypages/core/HardKeysPage.h"
 
@@ -166,12 +170,6 @@ class CHardKeysWindow : public CActionWindowBase<CHardKeysPropPage> {
  public:
   CHardKeysWindow(wxWindow* parent, CHardKeysPropPage& page) : CActionWindowBase(parent, page) {
     auto* top = new wxBoxSizer(wxHORIZONTAL);
-    // The picture's width is given in dialog units, as the page's other
-    // controls are.
-    m_layout = LayOutHardKeyPicture({}, ConvertDialogToPixels(wxSize(kPictureWidthDlu, 0)).x);
-    m_picture = new CRemotePictureStatic(this, wxSize(m_layout.width, m_layout.height));
-    m_picture->Bind(kpEVT_APP_MESSAGE, &CHardKeysWindow::OnKeyMessage, this);
-    top->Add(m_picture, 0, wxALL, 4);
     auto* side = new wxBoxSizer(wxVERTICAL);
     auto* labelRow = new wxBoxSizer(wxHORIZONTAL);
     labelRow->Add(new wxStaticText(this, wxID_ANY, "Label:"), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
@@ -198,6 +196,14 @@ class CHardKeysWindow : public CActionWindowBase<CHardKeysPropPage> {
                                        wxTE_MULTILINE | wxTE_PROCESS_TAB);
     m_script->SetName(actionctl::SCRIPT);
     side->Add(m_script, 1, wxEXPAND | wxALL, 4);
+    // The picture's width is given in dialog units, as the page's other
+    // controls are, but the page keeps within the screen: with a large
+    // system font the picture gives up width before the texts beside it.
+    m_layout = LayOutHardKeyPicture({}, PictureWidth(side->CalcMin().x));
+    m_picture = new CRemotePictureStatic(this, wxSize(m_layout.width, m_layout.height));
+    m_picture->Bind(kpEVT_APP_MESSAGE, &CHardKeysWindow::OnKeyMessage, this);
+    m_picture->MoveBeforeInTabOrder(m_label);
+    top->Add(m_picture, 0, wxALL, 4);
     top->Add(side, 1, wxEXPAND);
     SetSizer(top);
 
@@ -224,6 +230,20 @@ class CHardKeysWindow : public CActionWindowBase<CHardKeysPropPage> {
     Reload();
   }
  private:
+  // The picture's width: its width in dialog units where the screen has
+  // the room, else what the screen leaves beside the other controls (the
+  // window's frame and the sheet's margins reserved), never below the
+  // picture's own size.
+  int PictureWidth(int sideWidth) const {
+    const int wanted = ConvertDialogToPixels(wxSize(kPictureWidthDlu, 0)).x;
+    const int display = wxDisplay::GetFromWindow(this);
+    const wxRect area =
+        wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+    const int reserved = ConvertDialogToPixels(wxSize(kFrameAndMarginsDlu, 0)).x;
+    const int room = area.width - sideWidth - reserved;
+    return std::max(HARDKEY_PICTURE_WIDTH, std::min(wanted, room));
+  }
+
   // One CHardKeyStatic per record of the hard-key table, on its place on
   // the picture, with the record's pictures, control id and flags.
   void BuildKeys() {
@@ -241,7 +261,8 @@ class CHardKeysWindow : public CActionWindowBase<CHardKeysPropPage> {
       key->SetKeyId(info.key);
       key->SetDoubleClickEnabled(info.doubleClick);
       const std::string name = HardKeyDisplayName(info.key);
-      key->SetToolTip(W(info.doubleClick ? name + " (double-click for its label)" : name));
+      // A firm key's label is edited on the page: its tip says so.
+      key->SetToolTip(W(info.doubleClick ? FormatStringById(IDS_FIRMKEY_TIP, name.c_str()) : name));
       m_keys.push_back(key);
     }
     m_builtFor = records.size();
@@ -295,6 +316,9 @@ class CHardKeysWindow : public CActionWindowBase<CHardKeysPropPage> {
 
   // Width of the remote's picture in dialog units.
   static constexpr int kPictureWidthDlu = 260;
+  // The window's frame, the tabs' borders and the sheet's and page's
+  // margins around the picture and the controls beside it.
+  static constexpr int kFrameAndMarginsDlu = 24;
   tagHardKeyPicture m_layout;
   CRemotePictureStatic* m_picture = nullptr;
   std::vector<CHardKeyStatic*> m_keys;

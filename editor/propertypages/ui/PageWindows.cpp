@@ -590,8 +590,9 @@ class CExtendersWindow : public CPageWindow<CExtendersPropPage> {
       if (i < 3) address->Add(new wxStaticText(this, wxID_ANY, "."), 0, wxALIGN_BOTTOM);
     }
     address->AddStretchSpacer();
-    m_help = new wxBitmapButton(this, wxID_ANY, HelpPicture(), wxDefaultPosition, wxDefaultSize,
-                                wxBU_AUTODRAW, wxDefaultValidator, pagectl::EXTENDER_HELP);
+    m_help =
+        new wxBitmapButton(this, kHelpButtonId, HelpPicture(), wxDefaultPosition, wxDefaultSize,
+                           wxBU_AUTODRAW, wxDefaultValidator, pagectl::EXTENDER_HELP);
     m_help->SetToolTip("About extenders");
     m_help->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
       wxMessageBox(W(CExtendersPropPage::GetHelpText()), "Extenders", wxOK | wxICON_EXCLAMATION,
@@ -659,6 +660,8 @@ class CExtendersWindow : public CPageWindow<CExtendersPropPage> {
   wxRadioButton* m_basic = nullptr;
   wxRadioButton* m_advanced = nullptr;
   wxCheckBox* m_fixed = nullptr;
+  // The help button's control id.
+  static constexpr int kHelpButtonId = 1336;
   wxBitmapButton* m_help = nullptr;
   std::array<wxTextCtrl*, 4> m_octets{};
 };

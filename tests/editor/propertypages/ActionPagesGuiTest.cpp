@@ -11,6 +11,7 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/listbox.h>
+#include <wx/notebook.h>
 #include <wx/radiobut.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
@@ -26,6 +27,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "HardKeysPictureCheck.h"
 #include "PropSheetGuiKit.h"
 #include "ToolFinder.h"
 #include "database/core/EditorDB.h"
@@ -801,6 +803,76 @@ TEST_F(ActionPagesGuiTest, RelayAndPowerSenseTipsFollowTheClickedItem) {
   EXPECT_EQ(tip(ID_ACTION_INSERT_POWERSENSE), LoadStringById(IDS_TIP_POWERSENSE_SYSTEM));
 }
 
+// F8 anywhere in the button's sheet while the actions page is in front opens
+// the channel macro, but only while the page's channel-macro tool is
+// enabled; with another page in front it does nothing.
+TEST_F(ActionPagesGuiTest, F8OpensTheChannelMacroFromAnyControlWhileItsToolIsEnabled) {
+  FillMyDatabase();
+  // The list: a delay, then a power sense block, inside which a channel
+  // macro may not go.
+  StartOnButton([](CDataManager& m) {
+    CExtenderElement* extender = m.CreateExtender(true);
+    extender->SetIdentifier(2);
+    extender->SetName("Den");
+    extender->SetExtenderType(EXTENDER_ADVANCED);
+    m.AppendExtender(extender);
+    CDeviceElement* tv = DeviceLabelled(m, "TV");
+    tv->SetExtender(extender);
+    CActionListProperty* list = m.CreateActionList();
+    CDelayAction* delay = m.CreateDelayAction();
+    delay->SetDelay(500);
+    list->AddAction(delay);
+    list->AddAction(m.CreatePowerSenseAction());
+    CPowerSenseAction* end = m.CreatePowerSenseAction();
+    end->SetEnd(1);
+    list->AddAction(end);
+    list->RelinkPairs();
+    ButtonLabelled(tv->GetPage(0, false), "Play")->UseActionList(list);
+  });
+  wxToolBar* bar = ActionToolBar();
+  ASSERT_NE(bar, nullptr);
+  ASSERT_EQ(Texts().size(), 3u);
+  // Inside the block the tool is greyed, and F8 opens nothing.
+  ClickActionItem(1);
+  ASSERT_FALSE(bar->GetToolEnabled(ID_ACTION_INSERT_MACRO));
+  Key(WXK_F8);
+  Pump(300ms);
+  EXPECT_EQ(g_dialogs->shown, 0);
+
+  // Outside it the tool is enabled: F8 from the tabs, not the list.
+  ClickActionItem(0);
+  ASSERT_TRUE(bar->GetToolEnabled(ID_ACTION_INSERT_MACRO));
+  wxNotebook* book = ShownSheet()->GetNotebook();
+  const int tab = book->GetSelection();
+  bool clicked = false;
+  for (int y = 4; y < 40 && !clicked; y += 4)
+    for (int x = 4; x < book->GetClientSize().x && !clicked; x += 6)
+      if (book->HitTest(wxPoint(x, y)) == tab) {
+        ClickAt(book, {x + 3, y});
+        clicked = true;
+      }
+  ASSERT_TRUE(clicked);
+  ASSERT_NE(wxWindow::FindFocus(), static_cast<wxWindow*>(ActionTree()));
+  ASSERT_EQ(wxGetTopLevelParent(wxWindow::FindFocus()), ShownSheet());
+  bool macro = false;
+  Then([&macro](wxDialog* d) {
+    macro = dynamic_cast<CAddChannelMacroDlg*>(d) != nullptr;
+    Key(WXK_ESCAPE);
+  });
+  Key(WXK_F8);
+  DialogsRan();
+  EXPECT_TRUE(macro);
+  EXPECT_EQ(g_dialogs->shown, 1);
+  EXPECT_EQ(Texts().size(), 3u);  // cancelled: the list as it was
+
+  // The label page in front: F8 is the field's, nothing opens.
+  ClickTab(PAGEKIND_LABEL);
+  ClickOn(SheetControl(pagectl::LABEL_EDIT));
+  Key(WXK_F8);
+  Pump(300ms);
+  EXPECT_EQ(g_dialogs->shown, 1);
+}
+
 // ------------------------------------------------------------ hard keys
 
 // The device clicked in the tree, its hard-keys page in front.
@@ -925,6 +997,9 @@ TEST_F(HardKeysGuiTest, AKeysListAndAFirmKeysLabelAreEditedOnThePicture) {
   ClickBox(punch);
   EXPECT_TRUE(PumpUntil([&] { return !firm->IsPunchThrough(); }, 3s));
   ClickKey(HK_MUTE);
+  // At the desktop's normal font: the keys on their places of the remote,
+  // the page's texts whole.
+  hardkeyscheck::ExpectPictureAndTextsWhole(ShownSheet());
   Screenshot("hard_keys_page.png");
 }
 

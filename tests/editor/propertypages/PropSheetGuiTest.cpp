@@ -6,9 +6,11 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/listctrl.h>
+#include <wx/menu.h>
 #include <wx/textctrl.h>
 
 #include <fstream>
+#include <memory>
 
 #include "PropSheetGuiKit.h"
 #ifdef KP_WITH_BINFORGE
@@ -16,8 +18,11 @@
 #include "binforge/BinForge.h"
 #include "markweave/Markweave.h"
 #endif
+#include "dialogs/common/SettingsWindows.h"
+#include "misc/EditorRegistry.h"
 #include "model/datamodel/ExtenderElement.h"
 #include "model/datamodel/ImageSource.h"
+#include "views/canvas/CanvasDecisions.h"
 #include "viewmodel/painters/WidgetLabel.h"
 #include "viewmodel/widgets/LeafWidgets.h"
 
@@ -62,6 +67,48 @@ class PropSheetGuiTest : public EditorGuiTest {
   }
   CButtonWidget* ButtonWidget() {
     return dynamic_cast<CButtonWidget*>(Canvas()->GetCurrentPageWidget()->FindWidget(button));
+  }
+  // The keyboard is in the properties window.
+  static bool KeyboardInSheet() {
+    wxWindow* focus = wxWindow::FindFocus();
+    return focus && ShownSheet() && wxGetTopLevelParent(focus) == ShownSheet();
+  }
+  static int ActivePageKind() {
+    return ShownSheet() ? ShownSheet()->GetSheet().GetActivePageKind() : -1;
+  }
+  // An entry of the canvas's pop-up menu on an element, chosen with the
+  // keys once the menu is up: Home, Down to the entry, Return.
+  void ChooseFromCanvasMenu(CDataElement* on, int command) {
+    auto chosen = std::make_shared<bool>(false);
+    wxWindow* canvas = Canvas();
+    auto open = [canvas, command, chosen](wxMenuEvent& event) {
+      event.Skip();
+      wxMenu* menu = event.GetMenu();
+      if (!menu || *chosen) return;
+      int enabled = 0, target = 0;
+      for (wxMenuItem* item : menu->GetMenuItems()) {
+        if (item->IsSeparator() || !item->IsEnabled()) continue;
+        ++enabled;
+        if (canvas::FromMenuId(item->GetId()) == command) target = enabled;
+      }
+      *chosen = true;
+      canvas->CallAfter([target] {
+        wxUIActionSimulator sim;
+        if (!target) {
+          sim.Char(WXK_ESCAPE);
+          return;
+        }
+        sim.Char(WXK_HOME);
+        for (int i = 1; i < target; ++i) sim.Char(WXK_DOWN);
+        sim.Char(WXK_RETURN);
+      });
+    };
+    canvas->Bind(wxEVT_MENU_OPEN, open);
+    ClickAt(canvas, WidgetPoint(on), wxMOUSE_BTN_RIGHT);
+    PumpUntil([&] { return *chosen; }, 3s);
+    Pump();
+    canvas->Unbind(wxEVT_MENU_OPEN, open);
+    EXPECT_TRUE(*chosen) << "no menu";
   }
 };
 
@@ -251,6 +298,108 @@ TEST_F(PropSheetGuiTest, NothingSelectedShowsTheEmptySheet) {
   ASSERT_TRUE(Shows(SHEET_EMPTY)) << ShownSheetKind();
   EXPECT_TRUE(ShownSheet()->IsShown());
   Screenshot("properties-sheet-0.png");
+}
+
+// F7 in any control of the properties window commits what the page holds
+// and lets the view the window follows select its next item (the same one
+// when it is the only one); the keyboard stays in the window.
+TEST_F(PropSheetGuiTest, F7InAFieldOfTheWindowCommitsItAndTheCanvasSelectsItsNextItem) {
+  Start();
+  ClickOnCanvas(button);
+  ASSERT_TRUE(Shows(SHEET_BUTTON));
+  ClickTab(PAGEKIND_LABEL);
+  auto* edit = SheetControl<wxTextCtrl>(pagectl::LABEL_EDIT);
+  ASSERT_NE(edit, nullptr);
+  Append(edit, " Now");
+  ASSERT_TRUE(KeyboardInSheet());
+  EXPECT_EQ(HistoryCount(), 0);
+  Key(WXK_F7);
+  // The button's label was committed, then the panel chosen on the canvas.
+  EXPECT_TRUE(PumpUntil([&] { return button->GetLabel() == "Play Now"; }, 3s))
+      << button->GetLabel();
+  EXPECT_EQ(HistoryCount(), 1);
+  ASSERT_TRUE(Shows(SHEET_PANEL)) << ShownSheetKind();
+  EXPECT_TRUE(PumpUntil([] { return KeyboardInSheet(); }, 3s));
+  // Again from whatever control has the keyboard now: back to the button.
+  Key(WXK_F7);
+  ASSERT_TRUE(Shows(SHEET_BUTTON)) << ShownSheetKind();
+  EXPECT_TRUE(PumpUntil([] { return KeyboardInSheet(); }, 3s));
+  EXPECT_EQ(HistoryCount(), 1);
+  EXPECT_EQ(SheetControl<wxTextCtrl>(pagectl::LABEL_EDIT)->GetValue(), "Play Now");
+
+  // With the panel deleted the button is the page's only item: F7 keeps
+  // it selected, and what was typed is committed all the same.
+  ClickOnCanvas(panel);
+  ASSERT_TRUE(Shows(SHEET_PANEL)) << ShownSheetKind();
+  Key(WXK_DELETE);
+  ASSERT_TRUE(PumpUntil([&] { return panel->IsDeleted(); }, 3s));
+  ClickOnCanvas(button);
+  ASSERT_TRUE(Shows(SHEET_BUTTON)) << ShownSheetKind();
+  ClickTab(PAGEKIND_LABEL);
+  const int edits = HistoryCount();
+  EXPECT_EQ(SheetControl<wxTextCtrl>(pagectl::LABEL_EDIT)->GetValue(), "Play Now");
+  TypeInto(SheetControl<wxTextCtrl>(pagectl::LABEL_EDIT), "Play Again");
+  Key(WXK_F7);
+  EXPECT_TRUE(PumpUntil([&] { return button->GetLabel() == "Play Again"; }, 3s))
+      << button->GetLabel();
+  EXPECT_EQ(HistoryCount(), edits + 1);
+  EXPECT_EQ(ShownSheetKind(), SHEET_BUTTON);
+  EXPECT_TRUE(PumpUntil([] { return KeyboardInSheet(); }, 3s));
+}
+
+// Edit Actions from the canvas's menu and a double-click on a device's
+// keys item show the window on their page and hand it the keyboard.
+TEST_F(PropSheetGuiTest, EditActionsAndTheKeysItemHandTheKeyboardToTheWindow) {
+  OpenProject();
+  OpenOnCanvas(page);
+  if (CPropSheetMgr::GetInstance()->IsVisible()) ToggleProperties();
+  ASSERT_TRUE(PumpUntil([] { return ShownSheet() == nullptr; }, 5s));
+  ChooseFromCanvasMenu(button, ID_EDIT_ACTIONS);
+  ASSERT_TRUE(Shows(SHEET_BUTTON)) << ShownSheetKind();
+  EXPECT_TRUE(PumpUntil([] { return ActivePageKind() == PAGEKIND_LABEL; }, 3s)) << ActivePageKind();
+  EXPECT_TRUE(PumpUntil([] { return KeyboardInSheet(); }, 3s));
+
+  // The keys item is the device item's first child.
+  const wxTreeItemId deviceItem = FindTreeItem(Tree(), Tree()->GetRootItem(), device);
+  ASSERT_TRUE(deviceItem.IsOk());
+  wxTreeItemIdValue cookie;
+  const wxTreeItemId keys = Tree()->GetFirstChild(deviceItem, cookie);
+  ASSERT_TRUE(keys.IsOk());
+  ClickAt(Tree(), ItemPoint(Tree(), deviceItem));
+  ASSERT_FALSE(KeyboardInSheet());
+  DoubleClickAt(Tree(), ItemPoint(Tree(), keys));
+  ASSERT_TRUE(Shows(SHEET_DEVICE)) << ShownSheetKind();
+  EXPECT_TRUE(PumpUntil([] { return ActivePageKind() == PAGEKIND_HARD_KEYS; }, 3s))
+      << ActivePageKind();
+  EXPECT_TRUE(PumpUntil([] { return KeyboardInSheet(); }, 3s));
+}
+
+// Hide Action Icons from the canvas's menu: the action-icon settings window
+// shows the switch at once while it is open, and after being shown again.
+TEST_F(PropSheetGuiTest, HideActionIconsShowsInTheActionIconSettingsWindow) {
+  Start();
+  const std::uint32_t before = CEditorRegistry::GetRegistryValue("Show Button Icons");
+  MenuCommand('V', {'a'});  // View > Action icon settings
+  ASSERT_TRUE(PumpUntil([] { return CActionIconSettingsDlg::IsInstanceVisible(); }, 3s));
+  auto master = [] {
+    return static_cast<wxCheckBox*>(
+        CActionIconSettingsDlg::GetInstance()->FindWindow(IDC_ICONS_MASTER));
+  };
+  ASSERT_NE(master(), nullptr);
+  const bool shown = master()->GetValue();
+  EXPECT_EQ(shown, (before & 1u) == 0);  // bit 0 hides them all
+  ChooseFromCanvasMenu(button, ID_HIDE_ACTION_ICONS);
+  EXPECT_EQ(CEditorRegistry::GetRegistryValue("Show Button Icons"), before ^ 1u);
+  EXPECT_NE(master()->GetValue(), shown);
+  // Hidden, switched back, shown again: the window shows the value.
+  MenuCommand('V', {'a'});
+  ASSERT_TRUE(PumpUntil([] { return !CActionIconSettingsDlg::IsInstanceVisible(); }, 3s));
+  ChooseFromCanvasMenu(button, ID_HIDE_ACTION_ICONS);
+  EXPECT_EQ(CEditorRegistry::GetRegistryValue("Show Button Icons"), before);
+  MenuCommand('V', {'a'});
+  ASSERT_TRUE(PumpUntil([] { return CActionIconSettingsDlg::IsInstanceVisible(); }, 3s));
+  EXPECT_EQ(master()->GetValue(), shown);
+  MenuCommand('V', {'a'});
 }
 
 #ifdef KP_WITH_BINFORGE

@@ -16,6 +16,7 @@
 #include "model/datamodel/ControlPanelSettings.h"
 #include "model/datamodel/ExtenderElement.h"
 #include "model/datamodel/IrAction.h"
+#include "model/strings/StringTable.h"
 #include "propertypages/core/DeviceSettingsPage.h"
 #include "propertypages/core/ExtendersPage.h"
 #include "propertypages/core/NetworkPages.h"
@@ -138,7 +139,9 @@ TEST_F(SettingsGuiTest, TheExtendersHelpButtonTellsAboutExtenders) {
   ASSERT_TRUE(help->IsShownOnScreen());
   ClickOn(help);
   ASSERT_EQ(g_dialogs->messages.size(), 1u);
-  EXPECT_EQ(g_dialogs->messages[0], wxString::FromUTF8(CExtendersPropPage::GetHelpText()));
+  EXPECT_EQ(g_dialogs->messages[0], wxString::FromUTF8(LoadStringById(IDS_EXTENDERS_HELP)));
+  EXPECT_FALSE(g_dialogs->messages[0].empty());
+  EXPECT_EQ(help->GetId(), 1336);
   EXPECT_TRUE(g_dialogs->styles[0] & wxICON_EXCLAMATION);
   // Nothing changed in the configuration.
   EXPECT_EQ(HistoryCount(), 0);

@@ -83,13 +83,16 @@ CChildFrame::CChildFrame(CMainFrame* parent, std::unique_ptr<CEditorDoc> documen
   UpdateTitle();
   Bind(wxEVT_CLOSE_WINDOW, &CChildFrame::OnClose, this);
   Bind(wxEVT_ACTIVATE, &CChildFrame::OnActivate, this);
-  // A project window brings the project tool bar into the main tool bar.
-  if (!parent->LoadMainToolBar(CMainFrame::IDR_PROJECT_TOOLBAR))
+  // A project window brings the project tool bar into the main tool bar
+  // (when the main frame has its bar); then the element panes start empty.
+  if (parent->GetMainToolBar() && !parent->LoadMainToolBar(CMainFrame::IDR_PROJECT_TOOLBAR)) {
     KP_LOG(4, "CChildFrame::OnCreate", "Failed to load toolbar");
-  CEditorApp& app = wxGetApp();
-  app.SetStatusElementKind(std::string());
-  app.ClearStatusPosition();
-  app.ClearStatusSize();
+  } else {
+    CEditorApp& app = wxGetApp();
+    app.SetStatusElementKind(std::string());
+    app.ClearStatusPosition();
+    app.ClearStatusSize();
+  }
   KP_LOG(8, "CChildFrame::OnCreate", "Project window opened: " + m_document->GetTitleText());
 }
 

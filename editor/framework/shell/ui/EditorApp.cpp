@@ -661,8 +661,10 @@ void CEditorApp::NotifyGridSettingsChanged() {
 }
 
 void CEditorApp::NotifyActionIconSettingsChanged() {
-  // An open settings window shows the switched value at once.
-  if (CActionIconSettingsDlg::IsInstanceVisible()) CActionIconSettingsDlg::GetInstance()->LoadSettings();
+  // The settings window shows the switched value, at once when it is open,
+  // and when it is shown again after being hidden.
+  if (CActionIconSettingsDlg::IsInstanceCreated())
+    CActionIconSettingsDlg::GetInstance()->LoadSettings();
   if (!m_frame) return;
   for (CChildFrame* c : m_frame->GetChildFrames())
     c->GetDocument()->UpdateAllViewsAndProperties(nullptr, HINT_ACTION_ICON_SETTINGS,

@@ -13,10 +13,12 @@
 //
 // The tests run in their order and build on each other; each saves a picture
 // of the screen into the artifacts folder.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <wx/aui/auibar.h>
 #include <wx/button.h>
 #include <wx/filedlg.h>
+#include <wx/msgdlg.h>
 #include <wx/mstream.h>
 #include <wx/radiobut.h>
 #include <wx/toolbar.h>
@@ -199,14 +201,26 @@ TEST(EditorPath, NewProjectFromTheToolBar) {
   CMainFrame* frame = g_app->GetMainFrame();
   ASSERT_NE(frame, nullptr);
   ASSERT_TRUE(frame->GetChildFrames().empty());
+  // The main tool bar as the program starts: no project tools yet.
+  wxAuiToolBar* bar = frame->GetMainToolBar();
+  const int download = CommandToMenuId(ID_FILE_DOWNLOAD);
+  EXPECT_EQ(bar->GetToolIndex(download), wxNOT_FOUND);
+  EXPECT_EQ(bar->GetToolIndex(wxID_SAVE), wxNOT_FOUND);
   // A choice of remote models, when there is one, takes its default.
   g_dialogs->action = [](wxDialog*) { Key(WXK_RETURN); };
-  ClickTool(frame->GetMainToolBar(), wxID_NEW);  // the toolkit's id for New
+  ClickTool(bar, wxID_NEW);  // the toolkit's id for New
   ASSERT_TRUE(PumpUntil([&] { return frame->GetChildFrames().size() == 1; }));
   g_dialogs->action = nullptr;
   g_child = frame->GetChildFrames()[0];
   ASSERT_NE(Tree(), nullptr);
   ASSERT_NE(Canvas(), nullptr);
+  // The project window brought the project tool bar, every tool of it on
+  // the screen.
+  EXPECT_NE(bar->GetToolIndex(download), wxNOT_FOUND);
+  EXPECT_NE(bar->GetToolIndex(wxID_SAVE), wxNOT_FOUND);
+  const wxRect last = bar->GetToolRect(bar->FindToolByIndex(bar->GetToolCount() - 1)->GetId());
+  EXPECT_FALSE(last.IsEmpty());
+  EXPECT_LE(last.GetRight(), bar->GetClientSize().x) << "the bar cuts its last tool";
   Shot("01-new-project");
 }
 
@@ -966,6 +980,102 @@ TEST(EditorPath, DownloadToTheRemoteCarriesTheButton) {
   EXPECT_EQ(actions[3].type, 305);
   ASSERT_NE(actions[3].value, 0u);
   EXPECT_EQ(bftest::Get16(image, actions[3].value), 403);
+}
+
+// The bells the display rings: its keyboard extension reports each one to
+// every client that asks. The calls go to the X library the toolkit has
+// loaded; its headers stay out (their macros would clash with the rest).
+class CBellCounter {
+ public:
+  CBellCounter() {
+    auto open = Fn<void* (*)(const char*)>("XOpenDisplay");
+    auto query = Fn<int (*)(void*, int*, int*, int*, int*, int*)>("XkbQueryExtension");
+    auto select = Fn<int (*)(void*, unsigned, unsigned long, unsigned long)>("XkbSelectEvents");
+    auto sync = Fn<int (*)(void*, int)>("XSync");
+    m_pending = Fn<int (*)(void*)>("XPending");
+    m_next = Fn<int (*)(void*, Event*)>("XNextEvent");
+    m_close = Fn<int (*)(void*)>("XCloseDisplay");
+    if (!open || !query || !select || !sync || !m_pending || !m_next || !m_close) return;
+    m_display = open(nullptr);
+    if (!m_display) return;
+    int opcode = 0, error = 0, major = 1, minor = 0;
+    if (!query(m_display, &opcode, &m_eventBase, &error, &major, &minor) ||
+        !select(m_display, kUseCoreKeyboard, kBellNotifyMask, kBellNotifyMask)) {
+      m_close(m_display);
+      m_display = nullptr;
+      return;
+    }
+    sync(m_display, 0);
+  }
+  ~CBellCounter() {
+    if (m_display) m_close(m_display);
+  }
+  bool IsListening() const { return m_display != nullptr; }
+  int Count() {
+    while (m_display && m_pending(m_display) > 0) {
+      Event event{};
+      m_next(m_display, &event);
+      if (event.any.type == m_eventBase && event.any.xkbType == kBellNotify) ++m_bells;
+    }
+    return m_bells;
+  }
+
+ private:
+  // The start of every keyboard-extension event, in an event's room.
+  union Event {
+    struct {
+      int type;
+      unsigned long serial;
+      int sendEvent;
+      void* display;
+      unsigned long time;
+      int xkbType;
+    } any;
+    long room[24];
+  };
+  static constexpr unsigned kUseCoreKeyboard = 0x0100;
+  static constexpr unsigned long kBellNotifyMask = 1UL << 8;
+  static constexpr int kBellNotify = 8;
+  template <class F>
+  static F Fn(const char* name) {
+    return reinterpret_cast<F>(::dlsym(RTLD_DEFAULT, name));
+  }
+  void* m_display = nullptr;
+  int m_eventBase = 0;
+  int m_bells = 0;
+  int (*m_pending)(void*) = nullptr;
+  int (*m_next)(void*, Event*) = nullptr;
+  int (*m_close)(void*) = nullptr;
+};
+
+// A download that the remote takes, then one whose transfer breaks off: the
+// bell rings once with each message, the second time with the error box,
+// and the project stays on disk for the next start.
+TEST(EditorPath, TheDownloadRingsTheBellWithItsMessage) {
+  CBellCounter bells;
+  ASSERT_TRUE(bells.IsListening()) << "the display has no keyboard extension";
+  const fs::path remote = g_work / "Remote";
+  ASSERT_TRUE(fs::is_directory(remote));
+  const std::size_t messages = g_dialogs->messages.size();
+  ClickTool(g_app->GetMainFrame()->GetMainToolBar(), CommandToMenuId(ID_FILE_DOWNLOAD));
+  ASSERT_TRUE(PumpUntil([&] { return g_dialogs->messages.size() == messages + 1; }, 60s));
+  EXPECT_TRUE(g_dialogs->styles.back() & wxICON_INFORMATION) << g_dialogs->messages.back();
+  EXPECT_TRUE(PumpUntil([&] { return bells.Count() >= 1; }, 3s));
+  Pump(300ms);
+  EXPECT_EQ(bells.Count(), 1);
+
+  std::ofstream(remote / linkwell::LW_FAULT_FILE) << "Transfer=-5,1,The cable came loose\n";
+  ClickTool(g_app->GetMainFrame()->GetMainToolBar(), CommandToMenuId(ID_FILE_DOWNLOAD));
+  ASSERT_TRUE(PumpUntil([&] { return g_dialogs->messages.size() == messages + 2; }, 60s));
+  EXPECT_TRUE(g_dialogs->styles.back() & wxICON_ERROR) << g_dialogs->messages.back();
+  EXPECT_NE(g_dialogs->messages.back().Find("The cable came loose"), wxNOT_FOUND)
+      << g_dialogs->messages.back();
+  EXPECT_TRUE(PumpUntil([&] { return bells.Count() >= 2; }, 3s));
+  Pump(300ms);
+  EXPECT_EQ(bells.Count(), 2);
+  EXPECT_TRUE(fs::exists(g_work / "RECOVERY" / "Recovery.jvf"));
+  fs::remove(remote / linkwell::LW_FAULT_FILE);
+  fs::remove(g_work / "RECOVERY" / "Recovery.jvf");
 }
 #endif
 
