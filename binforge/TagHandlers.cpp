@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <libxml/parser.h>
 #include <libxml/xmlerror.h>
-
 #include <unistd.h>
 
 #include <algorithm>
@@ -376,6 +375,8 @@ bool CollectsText(const Behavior& b) {
 
 // ------------------------------------------------------------------ dispatcher
 
+constexpr size_t kKeptTextCapacity = 64 * 1024;
+
 class Dispatcher {
  public:
   Dispatcher(TagHandler& root, ObjectRegistry& reg) : root_(root), reg_(reg) {}
@@ -581,6 +582,12 @@ class Dispatcher {
       if (ctx) ctx->setNumber(b.prop, static_cast<uint32_t>(b.a));
       return;
     }
+    if (b.act == Act::DefineBitmap) {
+      ImageLoader* loader = reg_.GetImageLoader();
+      const auto* bitmap = dynamic_cast<const Bitmap*>(ctx);
+      if (loader && bitmap && !reg_.HasError()) loader->Prefetch(*bitmap);
+      return;
+    }
     if (b.act == Act::Value) {
       if (auto* s = dynamic_cast<String*>(ctx)) {
         s->setText(DecodeEscaped(Utf8ToAnsi(h.text)), true, reg_.GetFontMapping());
@@ -604,7 +611,9 @@ class Dispatcher {
     }
     const std::string t = Utf8ToAnsi(h.text);
     h.text.clear();
-    h.text.shrink_to_fit();
+    // The buffer is reused by the next element of the same kind; only a very long
+    // text (a script) gives its memory back.
+    if (h.text.capacity() > kKeptTextCapacity) h.text.shrink_to_fit();
     const FontMapping& fm = reg_.GetFontMapping();
     switch (b.act) {
       case Act::Number:
