@@ -233,6 +233,7 @@ size_t ObjectRegistry::Table::SlotOf(uint32_t id) const {
 }
 
 ObjectRegistry::Entry* ObjectRegistry::Table::Find(uint32_t id) {
+  if (id < dense_.size() && dense_[id] != 0) return &entries_[dense_[id] - 1];
   if (slots_.empty()) return nullptr;
   const size_t mask = slots_.size() - 1;
   for (size_t i = SlotOf(id);; i = (i + 1) & mask) {
@@ -255,11 +256,22 @@ void ObjectRegistry::Table::Grow() {
 }
 
 ObjectRegistry::Entry& ObjectRegistry::Table::Add(Entry e) {
-  if (2 * (entries_.size() + 1) > slots_.size()) Grow();
+  const auto index = static_cast<uint32_t>(entries_.size() + 1);
+  // The direct array grows while it stays within a few times the record count.
+  const size_t denseLimit = std::max<size_t>(size_t{1} << 16, 4 * size_t{index});
+  if (e.id >= dense_.size() && e.id < denseLimit)
+    dense_.resize(std::min(denseLimit, std::max<size_t>(size_t{e.id} + 1, 2 * dense_.size())), 0);
+  if (e.id < dense_.size()) {
+    dense_[e.id] = index;
+    entries_.push_back(std::move(e));
+    return entries_.back();
+  }
+  if (2 * (hashed_ + 1) > slots_.size()) Grow();
   const size_t mask = slots_.size() - 1;
   size_t i = SlotOf(e.id);
   while (slots_[i].index != 0) i = (i + 1) & mask;
-  slots_[i] = Slot{e.id, static_cast<uint32_t>(entries_.size() + 1)};
+  slots_[i] = Slot{e.id, index};
+  ++hashed_;
   entries_.push_back(std::move(e));
   return entries_.back();
 }

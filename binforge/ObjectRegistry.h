@@ -118,8 +118,10 @@ class ObjectRegistry {
     bool defined = false;
     int classId = -1;
   };
-  // The records of one kind in creation order, found by id through an open
-  // addressing index (hundreds of thousands of records: no node per record).
+  // The records of one kind in creation order, found by id (hundreds of
+  // thousands of records: no node per record). Documents number their records
+  // from 1 upwards, so small ids index an array directly; the others go through
+  // an open addressing table.
   class Table {
    public:
     Entry* Find(uint32_t id);
@@ -136,7 +138,9 @@ class ObjectRegistry {
     size_t SlotOf(uint32_t id) const;
     void Grow();
     std::vector<Entry> entries_;
-    std::vector<Slot> slots_;  // a power of two in size, at most half full
+    std::vector<uint32_t> dense_;  // by id: entry index + 1, 0 when none
+    std::vector<Slot> slots_;      // a power of two in size, at most half full
+    size_t hashed_ = 0;
   };
 
   template <typename T>
