@@ -386,7 +386,8 @@ void RealItem::setText(Prop p, std::string_view text, const FontMapping& mapping
 
 void RealItem::setRecord(Prop p, CFObject* r) {
   const bool scrollButton = typeCode == TYPE_SCROLLBUTTON;
-  auto* b = dynamic_cast<Bitmap*>(r);
+  // Every button hands over its label and action list: no picture to look for there.
+  auto* b = p == Prop::Label || p == Prop::ActionList ? nullptr : dynamic_cast<Bitmap*>(r);
   switch (p) {
     case Prop::Label:
       if (auto* s = dynamic_cast<String*>(r)) {

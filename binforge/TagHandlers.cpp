@@ -413,7 +413,7 @@ class Dispatcher {
       const auto* end = reinterpret_cast<const char*>(attributes[4]);
       parent->id = ParseId(std::string_view(value, static_cast<size_t>(end - value)));
     }
-    TagHandler* child = parent->child(name);
+    TagHandler* child = ChildOf(*parent, name);
     if (!child) {
       Push(nullptr);
       return;
@@ -460,6 +460,19 @@ class Dispatcher {
 
  private:
   void Push(TagHandler* h) { stack_.push_back(h); }
+
+  // The reader hands over element names from its own name table, the same
+  // pointer for the same name: a small cache by parent and pointer saves the
+  // lookup by text. A hit is confirmed by comparing the names.
+  TagHandler* ChildOf(TagHandler& parent, const char* name) {
+    const auto key = reinterpret_cast<uintptr_t>(&parent) * 31 + reinterpret_cast<uintptr_t>(name);
+    ChildCacheLine& line = childCache_[(key ^ (key >> 9)) % kChildCacheLines];
+    if (line.parent == &parent && line.name == name && line.child->name() == name)
+      return line.child;
+    TagHandler* child = parent.child(name);
+    if (child) line = ChildCacheLine{&parent, name, child};
+    return child;
+  }
 
   void Start(TagHandler& h, CFObject* parent, TagHandler* parentHandler = nullptr) {
     const Behavior& b = h.behavior();
@@ -768,6 +781,13 @@ class Dispatcher {
   xmlParserCtxtPtr ctxt_ = nullptr;
   std::vector<TagHandler*> stack_;  // null stands for a swallowed element
   bool error_ = false;
+  struct ChildCacheLine {
+    const TagHandler* parent = nullptr;
+    const char* name = nullptr;
+    TagHandler* child = nullptr;
+  };
+  static constexpr size_t kChildCacheLines = 1024;
+  std::vector<ChildCacheLine> childCache_ = std::vector<ChildCacheLine>(kChildCacheLines);
 };
 
 // libxml2 callbacks: plain C frames, so nothing may be thrown through them. An
