@@ -75,7 +75,7 @@ class PngOptimiser : public ImageLoader {
 
  private:
   class Ahead;
-  // The conversion of one file; b.png or b.problem receives the result.
+  // Converts one file: png receives the result, or problem says why there is none.
   void LoadFile(const std::string& path, bool dropAlpha, std::vector<uint8_t>& png,
                 std::string& problem);
   // Converts as a worker does: from a state that any first pixel breaks.
