@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <mutex>
 #include <string_view>
+#include <thread>
 
 #include "BinForge.h"
 #include "ImageOptimiser.h"
@@ -36,6 +37,11 @@ bool KnownProduct(std::string_view id) {
     if (same) return true;
   }
   return false;
+}
+
+unsigned ImageWorkers() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores > 1 ? std::min(cores - 1, 2u) : 0u;
 }
 
 std::string NameOf(const IRCode& c) {
@@ -126,7 +132,8 @@ JobResult RunJob(const char* xmlPath, const char* outputPath, const char* produc
 
   registry.SetProgramFolder(programFolder ? *programFolder : ProgramFolder());
   // Its colour diffusion runs on from image to image within this compile only.
-  PngOptimiser optimiser;
+  // Pictures are converted on other cores while the document is read.
+  PngOptimiser optimiser(ImageWorkers());
   registry.SetImageLoader(&optimiser);
   if (ParseConfiguration(xmlPath, *tree, registry) && RunLinkPasses(registry)) {
     registry.SetDumpFlag(dumpText != 0);

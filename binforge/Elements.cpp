@@ -171,9 +171,12 @@ std::vector<uint8_t> ConvertIrCodeText(std::string_view text, bool isProtected, 
   std::vector<uint8_t> result;
   const std::string t(text);
   // The translator writes what it reports and reads no further than the lengths, so
-  // the buffers need no clearing (a code per action adds up in large configurations).
-  const auto inBuf = std::make_unique_for_overwrite<uint8_t[]>(RAYCODE_OUTPUT_ROOM);
-  const auto outBuf = std::make_unique_for_overwrite<uint8_t[]>(RAYCODE_OUTPUT_ROOM);
+  // the buffers need no clearing, and one pair per thread serves every code (taking
+  // and freeing 64 kB per action makes the allocator merge its free memory each time).
+  static thread_local const auto inBuf =
+      std::make_unique_for_overwrite<uint8_t[]>(RAYCODE_OUTPUT_ROOM);
+  static thread_local const auto outBuf =
+      std::make_unique_for_overwrite<uint8_t[]>(RAYCODE_OUTPUT_ROOM);
   IrData in{0, 0, inBuf.get()};
   if (isProtected) {
     if (ConvertFromString(t.c_str(), &in) == 0 && in.len <= RAYCODE_OUTPUT_ROOM) {
@@ -383,7 +386,8 @@ void RealItem::setText(Prop p, std::string_view text, const FontMapping& mapping
 
 void RealItem::setRecord(Prop p, CFObject* r) {
   const bool scrollButton = typeCode == TYPE_SCROLLBUTTON;
-  auto* b = dynamic_cast<Bitmap*>(r);
+  // Every button hands over its label and action list: no picture to look for there.
+  auto* b = p == Prop::Label || p == Prop::ActionList ? nullptr : dynamic_cast<Bitmap*>(r);
   switch (p) {
     case Prop::Label:
       if (auto* s = dynamic_cast<String*>(r)) {

@@ -39,6 +39,10 @@ class ImageLoader {
  public:
   virtual ~ImageLoader() = default;
   virtual void Load(Bitmap& b) = 0;
+  // The bitmap's definition is complete (its file and alpha flag are known): a
+  // loader may start converting it before its first visit. Load gives the same
+  // result either way.
+  virtual void Prefetch(const Bitmap&) {}
 };
 
 // ------------------------------------------------------------------ sounds

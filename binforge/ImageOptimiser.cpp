@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <condition_variable>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <thread>
 #include <unordered_map>
 
 namespace binforge {
@@ -427,6 +430,10 @@ bool ReadPng(std::string_view file, DecodedImage& out, std::string& error) {
 void PngOptimiser::Reduce565(int r, int g, int b, bool gray, uint8_t& outR, uint8_t& outG,
                              uint8_t& outB) {
   const int in[3] = {r, g, b};
+  if (!reduced_) {
+    reduced_ = true;
+    std::copy(in, in + 3, first_);
+  }
   int adj[3];
   const int diff = std::abs(r - prev_[0]) + std::abs(g - prev_[1]) + std::abs(b - prev_[2]);
   const bool reset = diff >= threshold_;
@@ -662,47 +669,193 @@ bool PngOptimiser::Encode(const DecodedImage& img, int resetThreshold, bool drop
   return rc == 0;
 }
 
-void PngOptimiser::Load(Bitmap& b) {
-  if (b.path.empty()) {
-    b.problem = "the configuration names no picture file";
+// ------------------------------------------------------------------ loading
+
+void PngOptimiser::LoadFile(const std::string& path, bool dropAlpha, std::vector<uint8_t>& png,
+                            std::string& problem) {
+  if (path.empty()) {
+    problem = "the configuration names no picture file";
     return;
   }
-  std::string ext = std::filesystem::path(b.path).extension().string();
+  std::string ext = std::filesystem::path(path).extension().string();
   for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  const bool bmp = ext == ".bmp", png = ext == ".png";
-  if (!bmp && !png) {
-    b.problem = "only BMP and PNG pictures can be sent to the remote";
+  const bool bmp = ext == ".bmp", isPng = ext == ".png";
+  if (!bmp && !isPng) {
+    problem = "only BMP and PNG pictures can be sent to the remote";
     return;
   }
-  std::ifstream in(b.path, std::ios::binary | std::ios::ate);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) {
-    b.problem = "the file cannot be opened";
+    problem = "the file cannot be opened";
     return;
   }
   const std::streamoff n = in.tellg();
   // No image of the remote comes near this; a larger file is not read at all.
   if (n <= 0 || n > (std::streamoff{1} << 28)) {
-    b.problem = n <= 0 ? "the file is empty" : "the file is too large";
+    problem = n <= 0 ? "the file is empty" : "the file is too large";
     return;
   }
   std::string bytes(static_cast<size_t>(n), '\0');
   in.seekg(0);
   if (!in.read(bytes.data(), n)) {
-    b.problem = "the file cannot be read";
+    problem = "the file cannot be read";
     return;
   }
   DecodedImage img;
   std::string error;
   const bool read = bmp ? ReadBmp(bytes, img, error) : ReadPng(bytes, img, error);
   if (!read) {
-    b.problem = "the picture cannot be decoded" + (error.empty() ? std::string() : ": " + error);
+    problem = "the picture cannot be decoded" + (error.empty() ? std::string() : ": " + error);
     return;
   }
   std::vector<uint8_t> data;
-  if (Encode(img, 1, b.alpha == 0, data))
-    b.png = std::move(data);
+  if (Encode(img, 1, dropAlpha, data))
+    png = std::move(data);
   else
-    b.problem = "the picture cannot be converted for the remote";
+    problem = "the picture cannot be converted for the remote";
+}
+
+PngOptimiser::Converted PngOptimiser::ConvertAhead(const std::string& path, bool dropAlpha) {
+  PngOptimiser opt;
+  // No sample is negative: the first pixel always starts a new run.
+  std::fill(opt.prev_, opt.prev_ + 3, -1);
+  opt.threshold_ = -1;  // marks whether Encode set it
+  Converted c;
+  opt.LoadFile(path, dropAlpha, c.png, c.problem);
+  c.encoded = opt.threshold_ != -1;
+  c.reduced = opt.reduced_;
+  std::copy(opt.first_, opt.first_ + 3, c.first);
+  std::copy(opt.prev_, opt.prev_ + 3, c.prev);
+  std::copy(opt.err_, opt.err_ + 3, c.err);
+  return c;
+}
+
+// Worker threads that convert pictures in the order their definitions were read.
+class PngOptimiser::Ahead {
+ public:
+  explicit Ahead(unsigned workers) {
+    for (unsigned i = 0; i < workers; ++i) threads_.emplace_back([this] { Work(); });
+  }
+  ~Ahead() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+
+  void Add(const Bitmap* b, std::string path, bool dropAlpha) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      Job& job = jobs_[b];
+      if (job.state == State::Running) return;  // a definition read twice is an error anyway
+      job.state = State::Queued;
+      job.path = std::move(path);
+      job.dropAlpha = dropAlpha;
+      queue_.push_back(b);
+    }
+    wake_.notify_one();
+  }
+
+  // The picture's result, converted as a worker converts it: taken when done,
+  // waited for while a worker has it, converted here when no worker has started
+  // it. None when it was never queued or its conversion failed.
+  std::unique_ptr<Converted> Take(const Bitmap* b) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    auto it = jobs_.find(b);
+    if (it == jobs_.end()) return nullptr;
+    if (it->second.state == State::Queued) {
+      const std::string path = std::move(it->second.path);
+      const bool dropAlpha = it->second.dropAlpha;
+      jobs_.erase(it);  // its entry left in queue_ is skipped by the workers
+      lock.unlock();
+      return Run(path, dropAlpha);
+    }
+    done_.wait(lock, [&] { return it->second.state == State::Done; });
+    std::unique_ptr<Converted> result = std::move(it->second.result);
+    jobs_.erase(it);
+    return result;
+  }
+
+ private:
+  enum class State { Queued, Running, Done };
+  struct Job {
+    State state = State::Queued;
+    std::string path;
+    bool dropAlpha = false;
+    std::unique_ptr<Converted> result;
+  };
+
+  static std::unique_ptr<Converted> Run(const std::string& path, bool dropAlpha) {
+    try {
+      return std::make_unique<Converted>(ConvertAhead(path, dropAlpha));
+    } catch (...) {
+      return nullptr;  // converted again, on its visit
+    }
+  }
+
+  void Work() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [&] { return stop_ || next_ < queue_.size(); });
+      if (stop_) return;
+      const Bitmap* b = queue_[next_++];
+      auto it = jobs_.find(b);
+      if (it == jobs_.end() || it->second.state != State::Queued) continue;
+      it->second.state = State::Running;
+      const std::string path = it->second.path;
+      const bool dropAlpha = it->second.dropAlpha;
+      lock.unlock();
+      std::unique_ptr<Converted> result = Run(path, dropAlpha);
+      lock.lock();
+      // Take does not erase a running job, so the entry is still there.
+      Job& job = jobs_[b];
+      job.result = std::move(result);
+      job.state = State::Done;
+      done_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  std::unordered_map<const Bitmap*, Job> jobs_;
+  std::vector<const Bitmap*> queue_;
+  size_t next_ = 0;
+  bool stop_ = false;
+  std::vector<std::thread> threads_;
+};
+
+PngOptimiser::PngOptimiser(unsigned workers) {
+  if (workers > 0) ahead_ = std::make_unique<Ahead>(workers);
+}
+
+PngOptimiser::~PngOptimiser() = default;
+
+void PngOptimiser::Prefetch(const Bitmap& b) {
+  if (ahead_) ahead_->Add(&b, b.path, b.alpha == 0);
+}
+
+void PngOptimiser::Load(Bitmap& b) {
+  if (ahead_) {
+    if (std::unique_ptr<Converted> c = ahead_->Take(&b)) {
+      // Converted from a broken run: right unless the first pixel continues ours.
+      const bool continues = c->reduced && std::equal(c->first, c->first + 3, prev_);
+      if (!continues) {
+        b.png = std::move(c->png);
+        b.problem = std::move(c->problem);
+        if (c->encoded) threshold_ = 1;
+        if (c->reduced) {
+          if (!reduced_) std::copy(c->first, c->first + 3, first_);
+          reduced_ = true;
+          std::copy(c->prev, c->prev + 3, prev_);
+          std::copy(c->err, c->err + 3, err_);
+        }
+        return;
+      }
+    }
+  }
+  LoadFile(b.path, b.alpha == 0, b.png, b.problem);
 }
 
 }  // namespace binforge

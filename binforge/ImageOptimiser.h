@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,8 +40,18 @@ bool ReadPng(std::string_view file, DecodedImage& out, std::string& error);
 
 // Colour reduction with run-preserving error diffusion and PNG encoding. The
 // diffusion state runs on from one image to the next of the same compile.
+//
+// With workers, pictures are converted on those threads as soon as their
+// definitions are read, each as if its first pixel broke the run before it. A
+// picture whose first pixel continues the previous picture's last run is
+// converted again on its visit, so the bytes never depend on the workers.
 class PngOptimiser : public ImageLoader {
  public:
+  explicit PngOptimiser(unsigned workers = 0);
+  ~PngOptimiser() override;
+  PngOptimiser(const PngOptimiser&) = delete;
+  PngOptimiser& operator=(const PngOptimiser&) = delete;
+
   // Encodes img; false (out unchanged) when libpng fails.
   bool Encode(const DecodedImage& img, int resetThreshold, bool dropAlpha,
               std::vector<uint8_t>& out);
@@ -49,11 +60,33 @@ class PngOptimiser : public ImageLoader {
   void Reduce565(int r, int g, int b, bool gray, uint8_t& outR, uint8_t& outG, uint8_t& outB);
   // Reads the bitmap's file by its extension and converts it.
   void Load(Bitmap& b) override;
+  void Prefetch(const Bitmap& b) override;
+
+  // A picture converted ahead of its visit, and what it did to the diffusion state.
+  struct Converted {
+    std::vector<uint8_t> png;
+    std::string problem;
+    bool encoded = false;  // Encode ran (it sets the run threshold)
+    bool reduced = false;  // Reduce565 ran at least once
+    int first[3] = {0, 0, 0};
+    int prev[3] = {0, 0, 0};
+    int err[3] = {0, 0, 0};
+  };
 
  private:
+  class Ahead;
+  // Converts one file: png receives the result, or problem says why there is none.
+  void LoadFile(const std::string& path, bool dropAlpha, std::vector<uint8_t>& png,
+                std::string& problem);
+  // Converts as a worker does: from a state that any first pixel breaks.
+  static Converted ConvertAhead(const std::string& path, bool dropAlpha);
+
   int prev_[3] = {0, 0, 0};
   int err_[3] = {0, 0, 0};
   int threshold_ = 1;
+  bool reduced_ = false;
+  int first_[3] = {0, 0, 0};
+  std::unique_ptr<Ahead> ahead_;
 };
 
 uint16_t Rgb565(uint8_t r, uint8_t g, uint8_t b);

@@ -113,16 +113,15 @@ Root& ObjectRegistry::GetRoot() {
 template <typename T>
 T* ObjectRegistry::GetOrCreatePlain(Kind kind, uint32_t id, bool define, uint16_t type,
                                     const char* again) {
-  Map& map = MapOf(kind);
-  auto it = map.find(id);
-  if (it != map.end()) {
-    auto* rec = static_cast<T*>(it->second.record.get());
+  Table& map = MapOf(kind);
+  if (Entry* e = map.Find(id)) {
+    auto* rec = static_cast<T*>(e->record.get());
     if (!define) return rec;
-    if (it->second.defined) {
+    if (e->defined) {
       RecordError(again, static_cast<int>(id));
       return rec;
     }
-    it->second.defined = true;
+    e->defined = true;
     return rec;
   }
   auto rec = std::make_unique<T>();
@@ -131,7 +130,7 @@ T* ObjectRegistry::GetOrCreatePlain(Kind kind, uint32_t id, bool define, uint16_
     raw->typeCode = type;
     raw->setXmlId(static_cast<int32_t>(id));
   }
-  map.emplace(id, Entry{std::move(rec), define, ++seq_, -1});
+  map.Add(Entry{std::move(rec), id, define, -1});
   return raw;
 }
 
@@ -161,19 +160,18 @@ ModuleExtData* ObjectRegistry::GetOrCreateModuleExtData(uint32_t id, bool define
 }
 
 void ObjectRegistry::RegisterClass(Kind kind, TypedClass cls) {
-  classes_[static_cast<int>(kind)].push_back(std::move(cls));
+  classes_[static_cast<size_t>(kind)].push_back(std::move(cls));
 }
 
 CFObject* ObjectRegistry::GetOrCreateTyped(Kind kind, uint32_t id, uint16_t type, bool define) {
   const TypedWords words = WordsOf(kind);
   const TypedClass* cls = nullptr;
-  for (const TypedClass& c : classes_[static_cast<int>(kind)]) {
+  for (const TypedClass& c : classes_[static_cast<size_t>(kind)]) {
     if (c.type == type) cls = &c;
   }
-  Map& map = MapOf(kind);
-  auto it = map.find(id);
-  if (it != map.end()) {
-    Entry& e = it->second;
+  Table& map = MapOf(kind);
+  if (Entry* found = map.Find(id)) {
+    Entry& e = *found;
     if (!define) return e.record.get();
     if (e.defined) {
       RecordError(words.again, static_cast<int>(id));
@@ -205,18 +203,17 @@ CFObject* ObjectRegistry::GetOrCreateTyped(Kind kind, uint32_t id, uint16_t type
   CFObject* raw = rec.get();
   raw->typeCode = type;
   raw->setXmlId(static_cast<int32_t>(id));
-  map.emplace(id, Entry{std::move(rec), define, ++seq_, cls->classId});
+  map.Add(Entry{std::move(rec), id, define, cls->classId});
   return raw;
 }
 
 CFObject* ObjectRegistry::Find(Kind kind, uint32_t id, const char* message) {
-  Map& map = MapOf(kind);
-  auto it = map.find(id);
-  if (it == map.end()) {
+  Entry* e = MapOf(kind).Find(id);
+  if (!e) {
     RecordError(message, static_cast<int>(id));
     return nullptr;
   }
-  return it->second.record.get();
+  return e->record.get();
 }
 
 CFObject* ObjectRegistry::GetItem(uint32_t id) {
@@ -229,19 +226,67 @@ CFObject* ObjectRegistry::GetAction(uint32_t id) {
   return Find(Kind::Action, id, WordsOf(Kind::Action).missing);
 }
 
+size_t ObjectRegistry::Table::SlotOf(uint32_t id) const {
+  // Fibonacci hashing: ids are often dense runs, which this spreads evenly.
+  const uint64_t h = uint64_t{id} * 0x9E3779B97F4A7C15ull;
+  return static_cast<size_t>(h >> 32) & (slots_.size() - 1);
+}
+
+ObjectRegistry::Entry* ObjectRegistry::Table::Find(uint32_t id) {
+  if (id < dense_.size() && dense_[id] != 0) return &entries_[dense_[id] - 1];
+  if (slots_.empty()) return nullptr;
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = SlotOf(id);; i = (i + 1) & mask) {
+    const Slot& s = slots_[i];
+    if (s.index == 0) return nullptr;
+    if (s.id == id) return &entries_[s.index - 1];
+  }
+}
+
+void ObjectRegistry::Table::Grow() {
+  std::vector<Slot> old = std::move(slots_);
+  slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{0, 0});
+  const size_t mask = slots_.size() - 1;
+  for (const Slot& s : old) {
+    if (s.index == 0) continue;
+    size_t i = SlotOf(s.id);
+    while (slots_[i].index != 0) i = (i + 1) & mask;
+    slots_[i] = s;
+  }
+}
+
+ObjectRegistry::Entry& ObjectRegistry::Table::Add(Entry e) {
+  const auto index = static_cast<uint32_t>(entries_.size() + 1);
+  // The direct array grows while it stays within a few times the record count.
+  const size_t denseLimit = std::max<size_t>(size_t{1} << 16, 4 * size_t{index});
+  if (e.id >= dense_.size() && e.id < denseLimit)
+    dense_.resize(std::min(denseLimit, std::max<size_t>(size_t{e.id} + 1, 2 * dense_.size())), 0);
+  if (e.id < dense_.size()) {
+    dense_[e.id] = index;
+    entries_.push_back(std::move(e));
+    return entries_.back();
+  }
+  if (2 * (hashed_ + 1) > slots_.size()) Grow();
+  const size_t mask = slots_.size() - 1;
+  size_t i = SlotOf(e.id);
+  while (slots_[i].index != 0) i = (i + 1) & mask;
+  slots_[i] = Slot{e.id, index};
+  ++hashed_;
+  entries_.push_back(std::move(e));
+  return entries_.back();
+}
+
 std::vector<CFObject*> ObjectRegistry::List(Kind kind) const {
-  const Map& map = maps_[static_cast<size_t>(kind)];
-  std::vector<std::pair<uint32_t, const Entry*>> entries;
-  entries.reserve(map.size());
-  for (const auto& [id, e] : map) entries.emplace_back(id, &e);
-  std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) {
-    const uint32_t ba = (a.first >> 4) % 257, bb = (b.first >> 4) % 257;
-    if (ba != bb) return ba < bb;
-    return a.second->seq > b.second->seq;
-  });
-  std::vector<CFObject*> out;
-  out.reserve(entries.size());
-  for (const auto& [id, e] : entries) out.push_back(e->record.get());
+  // Ascending (id >> 4) % 257, newest first inside a group: a counting sort over
+  // the entries taken from the newest back.
+  constexpr size_t kGroups = 257;
+  const std::vector<Entry>& entries = maps_[static_cast<size_t>(kind)].entries();
+  std::vector<size_t> start(kGroups + 1, 0);
+  for (const Entry& e : entries) ++start[(e.id >> 4) % kGroups + 1];
+  for (size_t g = 1; g <= kGroups; ++g) start[g] += start[g - 1];
+  std::vector<CFObject*> out(entries.size());
+  for (auto it = entries.rbegin(); it != entries.rend(); ++it)
+    out[start[(it->id >> 4) % kGroups]++] = it->record.get();
   return out;
 }
 

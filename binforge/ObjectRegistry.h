@@ -114,20 +114,42 @@ class ObjectRegistry {
  private:
   struct Entry {
     std::unique_ptr<CFObject> record;
+    uint32_t id = 0;
     bool defined = false;
-    uint64_t seq = 0;
     int classId = -1;
   };
-  using Map = std::unordered_map<uint32_t, Entry>;
+  // The records of one kind in creation order, found by id (hundreds of
+  // thousands of records: no node per record). Documents number their records
+  // from 1 upwards, so small ids index an array directly; the others go through
+  // an open addressing table.
+  class Table {
+   public:
+    Entry* Find(uint32_t id);
+    // The new entry; the id must not be in the table.
+    Entry& Add(Entry e);
+    size_t size() const { return entries_.size(); }
+    const std::vector<Entry>& entries() const { return entries_; }
+
+   private:
+    struct Slot {
+      uint32_t id;
+      uint32_t index;  // entry index + 1, 0 when free
+    };
+    size_t SlotOf(uint32_t id) const;
+    void Grow();
+    std::vector<Entry> entries_;
+    std::vector<uint32_t> dense_;  // by id: entry index + 1, 0 when none
+    std::vector<Slot> slots_;      // a power of two in size, at most half full
+    size_t hashed_ = 0;
+  };
 
   template <typename T>
   T* GetOrCreatePlain(Kind kind, uint32_t id, bool define, uint16_t type, const char* again);
-  Map& MapOf(Kind k) { return maps_[static_cast<size_t>(k)]; }
+  Table& MapOf(Kind k) { return maps_[static_cast<size_t>(k)]; }
   CFObject* Find(Kind kind, uint32_t id, const char* message);
 
-  Map maps_[static_cast<size_t>(Kind::Count)];
-  std::unordered_map<int, std::vector<TypedClass>> classes_;
-  uint64_t seq_ = 0;
+  Table maps_[static_cast<size_t>(Kind::Count)];
+  std::vector<TypedClass> classes_[static_cast<size_t>(Kind::Count)];
   std::unique_ptr<Root> root_;
   FontMapping fontMapping_;
   std::filesystem::path baseFolder_;

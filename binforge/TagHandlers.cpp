@@ -376,6 +376,8 @@ bool CollectsText(const Behavior& b) {
 
 // ------------------------------------------------------------------ dispatcher
 
+constexpr size_t kKeptTextCapacity = 64 * 1024;
+
 class Dispatcher {
  public:
   Dispatcher(TagHandler& root, ObjectRegistry& reg) : root_(root), reg_(reg) {}
@@ -412,7 +414,7 @@ class Dispatcher {
       const auto* end = reinterpret_cast<const char*>(attributes[4]);
       parent->id = ParseId(std::string_view(value, static_cast<size_t>(end - value)));
     }
-    TagHandler* child = parent->child(name);
+    TagHandler* child = ChildOf(*parent, name);
     if (!child) {
       Push(nullptr);
       return;
@@ -459,6 +461,19 @@ class Dispatcher {
 
  private:
   void Push(TagHandler* h) { stack_.push_back(h); }
+
+  // The reader hands over element names from its own name table, the same
+  // pointer for the same name: a small cache by parent and pointer saves the
+  // lookup by text. A hit is confirmed by comparing the names.
+  TagHandler* ChildOf(TagHandler& parent, const char* name) {
+    const auto key = reinterpret_cast<uintptr_t>(&parent) * 31 + reinterpret_cast<uintptr_t>(name);
+    ChildCacheLine& line = childCache_[(key ^ (key >> 9)) % kChildCacheLines];
+    if (line.parent == &parent && line.name == name && line.child->name() == name)
+      return line.child;
+    TagHandler* child = parent.child(name);
+    if (child) line = ChildCacheLine{&parent, name, child};
+    return child;
+  }
 
   void Start(TagHandler& h, CFObject* parent, TagHandler* parentHandler = nullptr) {
     const Behavior& b = h.behavior();
@@ -581,6 +596,12 @@ class Dispatcher {
       if (ctx) ctx->setNumber(b.prop, static_cast<uint32_t>(b.a));
       return;
     }
+    if (b.act == Act::DefineBitmap) {
+      ImageLoader* loader = reg_.GetImageLoader();
+      const auto* bitmap = dynamic_cast<const Bitmap*>(ctx);
+      if (loader && bitmap && !reg_.HasError()) loader->Prefetch(*bitmap);
+      return;
+    }
     if (b.act == Act::Value) {
       if (auto* s = dynamic_cast<String*>(ctx)) {
         s->setText(DecodeEscaped(Utf8ToAnsi(h.text)), true, reg_.GetFontMapping());
@@ -604,7 +625,9 @@ class Dispatcher {
     }
     const std::string t = Utf8ToAnsi(h.text);
     h.text.clear();
-    h.text.shrink_to_fit();
+    // The buffer is reused by the next element of the same kind; only a very long
+    // text (a script) gives its memory back.
+    if (h.text.capacity() > kKeptTextCapacity) h.text.shrink_to_fit();
     const FontMapping& fm = reg_.GetFontMapping();
     switch (b.act) {
       case Act::Number:
@@ -759,6 +782,13 @@ class Dispatcher {
   xmlParserCtxtPtr ctxt_ = nullptr;
   std::vector<TagHandler*> stack_;  // null stands for a swallowed element
   bool error_ = false;
+  struct ChildCacheLine {
+    const TagHandler* parent = nullptr;
+    const char* name = nullptr;
+    TagHandler* child = nullptr;
+  };
+  static constexpr size_t kChildCacheLines = 1024;
+  std::vector<ChildCacheLine> childCache_ = std::vector<ChildCacheLine>(kChildCacheLines);
 };
 
 // libxml2 callbacks: plain C frames, so nothing may be thrown through them. An

@@ -1,5 +1,6 @@
 #include "TextForms.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "codepage/include/codepage/CodePage.h"
@@ -222,7 +223,13 @@ int32_t LookupName(NameTable table, std::string_view text) {
   return 0;
 }
 
-std::string Utf8ToAnsi(std::string_view utf8) { return codepage::FromUtf8(utf8, '?').bytes; }
+std::string Utf8ToAnsi(std::string_view utf8) {
+  // Almost every text is plain ASCII, which both encodings write alike.
+  const bool ascii = std::all_of(utf8.begin(), utf8.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii) return std::string(utf8);
+  return codepage::FromUtf8(utf8, '?').bytes;
+}
 
 namespace {
 // One "%x" of scanf: blanks, sign, optional 0x, hex digits; false when none.

@@ -301,3 +301,67 @@ TEST(ImageOptimiser, BitmapRecordsThroughTheCompiler) {
     EXPECT_EQ(f.colorType, expectType[i]) << names[i];
   }
 }
+
+// Pictures converted on worker threads come out byte for byte as one after the
+// other, also where a picture's first pixel continues the run that the picture
+// visited before it ended with, and whatever order the definitions came in.
+TEST(ImageOptimiser, PicturesConvertedAheadMatchOneAfterTheOther) {
+  const fs::path dir = TestDir();
+  const Rgba flat{5, 5, 5, 255};
+  // Over 256 colours each, so every pixel goes through the diffusion; "ends" ends
+  // with a flat row that "starts" begins with.
+  auto many = [](uint32_t x, uint32_t y) {
+    const uint32_t i = x + 20 * y;
+    return Rgba{static_cast<uint8_t>(i & 0xFF), static_cast<uint8_t>(i >> 8), 7, 255};
+  };
+  WriteText(dir / "ends.bmp",
+            MakeBmp24(20, 15, [&](uint32_t x, uint32_t y) { return y == 14 ? flat : many(x, y); }));
+  WriteText(dir / "starts.bmp",
+            MakeBmp24(20, 15, [&](uint32_t x, uint32_t y) { return y == 0 ? flat : many(x, y); }));
+  WriteText(dir / "three.bmp", MakeBmp24(6, 2, Three));
+  WriteText(dir / "photo.png", MakePng(20, 15, true, Many));
+  WriteText(dir / "broken.bmp", MakeBmp24(6, 2, Three).substr(0, 60));
+  const std::string files[] = {"ends.bmp",  "starts.bmp", "three.bmp",
+                               "photo.png", "broken.bmp", "absent.bmp"};
+
+  struct Result {
+    std::vector<uint8_t> png;
+    std::string problem;
+    bool operator==(const Result&) const = default;
+  };
+  // Each entry of visits names a file; a bitmap per entry, so a file may come twice.
+  auto run = [&](unsigned workers, const std::vector<int>& visits, bool reverseDefinitions) {
+    std::vector<Bitmap> bitmaps(visits.size());
+    for (size_t i = 0; i < visits.size(); ++i) {
+      bitmaps[i].path = (dir / files[visits[i]]).string();
+      bitmaps[i].alpha = visits[i] == 3 ? 1 : 0;
+    }
+    PngOptimiser opt(workers);
+    for (size_t i = 0; i < bitmaps.size(); ++i)
+      opt.Prefetch(bitmaps[reverseDefinitions ? bitmaps.size() - 1 - i : i]);
+    std::vector<Result> out;
+    for (Bitmap& b : bitmaps) {
+      opt.Load(b);
+      out.push_back({b.png, b.problem});
+    }
+    return out;
+  };
+  const std::vector<std::vector<int>> orders = {
+      {0, 1, 2, 3, 4, 5}, {1, 0, 1, 2}, {0, 4, 1, 0, 5, 1}, {3, 0, 1, 1, 2, 0, 1}};
+  for (const auto& visits : orders) {
+    const std::vector<Result> alone = run(0, visits, false);
+    for (unsigned workers : {1u, 2u})
+      for (bool reverse : {false, true})
+        for (int round = 0; round < 2; ++round)
+          EXPECT_EQ(run(workers, visits, reverse), alone)
+              << workers << " workers, definitions " << (reverse ? "reversed" : "in order");
+  }
+  // The case above matters: after "ends", "starts" continues its run and differs
+  // from "starts" converted on its own.
+  const std::vector<Result> after = run(0, {0, 1}, false);
+  const std::vector<Result> own = run(0, {1}, false);
+  ASSERT_FALSE(after[1].png.empty());
+  EXPECT_NE(after[1].png, own[0].png);
+  EXPECT_EQ(after[0].problem, "");
+  EXPECT_EQ(run(0, {4}, false)[0].problem.rfind("the picture cannot be decoded", 0), 0u);
+}

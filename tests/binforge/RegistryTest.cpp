@@ -2,6 +2,8 @@
 // listing order, typed kinds and chain loops.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "binforge/ObjectRegistry.h"
 
 using namespace binforge;
@@ -83,6 +85,39 @@ TEST_F(RegistryFixture, ListingOrderFollowsTheBuckets) {
     for (CFObject* o : r.List(Kind::Module)) got.push_back(static_cast<uint32_t>(o->getXmlId()));
     EXPECT_EQ(got, c.listed);
   }
+}
+
+// Many records with ids dense and sparse, the largest ids, and ids that lie beyond
+// the directly indexed range when created and inside it once the count has grown:
+// each id finds its own record again, and the listing keeps its order.
+TEST(Registry, ManyRecordsDenseAndSparseIds) {
+  std::vector<uint32_t> ids;
+  for (uint32_t i = 0; i < 3000; ++i) ids.push_back(200001 + 7918 * i);  // sparse, odd
+  ids.push_back(0xFFFFFFFFu);
+  ids.push_back(0xFFFFFFFEu);
+  for (uint32_t i = 0; i < 100000; ++i) ids.push_back(4 * i + 4);  // dense, overtakes some
+  ObjectRegistry reg;
+  std::vector<String*> made;
+  for (uint32_t id : ids) made.push_back(reg.GetOrCreateString(id, true));
+  ASSERT_FALSE(reg.HasError());
+  ASSERT_EQ(reg.Count(Kind::Text), ids.size());
+  for (size_t i = 0; i < ids.size(); ++i) {
+    ASSERT_EQ(reg.GetOrCreateString(ids[i], false), made[i]) << ids[i];
+    ASSERT_EQ(made[i]->getXmlId(), static_cast<int32_t>(ids[i]));
+  }
+  EXPECT_EQ(reg.Count(Kind::Text), ids.size()) << "finding creates nothing";
+  EXPECT_EQ(reg.GetAction(2), nullptr);
+  EXPECT_EQ(reg.GetErrorText(), "Uninitialised action requested with id = 2.\n");
+  // Ascending (id >> 4) % 257, the newest first inside a group.
+  std::vector<size_t> order(ids.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    const uint32_t ga = (ids[a] >> 4) % 257, gb = (ids[b] >> 4) % 257;
+    return ga != gb ? ga < gb : a > b;
+  });
+  const std::vector<CFObject*> listed = reg.List(Kind::Text);
+  ASSERT_EQ(listed.size(), ids.size());
+  for (size_t i = 0; i < order.size(); ++i) ASSERT_EQ(listed[i], made[order[i]]) << i;
 }
 
 // Two test classes stand for record classes of a typed kind.
