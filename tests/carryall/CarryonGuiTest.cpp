@@ -412,7 +412,9 @@ TEST_F(CarryonProgramTest, WrittenPackageDownloadsAndCleansUp) {
   Keys(WXK_TAB, 4);
   Keys(WXK_SPACE);
   EXPECT_EQ(TakeMessageBox(), STR_CARRYON_DONE);
-  EXPECT_EQ(cytest::ReadAll(remote / linkwell::LW_REMOTE_BINARY), std::string(70000, 'k'));
+  const std::string received = cytest::ReadAll(remote / linkwell::LW_REMOTE_BINARY);
+  EXPECT_EQ(received.size(), 70000u);
+  EXPECT_TRUE(received == std::string(70000, 'k')) << "the remote holds other bytes";
 
   // Exit. Download gave up the keyboard while it was greyed, so Tab starts
   // again at the distributor's field and passes five controls to Exit.
@@ -446,12 +448,11 @@ TEST_F(CarryonProgramTest, BadPackagesEndWithTheirMessageAndLeaveNothing) {
     ASSERT_GT(Start(pkg), 0);
     // The box is the program's only window (no dialog behind it), and
     // nothing was unpacked before it.
-    EXPECT_EQ(TakeMessageBox([&] {
-                EXPECT_EQ(x.Find(running, CARRYON_DIALOG_CAPTION), 0u);
-                EXPECT_EQ(Files(), std::vector<std::string>{"pkg.exe"});
-              }),
-              c.message)
-        << Errors();
+    const std::string text = TakeMessageBox([&] {
+      EXPECT_EQ(x.Find(running, CARRYON_DIALOG_CAPTION), 0u);
+      EXPECT_EQ(Files(), std::vector<std::string>{"pkg.exe"});
+    });
+    EXPECT_EQ(text, c.message) << Errors();
     EXPECT_EQ(WaitForExit(), 1) << Errors();
     EXPECT_EQ(Files(), std::vector<std::string>{"pkg.exe"});
     EXPECT_FALSE(fs::exists(remote / linkwell::LW_REMOTE_BINARY));
