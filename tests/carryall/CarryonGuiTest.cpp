@@ -358,6 +358,7 @@ class CarryonProgramTest : public ::testing::Test {
     const unsigned long box = WaitForWindow(CARRYON_APP_NAME);
     if (!box) return {};
     if (during) during();
+    x.ClearClipboard();
     x.GiveKeyboard(box);
     Keys(WXK_TAB, 1, wxMOD_SHIFT);
     Keys('c', 1, wxMOD_CONTROL);
@@ -379,25 +380,55 @@ class CarryonProgramTest : public ::testing::Test {
   }
   std::string Errors() const { return cytest::ReadAll(errors); }
 
+  // The package "Living Room.exe" in the test's folder, written by the
+  // editor's writer with this configuration.
+  fs::path LivingRoom(const std::string& configuration) {
+    cytest::WriteAll(dir / "default.bin", configuration);
+    tagCarryallParams params;
+    params.templatePath = CARRYON_EXE;
+    params.libraryPath = CARRYALL_LIB;
+    params.binaryPath = dir / "default.bin";
+    params.packagePath = (dir / "Living Room.exe").string();
+    params.secondText = "Dealer";
+    params.firstText = "Comments";
+    std::string error;
+    EXPECT_TRUE(WritePackage(params, error)) << error;
+    fs::remove(dir / "default.bin");
+    return dir / "Living Room.exe";
+  }
+  // The dialog's keyboard order: the distributor's field, the comments,
+  // Help, About, Download, Exit. It starts in the distributor's field; after
+  // a download it starts before it, as Download gave the keyboard up while
+  // it was greyed.
+  static constexpr int kTabsToDownloadAtStart = 4;
+  static constexpr int kTabsToDownloadAfterADownload = 5;
+  void PressDownload(unsigned long dialog, int tabs) {
+    x.GiveKeyboard(dialog);
+    Keys(WXK_TAB, tabs);
+    Keys(WXK_SPACE);
+  }
+  // Exit, after a download.
+  void PressExit(unsigned long dialog) {
+    ASSERT_TRUE(x.IsOnScreen(dialog));
+    x.GiveKeyboard(dialog);
+    Keys(WXK_TAB, kTabsToDownloadAfterADownload + 1);
+    Keys(WXK_SPACE);
+  }
+  // What the remote holds: exactly these bytes.
+  void ExpectReceived(const std::string& bytes) {
+    const std::string received = cytest::ReadAll(remote / linkwell::LW_REMOTE_BINARY);
+    EXPECT_EQ(received.size(), bytes.size());
+    EXPECT_TRUE(received == bytes) << "the remote holds other bytes";
+  }
+
   xtop::CDisplay x;
   fs::path remote, dir, errors;
   pid_t running = -1;
 };
 
 TEST_F(CarryonProgramTest, WrittenPackageDownloadsAndCleansUp) {
-  cytest::WriteAll(dir / "default.bin", std::string(70000, 'k'));
-  tagCarryallParams params;
-  params.templatePath = CARRYON_EXE;
-  params.libraryPath = CARRYALL_LIB;
-  params.binaryPath = dir / "default.bin";
-  params.packagePath = (dir / "Living Room.exe").string();
-  params.secondText = "Dealer";
-  params.firstText = "Comments";
-  std::string error;
-  ASSERT_TRUE(WritePackage(params, error)) << error;
-  fs::remove(dir / "default.bin");
-
-  ASSERT_GT(Start(dir / "Living Room.exe"), 0);
+  const fs::path package = LivingRoom(std::string(70000, 'k'));
+  ASSERT_GT(Start(package), 0);
   const unsigned long dialog = WaitForWindow(CARRYON_DIALOG_CAPTION);
   ASSERT_NE(dialog, 0u) << "the downloader shows no dialog: " << Errors();
   // While the dialog runs, the library and the configuration lie beside
@@ -406,22 +437,34 @@ TEST_F(CarryonProgramTest, WrittenPackageDownloadsAndCleansUp) {
                                                "Living Room_Panelcraft.bin"}));
   EXPECT_FALSE(fs::exists(remote / linkwell::LW_REMOTE_BINARY));
 
-  // Download: the dialog starts with the keyboard in the distributor's
-  // field; Tab passes the comments, Help and About.
-  x.GiveKeyboard(dialog);
-  Keys(WXK_TAB, 4);
-  Keys(WXK_SPACE);
+  PressDownload(dialog, kTabsToDownloadAtStart);
   EXPECT_EQ(TakeMessageBox(), STR_CARRYON_DONE);
-  const std::string received = cytest::ReadAll(remote / linkwell::LW_REMOTE_BINARY);
-  EXPECT_EQ(received.size(), 70000u);
-  EXPECT_TRUE(received == std::string(70000, 'k')) << "the remote holds other bytes";
+  ExpectReceived(std::string(70000, 'k'));
 
-  // Exit. Download gave up the keyboard while it was greyed, so Tab starts
-  // again at the distributor's field and passes five controls to Exit.
-  ASSERT_TRUE(x.IsOnScreen(dialog));
-  x.GiveKeyboard(dialog);
-  Keys(WXK_TAB, 6);
-  Keys(WXK_SPACE);
+  PressExit(dialog);
+  EXPECT_EQ(WaitForExit(), 0) << Errors();
+  EXPECT_EQ(Files(), std::vector<std::string>{"Living Room.exe"});
+}
+
+// A download that the remote refuses: the library's text in a box, nothing
+// received, and Download pressed again goes through.
+TEST_F(CarryonProgramTest, RefusedDownloadShowsItsTextAndMayBeRepeated) {
+  const fs::path package = LivingRoom(std::string(3000, 'r'));
+  cytest::WriteAll(remote / linkwell::LW_FAULT_FILE, "Transfer=-24,1\n");
+  ASSERT_GT(Start(package), 0);
+  const unsigned long dialog = WaitForWindow(CARRYON_DIALOG_CAPTION);
+  ASSERT_NE(dialog, 0u) << "the downloader shows no dialog: " << Errors();
+
+  PressDownload(dialog, kTabsToDownloadAtStart);
+  EXPECT_EQ(TakeMessageBox(), GetDownloadErrorText(-24));
+  EXPECT_FALSE(fs::exists(remote / linkwell::LW_REMOTE_BINARY));
+  EXPECT_EQ(waitpid(running, nullptr, WNOHANG), 0) << "the downloader ended after the failure";
+
+  PressDownload(dialog, kTabsToDownloadAfterADownload);
+  EXPECT_EQ(TakeMessageBox(), STR_CARRYON_DONE);
+  ExpectReceived(std::string(3000, 'r'));
+
+  PressExit(dialog);
   EXPECT_EQ(WaitForExit(), 0) << Errors();
   EXPECT_EQ(Files(), std::vector<std::string>{"Living Room.exe"});
 }

@@ -160,4 +160,10 @@ std::string CDisplay::ClipboardText(int milliseconds) {
   return text;
 }
 
+void CDisplay::ClearClipboard() {
+  Display* d = D(m_display);
+  XSetSelectionOwner(d, XInternAtom(d, "CLIPBOARD", False), None, CurrentTime);
+  XSync(d, False);
+}
+
 }  // namespace xtop

@@ -38,6 +38,9 @@ class CDisplay {
   // from its owner); empty when nobody owns it or it gave no answer within
   // `milliseconds`.
   std::string ClipboardText(int milliseconds = 3000);
+  // Leaves the clipboard without an owner, so that an old text cannot be
+  // taken for a new one.
+  void ClearClipboard();
 
  private:
   void* m_display = nullptr;
