@@ -178,7 +178,8 @@ class CarryonAboutTest : public CarryonDlgTest {
     ASSERT_TRUE(seen.seen) << "no about box opened";
     EXPECT_TRUE(seen.modal);
     EXPECT_EQ(seen.title, "About Veltrin Configuration File Downloader ");
-    EXPECT_EQ(seen.texts, std::vector<wxString>{"Veltrin Kelvora Plus Configuration File Downloader"});
+    EXPECT_EQ(seen.texts,
+              std::vector<wxString>{"Veltrin Kelvora Plus Configuration File Downloader"});
     EXPECT_TRUE(seen.picture) << "the program's icon";
     EXPECT_TRUE(seen.okButton);
     EXPECT_TRUE(seen.closedByOk);
@@ -206,7 +207,8 @@ TEST_F(CarryonAboutTest, OpensFromTheWindowsContextMenu) {
   RightClickAt(wxPoint(2, 2));
   WaitFor(watch);
   EXPECT_EQ(popups, 1);
-  EXPECT_EQ(entries, std::vector<wxString>{"&About Veltrin Kelvora Plus Configuration File Downloader."});
+  EXPECT_EQ(entries,
+            std::vector<wxString>{"&About Veltrin Kelvora Plus Configuration File Downloader."});
   ExpectTheAboutBox(watch.seen);
 
   // The keyboard's way to the same menu: Shift+F10 on a focused button
@@ -304,7 +306,8 @@ class CarryonProgramTest : public ::testing::Test {
     char* argv[] = {file.data(), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
     pid_t pid = -1;
     const int rc = posix_spawn(&pid, file.c_str(), &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -312,8 +315,9 @@ class CarryonProgramTest : public ::testing::Test {
     return running;
   }
   // The program's exit code once it ends; -1 when it still runs after
-  // `milliseconds` (it is then ended).
+  // `milliseconds` (the test's end then ends it).
   int WaitForExit(int milliseconds = 20000) {
+    if (running <= 0) return -1;
     int status = 0;
     for (int waited = 0; waited < milliseconds; waited += 10) {
       if (waitpid(running, &status, WNOHANG) == running) {
@@ -516,7 +520,8 @@ class CarryonSecondStartTest : public CarryonProgramTest,
     root = name;
     dir = root;
     if (GetParam()) {
-      dir = root / "a home folder deep enough" / "that the socket of the downloader" / "cannot lie in it";
+      dir = root / "a home folder deep enough" / "that the socket of the downloader" /
+            "cannot lie in it";
       ASSERT_TRUE(fs::create_directories(dir));
       ASSERT_GT((dir / (std::string(".") + CARRYON_APP_NAME + ".socket")).string().size(), 108u);
     }
@@ -530,8 +535,7 @@ class CarryonSecondStartTest : public CarryonProgramTest,
   pid_t Spawn(const fs::path& program, const fs::path& errors) {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e)
-      if (!std::string(*e).starts_with("HOME="))
-        env.emplace_back(*e);
+      if (!std::string(*e).starts_with("HOME=")) env.emplace_back(*e);
     env.push_back("HOME=" + dir.string());
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
@@ -540,7 +544,8 @@ class CarryonSecondStartTest : public CarryonProgramTest,
     char* argv[] = {file.data(), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
     pid_t pid = -1;
     const int rc = posix_spawn(&pid, file.c_str(), &actions, nullptr, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);

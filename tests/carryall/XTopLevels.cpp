@@ -130,8 +130,7 @@ std::string CDisplay::ClipboardText(int milliseconds) {
   const Atom clipboard = XInternAtom(d, "CLIPBOARD", False);
   const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
   const Atom into = XInternAtom(d, "KP_XTOP_CLIPBOARD", False);
-  const Window receiver =
-      XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+  const Window receiver = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
   std::string text;
   XConvertSelection(d, clipboard, utf8, into, receiver, CurrentTime);
   XFlush(d);
