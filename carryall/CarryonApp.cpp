@@ -5,8 +5,6 @@
 #include <unistd.h>
 #include <wx/wx.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -25,18 +23,7 @@ std::filesystem::path OwnPath() {
   return std::string(buf.data(), static_cast<std::size_t>(n));
 }
 
-// Unattended runs (KP_CARRYON_AUTORUN set) press Download by themselves and
-// write their messages to standard error instead of showing boxes.
-bool Unattended() {
-  const char* v = std::getenv("KP_CARRYON_AUTORUN");
-  return v && *v && std::string(v) != "0";
-}
-
 void Tell(const std::string& text, bool isError) {
-  if (Unattended()) {
-    std::fprintf(stderr, "%s: %s\n", isError ? "error" : "info", text.c_str());
-    return;
-  }
   wxMessageBox(wxString::FromUTF8(text), CARRYON_APP_NAME,
                wxOK | (isError ? wxICON_ERROR : wxICON_INFORMATION));
 }
@@ -81,21 +68,13 @@ class CCarryonApp : public wxApp {
       Tell(STR_CARRYON_BAD_LIBRARY, true);
     } else {
       CCarryonDlg dlg(nullptr, m_package, m_files.configurationPath.string(), m_library);
-      dlg.SetMessageFn(&Tell);
       instance.Serve([&dlg] {
         if (dlg.IsIconized()) dlg.Iconize(false);
         dlg.Show(true);
         dlg.Raise();
       });
-      if (Unattended()) {
-        dlg.SetCloseAfterDownload(true);
-        dlg.CallAfter([&dlg] {
-          wxCommandEvent click(wxEVT_BUTTON, IDC_CARRYON_DOWNLOAD);
-          dlg.GetEventHandler()->ProcessEvent(click);
-        });
-      }
       dlg.ShowModal();
-      code = (Unattended() && dlg.GetLastResult() != 0) ? 2 : 0;
+      code = 0;
     }
     UnbindDownloadLibrary(m_library);
     RemoveExtractedFiles(m_files);

@@ -207,7 +207,6 @@ void CCarryonDlg::OnDownloadEnd(wxCommandEvent& event) {
   m_status->Wrap(560);
   SetBusy(false);
   Layout();
-  if (m_closeAfterDownload) EndModal(wxID_CANCEL);
 }
 
 void CCarryonDlg::OnClose(wxCloseEvent& event) {

@@ -40,8 +40,6 @@ class CCarryonDlg : public wxDialog {
               const tagDownloadLibrary& library);
 
   void SetMessageFn(MessageFn fn) { m_message = std::move(fn); }
-  // Closes the dialog by itself once a download has ended.
-  void SetCloseAfterDownload(bool close) { m_closeAfterDownload = close; }
   // The result of the last download (0 success), or 1 before any ended.
   int GetLastResult() const { return m_lastResult; }
 
@@ -66,7 +64,6 @@ class CCarryonDlg : public wxDialog {
   tagDownloadLibrary m_library;
   MessageFn m_message;
   bool m_busy = false;
-  bool m_closeAfterDownload = false;
   int m_lastResult = 1;
 
   wxButton* m_download = nullptr;

@@ -10,7 +10,9 @@
 #include <wx/uiaction.h>
 #include <wx/wx.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 #include "CarryallTestUtil.h"
@@ -176,7 +178,8 @@ class CarryonAboutTest : public CarryonDlgTest {
     ASSERT_TRUE(seen.seen) << "no about box opened";
     EXPECT_TRUE(seen.modal);
     EXPECT_EQ(seen.title, "About Veltrin Configuration File Downloader ");
-    EXPECT_EQ(seen.texts, std::vector<wxString>{"Veltrin Kelvora Plus Configuration File Downloader"});
+    EXPECT_EQ(seen.texts,
+              std::vector<wxString>{"Veltrin Kelvora Plus Configuration File Downloader"});
     EXPECT_TRUE(seen.picture) << "the program's icon";
     EXPECT_TRUE(seen.okButton);
     EXPECT_TRUE(seen.closedByOk);
@@ -204,7 +207,8 @@ TEST_F(CarryonAboutTest, OpensFromTheWindowsContextMenu) {
   RightClickAt(wxPoint(2, 2));
   WaitFor(watch);
   EXPECT_EQ(popups, 1);
-  EXPECT_EQ(entries, std::vector<wxString>{"&About Veltrin Kelvora Plus Configuration File Downloader."});
+  EXPECT_EQ(entries,
+            std::vector<wxString>{"&About Veltrin Kelvora Plus Configuration File Downloader."});
   ExpectTheAboutBox(watch.seen);
 
   // The keyboard's way to the same menu: Shift+F10 on a focused button
@@ -271,11 +275,15 @@ TEST_F(CarryonAboutTest, OpensWhileADownloadRuns) {
   EXPECT_TRUE(dlg->DownloadButton()->IsEnabled());
 }
 
-// Packages run as programs, unattended.
+// Packages run as programs of their own, started as the user starts them
+// and driven as the user drives them: their windows found on the display,
+// keys typed into them, the text of a message box taken from it by copying
+// it to the clipboard, and the box closed with its OK button's key.
 class CarryonProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!g_wxReady) GTEST_SKIP() << "no X display (run under xvfb-run)";
+    ASSERT_TRUE(x.IsOpen());
     remote = cytest::ConfigureRemote("program_remote");
     dir = cytest::TestHome() /
           ("programs_" +
@@ -283,39 +291,185 @@ class CarryonProgramTest : public ::testing::Test {
     fs::remove_all(dir);
     fs::create_directories(dir);
   }
-  int Run(const fs::path& program, std::string& errorOutput) {
-    const fs::path err = cytest::TestHome() / "program_stderr.txt";
-    const std::string cmd =
-        "KP_CARRYON_AUTORUN=1 '" + program.string() + "' 2> '" + err.string() + "'";
-    const int status = std::system(cmd.c_str());
-    errorOutput = cytest::ReadAll(err);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  void TearDown() override {
+    if (running > 0) {
+      int status = 0;
+      kill(running, SIGKILL);
+      waitpid(running, &status, 0);
+    }
+  }
+  // Starts a program; its standard error goes to a file beside the test's
+  // folders, so that a failure can show it.
+  pid_t Start(const fs::path& program) {
+    errors = cytest::TestHome() / "program_stderr.txt";
+    std::string file = program.string();
+    char* argv[] = {file.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, file.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    running = rc == 0 ? pid : -1;
+    return running;
+  }
+  // The program's exit code once it ends; -1 when it still runs after
+  // `milliseconds` (the test's end then ends it).
+  int WaitForExit(int milliseconds = 20000) {
+    if (running <= 0) return -1;
+    int status = 0;
+    for (int waited = 0; waited < milliseconds; waited += 10) {
+      if (waitpid(running, &status, WNOHANG) == running) {
+        running = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      wxMilliSleep(10);
+    }
+    return -1;
+  }
+  // The running program's window of that title once it is on the screen;
+  // 0 when none shows within `milliseconds`.
+  unsigned long WaitForWindow(const std::string& title, int milliseconds = 30000) {
+    for (int waited = 0; waited < milliseconds; waited += 20) {
+      if (const unsigned long w = x.FindShown(running, title)) {
+        wxMilliSleep(200);  // let the program draw it and settle its focus
+        return w;
+      }
+      wxMilliSleep(20);
+    }
+    return 0;
+  }
+  bool WaitGone(unsigned long window, int milliseconds = 10000) {
+    for (int waited = 0; waited < milliseconds; waited += 20) {
+      if (!x.IsOnScreen(window)) return true;
+      wxMilliSleep(20);
+    }
+    return false;
+  }
+  static void Keys(int code, int count = 1, int modifiers = wxMOD_NONE) {
+    wxUIActionSimulator sim;
+    for (int i = 0; i < count; ++i) {
+      sim.Char(code, modifiers);
+      wxMilliSleep(50);
+    }
+  }
+  // The message box that the program shows now: its text, copied from it
+  // (Shift+Tab from its OK button to the selectable text, Ctrl+C); then it
+  // is closed with Tab back to OK and Return. Empty when no box shows.
+  // `during` runs while the box is on the screen.
+  std::string TakeMessageBox(const std::function<void()>& during = {}) {
+    const unsigned long box = WaitForWindow(CARRYON_APP_NAME);
+    if (!box) return {};
+    if (during) during();
+    x.ClearClipboard();
+    x.GiveKeyboard(box);
+    Keys(WXK_TAB, 1, wxMOD_SHIFT);
+    Keys('c', 1, wxMOD_CONTROL);
+    std::string text;
+    for (int i = 0; i < 50 && text.empty(); ++i) {
+      text = x.ClipboardText(200);
+      if (text.empty()) wxMilliSleep(50);
+    }
+    Keys(WXK_TAB);
+    Keys(WXK_RETURN);
+    EXPECT_TRUE(WaitGone(box)) << "the box stays on the screen after its OK";
+    return text;
   }
   std::vector<std::string> Files() const {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
     return names;
   }
-  fs::path remote, dir;
+  std::string Errors() const { return cytest::ReadAll(errors); }
+
+  // The package "Living Room.exe" in the test's folder, written by the
+  // editor's writer with this configuration.
+  fs::path LivingRoom(const std::string& configuration) {
+    cytest::WriteAll(dir / "default.bin", configuration);
+    tagCarryallParams params;
+    params.templatePath = CARRYON_EXE;
+    params.libraryPath = CARRYALL_LIB;
+    params.binaryPath = dir / "default.bin";
+    params.packagePath = (dir / "Living Room.exe").string();
+    params.secondText = "Dealer";
+    params.firstText = "Comments";
+    std::string error;
+    EXPECT_TRUE(WritePackage(params, error)) << error;
+    fs::remove(dir / "default.bin");
+    return dir / "Living Room.exe";
+  }
+  // The dialog's keyboard order: the distributor's field, the comments,
+  // Help, About, Download, Exit. It starts in the distributor's field; after
+  // a download it starts before it, as Download gave the keyboard up while
+  // it was greyed.
+  static constexpr int kTabsToDownloadAtStart = 4;
+  static constexpr int kTabsToDownloadAfterADownload = 5;
+  void PressDownload(unsigned long dialog, int tabs) {
+    x.GiveKeyboard(dialog);
+    Keys(WXK_TAB, tabs);
+    Keys(WXK_SPACE);
+  }
+  // Exit, after a download.
+  void PressExit(unsigned long dialog) {
+    ASSERT_TRUE(x.IsOnScreen(dialog));
+    x.GiveKeyboard(dialog);
+    Keys(WXK_TAB, kTabsToDownloadAfterADownload + 1);
+    Keys(WXK_SPACE);
+  }
+  // What the remote holds: exactly these bytes.
+  void ExpectReceived(const std::string& bytes) {
+    const std::string received = cytest::ReadAll(remote / linkwell::LW_REMOTE_BINARY);
+    EXPECT_EQ(received.size(), bytes.size());
+    EXPECT_TRUE(received == bytes) << "the remote holds other bytes";
+  }
+
+  xtop::CDisplay x;
+  fs::path remote, dir, errors;
+  pid_t running = -1;
 };
 
 TEST_F(CarryonProgramTest, WrittenPackageDownloadsAndCleansUp) {
-  cytest::WriteAll(dir / "default.bin", std::string(70000, 'k'));
-  tagCarryallParams params;
-  params.templatePath = CARRYON_EXE;
-  params.libraryPath = CARRYALL_LIB;
-  params.binaryPath = dir / "default.bin";
-  params.packagePath = (dir / "Living Room.exe").string();
-  params.secondText = "Dealer";
-  params.firstText = "Comments";
-  std::string error;
-  ASSERT_TRUE(WritePackage(params, error)) << error;
-  fs::remove(dir / "default.bin");
+  const fs::path package = LivingRoom(std::string(70000, 'k'));
+  ASSERT_GT(Start(package), 0);
+  const unsigned long dialog = WaitForWindow(CARRYON_DIALOG_CAPTION);
+  ASSERT_NE(dialog, 0u) << "the downloader shows no dialog: " << Errors();
+  // While the dialog runs, the library and the configuration lie beside
+  // the package.
+  EXPECT_EQ(Files(), (std::vector<std::string>{"Living Room.exe", "Living Room_Carryall.dll",
+                                               "Living Room_Panelcraft.bin"}));
+  EXPECT_FALSE(fs::exists(remote / linkwell::LW_REMOTE_BINARY));
 
-  std::string output;
-  EXPECT_EQ(Run(dir / "Living Room.exe", output), 0) << output;
-  EXPECT_NE(output.find(STR_CARRYON_DONE), std::string::npos) << output;
-  EXPECT_EQ(cytest::ReadAll(remote / linkwell::LW_REMOTE_BINARY), std::string(70000, 'k'));
+  PressDownload(dialog, kTabsToDownloadAtStart);
+  EXPECT_EQ(TakeMessageBox(), STR_CARRYON_DONE);
+  ExpectReceived(std::string(70000, 'k'));
+
+  PressExit(dialog);
+  EXPECT_EQ(WaitForExit(), 0) << Errors();
+  EXPECT_EQ(Files(), std::vector<std::string>{"Living Room.exe"});
+}
+
+// A download that the remote refuses: the library's text in a box, nothing
+// received, and Download pressed again goes through.
+TEST_F(CarryonProgramTest, RefusedDownloadShowsItsTextAndMayBeRepeated) {
+  const fs::path package = LivingRoom(std::string(3000, 'r'));
+  cytest::WriteAll(remote / linkwell::LW_FAULT_FILE, "Transfer=-24,1\n");
+  ASSERT_GT(Start(package), 0);
+  const unsigned long dialog = WaitForWindow(CARRYON_DIALOG_CAPTION);
+  ASSERT_NE(dialog, 0u) << "the downloader shows no dialog: " << Errors();
+
+  PressDownload(dialog, kTabsToDownloadAtStart);
+  EXPECT_EQ(TakeMessageBox(), GetDownloadErrorText(-24));
+  EXPECT_FALSE(fs::exists(remote / linkwell::LW_REMOTE_BINARY));
+  EXPECT_EQ(waitpid(running, nullptr, WNOHANG), 0) << "the downloader ended after the failure";
+
+  PressDownload(dialog, kTabsToDownloadAfterADownload);
+  EXPECT_EQ(TakeMessageBox(), STR_CARRYON_DONE);
+  ExpectReceived(std::string(3000, 'r'));
+
+  PressExit(dialog);
+  EXPECT_EQ(WaitForExit(), 0) << Errors();
   EXPECT_EQ(Files(), std::vector<std::string>{"Living Room.exe"});
 }
 
@@ -338,9 +492,15 @@ TEST_F(CarryonProgramTest, BadPackagesEndWithTheirMessageAndLeaveNothing) {
     const fs::path pkg = dir / "pkg.exe";
     cytest::WriteAll(pkg, c.bytes);
     fs::permissions(pkg, fs::perms::owner_all);
-    std::string output;
-    EXPECT_EQ(Run(pkg, output), 1);
-    EXPECT_NE(output.find(c.message), std::string::npos) << output;
+    ASSERT_GT(Start(pkg), 0);
+    // The box is the program's only window (no dialog behind it), and
+    // nothing was unpacked before it.
+    const std::string text = TakeMessageBox([&] {
+      EXPECT_EQ(x.Find(running, CARRYON_DIALOG_CAPTION), 0u);
+      EXPECT_EQ(Files(), std::vector<std::string>{"pkg.exe"});
+    });
+    EXPECT_EQ(text, c.message) << Errors();
+    EXPECT_EQ(WaitForExit(), 1) << Errors();
     EXPECT_EQ(Files(), std::vector<std::string>{"pkg.exe"});
     EXPECT_FALSE(fs::exists(remote / linkwell::LW_REMOTE_BINARY));
   }
@@ -360,7 +520,8 @@ class CarryonSecondStartTest : public CarryonProgramTest,
     root = name;
     dir = root;
     if (GetParam()) {
-      dir = root / "a home folder deep enough" / "that the socket of the downloader" / "cannot lie in it";
+      dir = root / "a home folder deep enough" / "that the socket of the downloader" /
+            "cannot lie in it";
       ASSERT_TRUE(fs::create_directories(dir));
       ASSERT_GT((dir / (std::string(".") + CARRYON_APP_NAME + ".socket")).string().size(), 108u);
     }
@@ -374,8 +535,7 @@ class CarryonSecondStartTest : public CarryonProgramTest,
   pid_t Spawn(const fs::path& program, const fs::path& errors) {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e)
-      if (!std::string(*e).starts_with("HOME=") && !std::string(*e).starts_with("KP_CARRYON_AUTORUN="))
-        env.emplace_back(*e);
+      if (!std::string(*e).starts_with("HOME=")) env.emplace_back(*e);
     env.push_back("HOME=" + dir.string());
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
@@ -384,7 +544,8 @@ class CarryonSecondStartTest : public CarryonProgramTest,
     char* argv[] = {file.data(), nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
     pid_t pid = -1;
     const int rc = posix_spawn(&pid, file.c_str(), &actions, nullptr, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);

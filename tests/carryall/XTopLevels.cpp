@@ -4,6 +4,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace xtop {
@@ -65,6 +67,14 @@ unsigned long CDisplay::Find(long pid, const std::string& title) {
   return 0;
 }
 
+unsigned long CDisplay::FindShown(long pid, const std::string& title) {
+  Display* d = D(m_display);
+  XSync(d, False);
+  for (Window w : TopLevels(d))
+    if (PidOf(d, w) == pid && TitleOf(d, w) == title && IsOnScreen(w)) return w;
+  return 0;
+}
+
 bool CDisplay::IsOnScreen(unsigned long window) {
   XWindowAttributes a{};
   XSync(D(m_display), False);
@@ -98,6 +108,61 @@ bool CDisplay::IsAbove(unsigned long upper, unsigned long lower) {
     ++i;
   }
   return atUpper >= 0 && atLower >= 0 && atUpper > atLower;
+}
+
+void CDisplay::GiveKeyboard(unsigned long window) {
+  Display* d = D(m_display);
+  XRaiseWindow(d, window);
+  XSetInputFocus(d, window, RevertToParent, CurrentTime);
+  XWindowAttributes a{};
+  if (XGetWindowAttributes(d, window, &a)) {
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(d, window, DefaultRootWindow(d), a.width / 2, a.height / 2, &x, &y,
+                          &child);
+    XWarpPointer(d, None, DefaultRootWindow(d), 0, 0, 0, 0, x, y);
+  }
+  XSync(d, False);
+}
+
+std::string CDisplay::ClipboardText(int milliseconds) {
+  Display* d = D(m_display);
+  const Atom clipboard = XInternAtom(d, "CLIPBOARD", False);
+  const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+  const Atom into = XInternAtom(d, "KP_XTOP_CLIPBOARD", False);
+  const Window receiver = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+  std::string text;
+  XConvertSelection(d, clipboard, utf8, into, receiver, CurrentTime);
+  XFlush(d);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  XEvent event{};
+  bool answered = false;
+  while (!answered && std::chrono::steady_clock::now() < until) {
+    if (XCheckTypedWindowEvent(d, receiver, SelectionNotify, &event))
+      answered = true;
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (answered && event.xselection.property == into) {
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, left = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, receiver, into, 0, 1 << 20, True, AnyPropertyType, &type, &format,
+                           &items, &left, &data) == Success &&
+        data && format == 8)
+      text.assign(reinterpret_cast<const char*>(data), items);
+    if (data) XFree(data);
+  }
+  XDestroyWindow(d, receiver);
+  XSync(d, False);
+  return text;
+}
+
+void CDisplay::ClearClipboard() {
+  Display* d = D(m_display);
+  XSetSelectionOwner(d, XInternAtom(d, "CLIPBOARD", False), None, CurrentTime);
+  XSync(d, False);
 }
 
 }  // namespace xtop

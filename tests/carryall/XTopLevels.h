@@ -1,7 +1,8 @@
 // Other programs' top-level windows on the test's X display, seen and moved
 // the way a window manager does: found by process and title, taken off the
-// screen as an iconify does, and compared in the stacking order. The
-// display has no window manager, so these are the X server's own answers.
+// screen as an iconify does, compared in the stacking order and given the
+// keyboard as a click on them would. The display has no window manager, so
+// these are the X server's own answers.
 #pragma once
 
 #include <string>
@@ -20,6 +21,8 @@ class CDisplay {
   // The top-level window of process `pid` with the title `title`; 0 when
   // there is none.
   unsigned long Find(long pid, const std::string& title);
+  // The same, among the windows on the screen only.
+  unsigned long FindShown(long pid, const std::string& title);
   // True when the window is mapped and all its ancestors too.
   bool IsOnScreen(unsigned long window);
   // Takes the window off the screen as a window manager's iconify does.
@@ -28,6 +31,16 @@ class CDisplay {
   unsigned long MakeCover(int width, int height);
   // True when `upper` lies above `lower` among the root's children.
   bool IsAbove(unsigned long upper, unsigned long lower);
+  // Brings the window up and gives it the keyboard, as a window manager
+  // does when the window is clicked; the pointer rests over its middle.
+  void GiveKeyboard(unsigned long window);
+  // The text on the clipboard (the CLIPBOARD selection, asked for as UTF-8
+  // from its owner); empty when nobody owns it or it gave no answer within
+  // `milliseconds`.
+  std::string ClipboardText(int milliseconds = 3000);
+  // Leaves the clipboard without an owner, so that an old text cannot be
+  // taken for a new one.
+  void ClearClipboard();
 
  private:
   void* m_display = nullptr;
