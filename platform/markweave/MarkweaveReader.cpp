@@ -1062,7 +1062,7 @@ bool CReader::Run(Node root) {
 }  // namespace
 
 bool ReadConfiguration(const std::string& path, IXmlDataManager* manager, int major,
-                       std::string& error) {
+                       std::string& error, CXmlTree* parsed) {
   if (!manager) {
     error = "No configuration to read into";
     return false;
@@ -1072,8 +1072,9 @@ bool ReadConfiguration(const std::string& path, IXmlDataManager* manager, int ma
     error = "Cannot open " + path;
     return false;
   }
-  CXmlTree tree;
-  if (!tree.Parse(path, error)) return false;
+  CXmlTree own;
+  CXmlTree& tree = parsed ? *parsed : own;
+  if (!parsed && !tree.Parse(path, error)) return false;
   Node root = tree.Root();
   if (!Is(root, "ConfigurationFile")) {
     error = "The root element of " + path + " is not \"ConfigurationFile\"";

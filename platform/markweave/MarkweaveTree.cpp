@@ -5,6 +5,7 @@
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -219,9 +220,92 @@ const CXmlNode* CXmlTree::Root() const {
 }
 
 bool CXmlTree::Parse(const std::string& path, std::string& error) {
-  Clear();
   std::error_code ec;
   const auto size = std::filesystem::file_size(path, ec);
+  return Parse(path, ec ? 0 : size,
+               [&path](xmlParserCtxtPtr ctxt, int options) {
+                 return xmlCtxtReadFile(ctxt, path.c_str(), nullptr, options);
+               },
+               error);
+}
+
+namespace {
+
+// The source as libxml2 reads it: the first bytes are held back until
+// they show "<?xml"; anything else ends the read with an error.
+struct CSourceReader {
+  const CXmlTree::ByteSource& source;
+  char head[5] = {};
+  int headSize = 0;
+  int headServed = 0;
+  bool checked = false;
+  bool failed = false;
+  bool ended = false;  // the source said 0
+
+  static constexpr char kStart[5] = {'<', '?', 'x', 'm', 'l'};
+
+  int Read(char* buffer, int size) {
+    if (failed) return -1;
+    if (!checked) {
+      while (headSize < 5) {
+        const int n = source(head + headSize, 5 - headSize);
+        if (n <= 0 || n > 5 - headSize) return Fail();
+        headSize += n;
+      }
+      if (std::memcmp(head, kStart, 5) != 0) return Fail();
+      checked = true;
+    }
+    if (headServed < headSize) {
+      const int n = std::min(size, headSize - headServed);
+      std::memcpy(buffer, head + headServed, static_cast<std::size_t>(n));
+      headServed += n;
+      return n;
+    }
+    const int n = source(buffer, size);
+    if (n < 0 || n > size) return Fail();
+    if (n == 0) ended = true;
+    return n;
+  }
+  int Fail() {
+    failed = true;
+    return -1;
+  }
+  static int OnRead(void* context, char* buffer, int size) {
+    try {
+      return static_cast<CSourceReader*>(context)->Read(buffer, size);
+    } catch (...) {  // nothing is thrown through libxml2
+      return static_cast<CSourceReader*>(context)->Fail();
+    }
+  }
+  static int OnClose(void*) { return 0; }
+};
+
+}  // namespace
+
+bool CXmlTree::Parse(const std::string& path, std::uint64_t sizeHint, const ByteSource& source,
+                     std::string& error) {
+  CSourceReader reader{source};
+  const bool ok = Parse(path, sizeHint,
+                        [&](xmlParserCtxtPtr ctxt, int options) {
+                          return xmlCtxtReadIO(ctxt, &CSourceReader::OnRead,
+                                               &CSourceReader::OnClose, &reader, path.c_str(),
+                                               nullptr, options);
+                        },
+                        error);
+  // libxml2 takes a failed read for the end of the input: a document whose
+  // source failed after its last element would look complete.
+  if (ok && (reader.failed || !reader.ended)) {
+    Clear();
+    error = "Cannot read " + path;
+    return false;
+  }
+  return ok;
+}
+
+bool CXmlTree::Parse(const std::string& path, std::uint64_t size,
+                     const std::function<_xmlDoc*(_xmlParserCtxt*, int options)>& read,
+                     std::string& error) {
+  Clear();
   xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
   if (!ctxt || !ctxt->sax) {
     if (ctxt) xmlFreeParserCtxt(ctxt);
@@ -232,7 +316,7 @@ bool CXmlTree::Parse(const std::string& path, std::string& error) {
   try {
     // About one element per twenty bytes in a written configuration; only
     // a first guess, so a refused reservation is no failure.
-    if (!ec) {
+    if (size > 0) {
       try {
         m_nodes.reserve(static_cast<std::size_t>(size / 20) + 16);
         m_text.reserve(static_cast<std::size_t>(size / 8) + 16);
@@ -267,9 +351,8 @@ bool CXmlTree::Parse(const std::string& path, std::string& error) {
   // No network, no entity substitution, no DTD loading; libxml2's default
   // limits (nesting depth) stay on. NOBLANKS makes libxml2 report the blank
   // runs it judges ignorable apart from the text.
-  xmlDocPtr doc = xmlCtxtReadFile(ctxt, path.c_str(), nullptr,
-                                  XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_COMPACT |
-                                      XML_PARSE_NOWARNING | XML_PARSE_NOERROR);
+  xmlDocPtr doc = read(ctxt, XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_COMPACT |
+                                XML_PARSE_NOWARNING | XML_PARSE_NOERROR);
   if (doc) xmlFreeDoc(doc);  // none is built; kept for safety
   const bool wellFormed = ctxt->wellFormed != 0;
   ctxt->node = nullptr;

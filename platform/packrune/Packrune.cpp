@@ -322,7 +322,7 @@ bool ZOvArchive::Open(const fs::path& archive) {
   return true;
 }
 
-bool ZOvArchive::ExtractAll(const fs::path& folder) {
+bool ZOvArchive::ExtractAll(const fs::path& folder, const ZOvEntryTap* tap) {
   m_lastError.clear();
   m_folderFault = false;
   if (!m_zip) return Fail("No archive is open");
@@ -410,6 +410,8 @@ bool ZOvArchive::ExtractAll(const fs::path& folder) {
       return refuseFolder("Cannot write " + target.string() + ": " + std::strerror(code));
     }
     undo.AddFile(tmp);
+    const bool tapped = tap && e.path == tap->entry;
+    if (tapped && tap->begin) tap->begin(e.declared);
     std::string why;
     bool folderFault = false;
     std::uint64_t entryWritten = 0;
@@ -438,6 +440,7 @@ bool ZOvArchive::ExtractAll(const fs::path& folder) {
         break;
       }
       written += got;
+      if (tapped && tap->bytes) tap->bytes(buffer.data(), static_cast<std::size_t>(n));
       if (std::fwrite(buffer.data(), 1, static_cast<std::size_t>(n), out) !=
           static_cast<std::size_t>(n)) {
         why = "Cannot write " + target.string() + ": " + std::strerror(errno);

@@ -4,6 +4,8 @@
 // it only calls through this interface.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 class IXmlDataManager;
@@ -14,6 +16,20 @@ class CXmlParser {
   // Builds the whole configuration through the manager before it returns;
   // false when the file cannot be read or does not fit the version.
   virtual bool Read(const std::string& path, IXmlDataManager* manager) = 0;
+  // Fills the buffer with up to `size` next bytes of a file and returns
+  // their count: 0 at its end, -1 when it cannot be read.
+  using ByteSource = std::function<int(char* buffer, int size)>;
+  // Parses the file at `path` from its bytes as they arrive, while the file
+  // is still being written (unpacked from an archive), so that the next
+  // Read of that same path can build from this parse. Only a parse that
+  // succeeds, of a source that ended at 0, is kept; Read parses the file
+  // itself in every other case, and a parser that prepares nothing (the
+  // default) always does. `sizeHint` is the expected length of the file.
+  virtual void Prepare(const std::string& path, std::uint64_t sizeHint, const ByteSource& source) {
+    (void)path;
+    (void)sizeHint;
+    (void)source;
+  }
   // Writes what the getters deliver; the generator text may be null.
   virtual bool Write(const std::string& path, IXmlDataManager* manager, const char* generator) = 0;
   // Whether Write forces the file to the disk before it replaces the old
