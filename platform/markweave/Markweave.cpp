@@ -19,17 +19,19 @@ class CMarkweaveParser : public CXmlParser {
     if (prepared && path != m_preparedPath) prepared.reset();
     return ReadConfiguration(path, manager, m_major, m_error, prepared.get());
   }
-  void Prepare(const std::string& path, std::uint64_t sizeHint,
+  bool Prepare(const std::string& path, std::uint64_t sizeHint,
                const ByteSource& source) override {
     m_prepared.reset();
     try {
       auto tree = std::make_unique<CXmlTree>();
       std::string error;
-      if (!tree->Parse(path, sizeHint, source, error)) return;
+      if (!tree->Parse(path, sizeHint, source, error)) return false;
       m_preparedPath = path;
       m_prepared = std::move(tree);
+      return true;
     } catch (const std::exception&) {
       m_prepared.reset();  // the read parses the file
+      return false;
     }
   }
   bool Write(const std::string& path, IXmlDataManager* manager, const char* generator) override {

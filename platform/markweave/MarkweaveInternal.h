@@ -9,7 +9,7 @@
 namespace markweave {
 class CXmlTree;
 // Reads the file at `path`; `parsed`, when given, is that file's tree,
-// parsed ahead from its bytes, and the file is not parsed again.
+// parsed ahead from its bytes, and the file is not looked at again.
 bool ReadConfiguration(const std::string& path, IXmlDataManager* manager, int major,
                        std::string& error, CXmlTree* parsed = nullptr);
 bool WriteConfiguration(const std::string& path, IXmlDataManager* manager, const char* generator,

@@ -1067,8 +1067,9 @@ bool ReadConfiguration(const std::string& path, IXmlDataManager* manager, int ma
     error = "No configuration to read into";
     return false;
   }
+  // A tree parsed ahead stands for the file, which need not be there now.
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) {
+  if (!parsed && !std::filesystem::is_regular_file(path, ec)) {
     error = "Cannot open " + path;
     return false;
   }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -368,6 +369,13 @@ bool ZOvArchive::ExtractAll(const fs::path& folder, const ZOvEntryTap* tap) {
     return Fail("The archive " + archive + " unpacks too large: its entries declare " +
                 std::to_string(declaredTotal) + " bytes, the limit is " +
                 std::to_string(m_unpackLimit));
+
+  // The tapped entry may go first, so that its reader need not wait for
+  // the others; every other entry keeps its place.
+  if (tap && tap->first)
+    std::stable_partition(entries.begin(), entries.end(), [&](const Entry& e) {
+      return !e.isFolder && e.path == tap->entry;
+    });
 
   CUnpackUndo undo;
   std::error_code ec;

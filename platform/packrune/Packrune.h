@@ -41,6 +41,9 @@ struct ZOvEntryTap {
   std::function<void(std::uint64_t declared)> begin;
   // The next piece of it, in order.
   std::function<void(const char* data, std::size_t size)> bytes;
+  // True: the entry is unpacked before all others. Which fault a damaged
+  // archive reports first may then differ from an unpack in archive order.
+  bool first = false;
 };
 
 // An archive opened once for reading: the comment is read when it opens and

@@ -385,15 +385,20 @@ class CUnpackChannel {
 };
 
 // Unpacks the archive into the staging folder. With a parser, a worker
-// unpacks while this thread parses the configuration from the bytes as
-// they come (CXmlParser::Prepare); the result is the unpack's either way.
-bool Unpack(ZOvArchive& archive, const fs::path& staging, CXmlParser* parser) {
+// unpacks, the configuration first, while this thread parses the
+// configuration from its bytes as they come (CXmlParser::Prepare); `parsed`
+// tells whether that parse is kept for the read. A failed unpack left
+// nothing behind: it is done again in archive order, so that the fault
+// reported is the one an unpack in that order meets.
+bool Unpack(ZOvArchive& archive, const fs::path& staging, CXmlParser* parser, bool& parsed) {
+  parsed = false;
   if (!parser) return archive.ExtractAll(staging);
   CUnpackChannel channel;
   ZOvEntryTap tap;
   tap.entry = PROJECT_XML_NAME;
   tap.begin = [&](std::uint64_t declared) { channel.Begin(declared); };
   tap.bytes = [&](const char* data, std::size_t size) { channel.Bytes(data, size); };
+  tap.first = true;
   bool unpacked = false;
   std::exception_ptr thrown;
   std::thread worker;
@@ -409,11 +414,12 @@ bool Unpack(ZOvArchive& archive, const fs::path& staging, CXmlParser* parser) {
   } catch (const std::system_error&) {
     return archive.ExtractAll(staging);  // no thread to be had: one after the other
   }
+  bool prepared = false;
   std::uint64_t declared = 0;
   try {
     if (channel.WaitForEntry(declared))
-      parser->Prepare((staging / PROJECT_XML_NAME).string(), declared,
-                      [&](char* buffer, int size) { return channel.Read(buffer, size); });
+      prepared = parser->Prepare((staging / PROJECT_XML_NAME).string(), declared,
+                                 [&](char* buffer, int size) { return channel.Read(buffer, size); });
   } catch (...) {
     channel.Stop();
     worker.join();
@@ -422,16 +428,47 @@ bool Unpack(ZOvArchive& archive, const fs::path& staging, CXmlParser* parser) {
   channel.Stop();
   worker.join();
   if (thrown) std::rethrow_exception(thrown);
-  return unpacked;
+  if (!unpacked) return archive.ExtractAll(staging);
+  parsed = prepared;
+  return true;
 }
+
+// Removes one file on a thread of its own while the configuration is built,
+// so that the removal of a large file, which can take long on a busy disk,
+// does not wait for the build. Waited for before the staging folder is
+// emptied; a file it could not remove is left to the emptying.
+class CFileRemoval {
+ public:
+  CFileRemoval() = default;
+  CFileRemoval(const CFileRemoval&) = delete;
+  CFileRemoval& operator=(const CFileRemoval&) = delete;
+  ~CFileRemoval() { Wait(); }
+  void Start(const fs::path& file) {
+    try {
+      m_thread = std::thread([file] {
+        std::error_code ec;
+        fs::remove(file, ec);
+      });
+    } catch (const std::system_error&) {
+      // No thread: the emptying removes it.
+    }
+  }
+  void Wait() {
+    if (m_thread.joinable()) m_thread.join();
+  }
+
+ private:
+  std::thread m_thread;
+};
 
 // Builds or merges the unpacked XML; the staging folder is emptied after.
 int Build(CDataManager& model, CXmlParser& parser, const fs::path& staging, EProjectRead how,
           const tagProjectRun& run, const char* method, const char* buildLog,
-          tagProjectError& error) {
+          tagProjectError& error, CFileRemoval* removal = nullptr) {
   const bool ok = how == EProjectRead::MERGE
                       ? model.Merge(&parser, staging.string(), PROJECT_XML_NAME)
                       : model.Load(&parser, staging.string(), PROJECT_XML_NAME);
+  if (removal) removal->Wait();
   // A cancelled build is not a failure: no error box follows it. A merge
   // cannot be cancelled.
   if (how == EProjectRead::LOAD && (model.GetFlag() || Cancelled(run))) {
@@ -554,7 +591,8 @@ int CProjectFile::Read(CDataManager& model, CProjectSource& source, EProjectRead
   // archive is unpacked; refused below, where a missing parser always was.
   std::unique_ptr<CXmlParser> parser =
       factory ? factory(source.GetMajor(), source.GetMinor()) : nullptr;
-  if (!Unpack(source.GetArchive(), staging, parser.get())) {
+  bool parsed = false;
+  if (!Unpack(source.GetArchive(), staging, parser.get(), parsed)) {
     // Its description was sound: either the folder could not take the
     // entries, or what follows the description is damaged (overwritten, or
     // entries that would leave the folder).
@@ -582,7 +620,10 @@ int CProjectFile::Read(CDataManager& model, CProjectSource& source, EProjectRead
     error.detail = StrFormat("Wrong XML version %d.%d", source.GetMajor(), source.GetMinor());
     return Fail(staging, t.method, t.parserLog);
   }
-  return Build(model, *parser, staging, how, run, t.method, t.buildLog, error);
+  // The read builds from the parse made during the unpack: the file can go.
+  CFileRemoval removal;
+  if (parsed) removal.Start(staging / PROJECT_XML_NAME);
+  return Build(model, *parser, staging, how, run, t.method, t.buildLog, error, &removal);
 }
 
 int CProjectFile::ImportLegacy(CDataManager& model, const LegacyConverter& convert,

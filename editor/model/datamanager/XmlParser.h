@@ -20,15 +20,17 @@ class CXmlParser {
   // their count: 0 at its end, -1 when it cannot be read.
   using ByteSource = std::function<int(char* buffer, int size)>;
   // Parses the file at `path` from its bytes as they arrive, while the file
-  // is still being written (unpacked from an archive), so that the next
-  // Read of that same path can build from this parse. Only a parse that
-  // succeeds, of a source that ended at 0, is kept; Read parses the file
-  // itself in every other case, and a parser that prepares nothing (the
-  // default) always does. `sizeHint` is the expected length of the file.
-  virtual void Prepare(const std::string& path, std::uint64_t sizeHint, const ByteSource& source) {
+  // is still being unpacked, so that the next Read of that same path builds
+  // from this parse; that Read does not look at the file again, which may
+  // then be gone. True when the parse is kept: only one that succeeded, of
+  // a source that ended at 0. A parser that prepares nothing (the default)
+  // returns false, and so does one that failed: Read then reads the file.
+  // `sizeHint` is the expected length of the file.
+  virtual bool Prepare(const std::string& path, std::uint64_t sizeHint, const ByteSource& source) {
     (void)path;
     (void)sizeHint;
     (void)source;
+    return false;
   }
   // Writes what the getters deliver; the generator text may be null.
   virtual bool Write(const std::string& path, IXmlDataManager* manager, const char* generator) = 0;
