@@ -321,8 +321,11 @@ bool CXmlTree::Parse(const std::string& path, std::string& error) {
 
 namespace {
 
-// The source as libxml2 reads it: the first bytes are held back until
-// they show "<?xml"; anything else ends the read with an error.
+// The source as libxml2 reads it. Every read is filled as a read of a file
+// is, in full unless the end comes first, whatever pieces the source hands
+// over: where libxml2's buffer ends decides how it splits text and judges
+// blanks, so only the same reads give the same tree as the file. The first
+// bytes must show "<?xml"; anything else ends the read with an error.
 struct CSourceReader {
   const CXmlTree::ByteSource& source;
   char head[5] = {};
@@ -345,16 +348,20 @@ struct CSourceReader {
       if (std::memcmp(head, kStart, 5) != 0) return Fail();
       checked = true;
     }
+    if (size <= 0) return 0;
+    int got = 0;
     if (headServed < headSize) {
-      const int n = std::min(size, headSize - headServed);
-      std::memcpy(buffer, head + headServed, static_cast<std::size_t>(n));
-      headServed += n;
-      return n;
+      got = std::min(size, headSize - headServed);
+      std::memcpy(buffer, head + headServed, static_cast<std::size_t>(got));
+      headServed += got;
     }
-    const int n = source(buffer, size);
-    if (n < 0 || n > size) return Fail();
-    if (n == 0) ended = true;
-    return n;
+    while (got < size && !ended) {
+      const int n = source(buffer + got, size - got);
+      if (n < 0 || n > size - got) return Fail();
+      if (n == 0) ended = true;
+      got += n;
+    }
+    return got;
   }
   int Fail() {
     failed = true;
