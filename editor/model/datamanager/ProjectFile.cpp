@@ -310,27 +310,35 @@ class CUnpackChannel {
     if (++m_entries == 1) m_declared = declared;
     m_changed.notify_all();
   }
-  void Bytes(const char* data, std::size_t size) {
+  // Never throws into the unpack: a piece that cannot be queued makes the
+  // reader fail instead.
+  void Bytes(const char* data, std::size_t size) noexcept {
     std::unique_lock lock(m_mutex);
-    if (m_entries != 1) return;  // a second entry of the name: its reader fails at the end
+    // A second entry of the name: its reader fails at the end.
+    if (m_entries != 1 || m_broken) return;
     m_room.wait(lock, [&] { return m_stopped || m_pieces.size() < kMaxPieces; });
     if (m_stopped) return;
-    std::vector<char> piece;
-    if (!m_spare.empty()) {
-      piece = std::move(m_spare.back());
-      m_spare.pop_back();
+    try {
+      std::vector<char> piece;
+      if (!m_spare.empty()) {
+        piece = std::move(m_spare.back());
+        m_spare.pop_back();
+      }
+      lock.unlock();
+      piece.assign(data, data + size);
+      lock.lock();
+      if (m_stopped) return;
+      m_pieces.push_back(std::move(piece));
+    } catch (const std::exception&) {
+      if (!lock.owns_lock()) lock.lock();
+      m_broken = true;
     }
-    lock.unlock();
-    piece.assign(data, data + size);
-    lock.lock();
-    if (m_stopped) return;
-    m_pieces.push_back(std::move(piece));
     m_changed.notify_all();
   }
   void Finish(bool unpacked) {
     std::lock_guard lock(m_mutex);
     m_finished = true;
-    m_sound = unpacked && m_entries == 1;
+    m_sound = unpacked && m_entries == 1 && !m_broken;
     m_changed.notify_all();
   }
 
@@ -378,7 +386,7 @@ class CUnpackChannel {
   std::vector<std::vector<char>> m_spare;  // emptied pieces, for reuse
   int m_entries = 0;
   std::uint64_t m_declared = 0;
-  bool m_finished = false, m_sound = false, m_stopped = false;
+  bool m_finished = false, m_sound = false, m_stopped = false, m_broken = false;
   // The reader's own: the piece it reads from.
   std::vector<char> m_current;
   std::size_t m_offset = 0;
