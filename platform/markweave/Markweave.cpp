@@ -19,8 +19,7 @@ class CMarkweaveParser : public CXmlParser {
     if (prepared && path != m_preparedPath) prepared.reset();
     return ReadConfiguration(path, manager, m_major, m_error, prepared.get());
   }
-  bool Prepare(const std::string& path, std::uint64_t sizeHint,
-               const ByteSource& source) override {
+  bool Prepare(const std::string& path, std::uint64_t sizeHint, const ByteSource& source) override {
     m_prepared.reset();
     try {
       auto tree = std::make_unique<CXmlTree>();

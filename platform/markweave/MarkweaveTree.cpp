@@ -8,13 +8,13 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <mutex>
-#include <system_error>
-#include <thread>
 #include <cstring>
 #include <exception>
 #include <filesystem>
 #include <limits>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace markweave {
 
@@ -312,11 +312,12 @@ const CXmlNode* CXmlTree::Root() const {
 bool CXmlTree::Parse(const std::string& path, std::string& error) {
   std::error_code ec;
   const auto size = std::filesystem::file_size(path, ec);
-  return Parse(path, ec ? 0 : size,
-               [&path](xmlParserCtxtPtr ctxt, int options) {
-                 return xmlCtxtReadFile(ctxt, path.c_str(), nullptr, options);
-               },
-               error);
+  return Parse(
+      path, ec ? 0 : size,
+      [&path](xmlParserCtxtPtr ctxt, int options) {
+        return xmlCtxtReadFile(ctxt, path.c_str(), nullptr, options);
+      },
+      error);
 }
 
 namespace {
@@ -382,13 +383,13 @@ struct CSourceReader {
 bool CXmlTree::Parse(const std::string& path, std::uint64_t sizeHint, const ByteSource& source,
                      std::string& error) {
   CSourceReader reader{source};
-  const bool ok = Parse(path, sizeHint,
-                        [&](xmlParserCtxtPtr ctxt, int options) {
-                          return xmlCtxtReadIO(ctxt, &CSourceReader::OnRead,
-                                               &CSourceReader::OnClose, &reader, path.c_str(),
-                                               nullptr, options);
-                        },
-                        error);
+  const bool ok = Parse(
+      path, sizeHint,
+      [&](xmlParserCtxtPtr ctxt, int options) {
+        return xmlCtxtReadIO(ctxt, &CSourceReader::OnRead, &CSourceReader::OnClose, &reader,
+                             path.c_str(), nullptr, options);
+      },
+      error);
   // libxml2 takes a failed read for the end of the input: a document whose
   // source failed after its last element would look complete.
   if (ok && (reader.failed || !reader.ended)) {
@@ -452,7 +453,7 @@ bool CXmlTree::Parse(const std::string& path, std::uint64_t size,
   // limits (nesting depth) stay on. NOBLANKS makes libxml2 report the blank
   // runs it judges ignorable apart from the text.
   xmlDocPtr doc = read(ctxt, XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_COMPACT |
-                                XML_PARSE_NOWARNING | XML_PARSE_NOERROR);
+                                 XML_PARSE_NOWARNING | XML_PARSE_NOERROR);
   if (doc) xmlFreeDoc(doc);  // none is built; kept for safety
   prefaulter.Stop();
   builder.prefaulter = nullptr;

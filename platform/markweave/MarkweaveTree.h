@@ -85,8 +85,7 @@ class CXmlTree {
   void Clear();
   // Both parses: `read` runs libxml2 over the parser context.
   bool Parse(const std::string& path, std::uint64_t sizeHint,
-             const std::function<_xmlDoc*(_xmlParserCtxt*, int options)>& read,
-             std::string& error);
+             const std::function<_xmlDoc*(_xmlParserCtxt*, int options)>& read, std::string& error);
 
   // Both are filled once, front to back, and may be a hundred megabytes:
   // they are mapped in huge pages.

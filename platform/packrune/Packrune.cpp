@@ -373,9 +373,8 @@ bool ZOvArchive::ExtractAll(const fs::path& folder, const ZOvEntryTap* tap) {
   // The tapped entry may go first, so that its reader need not wait for
   // the others; every other entry keeps its place.
   if (tap && tap->first)
-    std::stable_partition(entries.begin(), entries.end(), [&](const Entry& e) {
-      return !e.isFolder && e.path == tap->entry;
-    });
+    std::stable_partition(entries.begin(), entries.end(),
+                          [&](const Entry& e) { return !e.isFolder && e.path == tap->entry; });
 
   CUnpackUndo undo;
   std::error_code ec;

@@ -426,8 +426,9 @@ bool Unpack(ZOvArchive& archive, const fs::path& staging, CXmlParser* parser, bo
   std::uint64_t declared = 0;
   try {
     if (channel.WaitForEntry(declared))
-      prepared = parser->Prepare((staging / PROJECT_XML_NAME).string(), declared,
-                                 [&](char* buffer, int size) { return channel.Read(buffer, size); });
+      prepared =
+          parser->Prepare((staging / PROJECT_XML_NAME).string(), declared,
+                          [&](char* buffer, int size) { return channel.Read(buffer, size); });
   } catch (...) {
     channel.Stop();
     worker.join();

@@ -100,8 +100,7 @@ CXmlTree::ByteSource PiecesOf(const std::string& bytes) {
   auto at = std::make_shared<std::size_t>(0);
   auto piece = std::make_shared<std::size_t>(1);
   return [&bytes, at, piece](char* buffer, int size) {
-    const std::size_t n =
-        std::min({static_cast<std::size_t>(size), *piece, bytes.size() - *at});
+    const std::size_t n = std::min({static_cast<std::size_t>(size), *piece, bytes.size() - *at});
     std::memcpy(buffer, bytes.data() + *at, n);
     *at += n;
     *piece = *piece * 7 % 8191 + 1;
@@ -275,16 +274,16 @@ TEST(MarkweaveTree, ASourceThatFailsIsRefused) {
     std::size_t at = 0;
     CXmlTree tree;
     std::string error;
-    const bool ok = tree.Parse("failing.xml", doc.size(),
-                               [&](char* buffer, int size) {
-                                 if (at >= failAt) return -1;
-                                 const std::size_t n =
-                                     std::min(static_cast<std::size_t>(size), failAt - at);
-                                 std::memcpy(buffer, doc.data() + at, n);
-                                 at += n;
-                                 return static_cast<int>(n);
-                               },
-                               error);
+    const bool ok = tree.Parse(
+        "failing.xml", doc.size(),
+        [&](char* buffer, int size) {
+          if (at >= failAt) return -1;
+          const std::size_t n = std::min(static_cast<std::size_t>(size), failAt - at);
+          std::memcpy(buffer, doc.data() + at, n);
+          at += n;
+          return static_cast<int>(n);
+        },
+        error);
     EXPECT_FALSE(ok) << failAt;
     EXPECT_FALSE(error.empty()) << failAt;
     EXPECT_EQ(tree.Root(), nullptr) << failAt;

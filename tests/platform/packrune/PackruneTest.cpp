@@ -543,7 +543,8 @@ TEST_F(PackruneTest, ATapSeesItsEntryAsItIsUnpacked) {
                                                 "PanelCraft.xml"}));
   }
 
-  WriteEntries(archive, {{"PanelCraft.xml", "<one/>", false}, {"./PanelCraft.xml", "<two/>", false}},
+  WriteEntries(archive,
+               {{"PanelCraft.xml", "<one/>", false}, {"./PanelCraft.xml", "<two/>", false}},
                kComment);
   for (bool first : {false, true}) {
     const fs::path out = dir_ / (first ? "twice_first" : "twice");

@@ -237,7 +237,8 @@ TEST_F(ProjectFiles, AnOpenReadsTheConfigurationAsItsUnpackedFileReads) {
   const fs::path saved = TestHome() / "parsed.jvf";
   std::string error;
   auto writer = Parser41();
-  ASSERT_TRUE(project.Save(model, writer.get(), saved, staging, "Kelvora Plus 1.0.9.0", true, error))
+  ASSERT_TRUE(
+      project.Save(model, writer.get(), saved, staging, "Kelvora Plus 1.0.9.0", true, error))
       << error;
   const fs::path unpacked = Folder("parsed_unpacked");
   std::string comment;
