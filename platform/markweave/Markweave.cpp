@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include "MarkweaveInternal.h"
+#include "MarkweaveTree.h"
 
 namespace markweave {
 namespace {
@@ -13,7 +14,24 @@ class CMarkweaveParser : public CXmlParser {
   CMarkweaveParser(int major, bool canWrite) : m_major(major), m_canWrite(canWrite) {}
   bool Read(const std::string& path, IXmlDataManager* manager) override {
     m_error.clear();
-    return ReadConfiguration(path, manager, m_major, m_error);
+    // A tree prepared for this path serves one read.
+    std::unique_ptr<CXmlTree> prepared = std::move(m_prepared);
+    if (prepared && path != m_preparedPath) prepared.reset();
+    return ReadConfiguration(path, manager, m_major, m_error, prepared.get());
+  }
+  bool Prepare(const std::string& path, std::uint64_t sizeHint, const ByteSource& source) override {
+    m_prepared.reset();
+    try {
+      auto tree = std::make_unique<CXmlTree>();
+      std::string error;
+      if (!tree->Parse(path, sizeHint, source, error)) return false;
+      m_preparedPath = path;
+      m_prepared = std::move(tree);
+      return true;
+    } catch (const std::exception&) {
+      m_prepared.reset();  // the read parses the file
+      return false;
+    }
   }
   bool Write(const std::string& path, IXmlDataManager* manager, const char* generator) override {
     m_error.clear();
@@ -29,6 +47,8 @@ class CMarkweaveParser : public CXmlParser {
   int m_major;
   bool m_canWrite;
   std::string m_error;
+  std::unique_ptr<CXmlTree> m_prepared;
+  std::string m_preparedPath;
 };
 
 struct SystemObjectWord {

@@ -7,8 +7,11 @@
 #include "model/datamanager/IXml.h"
 
 namespace markweave {
+class CXmlTree;
+// Reads the file at `path`; `parsed`, when given, is that file's tree,
+// parsed ahead from its bytes, and the file is not looked at again.
 bool ReadConfiguration(const std::string& path, IXmlDataManager* manager, int major,
-                       std::string& error);
+                       std::string& error, CXmlTree* parsed = nullptr);
 bool WriteConfiguration(const std::string& path, IXmlDataManager* manager, const char* generator,
                         std::string& error, bool flushToDisk = true);
 // The compiler's system-object names for the model's system objects.

@@ -632,7 +632,8 @@ void CReader::ReadAction(Node n) {
         IXmlIrCodeAction* a = m_dm->AddIrCodeAction(id);
         if (!a) continue;
         auto extra = EditorData(k);
-        a->SetIrType(extra.count("IrType") ? Dec(extra["IrType"]) : db ? IRCODE_DB : IRCODE_IR);
+        const Node irType = extra["IrType"];
+        a->SetIrType(irType ? Dec(irType) : db ? IRCODE_DB : IRCODE_IR);
         for (Node c : Children(k)) {
           if (Is(c, "Duration")) a->SetDuration(Duration(c));
           if (Is(c, "PROTECTED")) a->SetProtected(true);
@@ -648,17 +649,18 @@ void CReader::ReadAction(Node n) {
         // would only log the model's warning about names on a plain code.
         auto name = [&](const char* tag, std::string (IXmlIrCodeAction::*get)(),
                         void (IXmlIrCodeAction::*set)(std::string)) {
-          if (!extra.count(tag)) return;
-          std::string text = Bytes(extra[tag]);
+          const Node value = extra[tag];
+          if (!value) return;
+          std::string text = Bytes(value);
           if (!text.empty() || !(a->*get)().empty()) (a->*set)(std::move(text));
         };
         name("Brand", &IXmlIrCodeAction::GetBrand, &IXmlIrCodeAction::SetBrand);
         name("Device", &IXmlIrCodeAction::GetDevice, &IXmlIrCodeAction::SetDevice);
         name("Model", &IXmlIrCodeAction::GetModel, &IXmlIrCodeAction::SetModel);
         name("Function", &IXmlIrCodeAction::GetFunction, &IXmlIrCodeAction::SetFunction);
-        if (extra.count("ProtectedCode")) a->SetProtectedCode(Bytes(extra["ProtectedCode"]));
-        if (extra.count("ReservedA")) a->SetReservedA(Dec(extra["ReservedA"]));
-        if (extra.count("ReservedB")) a->SetReservedB(Dec(extra["ReservedB"]));
+        if (const Node v = extra["ProtectedCode"]) a->SetProtectedCode(Bytes(v));
+        if (const Node v = extra["ReservedA"]) a->SetReservedA(Dec(v));
+        if (const Node v = extra["ReservedB"]) a->SetReservedB(Dec(v));
       }
     } else if (Is(t, "JUMPALIAS") || Is(t, "KEYALIAS") || Is(t, "BUTTONALIAS")) {
       IXmlAliasAction* a = m_dm->AddAliasAction(id);
@@ -1033,6 +1035,14 @@ void CReader::ReadRoot(Node n) {
 bool CReader::Run(Node root) {
   m_root = root;
   if (!Check()) return false;
+  tagXmlCounts counts;
+  counts.devices = static_cast<int>(All("Modules", "MODULE").size());
+  counts.pages = static_cast<int>(All("Pages", "PAGE").size());
+  counts.items = static_cast<int>(All("Items", "ITEM").size());
+  counts.keys = static_cast<int>(All("Keys", "KEY").size());
+  counts.actionLists = static_cast<int>(All("ActionLists", "ACTIONLIST").size());
+  counts.actions = static_cast<int>(All("Actions", "ACTION").size());
+  m_dm->ExpectCounts(counts);
   const std::vector<Node>& strings = All("Strings", "STRING");
   m_strings.reserve(strings.size());
   for (Node s : strings)
@@ -1045,9 +1055,13 @@ bool CReader::Run(Node root) {
   m_dm->SetStatus(20, "Reading");
   for (Node n : All("Actions", "ACTION")) ReadAction(n);
   for (Node n : All("ActionLists", "ACTIONLIST"))
-    if (IXmlActionList* l = m_dm->AddActionList(IdOf(n)))
+    if (IXmlActionList* l = m_dm->AddActionList(IdOf(n))) {
+      int count = 0;
+      for (Node c : Children(n)) count += Is(c, "Action") ? 1 : 0;
+      l->ExpectActions(count);
       for (Node c : Children(n))
         if (Is(c, "Action")) l->AddAction(IdOf(c));
+    }
   m_dm->SetStatus(40, "Reading");
   for (Node n : All("Items", "ITEM")) ReadItem(n);
   m_dm->SetStatus(70, "Reading");
@@ -1062,18 +1076,20 @@ bool CReader::Run(Node root) {
 }  // namespace
 
 bool ReadConfiguration(const std::string& path, IXmlDataManager* manager, int major,
-                       std::string& error) {
+                       std::string& error, CXmlTree* parsed) {
   if (!manager) {
     error = "No configuration to read into";
     return false;
   }
+  // A tree parsed ahead stands for the file, which need not be there now.
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) {
+  if (!parsed && !std::filesystem::is_regular_file(path, ec)) {
     error = "Cannot open " + path;
     return false;
   }
-  CXmlTree tree;
-  if (!tree.Parse(path, error)) return false;
+  CXmlTree own;
+  CXmlTree& tree = parsed ? *parsed : own;
+  if (!parsed && !tree.Parse(path, error)) return false;
   Node root = tree.Root();
   if (!Is(root, "ConfigurationFile")) {
     error = "The root element of " + path + " is not \"ConfigurationFile\"";

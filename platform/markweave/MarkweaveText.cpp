@@ -59,7 +59,14 @@ std::string UnescapeText(std::string_view text) {
 
 std::string Cp1252ToUtf8(std::string_view bytes) { return codepage::ToUtf8(bytes); }
 
-std::string Utf8ToCp1252(std::string_view utf8) { return codepage::FromUtf8(utf8, '?').bytes; }
+std::string Utf8ToCp1252(std::string_view utf8) {
+  // Plain ASCII (nearly every text of a configuration) is the same bytes in
+  // both.
+  bool ascii = true;
+  for (char c : utf8) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (ascii) return std::string(utf8);
+  return codepage::FromUtf8(utf8, '?').bytes;
+}
 
 namespace {
 constexpr int kWifiMinutes[] = {0, 15, 30, 60, 120, 240, 480, 720, 1440};

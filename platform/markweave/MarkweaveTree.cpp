@@ -4,11 +4,17 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
+#include <sys/mman.h>
 
+#include <algorithm>
+#include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <filesystem>
 #include <limits>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 namespace markweave {
 
@@ -28,6 +34,79 @@ xmlNode MakeKind(xmlElementType type) {
 xmlNode g_textKind = MakeKind(XML_TEXT_NODE);
 xmlNode g_cdataKind = MakeKind(XML_CDATA_SECTION_NODE);
 xmlNode g_otherKind = MakeKind(XML_ELEMENT_NODE);
+
+// Faults the node array in ahead of the parse, on a thread of its own. On a
+// virtual machine the first touch of a fresh huge page costs milliseconds
+// (the page is cleared, and the host backs it), and the parse would wait
+// for each one. The thread asks the kernel to populate the pages a little
+// ahead of the last node written (it never touches them itself), and stops
+// for good before the array could move.
+class CPrefaulter {
+ public:
+  CPrefaulter(void* base, std::size_t bytes) : m_base(static_cast<char*>(base)), m_bytes(bytes) {
+#if defined(MADV_POPULATE_WRITE)
+    if (KP_LARGEMEM_CHECKED_HEAP || bytes < 4 * kChunk) return;
+    try {
+      m_thread = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+      // The parse faults its pages itself.
+    }
+#endif
+  }
+  CPrefaulter(const CPrefaulter&) = delete;
+  CPrefaulter& operator=(const CPrefaulter&) = delete;
+  ~CPrefaulter() { Stop(); }
+
+  // The parse has written this many bytes of the array.
+  void Progress(std::size_t written) {
+    if (written < m_nextReport) return;
+    m_nextReport = written + kChunk;
+    std::lock_guard lock(m_mutex);
+    m_written = written;
+    m_wake.notify_one();
+  }
+  void Stop() {
+    if (!m_thread.joinable()) return;
+    {
+      std::lock_guard lock(m_mutex);
+      m_stop = true;
+      m_wake.notify_one();
+    }
+    m_thread.join();
+  }
+
+ private:
+  static constexpr std::size_t kChunk = largemem::kHugePage;
+  static constexpr std::size_t kAhead = 8 * kChunk;
+
+  void Run() {
+#if defined(MADV_POPULATE_WRITE)
+    std::size_t done = 0;
+    std::unique_lock lock(m_mutex);
+    while (!m_stop && done < m_bytes) {
+      if (done >= m_written + kAhead) {
+        m_wake.wait(lock, [&] { return m_stop || done < m_written + kAhead; });
+        continue;
+      }
+      const std::size_t length = std::min(kChunk, m_bytes - done);
+      lock.unlock();
+      const bool ok = ::madvise(m_base + done, length, MADV_POPULATE_WRITE) == 0;
+      lock.lock();
+      if (!ok) return;  // an older kernel: the parse faults its pages
+      done += length;
+    }
+#endif
+  }
+
+  char* m_base;
+  std::size_t m_bytes;
+  std::size_t m_nextReport = 0;  // the parse's own
+  std::mutex m_mutex;
+  std::condition_variable m_wake;
+  std::size_t m_written = 0;
+  bool m_stop = false;
+  std::thread m_thread;
+};
 
 }  // namespace
 
@@ -57,6 +136,7 @@ struct CTreeBuilder {
 
   xmlParserCtxtPtr ctxt;
   CXmlTree& tree;
+  CPrefaulter* prefaulter = nullptr;
   std::vector<Open> open;  // [0] stands for the document
   std::size_t depth = 1;
   bool doctype = false;
@@ -72,6 +152,14 @@ struct CTreeBuilder {
   void Stop(std::string why) {
     if (failure.empty()) failure = std::move(why);
     xmlStopParser(ctxt);
+  }
+
+  // The array is about to move: the prefaulter stops first.
+  void BeforeGrowth() {
+    if (prefaulter && tree.m_nodes.size() == tree.m_nodes.capacity()) {
+      prefaulter->Stop();
+      prefaulter = nullptr;
+    }
   }
 
   // The element now open, as libxml2's blank test reads it (null at the
@@ -90,8 +178,10 @@ struct CTreeBuilder {
     if (nbAttributes > 0)
       id = IdFromText(reinterpret_cast<const char*>(attributes[3]),
                       reinterpret_cast<const char*>(attributes[4]));
+    BeforeGrowth();
     tree.m_nodes.push_back(CXmlNode{reinterpret_cast<const char*>(localname), nullptr, 0,
                                     static_cast<std::uint32_t>(id), 0});
+    if (prefaulter) prefaulter->Progress(tree.m_nodes.size() * sizeof(CXmlNode));
     Open& parent = open[depth - 1];
     if (parent.lastChild != kNone)
       tree.m_nodes[parent.lastChild].next = index - parent.lastChild;
@@ -135,6 +225,7 @@ struct CTreeBuilder {
     } else {
       if (tree.m_nodes.size() >= kNone - 1) return Stop("it holds too many elements");
       const auto index = static_cast<std::uint32_t>(tree.m_nodes.size());
+      BeforeGrowth();
       tree.m_nodes.push_back(CXmlNode{nullptr, nullptr, 0, 0, 0});
       tree.m_nodes[o.lastChild].next = index - o.lastChild;
       o.lastChild = index;
@@ -219,9 +310,100 @@ const CXmlNode* CXmlTree::Root() const {
 }
 
 bool CXmlTree::Parse(const std::string& path, std::string& error) {
-  Clear();
   std::error_code ec;
   const auto size = std::filesystem::file_size(path, ec);
+  return Parse(
+      path, ec ? 0 : size,
+      [&path](xmlParserCtxtPtr ctxt, int options) {
+        return xmlCtxtReadFile(ctxt, path.c_str(), nullptr, options);
+      },
+      error);
+}
+
+namespace {
+
+// The source as libxml2 reads it. Every read is filled as a read of a file
+// is, in full unless the end comes first, whatever pieces the source hands
+// over: where libxml2's buffer ends decides how it splits text and judges
+// blanks, so only the same reads give the same tree as the file. The first
+// bytes must show "<?xml"; anything else ends the read with an error.
+struct CSourceReader {
+  const CXmlTree::ByteSource& source;
+  char head[5] = {};
+  int headSize = 0;
+  int headServed = 0;
+  bool checked = false;
+  bool failed = false;
+  bool ended = false;  // the source said 0
+
+  static constexpr char kStart[5] = {'<', '?', 'x', 'm', 'l'};
+
+  int Read(char* buffer, int size) {
+    if (failed) return -1;
+    if (!checked) {
+      while (headSize < 5) {
+        const int n = source(head + headSize, 5 - headSize);
+        if (n <= 0 || n > 5 - headSize) return Fail();
+        headSize += n;
+      }
+      if (std::memcmp(head, kStart, 5) != 0) return Fail();
+      checked = true;
+    }
+    if (size <= 0) return 0;
+    int got = 0;
+    if (headServed < headSize) {
+      got = std::min(size, headSize - headServed);
+      std::memcpy(buffer, head + headServed, static_cast<std::size_t>(got));
+      headServed += got;
+    }
+    while (got < size && !ended) {
+      const int n = source(buffer + got, size - got);
+      if (n < 0 || n > size - got) return Fail();
+      if (n == 0) ended = true;
+      got += n;
+    }
+    return got;
+  }
+  int Fail() {
+    failed = true;
+    return -1;
+  }
+  static int OnRead(void* context, char* buffer, int size) {
+    try {
+      return static_cast<CSourceReader*>(context)->Read(buffer, size);
+    } catch (...) {  // nothing is thrown through libxml2
+      return static_cast<CSourceReader*>(context)->Fail();
+    }
+  }
+  static int OnClose(void*) { return 0; }
+};
+
+}  // namespace
+
+bool CXmlTree::Parse(const std::string& path, std::uint64_t sizeHint, const ByteSource& source,
+                     std::string& error) {
+  CSourceReader reader{source};
+  const bool ok = Parse(
+      path, sizeHint,
+      [&](xmlParserCtxtPtr ctxt, int options) {
+        return xmlCtxtReadIO(ctxt, &CSourceReader::OnRead, &CSourceReader::OnClose, &reader,
+                             path.c_str(), nullptr, options);
+      },
+      error);
+  // libxml2 takes a failed read for the end of the input: a document whose
+  // source failed after its last element would look complete.
+  if (ok && (reader.failed || !reader.ended)) {
+    Clear();
+    error = "Cannot read " + path;
+    return false;
+  }
+  return ok;
+}
+
+bool CXmlTree::Parse(const std::string& path, std::uint64_t size,
+                     const std::function<_xmlDoc*(_xmlParserCtxt*, int options)>& read,
+                     std::string& error) {
+  Clear();
   xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
   if (!ctxt || !ctxt->sax) {
     if (ctxt) xmlFreeParserCtxt(ctxt);
@@ -232,7 +414,7 @@ bool CXmlTree::Parse(const std::string& path, std::string& error) {
   try {
     // About one element per twenty bytes in a written configuration; only
     // a first guess, so a refused reservation is no failure.
-    if (!ec) {
+    if (size > 0) {
       try {
         m_nodes.reserve(static_cast<std::size_t>(size / 20) + 16);
         m_text.reserve(static_cast<std::size_t>(size / 8) + 16);
@@ -249,6 +431,9 @@ bool CXmlTree::Parse(const std::string& path, std::string& error) {
     error = "Out of memory";
     return false;
   }
+
+  CPrefaulter prefaulter(m_nodes.data(), m_nodes.capacity() * sizeof(CXmlNode));
+  builder.prefaulter = &prefaulter;
 
   xmlSAXHandler sax{};
   sax.initialized = XML_SAX2_MAGIC;
@@ -267,10 +452,11 @@ bool CXmlTree::Parse(const std::string& path, std::string& error) {
   // No network, no entity substitution, no DTD loading; libxml2's default
   // limits (nesting depth) stay on. NOBLANKS makes libxml2 report the blank
   // runs it judges ignorable apart from the text.
-  xmlDocPtr doc = xmlCtxtReadFile(ctxt, path.c_str(), nullptr,
-                                  XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_COMPACT |
-                                      XML_PARSE_NOWARNING | XML_PARSE_NOERROR);
+  xmlDocPtr doc = read(ctxt, XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_COMPACT |
+                                 XML_PARSE_NOWARNING | XML_PARSE_NOERROR);
   if (doc) xmlFreeDoc(doc);  // none is built; kept for safety
+  prefaulter.Stop();
+  builder.prefaulter = nullptr;
   const bool wellFormed = ctxt->wellFormed != 0;
   ctxt->node = nullptr;
   ctxt->_private = nullptr;

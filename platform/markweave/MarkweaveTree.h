@@ -21,12 +21,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "largemem/LargeAllocator.h"
 
 struct _xmlDict;
+struct _xmlDoc;
+struct _xmlParserCtxt;
 
 namespace markweave {
 
@@ -64,6 +67,14 @@ class CXmlTree {
   // ("Malformed XML in ...", "A document type declaration is not allowed
   // in ..."), and the tree is empty.
   bool Parse(const std::string& path, std::string& error);
+  // Parses the bytes of the file at `path` as the source delivers them (see
+  // CXmlParser::ByteSource), with `sizeHint` as its expected length. Only a
+  // document that starts "<?xml" is read this way: anything else (a text
+  // in another form, or one libxml2 would unpack when read from a file)
+  // fails at once, for the caller to parse the file itself.
+  using ByteSource = std::function<int(char* buffer, int size)>;
+  bool Parse(const std::string& path, std::uint64_t sizeHint, const ByteSource& source,
+             std::string& error);
 
   // The root element, or null before a successful parse.
   const CXmlNode* Root() const;
@@ -72,6 +83,9 @@ class CXmlTree {
  private:
   friend struct CTreeBuilder;
   void Clear();
+  // Both parses: `read` runs libxml2 over the parser context.
+  bool Parse(const std::string& path, std::uint64_t sizeHint,
+             const std::function<_xmlDoc*(_xmlParserCtxt*, int options)>& read, std::string& error);
 
   // Both are filled once, front to back, and may be a hundred megabytes:
   // they are mapped in huge pages.

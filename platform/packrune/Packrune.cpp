@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -322,7 +323,7 @@ bool ZOvArchive::Open(const fs::path& archive) {
   return true;
 }
 
-bool ZOvArchive::ExtractAll(const fs::path& folder) {
+bool ZOvArchive::ExtractAll(const fs::path& folder, const ZOvEntryTap* tap) {
   m_lastError.clear();
   m_folderFault = false;
   if (!m_zip) return Fail("No archive is open");
@@ -369,6 +370,12 @@ bool ZOvArchive::ExtractAll(const fs::path& folder) {
                 std::to_string(declaredTotal) + " bytes, the limit is " +
                 std::to_string(m_unpackLimit));
 
+  // The tapped entry may go first, so that its reader need not wait for
+  // the others; every other entry keeps its place.
+  if (tap && tap->first)
+    std::stable_partition(entries.begin(), entries.end(),
+                          [&](const Entry& e) { return !e.isFolder && e.path == tap->entry; });
+
   CUnpackUndo undo;
   std::error_code ec;
   if (!undo.CreateFolders(folder, ec) || !fs::is_directory(folder))
@@ -410,6 +417,8 @@ bool ZOvArchive::ExtractAll(const fs::path& folder) {
       return refuseFolder("Cannot write " + target.string() + ": " + std::strerror(code));
     }
     undo.AddFile(tmp);
+    const bool tapped = tap && e.path == tap->entry;
+    if (tapped && tap->begin) tap->begin(e.declared);
     std::string why;
     bool folderFault = false;
     std::uint64_t entryWritten = 0;
@@ -438,6 +447,7 @@ bool ZOvArchive::ExtractAll(const fs::path& folder) {
         break;
       }
       written += got;
+      if (tapped && tap->bytes) tap->bytes(buffer.data(), static_cast<std::size_t>(n));
       if (std::fwrite(buffer.data(), 1, static_cast<std::size_t>(n), out) !=
           static_cast<std::size_t>(n)) {
         why = "Cannot write " + target.string() + ": " + std::strerror(errno);

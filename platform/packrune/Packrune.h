@@ -19,14 +19,32 @@
 // it was.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 struct zip;
 
 // Unpack limit of a reader or an unzip that is not given one.
 inline constexpr std::uint64_t PACKRUNE_DEFAULT_UNPACK_LIMIT = 1ull << 30;  // 1 GiB
+
+// Sees one entry's bytes while ExtractAll unpacks it, so that a reader can
+// start on the entry before the whole archive is out. The bytes are not yet
+// checked: only a successful ExtractAll vouches for them.
+struct ZOvEntryTap {
+  // The entry's path relative to the target folder, as it is written there.
+  std::filesystem::path entry;
+  // An entry of that path (a file, not a folder) starts, with its declared
+  // size; an archive may hold the same name twice.
+  std::function<void(std::uint64_t declared)> begin;
+  // The next piece of it, in order.
+  std::function<void(const char* data, std::size_t size)> bytes;
+  // True: the entry is unpacked before all others. Which fault a damaged
+  // archive reports first may then differ from an unpack in archive order.
+  bool first = false;
+};
 
 // An archive opened once for reading: the comment is read when it opens and
 // the entries are unpacked later from the same open file, so a check of the
@@ -43,8 +61,9 @@ class ZOvArchive {
   bool IsOpen() const { return m_zip != nullptr; }
   const std::string& GetComment() const { return m_comment; }
   // Unpacks every entry under the folder (created when missing), with the
-  // entry name and size checks described above.
-  bool ExtractAll(const std::filesystem::path& folder);
+  // entry name and size checks described above. A tap sees its entry's
+  // bytes as they are unpacked.
+  bool ExtractAll(const std::filesystem::path& folder, const ZOvEntryTap* tap = nullptr);
   void Close();
 
   const std::string& GetLastError() const { return m_lastError; }

@@ -1055,6 +1055,19 @@ void CDataManager::Compact() {
   for (CExtenderElement* e : m_extenders) e->Compact();
 }
 
+void CDataManager::ExpectCounts(const tagXmlCounts& counts) {
+  // Most items are buttons; the other item tables stay small.
+  auto grow = [](auto& table, int more) {
+    if (more > 0) table.Reserve(static_cast<std::size_t>(table.GetCount()) + more);
+  };
+  grow(m_deviceTable, counts.devices);
+  grow(m_pageTable, counts.pages);
+  grow(m_buttonTable, counts.items);
+  grow(m_keyTable, counts.keys);
+  grow(m_actionListTable, counts.actionLists);
+  grow(m_actionTable, counts.actions);
+}
+
 void CDataManager::ClearTables() {
   m_extenderTable.RemoveAll();
   m_deviceTable.RemoveAll();

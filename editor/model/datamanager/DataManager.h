@@ -44,6 +44,7 @@ class CDataManager : public IXmlDataManager {
   CDataManager& operator=(const CDataManager&) = delete;
 
   // ---- IXmlDataManager ----
+  void ExpectCounts(const tagXmlCounts& counts) override;
   IXmlDevice* AddDevice(const int& xmlId) override;
   IXmlPage* AddPage(const int& xmlId) override;
   IXmlKey* AddKey(const int& xmlId) override;

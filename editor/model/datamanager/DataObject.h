@@ -133,6 +133,9 @@ class CHashTable {
     return out;
   }
   void RemoveAll() { m_map.clear(); }
+  // Room for `count` entries in all, so that a read does not grow the table
+  // step by step.
+  void Reserve(std::size_t count) { m_map.reserve(count); }
 
  private:
   std::unordered_map<int, T*> m_map;

@@ -69,8 +69,16 @@ struct tagIrDuration {
 };
 enum { IRDURATION_WHILEPRESSED = 0, IRDURATION_NRREPEATS = 1, IRDURATION_DURATION = 2 };
 
+// How many definitions of each kind a file holds, counted before the first
+// of them is added.
+struct tagXmlCounts {
+  int devices = 0, pages = 0, items = 0, keys = 0, actionLists = 0, actions = 0;
+};
+
 class IXmlDataManager {
  public:
+  // Told before the first Add of a read: a manager may size its tables.
+  virtual void ExpectCounts(const tagXmlCounts& counts) { (void)counts; }
   virtual IXmlDevice* AddDevice(const int& xmlId) = 0;
   virtual IXmlPage* AddPage(const int& xmlId) = 0;
   virtual IXmlKey* AddKey(const int& xmlId) = 0;
@@ -197,6 +205,8 @@ class IXmlExtender : public IXmlInterface {
 
 class IXmlActionList : public IXmlInterface {
  public:
+  // Told before the first AddAction: how many follow.
+  virtual void ExpectActions(int count) { (void)count; }
   virtual void AddAction(const int& xmlId) = 0;
   virtual int GetActionCount() = 0;
   virtual IXmlAction* GetAction(int index, IXmlAction** out) = 0;

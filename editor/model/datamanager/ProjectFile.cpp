@@ -1,7 +1,15 @@
 // Project files and the checks run on their archive comment.
 #include "ProjectFile.h"
 
+#include <algorithm>
+#include <condition_variable>
 #include <cstdio>
+#include <cstring>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "DataManager.h"
 #include "XmlParser.h"
@@ -288,13 +296,188 @@ int Fail(const fs::path& staging, const char* method, const std::string& log) {
   return PROJECT_FAILED;
 }
 
+// The configuration's bytes on their way from the unpacking worker to the
+// parse. Pieces queue up to a bound, so a parse that falls behind holds the
+// worker back rather than memory growing; once the reader stops, pieces are
+// dropped. The reader sees the end (0) only when the whole unpack succeeded
+// and the archive held the configuration once: only then are the bytes it
+// parsed those of the unpacked file. Otherwise its next read fails (-1).
+class CUnpackChannel {
+ public:
+  // Worker side.
+  void Begin(std::uint64_t declared) {
+    std::lock_guard lock(m_mutex);
+    if (++m_entries == 1) m_declared = declared;
+    m_changed.notify_all();
+  }
+  // Never throws into the unpack: a piece that cannot be queued makes the
+  // reader fail instead.
+  void Bytes(const char* data, std::size_t size) noexcept {
+    std::unique_lock lock(m_mutex);
+    // A second entry of the name: its reader fails at the end.
+    if (m_entries != 1 || m_broken) return;
+    m_room.wait(lock, [&] { return m_stopped || m_pieces.size() < kMaxPieces; });
+    if (m_stopped) return;
+    try {
+      std::vector<char> piece;
+      if (!m_spare.empty()) {
+        piece = std::move(m_spare.back());
+        m_spare.pop_back();
+      }
+      lock.unlock();
+      piece.assign(data, data + size);
+      lock.lock();
+      if (m_stopped) return;
+      m_pieces.push_back(std::move(piece));
+    } catch (const std::exception&) {
+      if (!lock.owns_lock()) lock.lock();
+      m_broken = true;
+    }
+    m_changed.notify_all();
+  }
+  void Finish(bool unpacked) {
+    std::lock_guard lock(m_mutex);
+    m_finished = true;
+    m_sound = unpacked && m_entries == 1 && !m_broken;
+    m_changed.notify_all();
+  }
+
+  // Reader side. True with the declared size once the configuration's
+  // entry starts; false when the unpack ended without one.
+  bool WaitForEntry(std::uint64_t& declared) {
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [&] { return m_entries > 0 || m_finished; });
+    declared = m_declared;
+    return m_entries > 0;
+  }
+  int Read(char* buffer, int size) {
+    if (size <= 0) return 0;
+    if (m_offset == m_current.size()) {
+      std::unique_lock lock(m_mutex);
+      if (!m_current.empty()) m_spare.push_back(std::move(m_current));
+      m_current.clear();
+      m_offset = 0;
+      m_changed.wait(lock, [&] { return !m_pieces.empty() || m_finished; });
+      if (m_pieces.empty()) return m_sound ? 0 : -1;
+      m_current = std::move(m_pieces.front());
+      m_pieces.pop_front();
+      m_room.notify_all();
+    }
+    const std::size_t n = std::min(static_cast<std::size_t>(size), m_current.size() - m_offset);
+    std::memcpy(buffer, m_current.data() + m_offset, n);
+    m_offset += n;
+    return static_cast<int>(n);
+  }
+  // The reader is done: the worker drops what follows.
+  void Stop() {
+    std::lock_guard lock(m_mutex);
+    m_stopped = true;
+    m_pieces.clear();
+    m_spare.clear();
+    m_room.notify_all();
+  }
+
+ private:
+  static constexpr std::size_t kMaxPieces = 64;
+  std::mutex m_mutex;
+  std::condition_variable m_changed;  // a piece, an entry or the end
+  std::condition_variable m_room;     // room in the queue, or the reader stopped
+  std::deque<std::vector<char>> m_pieces;
+  std::vector<std::vector<char>> m_spare;  // emptied pieces, for reuse
+  int m_entries = 0;
+  std::uint64_t m_declared = 0;
+  bool m_finished = false, m_sound = false, m_stopped = false, m_broken = false;
+  // The reader's own: the piece it reads from.
+  std::vector<char> m_current;
+  std::size_t m_offset = 0;
+};
+
+// Unpacks the archive into the staging folder. With a parser, a worker
+// unpacks, the configuration first, while this thread parses the
+// configuration from its bytes as they come (CXmlParser::Prepare); `parsed`
+// tells whether that parse is kept for the read. A failed unpack left
+// nothing behind: it is done again in archive order, so that the fault
+// reported is the one an unpack in that order meets.
+bool Unpack(ZOvArchive& archive, const fs::path& staging, CXmlParser* parser, bool& parsed) {
+  parsed = false;
+  if (!parser) return archive.ExtractAll(staging);
+  CUnpackChannel channel;
+  ZOvEntryTap tap;
+  tap.entry = PROJECT_XML_NAME;
+  tap.begin = [&](std::uint64_t declared) { channel.Begin(declared); };
+  tap.bytes = [&](const char* data, std::size_t size) { channel.Bytes(data, size); };
+  tap.first = true;
+  bool unpacked = false;
+  std::exception_ptr thrown;
+  std::thread worker;
+  try {
+    worker = std::thread([&] {
+      try {
+        unpacked = archive.ExtractAll(staging, &tap);
+      } catch (...) {
+        thrown = std::current_exception();
+      }
+      channel.Finish(unpacked);
+    });
+  } catch (const std::system_error&) {
+    return archive.ExtractAll(staging);  // no thread to be had: one after the other
+  }
+  bool prepared = false;
+  std::uint64_t declared = 0;
+  try {
+    if (channel.WaitForEntry(declared))
+      prepared =
+          parser->Prepare((staging / PROJECT_XML_NAME).string(), declared,
+                          [&](char* buffer, int size) { return channel.Read(buffer, size); });
+  } catch (...) {
+    channel.Stop();
+    worker.join();
+    throw;
+  }
+  channel.Stop();
+  worker.join();
+  if (thrown) std::rethrow_exception(thrown);
+  if (!unpacked) return archive.ExtractAll(staging);
+  parsed = prepared;
+  return true;
+}
+
+// Removes one file on a thread of its own while the configuration is built,
+// so that the removal of a large file, which can take long on a busy disk,
+// does not wait for the build. Waited for before the staging folder is
+// emptied; a file it could not remove is left to the emptying.
+class CFileRemoval {
+ public:
+  CFileRemoval() = default;
+  CFileRemoval(const CFileRemoval&) = delete;
+  CFileRemoval& operator=(const CFileRemoval&) = delete;
+  ~CFileRemoval() { Wait(); }
+  void Start(const fs::path& file) {
+    try {
+      m_thread = std::thread([file] {
+        std::error_code ec;
+        fs::remove(file, ec);
+      });
+    } catch (const std::system_error&) {
+      // No thread: the emptying removes it.
+    }
+  }
+  void Wait() {
+    if (m_thread.joinable()) m_thread.join();
+  }
+
+ private:
+  std::thread m_thread;
+};
+
 // Builds or merges the unpacked XML; the staging folder is emptied after.
 int Build(CDataManager& model, CXmlParser& parser, const fs::path& staging, EProjectRead how,
           const tagProjectRun& run, const char* method, const char* buildLog,
-          tagProjectError& error) {
+          tagProjectError& error, CFileRemoval* removal = nullptr) {
   const bool ok = how == EProjectRead::MERGE
                       ? model.Merge(&parser, staging.string(), PROJECT_XML_NAME)
                       : model.Load(&parser, staging.string(), PROJECT_XML_NAME);
+  if (removal) removal->Wait();
   // A cancelled build is not a failure: no error box follows it. A merge
   // cannot be cancelled.
   if (how == EProjectRead::LOAD && (model.GetFlag() || Cancelled(run))) {
@@ -413,7 +596,12 @@ int CProjectFile::Read(CDataManager& model, CProjectSource& source, EProjectRead
     return Fail(staging, t.method, t.parseLog);
   }
   source.GetArchive().SetUnpackLimit(m_unpackLimit);
-  if (!source.GetArchive().ExtractAll(staging)) {
+  // Made before the unpack, so that the configuration is parsed while the
+  // archive is unpacked; refused below, where a missing parser always was.
+  std::unique_ptr<CXmlParser> parser =
+      factory ? factory(source.GetMajor(), source.GetMinor()) : nullptr;
+  bool parsed = false;
+  if (!Unpack(source.GetArchive(), staging, parser.get(), parsed)) {
     // Its description was sound: either the folder could not take the
     // entries, or what follows the description is damaged (overwritten, or
     // entries that would leave the folder).
@@ -436,14 +624,15 @@ int CProjectFile::Read(CDataManager& model, CProjectSource& source, EProjectRead
     return PROJECT_CANCELLED;
   }
   Phase(run, PROJECT_PHASE_BUILD);
-  std::unique_ptr<CXmlParser> parser =
-      factory ? factory(source.GetMajor(), source.GetMinor()) : nullptr;
   if (!parser) {
     error.messageId = t.versionMessage;
     error.detail = StrFormat("Wrong XML version %d.%d", source.GetMajor(), source.GetMinor());
     return Fail(staging, t.method, t.parserLog);
   }
-  return Build(model, *parser, staging, how, run, t.method, t.buildLog, error);
+  // The read builds from the parse made during the unpack: the file can go.
+  CFileRemoval removal;
+  if (parsed) removal.Start(staging / PROJECT_XML_NAME);
+  return Build(model, *parser, staging, how, run, t.method, t.buildLog, error, &removal);
 }
 
 int CProjectFile::ImportLegacy(CDataManager& model, const LegacyConverter& convert,

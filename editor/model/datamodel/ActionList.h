@@ -14,6 +14,9 @@ class CActionListProperty : public CDataProperty, public IXmlActionList {
 
   // IXmlInterface / IXmlActionList
   int GetId() override { return m_id; }
+  void ExpectActions(int count) override {
+    if (count > 0) m_actionXmlIds.reserve(m_actionXmlIds.size() + static_cast<std::size_t>(count));
+  }
   void AddAction(const int& xmlId) override {
     m_actionXmlIds.push_back(static_cast<unsigned>(xmlId));
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <mutex>
+#include <string_view>
 
 #include "ActionList.h"
 #include "ButtonElement.h"
@@ -21,7 +22,16 @@ std::string Upper(std::string s) {
   return s;
 }
 
-bool EqualNoCase(const std::string& a, const std::string& b) { return Upper(a) == Upper(b); }
+// Byte by byte, as std::toupper sees them; no copies (a read compares every
+// special action's text with each of the six names).
+bool EqualNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(a[i])) !=
+        std::toupper(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
 
 std::string ExtenderNameOr(CExtenderElement* e) { return e ? e->GetName() : "[Unknown]"; }
 

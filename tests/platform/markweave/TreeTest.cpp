@@ -8,10 +8,13 @@
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -87,7 +90,27 @@ void Compare(xmlNode* dom, const CXmlNode* tree, const std::string& path) {
 constexpr int kOptions = XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_COMPACT |
                          XML_PARSE_NOWARNING | XML_PARSE_NOERROR;
 
+std::string ReadBytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The bytes as an unpack hands them over: pieces of changing size, then 0.
+CXmlTree::ByteSource PiecesOf(const std::string& bytes) {
+  auto at = std::make_shared<std::size_t>(0);
+  auto piece = std::make_shared<std::size_t>(1);
+  return [&bytes, at, piece](char* buffer, int size) {
+    const std::size_t n = std::min({static_cast<std::size_t>(size), *piece, bytes.size() - *at});
+    std::memcpy(buffer, bytes.data() + *at, n);
+    *at += n;
+    *piece = *piece * 7 % 8191 + 1;
+    return static_cast<int>(n);
+  };
+}
+
 // Parses the file both ways; both succeed with equal trees, or both refuse.
+// A document that starts "<?xml" is also parsed from its bytes through a
+// source, with the same outcome; any other is refused that way.
 void CheckSame(const fs::path& file) {
   SCOPED_TRACE(file.filename().string());
   xmlDocPtr doc = xmlReadFile(file.c_str(), nullptr, kOptions);
@@ -103,7 +126,28 @@ void CheckSame(const fs::path& file) {
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(tree.Root(), nullptr);
   }
+  const std::string bytes = ReadBytes(file);
+  CXmlTree streamed;
+  std::string streamError;
+  const bool streamOk = streamed.Parse(file.string(), bytes.size(), PiecesOf(bytes), streamError);
+  if (bytes.rfind("<?xml", 0) == 0) {
+    EXPECT_EQ(streamOk, treeOk) << streamError;
+    if (streamOk && domOk) Compare(xmlDocGetRootElement(doc), streamed.Root(), "");
+  } else {
+    EXPECT_FALSE(streamOk);
+  }
+  if (!streamOk) {
+    EXPECT_EQ(streamed.Root(), nullptr);
+  }
   if (doc) xmlFreeDoc(doc);
+}
+
+// The document as it stands, and with an XML declaration in front when it
+// has none, so that the parse from a source sees it too.
+void CheckSameWithDeclaration(const std::string& name, const std::string& text) {
+  CheckSame(WriteDoc(name, text));
+  if (text.rfind("<?xml", 0) != 0)
+    CheckSame(WriteDoc("decl_" + name, "<?xml version=\"1.0\"?>" + text));
 }
 
 TEST(MarkweaveTree, HandPickedDocumentsMatchTheDocumentTree) {
@@ -136,7 +180,7 @@ TEST(MarkweaveTree, HandPickedDocumentsMatchTheDocumentTree) {
       "<!-- lead --><?pi?><r/><!-- tail -->",
   };
   for (std::size_t i = 0; i < docs.size(); ++i)
-    CheckSame(WriteDoc("hand_" + std::to_string(i) + ".xml", docs[i]));
+    CheckSameWithDeclaration("hand_" + std::to_string(i) + ".xml", docs[i]);
 }
 
 TEST(MarkweaveTree, EveryCorpusFileMatchesTheDocumentTree) {
@@ -192,7 +236,7 @@ TEST(MarkweaveTree, GeneratedDocumentsMatchTheDocumentTree) {
   std::mt19937 rng(20261217);
   for (int i = 0; i < 400; ++i) {
     std::string doc = "<r>" + RandomContent(rng, 0) + "</r>";
-    CheckSame(WriteDoc("gen.xml", doc));
+    CheckSameWithDeclaration("gen.xml", doc);
     if (HasFailure()) {
       ADD_FAILURE() << "document: " << doc;
       return;
@@ -209,7 +253,47 @@ TEST(MarkweaveTree, LargeDocumentMatchesTheDocumentTree) {
     doc += "<a id='" + std::to_string(i) + "'><b/><b/><b/><b/><b/><b/><b/><b/><c/><d/></a>" +
            (i % 20 == 0 ? std::string(3000, 'x') : "");
   doc += "</r>";
-  CheckSame(WriteDoc("large.xml", doc));
+  CheckSameWithDeclaration("large.xml", doc);
+}
+
+// Many more elements than the first guess of one per twenty bytes: the
+// element array moves several times while a thread faults it in ahead of
+// the parse (it stops before the first move).
+TEST(MarkweaveTree, DenseDocumentOutgrowsItsFirstGuess) {
+  std::string doc = "<?xml version=\"1.0\"?><r>";
+  for (int i = 0; i < 1800000; ++i) doc += "<a/>";
+  doc += "</r>";
+  CheckSame(WriteDoc("dense.xml", doc));
+}
+
+// A source that fails is never taken for the end of the document, not even
+// right after its last element; a short source is a truncated document.
+TEST(MarkweaveTree, ASourceThatFailsIsRefused) {
+  const std::string doc = "<?xml version=\"1.0\"?><r><a id='1'>x</a></r>";
+  for (std::size_t failAt : {std::size_t{0}, std::size_t{3}, std::size_t{20}, doc.size()}) {
+    std::size_t at = 0;
+    CXmlTree tree;
+    std::string error;
+    const bool ok = tree.Parse(
+        "failing.xml", doc.size(),
+        [&](char* buffer, int size) {
+          if (at >= failAt) return -1;
+          const std::size_t n = std::min(static_cast<std::size_t>(size), failAt - at);
+          std::memcpy(buffer, doc.data() + at, n);
+          at += n;
+          return static_cast<int>(n);
+        },
+        error);
+    EXPECT_FALSE(ok) << failAt;
+    EXPECT_FALSE(error.empty()) << failAt;
+    EXPECT_EQ(tree.Root(), nullptr) << failAt;
+  }
+  std::string whole = doc;
+  CXmlTree tree;
+  std::string error;
+  EXPECT_TRUE(tree.Parse("whole.xml", 0, PiecesOf(whole), error)) << error;
+  ASSERT_NE(tree.Root(), nullptr);
+  EXPECT_EQ(std::string(tree.Root()->FirstChild()->text), "x");
 }
 
 TEST(MarkweaveTree, RefusalsSayWhy) {

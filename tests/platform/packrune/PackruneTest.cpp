@@ -487,3 +487,75 @@ TEST(PackruneNames, SafeEntryPath) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a tap saw of its entry while the archive was unpacked.
+struct CTapLog {
+  std::vector<std::uint64_t> declared;
+  std::string bytes;
+  std::size_t filesAtBegin = 0;  // regular files in the folder when it began
+};
+
+ZOvEntryTap TapOn(const fs::path& entry, const fs::path& folder, CTapLog& log, bool first) {
+  ZOvEntryTap tap;
+  tap.entry = entry;
+  tap.first = first;
+  tap.begin = [&log, folder](std::uint64_t declared) {
+    log.declared.push_back(declared);
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+      if (e.is_regular_file()) ++log.filesAtBegin;
+  };
+  tap.bytes = [&log](const char* data, std::size_t size) { log.bytes.append(data, size); };
+  return tap;
+}
+
+}  // namespace
+
+// A tap sees its entry's bytes, in order and whole, as the entry is
+// unpacked; asked to, the entry goes before all the others. The folder ends
+// the same either way, and an entry named twice ("./" makes the same name)
+// is seen twice, the later one winning in the folder as without a tap.
+TEST_F(PackruneTest, ATapSeesItsEntryAsItIsUnpacked) {
+  std::string xml = "<?xml version=\"1.0\"?>";
+  for (int i = 0; i < 20000; ++i) xml += "<a id='" + std::to_string(i) + "'/>";
+  const std::vector<tagRawEntry> entries = {{"Bitmaps/a.bmp", std::string(3000, 'a'), false},
+                                            {"Bitmaps/b.bmp", "BM", false},
+                                            {"PanelCraft.xml", xml, false}};
+  fs::path archive = dir_ / "tapped.jvf";
+  WriteEntries(archive, entries, kComment);
+  for (bool first : {false, true}) {
+    SCOPED_TRACE(first ? "first" : "in archive order");
+    const fs::path out = dir_ / (first ? "first" : "inorder");
+    fs::create_directories(out);
+    CTapLog log;
+    const ZOvEntryTap tap = TapOn("PanelCraft.xml", out, log, first);
+    ZOvArchive reader;
+    ASSERT_TRUE(reader.Open(archive)) << reader.GetLastError();
+    ASSERT_TRUE(reader.ExtractAll(out, &tap)) << reader.GetLastError();
+    EXPECT_EQ(log.declared, std::vector<std::uint64_t>{xml.size()});
+    EXPECT_EQ(log.bytes, xml);
+    // Its own temporary file exists when it begins; first, nothing else does.
+    EXPECT_EQ(log.filesAtBegin, first ? 1u : 3u);
+    EXPECT_EQ(ReadAll(out / "PanelCraft.xml"), xml);
+    EXPECT_EQ(ReadAll(out / "Bitmaps" / "a.bmp"), std::string(3000, 'a'));
+    EXPECT_EQ(Tree(out), (std::set<std::string>{"Bitmaps/", "Bitmaps/a.bmp", "Bitmaps/b.bmp",
+                                                "PanelCraft.xml"}));
+  }
+
+  WriteEntries(archive,
+               {{"PanelCraft.xml", "<one/>", false}, {"./PanelCraft.xml", "<two/>", false}},
+               kComment);
+  for (bool first : {false, true}) {
+    const fs::path out = dir_ / (first ? "twice_first" : "twice");
+    fs::create_directories(out);
+    CTapLog log;
+    const ZOvEntryTap tap = TapOn("PanelCraft.xml", out, log, first);
+    ZOvArchive reader;
+    ASSERT_TRUE(reader.Open(archive)) << reader.GetLastError();
+    ASSERT_TRUE(reader.ExtractAll(out, &tap)) << reader.GetLastError();
+    EXPECT_EQ(log.declared, (std::vector<std::uint64_t>{6, 6}));
+    EXPECT_EQ(log.bytes, "<one/><two/>");
+    EXPECT_EQ(ReadAll(out / "PanelCraft.xml"), "<two/>");
+  }
+}

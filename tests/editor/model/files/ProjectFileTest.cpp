@@ -228,6 +228,71 @@ TEST_F(ProjectFiles, AnUnpackTheFolderCannotTakeNamesTheRealCause) {
   }
 }
 
+// An open parses the configuration while the archive is unpacked. What it
+// builds, or the error it reports, is what a read of the unpacked file
+// gives: for the writer's own file, one without an XML declaration (read
+// from the file instead), one given twice (the later one counts), and
+// damaged ones. The staging folder is left empty each time.
+TEST_F(ProjectFiles, AnOpenReadsTheConfigurationAsItsUnpackedFileReads) {
+  const fs::path saved = TestHome() / "parsed.jvf";
+  std::string error;
+  auto writer = Parser41();
+  ASSERT_TRUE(
+      project.Save(model, writer.get(), saved, staging, "Kelvora Plus 1.0.9.0", true, error))
+      << error;
+  const fs::path unpacked = Folder("parsed_unpacked");
+  std::string comment;
+  ASSERT_TRUE(ZOvZip().Unzip(saved, unpacked, comment));
+  using Entries = std::vector<std::pair<std::string, std::string>>;
+  Entries pictures;
+  for (const auto& e : fs::recursive_directory_iterator(unpacked))
+    if (e.is_regular_file() && e.path().filename() != PROJECT_XML_NAME)
+      pictures.emplace_back(fs::relative(e.path(), unpacked).generic_string(), ReadText(e.path()));
+  ASSERT_FALSE(pictures.empty());
+  const std::string xml = ReadText(unpacked / PROJECT_XML_NAME);
+  ASSERT_EQ(xml.rfind("<?xml", 0), 0u);
+  const std::string bare = xml.substr(xml.find("?>") + 2);
+  const std::string empty = "<?xml version=\"1.0\"?><ConfigurationFile/>";
+  const struct {
+    const char* name;
+    Entries configuration;
+  } cases[] = {
+      {"own", {{PROJECT_XML_NAME, xml}}},
+      {"bare", {{PROJECT_XML_NAME, bare}}},
+      {"twice", {{PROJECT_XML_NAME, empty}, {std::string("./") + PROJECT_XML_NAME, xml}}},
+      {"truncated", {{PROJECT_XML_NAME, xml.substr(0, xml.size() / 2)}}},
+      {"trailing", {{PROJECT_XML_NAME, xml + "<more/>"}}},
+      {"declaration only", {{PROJECT_XML_NAME, "<?xml version=\"1.0\"?>"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Entries entries = pictures;
+    entries.insert(entries.end(), c.configuration.begin(), c.configuration.end());
+    const fs::path file = filestest::RawArchive(TestHome() / "parsed_case.jvf", entries, comment);
+    // What a read of the file that the unpack leaves gives.
+    ASSERT_TRUE(ZOvZip().Unzip(file, staging, comment));
+    CDataManager reference;
+    auto parser = Parser41();
+    const bool referenceOk = reference.Load(parser.get(), staging.string(), PROJECT_XML_NAME);
+    const std::string referenceError = parser->GetLastError();
+    ASSERT_TRUE(CProjectFile::PrepareStaging(staging, error)) << error;
+
+    CDataManager opened;
+    const bool ok = project.Open(opened, factory, file, staging, error);
+    EXPECT_EQ(ok, referenceOk) << error;
+    if (ok) {
+      EXPECT_EQ(Dump(opened), Dump(reference));
+      if (std::string(c.name) == "own") {
+        EXPECT_EQ(Dump(opened), Dump(model));
+      }
+    } else {
+      EXPECT_FALSE(referenceError.empty());
+      EXPECT_EQ(error, referenceError);
+    }
+    EXPECT_TRUE(fs::is_empty(staging));
+  }
+}
+
 TEST_F(ProjectFiles, RefusedArchivesLeaveModelAndFilesUnchanged) {
   std::string before = Dump(model);
   fs::path damaged = TestHome() / "damaged2.jvf";
