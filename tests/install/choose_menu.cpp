@@ -16,84 +16,18 @@
 #include <string>
 #include <vector>
 
-// After the toolkit's headers: Xlib's macros would clash with their names.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "XTopLevels.h"
 
 namespace {
 
-long PidOf(Display* d, Window w) {
-  const Atom pidAtom = XInternAtom(d, "_NET_WM_PID", True);
-  if (pidAtom == None) return -1;
-  Atom type = None;
-  int format = 0;
-  unsigned long items = 0, left = 0;
-  unsigned char* data = nullptr;
-  long pid = -1;
-  if (XGetWindowProperty(d, w, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &left,
-                         &data) == Success &&
-      data && items == 1 && format == 32)
-    pid = static_cast<long>(*reinterpret_cast<unsigned long*>(data));
-  if (data) XFree(data);
-  return pid;
-}
-
-std::string TitleOf(Display* d, Window w) {
-  XTextProperty text{};
-  std::string title;
-  if (XGetWMName(d, w, &text) && text.value) {
-    title.assign(reinterpret_cast<const char*>(text.value), text.nitems);
-    XFree(text.value);
-  }
-  return title;
-}
-
-// The process's largest window on the screen whose title starts so.
-Window FindWindow(Display* d, long pid, const std::string& title) {
-  Window root = 0, parent = 0, *children = nullptr, found = 0;
-  unsigned count = 0;
-  long best = 0;
-  if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count) || !children)
-    return 0;
-  for (unsigned i = 0; i < count; ++i) {
-    XWindowAttributes a{};
-    if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
-    if (PidOf(d, children[i]) != pid || TitleOf(d, children[i]).rfind(title, 0) != 0) continue;
-    const long area = static_cast<long>(a.width) * a.height;
-    if (area > best) {
-      best = area;
-      found = children[i];
-    }
-  }
-  XFree(children);
-  return found;
-}
-
-// The windows on the screen now.
-std::vector<Window> Shown(Display* d) {
-  Window root = 0, parent = 0, *children = nullptr;
-  unsigned count = 0;
-  std::vector<Window> out;
-  XSync(d, False);
-  if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count) || !children)
-    return out;
-  for (unsigned i = 0; i < count; ++i) {
-    XWindowAttributes a{};
-    if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable)
-      out.push_back(children[i]);
-  }
-  XFree(children);
-  return out;
-}
-
 // Waits up to `seconds` for a window on the screen that `before` did not
 // have (the menu that opened).
-bool NewWindowShows(Display* d, const std::vector<Window>& before, int seconds) {
+bool NewWindowShows(xtop::CDisplay& display, const std::vector<unsigned long>& before,
+                    int seconds) {
   for (int i = 0; i < seconds * 20; ++i) {
-    for (Window w : Shown(d)) {
+    for (unsigned long w : display.Shown()) {
       bool known = false;
-      for (Window b : before) known = known || b == w;
+      for (unsigned long b : before) known = known || b == w;
       if (!known) return true;
     }
     wxMilliSleep(50);
@@ -114,35 +48,26 @@ int main(int argc, char** argv) {
   wxApp::SetInstance(new wxApp());
   int wxArgc = 1;
   if (!wxEntryStart(wxArgc, argv) || !wxTheApp->CallOnInit()) return 2;
-  Display* d = XOpenDisplay(nullptr);
-  if (!d) return 2;
-  Window w = 0;
+  xtop::CDisplay display;
+  if (!display.IsOpen()) return 2;
+  unsigned long w = 0;
   for (int i = 0; i < 600 && !w; ++i) {
-    XSync(d, False);
-    w = FindWindow(d, pid, title);
+    w = display.FindLargestShown(pid, title);
     if (!w) wxMilliSleep(100);
   }
   int code = 1;
   if (w) {
     // No window manager on the test display: the window is brought up and
     // given the keyboard as one would.
-    XRaiseWindow(d, w);
-    XSetInputFocus(d, w, RevertToParent, CurrentTime);
-    XWindowAttributes a{};
-    XGetWindowAttributes(d, w, &a);
-    int x = 0, y = 0;
-    Window child = 0;
-    XTranslateCoordinates(d, w, DefaultRootWindow(d), a.width / 2, a.height / 2, &x, &y, &child);
-    XWarpPointer(d, None, DefaultRootWindow(d), 0, 0, 0, 0, x, y);
-    XSync(d, False);
+    display.GiveKeyboard(w);
     wxMilliSleep(300);
     wxUIActionSimulator sim;
     // The command's letter goes to the menu once it shows; a busy program
     // may miss the first Alt and letter, so they are given again.
     for (int attempt = 0; attempt < 3 && code != 0; ++attempt) {
-      const std::vector<Window> before = Shown(d);
+      const std::vector<unsigned long> before = display.Shown();
       sim.Char(menu, wxMOD_ALT);
-      if (NewWindowShows(d, before, 10)) {
+      if (NewWindowShows(display, before, 10)) {
         wxMilliSleep(200);
         sim.Char(command);
         wxMilliSleep(300);
@@ -156,7 +81,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: no window of process %ld titled \"%s...\"\n", argv[0], pid,
                  title.c_str());
   }
-  XCloseDisplay(d);
   wxTheApp->OnExit();
   wxEntryCleanup();
   return code;

@@ -6,7 +6,6 @@
 // the keyboard. Leaving the page commits the list, which survives save and
 // reopen and reaches the remote's binary in order.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -242,25 +241,7 @@ int ActionCount(CActionListProperty* list) { return list ? list->GetActionCount(
 
 // The factory database's code of a function of a code set.
 std::string FactoryCode(int setOfCodes, const char* function) {
-  sqlite3* db = nullptr;
-  std::string code;
-  const fs::path file = g_program / "Database" / "ComponentDatabase.db";
-  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* query = nullptr;
-    if (sqlite3_prepare_v2(db,
-                           "SELECT c.IRCode FROM F_CodeLink l JOIN F_Codes c ON c.CodeID = l.CodeID "
-                           "WHERE l.SetOfCodesID = ? AND l.FunctionName = ?",
-                           -1, &query, nullptr) == SQLITE_OK) {
-      sqlite3_bind_int(query, 1, setOfCodes);
-      sqlite3_bind_text(query, 2, function, -1, SQLITE_TRANSIENT);
-      if (sqlite3_step(query) == SQLITE_ROW)
-        code = reinterpret_cast<const char*>(sqlite3_column_text(query, 0));
-    }
-    sqlite3_finalize(query);
-  }
-  sqlite3_close(db);
-  EXPECT_FALSE(code.empty()) << "set " << setOfCodes << " " << function;
-  return code;
+  return testdb::FactoryCode(g_program / "Database" / "ComponentDatabase.db", setOfCodes, function);
 }
 
 // My Database, once per run: factory set 1 (a TV) as Alpha TV K1 and set 3
@@ -755,28 +736,36 @@ TEST_F(ActionPagesGuiTest, ScriptToggleShowsTheScriptAndGreysTheList) {
       << button->GetTaviroScript();
 }
 
+namespace {
+
+// "Play" on the TV, whose device has an advanced extender: a delay, then a
+// power sense block.
+void DelayThenPowerSenseBlock(CDataManager& m) {
+  CExtenderElement* extender = m.CreateExtender(true);
+  extender->SetIdentifier(2);
+  extender->SetName("Den");
+  extender->SetExtenderType(EXTENDER_ADVANCED);
+  m.AppendExtender(extender);
+  CDeviceElement* tv = DeviceLabelled(m, "TV");
+  tv->SetExtender(extender);
+  CActionListProperty* list = m.CreateActionList();
+  CDelayAction* delay = m.CreateDelayAction();
+  delay->SetDelay(500);
+  list->AddAction(delay);
+  list->AddAction(m.CreatePowerSenseAction());
+  CPowerSenseAction* end = m.CreatePowerSenseAction();
+  end->SetEnd(1);
+  list->AddAction(end);
+  list->RelinkPairs();
+  ButtonLabelled(tv->GetPage(0, false), "Play")->UseActionList(list);
+}
+
+}  // namespace
+
 TEST_F(ActionPagesGuiTest, RelayAndPowerSenseTipsFollowTheClickedItem) {
   // An advanced extender on the device; the list: a delay, then a power
   // sense block, inside which neither relay nor power sense may go.
-  StartOnButton([](CDataManager& m) {
-    CExtenderElement* extender = m.CreateExtender(true);
-    extender->SetIdentifier(2);
-    extender->SetName("Den");
-    extender->SetExtenderType(EXTENDER_ADVANCED);
-    m.AppendExtender(extender);
-    CDeviceElement* tv = DeviceLabelled(m, "TV");
-    tv->SetExtender(extender);
-    CActionListProperty* list = m.CreateActionList();
-    CDelayAction* delay = m.CreateDelayAction();
-    delay->SetDelay(500);
-    list->AddAction(delay);
-    list->AddAction(m.CreatePowerSenseAction());
-    CPowerSenseAction* end = m.CreatePowerSenseAction();
-    end->SetEnd(1);
-    list->AddAction(end);
-    list->RelinkPairs();
-    ButtonLabelled(tv->GetPage(0, false), "Play")->UseActionList(list);
-  });
+  StartOnButton(DelayThenPowerSenseBlock);
   wxToolBar* bar = ActionToolBar();
   ASSERT_NE(bar, nullptr);
   ASSERT_EQ(Texts().size(), 3u);
@@ -810,25 +799,7 @@ TEST_F(ActionPagesGuiTest, F8OpensTheChannelMacroFromAnyControlWhileItsToolIsEna
   FillMyDatabase();
   // The list: a delay, then a power sense block, inside which a channel
   // macro may not go.
-  StartOnButton([](CDataManager& m) {
-    CExtenderElement* extender = m.CreateExtender(true);
-    extender->SetIdentifier(2);
-    extender->SetName("Den");
-    extender->SetExtenderType(EXTENDER_ADVANCED);
-    m.AppendExtender(extender);
-    CDeviceElement* tv = DeviceLabelled(m, "TV");
-    tv->SetExtender(extender);
-    CActionListProperty* list = m.CreateActionList();
-    CDelayAction* delay = m.CreateDelayAction();
-    delay->SetDelay(500);
-    list->AddAction(delay);
-    list->AddAction(m.CreatePowerSenseAction());
-    CPowerSenseAction* end = m.CreatePowerSenseAction();
-    end->SetEnd(1);
-    list->AddAction(end);
-    list->RelinkPairs();
-    ButtonLabelled(tv->GetPage(0, false), "Play")->UseActionList(list);
-  });
+  StartOnButton(DelayThenPowerSenseBlock);
   wxToolBar* bar = ActionToolBar();
   ASSERT_NE(bar, nullptr);
   ASSERT_EQ(Texts().size(), 3u);

@@ -3,7 +3,6 @@
 // and one of its functions dragged with the pointer onto a button on the
 // page canvas, through the toolkit's own drag loop.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <wx/choice.h>
 #include <wx/uiaction.h>
 
@@ -28,26 +27,7 @@ constexpr int kAlphaSet = 1;
 
 // The factory database's code of a function of a code set.
 std::string FactoryCode(int setOfCodes, const char* function) {
-  sqlite3* db = nullptr;
-  std::string code;
-  const fs::path file = g_program / "Database" / "ComponentDatabase.db";
-  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* query = nullptr;
-    if (sqlite3_prepare_v2(
-            db,
-            "SELECT c.IRCode FROM F_CodeLink l JOIN F_Codes c ON c.CodeID = l.CodeID "
-            "WHERE l.SetOfCodesID = ? AND l.FunctionName = ?",
-            -1, &query, nullptr) == SQLITE_OK) {
-      sqlite3_bind_int(query, 1, setOfCodes);
-      sqlite3_bind_text(query, 2, function, -1, SQLITE_TRANSIENT);
-      if (sqlite3_step(query) == SQLITE_ROW)
-        code = reinterpret_cast<const char*>(sqlite3_column_text(query, 0));
-    }
-    sqlite3_finalize(query);
-  }
-  sqlite3_close(db);
-  EXPECT_FALSE(code.empty()) << "set " << setOfCodes << " " << function;
-  return code;
+  return testdb::FactoryCode(g_program / "Database" / "ComponentDatabase.db", setOfCodes, function);
 }
 
 // Tools > Device functions, from the keyboard in the main window.

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "ContextMenuChoice.h"
 #include "editor/propertypages/PropSheetGuiKit.h"
 #include "misc/EditorRegistry.h"
 #include "model/clipboard/Clipboard.h"
@@ -408,86 +409,12 @@ class PageViewTest : public EditorGuiTest {
   std::vector<CPageElement*> pages;  // TV 0, TV 1, DVD 0, DVD 1
 };
 
-// The canvas's context menu as a user meets it: a right-click (or the menu
-// key) pops it up; once it is on the screen, what it offers is read, and
-// the chosen command is taken from the keyboard (Home, Down to the item,
-// Return), or the menu is left with Escape when the item is greyed or the
-// test only looks.
-class CPopupChoice {
+// The canvas's context menu as a user meets it (see ContextMenuChoice.h).
+class CPopupChoice : public CContextMenuChoice {
  public:
   // command 0: only look.
-  CPopupChoice(wxWindow* window, int command) : m_window(window), m_command(command) {
-    m_window->Bind(wxEVT_MENU_OPEN, &CPopupChoice::OnOpen, this);
-  }
-  ~CPopupChoice() { m_window->Unbind(wxEVT_MENU_OPEN, &CPopupChoice::OnOpen, this); }
-  CPopupChoice(const CPopupChoice&) = delete;
-  CPopupChoice& operator=(const CPopupChoice&) = delete;
-
-  bool IsEnabled(int command) const { return m_enabled.count(command) > 0; }
-  bool IsChecked(int command) const { return m_checked.count(command) > 0; }
-  bool Has(int command) const { return m_present.count(command) > 0; }
-
-  int popups = 0;
-  bool present = false;
-  bool enabled = false;
-  // Where the menu stands on the screen, as the toolkit placed it.
-  wxPoint screenAt = wxDefaultPosition;
-
- private:
-  void OnOpen(wxMenuEvent& event) {
-    event.Skip();
-    wxMenu* menu = event.GetMenu();
-    if (!menu || popups > 0) return;
-    ++popups;
-    int enabledSoFar = 0, target = 0;
-    for (wxMenuItem* item : menu->GetMenuItems()) {
-      if (item->IsSeparator()) continue;
-      const int command = canvas::FromMenuId(item->GetId());
-      m_present.insert(command);
-      if (item->IsEnabled()) {
-        m_enabled.insert(command);
-        ++enabledSoFar;
-      }
-      if (item->IsCheckable() && item->IsChecked()) m_checked.insert(command);
-      if (command == m_command) {
-        present = true;
-        enabled = item->IsEnabled();
-        target = enabledSoFar;
-      }
-    }
-    screenAt = ScreenPosition(*menu);
-    const bool choose = m_command && present && enabled;
-    m_window->CallAfter([choose, target] {
-      wxUIActionSimulator sim;
-      if (!choose) {
-        sim.Char(WXK_ESCAPE);
-        return;
-      }
-      // The first item the keys can reach, then down to the chosen one.
-      sim.Char(WXK_HOME);
-      for (int i = 1; i < target; ++i) sim.Char(WXK_DOWN);
-      sim.Char(WXK_RETURN);
-    });
-  }
-
-  // The menu's own window, asked of the toolkit below (already loaded).
-  static wxPoint ScreenPosition(wxMenu& menu) {
-    using Widget = void* (*)(void*);
-    using Origin = int (*)(void*, int*, int*);
-    static auto toplevel = reinterpret_cast<Widget>(::dlsym(RTLD_DEFAULT, "gtk_widget_get_toplevel"));
-    static auto window = reinterpret_cast<Widget>(::dlsym(RTLD_DEFAULT, "gtk_widget_get_window"));
-    static auto origin = reinterpret_cast<Origin>(::dlsym(RTLD_DEFAULT, "gdk_window_get_origin"));
-    if (!toplevel || !window || !origin || !menu.m_menu) return wxDefaultPosition;
-    void* shown = window(toplevel(menu.m_menu));
-    int x = 0, y = 0;
-    if (!shown) return wxDefaultPosition;
-    origin(shown, &x, &y);
-    return {x, y};
-  }
-
-  wxWindow* m_window;
-  int m_command;
-  std::set<int> m_present, m_enabled, m_checked;
+  CPopupChoice(wxWindow* window, int command)
+      : CContextMenuChoice(window, command, [](int id) { return canvas::FromMenuId(id); }) {}
 };
 
 }  // namespace canvas_test

@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "ContextMenuChoice.h"
+#include "TreeTestUtil.h"
 #include "database/ui/DbAddNewItemDlg.h"
 #include "dialogs/ircode/DeviceDialogs.h"
 #include "dialogs/ircode/IrCodeDialogs.h"
@@ -51,14 +53,7 @@ struct tagLabels {
   std::string tvMain = "Main";
 };
 
-CPageElement* AddPage(CDataManager& m, CDeviceElement* device, const std::string& label,
-                      bool hidden = false) {
-  CPageElement* page = m.CreatePage();
-  page->SetLabel(label);
-  page->SetHidden(hidden);
-  device->AddPage(page);
-  return page;
-}
+using treetest::AddPage;
 
 CDeviceElement* AddDevice(CDataManager& m, const std::string& label, bool hidden = false) {
   CDeviceElement* device = m.CreateDevice(false);
@@ -91,27 +86,9 @@ void BuildProject(CDataManager& m, const tagLabels& labels) {
   music->SetDeviceType(DEVICETYPE_ESCIENT);
 }
 
-// The expected tree of the project, in the form Dump writes it.
-const char* const kProjectTree =
-    "System #0\n"
-    "  System Keys #8\n"
-    "  System Page #7\n"
-    "Home #1\n"
-    "  Home Keys #8\n"
-    "  Welcome #6\n"
-    "  Rooms #6\n"
-    "TV #2\n"
-    "  TV Keys #8\n"
-    "  Main #4\n"
-    "  Menu #4\n"
-    "  Numbers #4\n"
-    "[DVD] #3\n"
-    "  DVD Keys #8\n"
-    "  Play #4\n"
-    "  [Setup] #5\n"
-    "Music #9\n"
-    "  Music Keys #8\n"
-    "  Albums #4\n";
+// The expected tree of the project, in the form Dump writes it: the same
+// project as the headless tests'.
+using treetest::kProjectTree;
 
 // Counts the refreshes of the properties window that the views ask for and
 // hands every call on to the editor's own services.
@@ -160,68 +137,11 @@ class CCountingServices : public IEditorServices {
 
 // ------------------------------------------------------------ the context menu
 
-// The tree's context menu as a user meets it: a right-click pops it up;
-// once it is on the screen what it offers is read, and the chosen command
-// is taken from the keyboard (Home, Down to the item, Return), or the menu
-// is left with Escape when the test only looks.
-class CTreeMenu {
+// The tree's context menu as a user meets it (see ContextMenuChoice.h).
+class CTreeMenu : public CContextMenuChoice {
  public:
-  CTreeMenu(wxWindow* window, int command) : m_window(window), m_command(command) {
-    m_window->Bind(wxEVT_MENU_OPEN, &CTreeMenu::OnOpen, this);
-  }
-  ~CTreeMenu() { m_window->Unbind(wxEVT_MENU_OPEN, &CTreeMenu::OnOpen, this); }
-  CTreeMenu(const CTreeMenu&) = delete;
-  CTreeMenu& operator=(const CTreeMenu&) = delete;
-
-  bool IsEnabled(int command) const { return m_enabled.count(command) > 0; }
-  bool IsChecked(int command) const { return m_checked.count(command) > 0; }
-  bool Has(int command) const { return m_labels.count(command) > 0; }
-  std::string Label(int command) const {
-    auto it = m_labels.find(command);
-    return it == m_labels.end() ? std::string() : it->second;
-  }
-
-  int popups = 0;
-  bool enabled = false;
-
- private:
-  void OnOpen(wxMenuEvent& event) {
-    event.Skip();
-    wxMenu* menu = event.GetMenu();
-    if (!menu || popups > 0) return;
-    ++popups;
-    int enabledSoFar = 0, target = 0;
-    for (wxMenuItem* item : menu->GetMenuItems()) {
-      if (item->IsSeparator()) continue;
-      const int command = WxIdToTreeCommand(item->GetId());
-      m_labels[command] = item->GetItemLabelText().utf8_string();
-      if (item->IsEnabled()) {
-        m_enabled.insert(command);
-        ++enabledSoFar;
-      }
-      if (item->IsCheckable() && item->IsChecked()) m_checked.insert(command);
-      if (command == m_command) {
-        enabled = item->IsEnabled();
-        target = enabledSoFar;
-      }
-    }
-    const bool choose = m_command && enabled;
-    m_window->CallAfter([choose, target] {
-      wxUIActionSimulator sim;
-      if (!choose) {
-        sim.Char(WXK_ESCAPE);
-        return;
-      }
-      sim.Char(WXK_HOME);
-      for (int i = 1; i < target; ++i) sim.Char(WXK_DOWN);
-      sim.Char(WXK_RETURN);
-    });
-  }
-
-  wxWindow* m_window;
-  int m_command;
-  std::set<int> m_enabled, m_checked;
-  std::map<int, std::string> m_labels;
+  CTreeMenu(wxWindow* window, int command)
+      : CContextMenuChoice(window, command, WxIdToTreeCommand) {}
 };
 
 // ---------------------------------------------------------------- the tabs

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace xtop {
 
@@ -23,6 +24,11 @@ class CDisplay {
   unsigned long Find(long pid, const std::string& title);
   // The same, among the windows on the screen only.
   unsigned long FindShown(long pid, const std::string& title);
+  // The largest of process `pid`'s windows on the screen whose title starts
+  // with `titleStart`; 0 when there is none.
+  unsigned long FindLargestShown(long pid, const std::string& titleStart);
+  // The top-level windows on the screen now, bottom to top.
+  std::vector<unsigned long> Shown();
   // True when the window is mapped and all its ancestors too.
   bool IsOnScreen(unsigned long window);
   // Takes the window off the screen as a window manager's iconify does.

@@ -75,6 +75,32 @@ unsigned long CDisplay::FindShown(long pid, const std::string& title) {
   return 0;
 }
 
+unsigned long CDisplay::FindLargestShown(long pid, const std::string& titleStart) {
+  Display* d = D(m_display);
+  XSync(d, False);
+  Window found = 0;
+  long best = 0;
+  for (Window w : TopLevels(d)) {
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable) continue;
+    if (PidOf(d, w) != pid || TitleOf(d, w).rfind(titleStart, 0) != 0) continue;
+    const long area = static_cast<long>(a.width) * a.height;
+    if (area > best) {
+      best = area;
+      found = w;
+    }
+  }
+  return found;
+}
+
+std::vector<unsigned long> CDisplay::Shown() {
+  std::vector<unsigned long> out;
+  XSync(D(m_display), False);
+  for (Window w : TopLevels(D(m_display)))
+    if (IsOnScreen(w)) out.push_back(w);
+  return out;
+}
+
 bool CDisplay::IsOnScreen(unsigned long window) {
   XWindowAttributes a{};
   XSync(D(m_display), False);
