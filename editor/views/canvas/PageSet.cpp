@@ -1,5 +1,6 @@
 #include "PageSet.h"
 
+#include "CanvasPoints.h"
 #include "PageView.h"
 #include "model/datamodel/DeviceElement.h"
 #include "model/datamodel/PageElement.h"
@@ -9,7 +10,6 @@
 
 namespace {
 
-tagPosition ToPos(canvas::tagCanvasPoint p) { return tagPosition{p.x, p.y}; }
 
 }  // namespace
 
