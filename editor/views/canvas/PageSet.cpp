@@ -8,11 +8,6 @@
 #include "viewmodel/widgets/PageWidget.h"
 #include "viewmodel/widgets/WidgetFactory.h"
 
-namespace {
-
-
-}  // namespace
-
 CPageSet::CPageSet(CPageView& view) : m_view(view) {}
 CPageSet::~CPageSet() = default;
 
