@@ -14,7 +14,7 @@ std::unique_ptr<String> MakeString(std::string_view text, bool encode, const Fon
   return s;
 }
 
-std::unique_ptr<ScriptObject> MakeScript(std::string_view text) {
+std::unique_ptr<ScriptObject> MakeRecordScript(std::string_view text) {
   auto s = std::make_unique<ScriptObject>();
   if (!text.empty()) s->text = std::string(text);
   return s;
@@ -283,7 +283,7 @@ void Page::setNumber(Prop p, uint32_t v) {
 
 void Page::setText(Prop p, std::string_view text, const FontMapping& mapping) {
   if (p == Prop::ScriptName) scriptName = MakeString(text, false, mapping);
-  if (p == Prop::Script) script = MakeScript(text);
+  if (p == Prop::Script) script = MakeRecordScript(text);
 }
 
 void Page::setRecord(Prop p, CFObject* r) {
@@ -370,7 +370,7 @@ void Module::setText(Prop p, std::string_view text, const FontMapping& mapping) 
       scriptName = MakeString(text, false, mapping);
       break;
     case Prop::Script:
-      script = MakeScript(text);
+      script = MakeRecordScript(text);
       break;
     case Prop::IpAddress:
       ipAddress = std::string(text);

@@ -226,6 +226,28 @@ function(kp_add_bench)
   set_target_properties(${B_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
 
+# --- Unity builds --------------------------------------------------------------
+# With KP_UNITY each target compiles its sources in batches: CMake writes one
+# file per batch that includes several of the target's sources, so the
+# headers they share are read, and their templates and inline functions
+# compiled, once per batch instead of once per file. The files of a batch
+# share one translation unit, so names at file scope (in anonymous
+# namespaces, static functions, macros) must differ between the files of a
+# target, and a test whose fixture is in an anonymous namespace is in that
+# namespace too (g++ warns when a class outside derives from one inside, in
+# a file that is not the one compiled). A file that cannot share (one whose
+# macros or headers would reach the files after it, or one that a second
+# target compiles too) is marked with the source property
+# SKIP_UNITY_BUILD_INCLUSION, with the reason, and compiles alone. Each batch
+# file compiles with its target's precompiled header (below) like any other
+# source.
+option(KP_UNITY "Compile each target's sources in batches (unity build)" ON)
+set(KP_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per unity batch file")
+macro(kp_unity_build)
+  set(CMAKE_UNITY_BUILD ${KP_UNITY})
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE ${KP_UNITY_BATCH_SIZE})
+endmacro()
+
 # --- Precompiled headers -----------------------------------------------------
 # The toolkit's and the test framework's headers are most of what each of our
 # translation units compiles. With KP_PCH each is compiled once per build

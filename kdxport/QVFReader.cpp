@@ -19,8 +19,8 @@ namespace {
 uint32_t Be32(const uint8_t* p) {
   return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) | (static_cast<uint32_t>(p[2]) << 8) | p[3];
 }
-uint16_t Be16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
-int16_t Be16s(const uint8_t* p) { return static_cast<int16_t>(Be16(p)); }
+uint16_t ReadBe16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+int16_t Be16s(const uint8_t* p) { return static_cast<int16_t>(ReadBe16(p)); }
 
 constexpr tagQVFLayout kBaseLayout = {65, 8, 2, {52, 56, 0, 0}, {0, 1, 0, 0}, 60, 64, -1, false, 10, -1, false, false, false};
 constexpr tagQVFLayout kA01Layout = {100, 16, 2, {84, 88, 0, 0}, {0, 1, 0, 0}, 92, 96, 97, false, 12, 10, false, false, false};
@@ -530,7 +530,7 @@ CQVFFrame* CQVFReader::ReadFrame(uint32_t offset) {
     return nullptr;
   }
   auto* frame = new CQVFFrame();
-  frame->SetSize(Be16(rec), Be16(rec + 2));
+  frame->SetSize(ReadBe16(rec), ReadBe16(rec + 2));
   frame->SetLabel(ReadString(Be32(rec + 4)));
   if (CQVFBitmap* bg = ReadBitmap(Be32(rec + 8))) frame->SetBackground(bg);
   frame->SetFontIndex(FontIndex(rec[16]));
@@ -567,7 +567,7 @@ CQVFButton* CQVFReader::ReadButton(uint32_t offset) {
   auto* button = new CQVFButton();
   // Cached before its parts: an alias back to the button ends here.
   m_loader->Store().Add(offset, CacheKind::Button, button);
-  button->SetSize(Be16(rec), Be16(rec + 2));
+  button->SetSize(ReadBe16(rec), ReadBe16(rec + 2));
   if (CQVFActionList* list = ReadActionList(Be32(rec + 4))) button->SetActionList(list);
   button->SetLabel(ReadString(Be32(rec + 8)));
   button->SetSecondText(ReadString(Be32(rec + 12)));
@@ -696,7 +696,7 @@ CQVFIrCode* CQVFReader::ReadIrCode(uint32_t offset) {
   }
   const uint8_t* lenp = m_file.At(offset, 2);
   const int header = m_layout.irDatabase ? 12 : 6;
-  const int length = lenp ? Be16(lenp) : 0;
+  const int length = lenp ? ReadBe16(lenp) : 0;
   // Records shorter than their header or longer than 4 header words and
   // 512 data words do not fit the code object: refused.
   if (!lenp || length < header || (length - header) / 2 > kIrMaxWords) {
@@ -711,10 +711,10 @@ CQVFIrCode* CQVFReader::ReadIrCode(uint32_t offset) {
   std::string name = ReadString(Be32(rec + 2));
   if (m_abort) return nullptr;
   std::vector<uint16_t> words(static_cast<size_t>((length - header) / 2));
-  for (size_t i = 0; i < words.size(); ++i) words[i] = Be16(rec + header + 2 * i);
+  for (size_t i = 0; i < words.size(); ++i) words[i] = ReadBe16(rec + header + 2 * i);
   auto* ir = new CQVFIrCode();
   if (m_layout.irDatabase)
-    ir->Build(words, name, Be16(rec + 6), Be16(rec + 8), Be16(rec + 10));
+    ir->Build(words, name, ReadBe16(rec + 6), ReadBe16(rec + 8), ReadBe16(rec + 10));
   else
     ir->Build(words, name, 0, 0, 0);
   m_loader->Store().Add(offset, CacheKind::IrCode, ir);
@@ -741,9 +741,9 @@ CQVFTimerAction* CQVFReader::ReadTimer(uint32_t offset) {
   }
   auto* timer = new CQVFTimerAction();
   timer->startDays = rec[4];
-  timer->startTime = Be16(rec + 6);
+  timer->startTime = ReadBe16(rec + 6);
   timer->stopDays = rec[8];
-  timer->stopTime = Be16(rec + 10);
+  timer->stopTime = ReadBe16(rec + 10);
   if (CQVFAction* a = DecodeAction(rec + 12, nullptr)) timer->SetStartAction(a);
   if (CQVFAction* a = DecodeAction(rec + 21, nullptr)) timer->SetStopAction(a);
   if (m_abort) {

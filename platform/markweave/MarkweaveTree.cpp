@@ -35,12 +35,15 @@ xmlNode g_textKind = MakeKind(XML_TEXT_NODE);
 xmlNode g_cdataKind = MakeKind(XML_CDATA_SECTION_NODE);
 xmlNode g_otherKind = MakeKind(XML_ELEMENT_NODE);
 
+}  // namespace
+
 // Faults the node array in ahead of the parse, on a thread of its own. On a
 // virtual machine the first touch of a fresh huge page costs milliseconds
 // (the page is cleared, and the host backs it), and the parse would wait
 // for each one. The thread asks the kernel to populate the pages a little
 // ahead of the last node written (it never touches them itself), and stops
-// for good before the array could move.
+// for good before the array could move. (Not in the anonymous namespace:
+// the tree builder, which the tree names as its friend, holds one.)
 class CPrefaulter {
  public:
   CPrefaulter(void* base, std::size_t bytes) : m_base(static_cast<char*>(base)), m_bytes(bytes) {
@@ -107,8 +110,6 @@ class CPrefaulter {
   bool m_stop = false;
   std::thread m_thread;
 };
-
-}  // namespace
 
 std::int32_t IdFromText(const char* t, const char* end) {
   while (t < end && (*t == ' ' || *t == '\t')) ++t;

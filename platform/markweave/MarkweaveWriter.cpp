@@ -407,7 +407,7 @@ void CWriter::WriteActionLists() {
   End();
 }
 
-const char* const kStatusNames[] = {
+const char* const kWrittenStatusNames[] = {
     "DATETIMESTATUS",     "PAGENUMBERSTATUS",   "BATTERYLOWSTATUS",
     "BATTERYLEVELSTATUS", "ACTIONPLAYSTATUS",   "FREEMEMORYSTATUS",
     "LCDCONTRASTSTATUS",  "LCDTIMEOUTSTATUS",   "BACKLIGHTTIMEOUTSTATUS",
@@ -482,7 +482,8 @@ void CWriter::WriteItem(IXmlItem* item) {
       auto* b = static_cast<IXmlStatusField*>(item);
       Start("STATUSFIELD");
       int t = b->GetStatusFieldType();
-      if (t >= 0 && t < static_cast<int>(std::size(kStatusNames))) Empty(kStatusNames[t]);
+      if (t >= 0 && t < static_cast<int>(std::size(kWrittenStatusNames)))
+        Empty(kWrittenStatusNames[t]);
       tagPosition p = b->GetPosition();
       tagDimension d = b->GetDimension();
       Text("Position", Pair(p.x, p.y));

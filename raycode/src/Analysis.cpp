@@ -23,7 +23,7 @@ const IrAnalysisParams kEcfParams = {
 #undef SB
 
 namespace {
-uint64_t Rdiv(uint64_t x, uint64_t y) { return (x + y / 2) / y; }
+uint64_t RoundedDiv(uint64_t x, uint64_t y) { return (x + y / 2) / y; }
 }  // namespace
 
 bool BuildFrame(const HexCode& t, Frame& frame, const IrAnalysisParams& params) {
@@ -72,10 +72,10 @@ namespace {
 uint8_t RepCode(uint64_t ns, const SubBlock& sb) {
     uint64_t shortU = uint64_t(sb.repeatShort), longU = uint64_t(sb.repeatLong);
     if (ns > 127 * shortU) {
-        uint64_t v = Rdiv(ns, longU);
-        return uint8_t(0x80 | std::min<uint64_t>(v, 127));
+      uint64_t v = RoundedDiv(ns, longU);
+      return uint8_t(0x80 | std::min<uint64_t>(v, 127));
     }
-    return uint8_t(Rdiv(ns, shortU));
+    return uint8_t(RoundedDiv(ns, shortU));
 }
 
 uint32_t RepValue(const Frame& f, bool gap) {
@@ -107,7 +107,7 @@ bool WriteSif(std::vector<Frame> frames, const IrAnalysisParams& params, std::ve
     if (firstCarrier) {
         sb = params.sub[1];
         flags = uint8_t(sb.flags | 0x40);
-        uint64_t c = Rdiv(firstCarrier->carrier, (flags & 0x20) ? 274 : 250);
+        uint64_t c = RoundedDiv(firstCarrier->carrier, (flags & 0x20) ? 274 : 250);
         if (c == 0 || c > 255) return false;
         cc = uint8_t(c);
         if (cc == 8) {
@@ -123,7 +123,7 @@ bool WriteSif(std::vector<Frame> frames, const IrAnalysisParams& params, std::ve
     } else {
         sb = params.sub[0];
         flags = sb.flags;
-        uint64_t c = firstPulse ? Rdiv(uint64_t(firstPulse->time) * 1000, 274) : 0;
+        uint64_t c = firstPulse ? RoundedDiv(uint64_t(firstPulse->time) * 1000, 274) : 0;
         // The carrier code is one byte; a pulse it cannot describe has no SIF.
         if (c == 0 || c > 255) return false;
         cc = uint8_t(c);
@@ -202,7 +202,7 @@ bool WriteSif(std::vector<Frame> frames, const IrAnalysisParams& params, std::ve
     const uint64_t tableUnit = (flags & 0x10) ? uint64_t(sb.tableUnit) : uint64_t(cc) * 274;
     auto tableValue = [&](uint32_t t) -> unsigned {
         if (kind == 0x00) return 0;
-        uint64_t v = Rdiv(uint64_t(t) * 1000, tableUnit);
+        uint64_t v = RoundedDiv(uint64_t(t) * 1000, tableUnit);
         return (v == 0 || v >= 255) ? 0 : unsigned(v);
     };
     // Distinct times with their counts, in order of first appearance.

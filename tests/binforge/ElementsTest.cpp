@@ -14,7 +14,7 @@ using bftest::Doc;
 
 namespace {
 
-struct Read {
+struct ElementsRead {
   std::unique_ptr<ObjectRegistry> reg = std::make_unique<ObjectRegistry>();
   bool ok = false;
   template <typename T>
@@ -32,8 +32,8 @@ struct Read {
   }
 };
 
-Read ReadXml(const std::string& xml) {
-  Read r;
+ElementsRead ReadElementsXml(const std::string& xml) {
+  ElementsRead r;
   std::unique_ptr<TagHandler> tree = BuildTagTree();
   r.ok = ParseConfigurationBuffer(xml, *tree, *r.reg);
   return r;
@@ -141,7 +141,7 @@ TEST(ElementTextForms, IrCodeConversion) {
 // ------------------------------------------------------------------ items
 
 TEST(ItemReading, WrapperHandsTheTypedRecordToItsLaterChildren) {
-  Read r = ReadXml(
+  ElementsRead r = ReadElementsXml(
       Items("<ITEM id=\"12\"><ReadOnly>true</ReadOnly><BUTTON><Position>3 4</Position>"
             "<Dimension>50 60</Dimension><TextColor>1 2 3</TextColor><GID>1a</GID>"
             "<Font>Arial 12</Font><Font>Tahoma 9</Font></BUTTON>"
@@ -174,7 +174,7 @@ TEST(ItemReading, WrapperHandsTheTypedRecordToItsLaterChildren) {
 }
 
 TEST(ItemReading, ScrollButtonTakesOnlyPartOfTheButtonVocabulary) {
-  Read r = ReadXml(
+  ElementsRead r = ReadElementsXml(
       Doc("<Items><ITEM id=\"1\"><SCROLLBUTTON><BUTTON><Position>7 8</Position><Toggle/>"
           "<Enumeration><Bitmap id=\"5\"/></Enumeration><ActionList id=\"9\"/><Label id=\"3\"/>"
           "<BitmapPressed id=\"6\"/><Script>x</Script></BUTTON><Direction>LEFT</Direction>"
@@ -245,14 +245,14 @@ TEST(ItemReading, ReferencesAndTheirErrors) {
        ""},
   };
   for (const Case& c : cases) {
-    Read r = ReadXml(c.xml);
+    ElementsRead r = ReadElementsXml(c.xml);
     EXPECT_EQ(r.ok, *c.error == 0) << c.name;
     EXPECT_EQ(r.reg->GetErrorText(), c.error) << c.name;
   }
 }
 
 TEST(ItemReading, KindSpecificTags) {
-  Read r = ReadXml(
+  ElementsRead r = ReadElementsXml(
       Items("<ITEM id=\"1\"><BUTTON/></ITEM><ITEM id=\"2\"><BUTTON/></ITEM>"
             "<ITEM id=\"3\"><LISTBOX><ListBoxSubType>Check</ListBoxSubType>"
             "<SelectionStyle>Multi</SelectionStyle><VScrollBar id=\"1\"/><StatusImage id=\"4\"/>"
@@ -284,7 +284,7 @@ TEST(ItemReading, KindSpecificTags) {
 // ------------------------------------------------------------------ keys
 
 TEST(KeyReading, KeysAndTheirLists) {
-  Read r = ReadXml(
+  ElementsRead r = ReadElementsXml(
       Doc("<Keys><KEY id=\"40\"><FIRMKEY><Label id=\"2\"/><KeyActionList id=\"7\"/>"
           "<KeyActionList id=\"8\"/><Script></Script><ActiveScript/></FIRMKEY><KeyID>5</KeyID>"
           "<NoPunchThrough/><UDP_FunctionID>1f</UDP_FunctionID></KEY>"
@@ -319,7 +319,7 @@ TEST(KeyReading, KeysAndTheirLists) {
 // ------------------------------------------------------------------ actions
 
 TEST(ActionReading, EveryKind) {
-  Read r = ReadXml(Doc(
+  ElementsRead r = ReadElementsXml(Doc(
       "<Extenders><EXTENDER id=\"2\"/></Extenders>"
       "<Actions>"
       "<ACTION id=\"1\"><DELAY>250<Extender id=\"2\"/></DELAY></ACTION>"
@@ -413,7 +413,7 @@ TEST(ActionReading, ClonesKeepTheirValues) {
 // ------------------------------------------------------------------ extenders, outside systems
 
 TEST(ExtenderReading, PortsAndAddresses) {
-  Read r = ReadXml(
+  ElementsRead r = ReadElementsXml(
       Doc("<Extenders><EXTENDER id=\"1\"><ADVANCEDEXTENDER><ExtenderName>Box \\x41</ExtenderName>"
           "<IPAddress>  10.0.0.7 extra</IPAddress><Port id=\"3\"><RS232Port/></Port>"
           "<Port id=\"3\"><EthernetPort/></Port><Port id=\"5\"><IRPort/></Port></ADVANCEDEXTENDER>"
@@ -455,8 +455,8 @@ TEST(OutsideSystems, TypesAndTexts) {
       {"<WMCEPC/>", 4, TYPE_CESERVERACTIVITY, "MCEPC"},
   };
   for (const Case& c : cases) {
-    Read r = ReadXml(Doc(std::string("<Modules><MODULE id=\"1\"><Type>") + c.type +
-                         "</Type></MODULE></Modules>"));
+    ElementsRead r = ReadElementsXml(Doc(std::string("<Modules><MODULE id=\"1\"><Type>") + c.type +
+                                         "</Type></MODULE></Modules>"));
     ASSERT_TRUE(r.ok) << r.reg->GetErrorText();
     auto* m = r.find<Module>(Kind::Module, 1);
     EXPECT_EQ(m->kind, c.kind) << c.word;
@@ -542,8 +542,8 @@ TEST(LinkPasses, KeyInheritance) {
        "<KEY id=\"3\"><FIRMKEY/><KeyID>4</KeyID></KEY>", true, 1, true, true},
   };
   for (const Case& c : cases) {
-    Read r =
-        ReadXml(LinkDoc("<Key id=\"1\"/><Key id=\"2\"/>", "<Key id=\"3\"/>", sysKeys + c.userKey));
+    ElementsRead r = ReadElementsXml(
+        LinkDoc("<Key id=\"1\"/><Key id=\"2\"/>", "<Key id=\"3\"/>", sysKeys + c.userKey));
     ASSERT_TRUE(r.ok) << c.name << ": " << r.reg->GetErrorText();
     ASSERT_TRUE(RunLinkPasses(*r.reg)) << c.name;
     HardKey* k = r.key(3);
@@ -571,8 +571,8 @@ TEST(LinkPasses, FirmKeyLinkedButtons) {
   const std::string items =
       "<ITEM id=\"1\"><BUTTON/><SystemObject>FirmKey5</SystemObject></ITEM>"
       "<ITEM id=\"2\"><BUTTON><GID>4</GID></BUTTON></ITEM>";
-  Read r = ReadXml(LinkDoc("", "<Key id=\"3\"/><Key id=\"4\"/>", keys, items,
-                           "<Item id=\"1\"/><Item id=\"2\"/>"));
+  ElementsRead r = ReadElementsXml(LinkDoc("", "<Key id=\"3\"/><Key id=\"4\"/>", keys, items,
+                                           "<Item id=\"1\"/><Item id=\"2\"/>"));
   ASSERT_TRUE(r.ok) << r.reg->GetErrorText();
   ASSERT_TRUE(RunLinkPasses(*r.reg));
   EXPECT_EQ(r.key(3)->linkedItem, r.item(1));
@@ -580,7 +580,7 @@ TEST(LinkPasses, FirmKeyLinkedButtons) {
 
   // On the system module's second page the same item changes nothing; without a
   // system module nothing is linked.
-  Read second = ReadXml(LinkDoc("", "<Key id=\"3\"/>", keys, items, ""));
+  ElementsRead second = ReadElementsXml(LinkDoc("", "<Key id=\"3\"/>", keys, items, ""));
   ASSERT_TRUE(second.ok);
   ASSERT_TRUE(RunLinkPasses(*second.reg));
   EXPECT_EQ(second.key(3)->linkedItem, nullptr);

@@ -125,7 +125,7 @@ std::string Encoded(const std::string& bytes) {
   return out;
 }
 
-std::string LastError() {
+std::string LastTableError() {
   char* e = BinForge_GetError();
   std::string s = e ? e : "";
   BinForge_FreeText(e);
@@ -169,7 +169,7 @@ class RoundTrip : public ::testing::Test {
                                        nullptr, detail))
         << detail;
     const fs::path xml = out / PROJECT_XML_NAME, bin = out / "default.bin";
-    EXPECT_TRUE(BinForge(xml.c_str(), bin.c_str(), "TX1400", 0)) << LastError();
+    EXPECT_TRUE(BinForge(xml.c_str(), bin.c_str(), "TX1400", 0)) << LastTableError();
     omissions = Omissions();
     std::vector<uint8_t> img = ReadFile(bin.string());
     report = CheckImage(img, nullptr);

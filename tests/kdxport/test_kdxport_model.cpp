@@ -54,9 +54,6 @@ struct Held {
   T* operator->() const { return p; }
 };
 
-}  // namespace
-
-namespace {
 struct FakeDoc : IQVFCloneContext {
   std::vector<CQVFDevice*> roots;
   std::vector<const void*> widgets;
@@ -66,7 +63,6 @@ struct FakeDoc : IQVFCloneContext {
   bool IsInRootDevice(const void* w) override { return std::find(widgets.begin(), widgets.end(), w) != widgets.end(); }
   bool HasHomeDevice() override { return home; }
 };
-}  // namespace
 
 // ------------------------------------------------------------- job state
 
@@ -626,3 +622,5 @@ TEST_F(ModelTest, TimerTexts) {
   EXPECT_EQ(GetPageTopOffset(5), 27);
   EXPECT_EQ(GetPageTopOffset(7), 51);
 }
+
+}  // namespace

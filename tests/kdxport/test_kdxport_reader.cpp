@@ -69,8 +69,6 @@ uint32_t OnePanelDevice(QvfBuilder& q, const std::vector<Child>& children) {
   return dev;
 }
 
-}  // namespace
-
 class EveryFormat : public ReaderTest, public ::testing::WithParamInterface<uint32_t> {};
 
 TEST_P(EveryFormat, SampleLoadsIntoTheObjectModel) {
@@ -476,3 +474,5 @@ TEST_F(ReaderTest, DocumentKeepsFirstHomeDeviceOnly) {
   EXPECT_EQ(doc.GetRootObjectCount(), 0);
   for (int i = 0; i < 3; ++i) EXPECT_TRUE(doc.RootList(i).empty());
 }
+
+}  // namespace

@@ -153,8 +153,6 @@ std::vector<OutputCase> OutputCases() {
   return out;
 }
 
-}  // namespace
-
 // Every format in every dialect: well-formed, references resolved, line
 // breaks and framing as the remote expects (the exact bytes: GoldenBytes).
 class WholeOutput : public WriterTest, public ::testing::WithParamInterface<OutputCase> {};
@@ -206,8 +204,6 @@ INSTANTIATE_TEST_SUITE_P(AllFormatsAndDialects, WholeOutput, ::testing::ValuesIn
                            }() + "_v" + std::to_string(info.param.dialect) + (m.empty() ? "" : "_" + m);
                          });
 
-namespace {
-
 // The golden files hold the whole output for the sample of a legacy format,
 // one per dialect and per family of legacy model (grey 0xA01 and colour
 // 0x60301) and target maker (Norvell and Veltrin models in dialects 2 and 3).
@@ -253,8 +249,6 @@ std::string FirstDifference(const std::string& got, const std::string& want) {
          "\n  want: " + lineOf(want) + "\n  (sizes " + std::to_string(got.size()) + " and " +
          std::to_string(want.size()) + ")";
 }
-
-}  // namespace
 
 class GoldenBytes : public WriterTest, public ::testing::WithParamInterface<GoldenBytesCase> {};
 
@@ -818,3 +812,5 @@ TEST_F(WriterTest, TimerStartedByATimerIsWrittenAfterIt) {
   for (const char* label : {"Timer 1", "Timer 2", "Timer 3"})
     EXPECT_EQ(xml.Count((std::string("//STRING[Value='") + label + "']").c_str()), 1u) << label;
 }
+
+}  // namespace

@@ -42,7 +42,7 @@ bool PlayDbSoundFile(const std::string& path) {
 
 namespace {
 
-wxString Wx(const std::string& s) { return codepage::ToWx(s); }
+wxString SheetWx(const std::string& s) { return codepage::ToWx(s); }
 std::string Bytes(const wxString& s) { return codepage::FromWx(s).bytes; }
 
 wxSizer* Labelled(wxWindow* parent, const char* label, wxWindow* control) {
@@ -180,7 +180,7 @@ int CDbFunctionsPropPage::EntryOf(long item) const {
 void CDbFunctionsPropPage::Refill(int select) {
   m_list->DeleteAllItems();
   for (const tagShownFunction& f : m_sheet.Refill()) {
-    const long item = m_list->InsertItem(m_list->GetItemCount(), Wx(f.name));
+    const long item = m_list->InsertItem(m_list->GetItemCount(), SheetWx(f.name));
     m_list->SetItemData(item, f.itemData);
   }
   const bool any = m_list->GetItemCount() > 0;
@@ -206,7 +206,7 @@ void CDbFunctionsPropPage::ShowSelection() {
   } else {
     const size_t e = static_cast<size_t>(entry);
     const bool database = e < copy->IsZMTCodes.size() && copy->IsZMTCodes[e] != "1" && !copy->IsZMTCodes[e].empty();
-    m_code->ChangeValue(database ? wxString(TXT_DATABASE_CODE) : Wx(copy->IRCodes.at(e)));
+    m_code->ChangeValue(database ? wxString(TXT_DATABASE_CODE) : SheetWx(copy->IRCodes.at(e)));
     const int ms = e < copy->Durations.size() ? std::atoi(copy->Durations[e].c_str()) : 0;
     m_testDuration = std::max(0, ms);
     m_duration->ChangeValue(ms <= 0 ? wxString("Default") : wxString::Format("%2.2f", ms * 0.001));
@@ -234,7 +234,7 @@ void CDbFunctionsPropPage::TakeCode(bool databaseCode, const std::string& text) 
 void CDbFunctionsPropPage::ShowCodeLook() {
   const tagCodeLook look = FunctionCodeLook(m_databaseCode, Bytes(m_code->GetValue()), m_valid, m_type,
                                             m_learning || m_testRunning);
-  if (look.setStatus) m_status->ChangeValue(Wx(look.status));
+  if (look.setStatus) m_status->ChangeValue(SheetWx(look.status));
   const wxColour colour = look.colour == eCodeColour::RED    ? *wxRED
                           : look.colour == eCodeColour::BLUE ? *wxBLUE
                                                              : wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT);
@@ -310,7 +310,7 @@ void CDbFunctionsPropPage::OnTestRelease() {
 }
 
 void CDbFunctionsPropPage::SetStatus(const std::string& text) {
-  m_status->ChangeValue(Wx(text));
+  m_status->ChangeValue(SheetWx(text));
   m_status->Update();
 }
 
@@ -339,7 +339,7 @@ void CDbFunctionsPropPage::OnCodeText(wxCommandEvent&) {
   const tagCodeEntry r = FilterCodeEntry(m_oldCode, Bytes(m_code->GetValue()), static_cast<int>(from),
                                          static_cast<int>(to), false);
   m_showing = true;
-  m_code->ChangeValue(Wx(r.text));
+  m_code->ChangeValue(SheetWx(r.text));
   m_code->SetSelection(r.selStart, r.selEnd);
   m_showing = false;
   m_oldCode = r.text;
@@ -404,7 +404,7 @@ void CDbFunctionsPropPage::OnEndEdit(wxListEvent& event) {
   }
   // The label is the name as stored, so that the item finds its entry.
   event.Veto();
-  m_list->SetItemText(item, Wx(label));
+  m_list->SetItemText(item, SheetWx(label));
   m_edited = -1;
   FindWindow(IDC_DBF_REVERT)->Enable();
 }
@@ -491,7 +491,7 @@ void CDbFunctionsPropPage::StartFastLearn() {
     });
   }, error);
   if (!started) {
-    m_status->ChangeValue(Wx(error));
+    m_status->ChangeValue(SheetWx(error));
     return;
   }
   m_learning = true;
@@ -511,7 +511,7 @@ void CDbFunctionsPropPage::StopFastLearn() {
   FindWindow(IDC_DBF_STOP_LEARN)->Disable();
   m_stopped = true;
   std::string error;
-  m_status->ChangeValue(m_worker.Stop(error) ? wxString() : Wx(error));
+  m_status->ChangeValue(m_worker.Stop(error) ? wxString() : SheetWx(error));
   // Editing stays off until the worker has ended: a code it learnt
   // meanwhile must not go into a function that has moved.
 }
@@ -543,7 +543,7 @@ void CDbFunctionsPropPage::OnFastLearnMessage(const tagFastLearnMessage& m) {
         } else {
           m_sheet.StoreLearntCode(static_cast<int>(m_list->GetItemData(m_current)), Bytes(name), m.code);
           m_showing = true;
-          m_code->ChangeValue(Wx(m.code));
+          m_code->ChangeValue(SheetWx(m.code));
           m_duration->ChangeValue("Default");
           m_showing = false;
           m_status->ChangeValue(wxString::Format("Code learnt (%d of %d).", m_learnt + 1, m_total));
@@ -564,12 +564,12 @@ void CDbFunctionsPropPage::OnFastLearnMessage(const tagFastLearnMessage& m) {
     case FASTLEARN_ALL_DONE: {
       std::string error;
       m_worker.Finish(true, error);
-      if (!error.empty()) m_status->ChangeValue(Wx(error));
+      if (!error.empty()) m_status->ChangeValue(SheetWx(error));
       EndFastLearn();
       break;
     }
     case FASTLEARN_ENDED: {
-      if (!m.error.empty()) m_status->ChangeValue(Wx(m.error));
+      if (!m.error.empty()) m_status->ChangeValue(SheetWx(m.error));
       std::string error;
       m_worker.Finish(!m_stopped, error);
       EndFastLearn();
@@ -609,11 +609,11 @@ CDbPropertiesPropPage::CDbPropertiesPropPage(wxWindow* parent, CDbDeviceSheet& s
   typeLine->Add(typeRow, 1);
   top->Add(brandLine, 0, wxEXPAND | wxALL, 4);
   top->Add(typeLine, 0, wxEXPAND | wxALL, 4);
-  m_model = new wxTextCtrl(this, IDC_DBP_MODEL, Wx(p.model));
-  m_owner = new wxTextCtrl(this, IDC_DBP_OWNER, Wx(p.owner));
-  m_version = new CFloatEdit(this, IDC_DBP_VERSION, Wx(p.version));
-  m_genericDelay = new CFloatEdit(this, IDC_DBP_GENERIC_DELAY, Wx(p.genericDelay));
-  m_specificDelay = new CFloatEdit(this, IDC_DBP_SPECIFIC_DELAY, Wx(p.specificDelay));
+  m_model = new wxTextCtrl(this, IDC_DBP_MODEL, SheetWx(p.model));
+  m_owner = new wxTextCtrl(this, IDC_DBP_OWNER, SheetWx(p.owner));
+  m_version = new CFloatEdit(this, IDC_DBP_VERSION, SheetWx(p.version));
+  m_genericDelay = new CFloatEdit(this, IDC_DBP_GENERIC_DELAY, SheetWx(p.genericDelay));
+  m_specificDelay = new CFloatEdit(this, IDC_DBP_SPECIFIC_DELAY, SheetWx(p.specificDelay));
   for (wxTextCtrl* t : {m_model, m_owner, static_cast<wxTextCtrl*>(m_version)}) t->SetMaxLength(50);
   m_approved = new wxChoice(this, IDC_DBP_APPROVED);
   m_approved->Append("No");
@@ -636,17 +636,19 @@ CDbPropertiesPropPage::CDbPropertiesPropPage(wxWindow* parent, CDbDeviceSheet& s
   }
   m_brand->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) { OnBrand(); });
   m_version->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
-    if (TrimBlanks(Bytes(m_version->GetValue())).empty()) m_version->ChangeValue(Wx(m_versionDefault));
+    if (TrimBlanks(Bytes(m_version->GetValue())).empty())
+      m_version->ChangeValue(SheetWx(m_versionDefault));
     e.Skip();
   });
 
   m_owner->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
-    if (TrimBlanks(Bytes(m_owner->GetValue())).empty()) m_owner->ChangeValue(Wx(CEditorDB::GetUserName()));
+    if (TrimBlanks(Bytes(m_owner->GetValue())).empty())
+      m_owner->ChangeValue(SheetWx(CEditorDB::GetUserName()));
     e.Skip();
   });
   for (CFloatEdit* delay : {m_genericDelay, m_specificDelay})
     delay->Bind(wxEVT_KILL_FOCUS, [delay](wxFocusEvent& e) {
-      delay->ChangeValue(Wx(ClampDelayText(Bytes(delay->GetValue()))));
+      delay->ChangeValue(SheetWx(ClampDelayText(Bytes(delay->GetValue()))));
       e.Skip();
     });
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { AddItem(true); }, IDC_DBP_ADD_BRAND);
@@ -705,7 +707,7 @@ void CDbPropertiesPropPage::FillBrands(const std::string& select) {
   bool release = false;
   if (db->GetBrands(&ids, &names, &release, true) >= 0 && ids && names)
     for (size_t i = 0; i < names->size() && i < ids->size(); ++i) {
-      m_brand->Append(Wx((*names)[i]));
+      m_brand->Append(SheetWx((*names)[i]));
       m_brandIds.push_back((*ids)[i]);
       if (!select.empty() && EqualsNoCase((*names)[i], select)) m_brand->SetSelection(static_cast<int>(i + 1));
     }
@@ -724,7 +726,7 @@ void CDbPropertiesPropPage::FillTypes(const std::string& select) {
   bool release = false;
   if (db->GetDeviceTypes(&ids, &names, &release, true) >= 0 && ids && names)
     for (size_t i = 0; i < names->size() && i < ids->size(); ++i) {
-      m_type->Append(Wx((*names)[i]));
+      m_type->Append(SheetWx((*names)[i]));
       m_typeIds.push_back((*ids)[i]);
       if (!select.empty() && EqualsNoCase((*names)[i], select)) m_type->SetSelection(static_cast<int>(i + 1));
     }
@@ -779,7 +781,7 @@ CDbDevicePropSheet::CDbDevicePropSheet(wxWindow* parent, bool newDevice, const t
   GetBookCtrl()->AddPage(m_properties, "Properties", newDevice);
   LayoutDialog();
   SetSize(wxSize(480, 460));
-  if (!opened) m_functions->GetStatus()->ChangeValue(Wx(error));
+  if (!opened) m_functions->GetStatus()->ChangeValue(SheetWx(error));
   GetBookCtrl()->Bind(wxEVT_BOOKCTRL_PAGE_CHANGING, [this](wxBookCtrlEvent& e) {
     // A fast-learning run keeps the Functions page; the Properties page is
     // left only with a brand, a device type and a model, which it writes
@@ -824,8 +826,8 @@ bool CDbDevicePropSheet::TryClose() {
   const eDeviceField missing = close ? eDeviceField::NONE : m_sheet->MissingField();
   if (missing != eDeviceField::NONE) {
     // The user may leave without saving, or go back to the field.
-    if (wxMessageBox(Wx(CloseWithoutSavingQuestion(message)), "My Database", wxYES_NO | wxICON_QUESTION, this) ==
-        wxYES) {
+    if (wxMessageBox(SheetWx(CloseWithoutSavingQuestion(message)), "My Database",
+                     wxYES_NO | wxICON_QUESTION, this) == wxYES) {
       m_sheet->Abandon();
       return true;
     }
@@ -833,7 +835,8 @@ bool CDbDevicePropSheet::TryClose() {
     m_properties->FocusField(missing);
     return false;
   }
-  if (!message.empty()) wxMessageBox(Wx(message), "My Database", wxOK | (close ? 0 : wxICON_WARNING), this);
+  if (!message.empty())
+    wxMessageBox(SheetWx(message), "My Database", wxOK | (close ? 0 : wxICON_WARNING), this);
   if (!close) GetBookCtrl()->ChangeSelection(1);
   return close;
 }

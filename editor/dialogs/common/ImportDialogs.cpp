@@ -16,7 +16,7 @@
 namespace {
 
 // Configuration and program texts are code-page bytes; paths are UTF-8.
-wxString Text(const std::string& bytes) { return codepage::ToWx(bytes); }
+wxString ImportText(const std::string& bytes) { return codepage::ToWx(bytes); }
 wxString PathText(const std::string& path) { return wxString::FromUTF8(path.c_str(), path.size()); }
 
 // Our own tree pictures in the order of the chooser's image list.
@@ -83,8 +83,8 @@ void CImportBitmapDlg::UpdatePreview(CImageStatic* preview) {
 bool CImportBitmapDlg::AcceptFiles(const std::vector<std::string>& paths) {
   const tagImageChoice choice = CheckImageFiles(paths);
   if (!choice.accepted) {
-    wxMessageBox(Text(LoadDialogString(IDS_BAD_IMAGE_FILES)), "Kelvora Plus", wxOK | wxICON_ERROR,
-                 this);
+    wxMessageBox(ImportText(LoadDialogString(IDS_BAD_IMAGE_FILES)), "Kelvora Plus",
+                 wxOK | wxICON_ERROR, this);
     return false;
   }
   m_paths = choice.sorted;
@@ -188,7 +188,7 @@ void CImportButtonDlg::BuildTree() {
   const std::function<void(const wxTreeItemId&, const tagButtonTreeNode&)> add =
       [&](const wxTreeItemId& parent, const tagButtonTreeNode& node) {
         const wxTreeItemId item =
-            m_tree->AppendItem(parent, Text(node.text), node.icon, node.icon,
+            m_tree->AppendItem(parent, ImportText(node.text), node.icon, node.icon,
                                node.button ? new CButtonItemData(node.button) : nullptr);
         for (const tagButtonTreeNode& child : node.children) add(item, child);
       };

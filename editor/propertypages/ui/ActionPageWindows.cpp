@@ -21,12 +21,13 @@
 #include <algorithm>
 
 #include "ActionWindowParts.h"
+#include "Utf8Text.h"
+#include "dialogs/actions/ActionDialogsWx.h"
 #include "misc/RemoteSkin.h"
 #include "misc/controls/AppMessage.h"
+#include "misc/controls/EditorEdits.h"
 #include "misc/controls/PortControls.h"
 #include "misc/controls/RemoteArt.h"
-#include "misc/controls/EditorEdits.h"
-#include "dialogs/actions/ActionDialogsWx.h"
 #include "model/datamodel/KeyElement.h"
 #include "model/strings/StringTable.h"
 #include "propertypages/core/ActionsPage.h"
@@ -34,8 +35,8 @@
 
 namespace {
 
-wxString W(const std::string& utf8) { return wxString::FromUTF8(utf8); }
-std::string U(const wxString& text) { return std::string(text.utf8_str()); }
+using propertypages_text::U;
+using propertypages_text::W;
 
 // What the actions and hard-keys windows share: the page's list panel over
 // its editor, status texts to the frame, and the page's refreshes.

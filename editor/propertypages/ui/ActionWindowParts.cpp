@@ -1,7 +1,5 @@
 #include "ActionWindowParts.h"
 
-#include <cstring>
-
 #include <wx/dcmemory.h>
 #include <wx/imaglist.h>
 #include <wx/menu.h>
@@ -9,6 +7,9 @@
 #include <wx/toolbar.h>
 #include <wx/utils.h>
 
+#include <cstring>
+
+#include "Utf8Text.h"
 #include "database/core/EditorDB.h"
 #include "dialogs/actions/ActionDialogsWx.h"
 #include "dialogs/ircode/AliasDlg.h"
@@ -32,8 +33,8 @@ namespace actionparts {
 
 namespace {
 
-wxString W(const std::string& utf8) { return wxString::FromUTF8(utf8); }
-std::string U(const wxString& text) { return std::string(text.utf8_str()); }
+using propertypages_text::U;
+using propertypages_text::W;
 
 wxTreeItemId I(ActionTreeItem h) { return wxTreeItemId(reinterpret_cast<void*>(h)); }
 ActionTreeItem H(const wxTreeItemId& id) {

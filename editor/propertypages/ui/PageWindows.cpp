@@ -1,22 +1,19 @@
 #include "PageWindows.h"
 
-#include "ActionPageWindows.h"
-#include "PageWindowBase.h"
-
 #include <wx/bmpbuttn.h>
 #include <wx/button.h>
-#include <wx/dcmemory.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/clrpicker.h>
+#include <wx/dcmemory.h>
 #include <wx/filedlg.h>
 #include <wx/listctrl.h>
 #include <wx/msgdlg.h>
 #include <wx/radiobut.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/spinbutt.h>
 #include <wx/statbox.h>
-#include <wx/settings.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
@@ -24,6 +21,9 @@
 #include <array>
 #include <filesystem>
 
+#include "ActionPageWindows.h"
+#include "PageWindowBase.h"
+#include "Utf8Text.h"
 #include "misc/EditorRegistry.h"
 #include "misc/controls/EditorEdits.h"
 #include "misc/controls/ImageStatic.h"
@@ -46,8 +46,8 @@ std::filesystem::path ChooseImageFile(wxWindow* parent);
 
 namespace {
 
-wxString W(const std::string& utf8) { return wxString::FromUTF8(utf8); }
-std::string U(const wxString& text) { return std::string(text.utf8_str()); }
+using propertypages_text::U;
+using propertypages_text::W;
 
 using propwin::CPageWindow;
 

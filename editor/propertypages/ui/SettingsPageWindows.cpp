@@ -1,5 +1,4 @@
 #include "SettingsPageWindows.h"
-#include "PageWindowBase.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -17,6 +16,8 @@
 #include <array>
 #include <optional>
 
+#include "PageWindowBase.h"
+#include "Utf8Text.h"
 #include "codepage/include/codepage/CodePage.h"
 #include "misc/controls/AppMessage.h"
 #include "misc/controls/EditorEdits.h"
@@ -27,8 +28,8 @@
 
 namespace {
 
-wxString W(const std::string& utf8) { return wxString::FromUTF8(utf8); }
-std::string U(const wxString& text) { return std::string(text.utf8_str()); }
+using propertypages_text::U;
+using propertypages_text::W;
 // Model texts are code-page bytes; the controls show Unicode.
 wxString FromModel(const std::string& bytes) { return W(codepage::ToUtf8(bytes)); }
 

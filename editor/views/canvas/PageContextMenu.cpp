@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "CanvasPoints.h"
 #include "PageCommands.h"
 #include "PageView.h"
 #include "misc/EditorRegistry.h"
@@ -17,8 +18,6 @@
 namespace {
 
 using canvas::tagCanvasPoint;
-
-tagPosition ToPos(tagCanvasPoint p) { return tagPosition{p.x, p.y}; }
 
 // The multiple selection's alignment commands, in menu order.
 constexpr int ALIGN_MENU[] = {ID_ALIGN_LEFT,          ID_ALIGN_RIGHT,  ID_ALIGN_HORIZONTAL_CENTRES,

@@ -2,6 +2,7 @@
 
 #include <wx/utils.h>
 
+#include "CanvasPoints.h"
 #include "PageView.h"
 #include "model/undoredo/Command.h"
 #include "viewmodel/widgets/PageWidget.h"
@@ -10,8 +11,6 @@ namespace {
 
 using canvas::tagCanvasPoint;
 using CRect = canvas::tagCanvasRect;
-
-tagPosition ToPos(tagCanvasPoint p) { return tagPosition{p.x, p.y}; }
 
 // The payload here is the drop target's own copy: a gallery button's
 // meaning follows the keys held now.

@@ -2,6 +2,7 @@
 
 #include <wx/defs.h>
 
+#include "CanvasPoints.h"
 #include "PageView.h"
 #include "model/undoredo/Command.h"
 #include "viewmodel/widgets/PageWidget.h"
@@ -9,9 +10,6 @@
 namespace {
 
 using canvas::tagCanvasPoint;
-
-tagPosition ToPos(tagCanvasPoint p) { return tagPosition{p.x, p.y}; }
-tagCanvasPoint ToPoint(const tagPosition& p) { return {p.x, p.y}; }
 
 // The window's key code as the command keys name it.
 int ToCommandKey(int keyCode) {

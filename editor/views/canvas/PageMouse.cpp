@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "CanvasPoints.h"
 #include "PageView.h"
 #include "model/datamodel/PageElement.h"
 #include "services/dnd/EditorDragDrop.h"
@@ -10,8 +11,6 @@
 namespace {
 
 using canvas::tagCanvasPoint;
-
-tagPosition ToPos(tagCanvasPoint p) { return tagPosition{p.x, p.y}; }
 
 }  // namespace
 

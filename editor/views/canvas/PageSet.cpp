@@ -1,17 +1,12 @@
 #include "PageSet.h"
 
+#include "CanvasPoints.h"
 #include "PageView.h"
 #include "model/datamodel/DeviceElement.h"
 #include "model/datamodel/PageElement.h"
 #include "services/SelectionKinds.h"
 #include "viewmodel/widgets/PageWidget.h"
 #include "viewmodel/widgets/WidgetFactory.h"
-
-namespace {
-
-tagPosition ToPos(canvas::tagCanvasPoint p) { return tagPosition{p.x, p.y}; }
-
-}  // namespace
 
 CPageSet::CPageSet(CPageView& view) : m_view(view) {}
 CPageSet::~CPageSet() = default;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "CanvasPoints.h"
 #include "misc/EditorRegistry.h"
 #include "model/datamanager/DataManager.h"
 #include "model/datamodel/DeviceElement.h"
@@ -22,9 +23,6 @@ namespace {
 
 using canvas::tagCanvasPoint;
 using CRect = canvas::tagCanvasRect;
-
-tagPosition ToPos(tagCanvasPoint p) { return tagPosition{p.x, p.y}; }
-tagCanvasPoint ToPoint(const tagPosition& p) { return {p.x, p.y}; }
 
 // The element kind texts of the status bar's kind pane.
 const char* KindText(int kind) {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "CanvasPoints.h"
 #include "PageView.h"
 #include "viewmodel/widgets/PageWidget.h"
 
@@ -16,8 +17,6 @@ namespace {
 using canvas::tagCanvasPoint;
 using CRect = canvas::tagCanvasRect;
 
-tagPosition ToPos(tagCanvasPoint p) { return tagPosition{p.x, p.y}; }
-tagCanvasPoint ToPoint(const tagPosition& p) { return {p.x, p.y}; }
 CRect ToRect(const tagCanvasRect& r) { return {r.x, r.y, r.width, r.height}; }
 tagCanvasRect FromRect(const CRect& r) { return tagCanvasRect(r.x, r.y, r.width, r.height); }
 

@@ -784,8 +784,6 @@ TEST(ExtDataAndSettings, DefaultsAndCopies) {
   EXPECT_EQ(y, 459);
 }
 
-}  // namespace
-
 // ---------------------------------------------------------------- remembered targets
 
 // The jump and alias dialogs open on the targets chosen last. When a part of
@@ -822,3 +820,5 @@ TEST_F(PageFixture, FreedElementsLeaveNoRememberedTarget) {
     EXPECT_EQ(p, c.freeButton ? nullptr : page);
   }
 }
+
+}  // namespace

@@ -274,10 +274,7 @@ TEST_F(SettingsGuiTest, LutronScenesAreStoredWhenTabbedAway) {
   EXPECT_EQ(allOn->GetValue(), "All On");
 }
 
-}  // namespace
-
 #ifdef KP_WITH_BINFORGE
-namespace {
 
 namespace fs = std::filesystem;
 
@@ -332,8 +329,6 @@ tagDownloaded SaveCompileAndDownload(CDataManager& m, const fs::path& dir, const
 std::string CText(const std::vector<uint8_t>& image, uint32_t at) {
   return std::string(reinterpret_cast<const char*>(&image[at]));
 }
-
-}  // namespace
 
 TEST_F(SettingsGuiTest, WhatTheWindowsSetReachesTheRemoteAndUndoTakesItBack) {
   using P = CControlPanelSettingsPropPage;
@@ -413,6 +408,8 @@ TEST_F(SettingsGuiTest, WhatTheWindowsSetReachesTheRemoteAndUndoTakesItBack) {
   EXPECT_EQ(bftest::Get32(old.image, old.irCodes.front() + 8), 0u) << "no extender";
 }
 #endif
+
+}  // namespace
 
 int main(int argc, char** argv) {
   editorgui::tagProgram program;

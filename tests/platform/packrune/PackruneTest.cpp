@@ -486,10 +486,6 @@ TEST(PackruneNames, SafeEntryPath) {
   }
 }
 
-}  // namespace
-
-namespace {
-
 // What a tap saw of its entry while the archive was unpacked.
 struct CTapLog {
   std::vector<std::uint64_t> declared;
@@ -509,8 +505,6 @@ ZOvEntryTap TapOn(const fs::path& entry, const fs::path& folder, CTapLog& log, b
   tap.bytes = [&log](const char* data, std::size_t size) { log.bytes.append(data, size); };
   return tap;
 }
-
-}  // namespace
 
 // A tap sees its entry's bytes, in order and whole, as the entry is
 // unpacked; asked to, the entry goes before all the others. The folder ends
@@ -559,3 +553,5 @@ TEST_F(PackruneTest, ATapSeesItsEntryAsItIsUnpacked) {
     EXPECT_EQ(ReadAll(out / "PanelCraft.xml"), "<two/>");
   }
 }
+
+}  // namespace

@@ -10,7 +10,7 @@
 #include "model/datamodel/PageElement.h"
 
 namespace {
-wxString Text(const std::string& s) {
+wxString TextOrLatin1(const std::string& s) {
   wxString t = wxString::FromUTF8(s.c_str());
   return t.empty() && !s.empty() ? wxString(s.c_str(), wxConvISO8859_1) : t;
 }
@@ -34,9 +34,10 @@ void CPlaceholderDeviceTree::Rebuild() {
   CDataManager* m = m_document->GetDataManager();
   auto addDevice = [&](CDeviceElement* d) {
     if (!d) return;
-    wxTreeItemId item = AppendItem(root, Text(d->GetLabelText()));
+    wxTreeItemId item = AppendItem(root, TextOrLatin1(d->GetLabelText()));
     for (int p = 0; p < d->GetPageCount(false); ++p)
-      if (CPageElement* page = d->GetPage(p, false)) AppendItem(item, Text(page->GetLabel()));
+      if (CPageElement* page = d->GetPage(p, false))
+        AppendItem(item, TextOrLatin1(page->GetLabel()));
   };
   addDevice(m->GetHomeDevicePtr());
   for (int i = 0; i < m->GetDeviceCountEx(false); ++i) addDevice(m->GetDeviceAt(i, false));
@@ -61,7 +62,7 @@ void CPlaceholderCanvas::ShowPage(CPageElement* page) {
 
 void CPlaceholderCanvas::OnPaint(wxPaintEvent&) {
   wxPaintDC dc(this);
-  if (m_page) dc.DrawText(Text(m_page->GetLabel()), 10, 10);
+  if (m_page) dc.DrawText(TextOrLatin1(m_page->GetLabel()), 10, 10);
 }
 
 // --------------------------------------------------------------- the frame
@@ -121,7 +122,7 @@ wxWindow* CChildFrame::GetCommandPane() const {
 }
 
 void CChildFrame::UpdateTitle() {
-  if (m_document) SetTitle(Text(m_document->GetTitleText()));
+  if (m_document) SetTitle(TextOrLatin1(m_document->GetTitleText()));
 }
 
 void CChildFrame::CloseNow() {

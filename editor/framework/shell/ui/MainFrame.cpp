@@ -44,7 +44,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-wxString Text(const std::string& s) { return wxString::FromUTF8(s.c_str()); }
+wxString Utf8Text(const std::string& s) { return wxString::FromUTF8(s.c_str()); }
 
 // Icons read so far: the menus and the bars show many of the same, and each
 // is read and drawn once. Emptied when the main window goes.
@@ -489,7 +489,7 @@ void CMainFrame::BuildBars() {
   // The main bar on top, the layout toolbox right next to it on its row,
   // the object toolbox hidden at the left until asked for.
   auto bar = [](const char* name, int caption) {
-    return wxAuiPaneInfo().Name(name).Caption(Text(ShellString(caption))).ToolbarPane();
+    return wxAuiPaneInfo().Name(name).Caption(Utf8Text(ShellString(caption))).ToolbarPane();
   };
   m_dock.AddPane(m_mainBar, bar("main", IDS_BAR_MAIN).Top().Row(0).Position(0));
   m_dock.AddPane(m_layoutBar, bar("layout", IDS_BAR_LAYOUT).Top().Row(0).Position(1));
@@ -545,7 +545,7 @@ void CMainFrame::RestoreToolbarState() {
       KP_LOG(2, "CMainFrame::RestoreToolbarState", "Tool-bar state ignored: bars missing");
       return;
     }
-  if (!m_dock.LoadPerspective(Text(layout), true))
+  if (!m_dock.LoadPerspective(Utf8Text(layout), true))
     KP_LOG(2, "CMainFrame::RestoreToolbarState", "Tool-bar state could not be read");
   // The project area is always the centre, whatever the layout said.
   m_dock.GetPane(GetClientWindow()).CenterPane().Show();
@@ -556,7 +556,7 @@ void CMainFrame::RestoreToolbarState() {
 
 void CMainFrame::SetStatusPaneText(const std::string& text, int pane, bool lock) {
   if (pane == 0) m_statusLocked = lock;
-  if (wxStatusBar* s = GetStatusBar()) s->SetStatusText(Text(text), pane);
+  if (wxStatusBar* s = GetStatusBar()) s->SetStatusText(Utf8Text(text), pane);
 }
 
 std::string CMainFrame::GetStatusPaneText(int pane) const {
@@ -852,7 +852,8 @@ void CMainFrame::OnUpdateUI(wxUpdateUIEvent& event) {
       CEditorDoc* doc = GetActiveDocument();
       CCommandList* h = doc ? doc->GetCommandHistory() : nullptr;
       if (h && inMenu)
-        event.SetText(Text(command == ID_EDIT_UNDO ? h->GetUndoMenuText() : h->GetRedoMenuText()));
+        event.SetText(
+            Utf8Text(command == ID_EDIT_UNDO ? h->GetUndoMenuText() : h->GetRedoMenuText()));
       break;
     }
     case ID_PROPERTIES_WINDOW:

@@ -1175,8 +1175,6 @@ TEST_F(EditorDocTest, ACloseAskedDuringASaveRunsWhenTheSaveEnds) {
   EXPECT_TRUE(fs::exists(root / "during.jvf"));
 }
 
-}  // namespace
-
 TEST_F(EditorDocTest, TheDocumentKeepsTheHardKeyTableOfItsProduct) {
   auto doc = NewDoc();
   std::vector<const tagHardKeyInfo*> keys;
@@ -1231,7 +1229,6 @@ TEST_F(EditorDocTest, ANewButtonWithoutAGalleryGetsTheDefaultPictures) {
   delete plain;
 }
 
-namespace {
 // How many PNG pictures a compiled configuration carries.
 int PngCount(const fs::path& binary) {
   const std::string bytes = filestest::ReadText(binary);
@@ -1242,7 +1239,6 @@ int PngCount(const fs::path& binary) {
     ++n;
   return n;
 }
-}  // namespace
 
 TEST_F(EditorDocTest, ADefaultButtonCompilesWithItsTwoPictures) {
   for (const char* name : {"DefaultButton.png", "DefaultButtonPressed.png"})
@@ -1277,3 +1273,5 @@ TEST_F(EditorDocTest, ADefaultButtonCompilesWithItsTwoPictures) {
   ASSERT_EQ(reopened.OnFileDownload(), WORKER_DONE) << reopened.GetErrorText();
   EXPECT_EQ(PngCount(remote / "default.bin"), before + 2);
 }
+
+}  // namespace

@@ -43,7 +43,7 @@ struct OwnershipCase {
 };
 void PrintTo(const OwnershipCase& k, std::ostream* os) { *os << k.name; }
 
-tagNewItem NewButton(CDataManager& m, int* gone) {
+tagNewItem NewOwnedButton(CDataManager& m, int* gone) {
   auto* b = new CCounted<CButtonElement>(&m, gone);
   b->SetLabel("new");
   b->SetPosition(tagPosition{7, 7});
@@ -67,9 +67,9 @@ std::function<CCommand*(CItemElement*, CPageElement*)> Build() {
   return [](CItemElement* item, CPageElement* page) { return new Command(item, page); };
 }
 
-const OwnershipCase kCases[] = {
-    {"ButtonInsert", NewButton, Build<CButtonInsertCommand>()},
-    {"ButtonPaste", NewButton, Build<CButtonPasteCommand>()},
+const OwnershipCase kOwnershipCases[] = {
+    {"ButtonInsert", NewOwnedButton, Build<CButtonInsertCommand>()},
+    {"ButtonPaste", NewOwnedButton, Build<CButtonPasteCommand>()},
     {"PanelInsert", NewPanel, Build<CPanelInsertCommand>()},
     {"PanelPaste", NewPanel, Build<CPanelPasteCommand>()},
     {"StatusFieldInsert", NewStatusField, Build<CStatusFieldInsertCommand>()},
@@ -183,7 +183,7 @@ TEST_P(Ownership, AnUndoneCommandDroppedFromTheRedoTailFreesItsItem) {
   EXPECT_EQ(history->GetCount(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, Ownership, testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Kinds, Ownership, testing::ValuesIn(kOwnershipCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The same rule for the new page, device or extender of the structure

@@ -23,7 +23,7 @@ using namespace cmdtest;
 namespace {
 
 // What is removed, as the notice names it (groups not yet expanded).
-struct Removal {
+struct IndexRemoval {
   CDeviceElement* device = nullptr;
   CPageElement* page = nullptr;
   const CItemArray* items = nullptr;
@@ -36,7 +36,7 @@ struct Removal {
 // own items, the removed buttons' own lists.
 class FullWalk {
  public:
-  explicit FullWalk(const Removal& r) : m_r(r) {
+  explicit FullWalk(const IndexRemoval& r) : m_r(r) {
     if (r.items) {
       CItemArray open = *r.items;
       for (std::size_t i = 0; i < open.size(); ++i) {
@@ -98,7 +98,7 @@ class FullWalk {
     for (int i = 0; i < d->GetPageCount(true); ++i) Page(d->GetPage(i, true));
   }
 
-  Removal m_r;
+  IndexRemoval m_r;
   CItemArray m_items;
   CKeyArray m_keys;
   std::set<CActionProperty*> m_answered;
@@ -185,7 +185,7 @@ class ReferenceIndex : public CommandFixture {
   }
   // Runs the removal and checks that it freed exactly the aliases the full
   // walk answers, and how many those are.
-  void ExpectLikeFullWalk(const std::string& what, const Removal& r, int dropped,
+  void ExpectLikeFullWalk(const std::string& what, const IndexRemoval& r, int dropped,
                           const std::function<void()>& remove,
                           const std::vector<CDataElement*>& heldAfter) {
     SCOPED_TRACE(what);
@@ -246,7 +246,7 @@ class ReferenceIndexCases : public ReferenceIndex, public ::testing::WithParamIn
 TEST_P(ReferenceIndexCases, RemovalFreesWhatTheFullWalkAnswers) { GetParam().run(*this); }
 
 // Buttons of the second device, page 0: the usual targets.
-const Case kCases[] = {
+const Case kIndexCases[] = {
     {"ReadFromAFile",
      [](ReferenceIndex& t) {
        t.Refer(t.Button(1, 0, 0));
@@ -538,7 +538,7 @@ const Case kCases[] = {
      }},
 };
 
-INSTANTIATE_TEST_SUITE_P(Ways, ReferenceIndexCases, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Ways, ReferenceIndexCases, ::testing::ValuesIn(kIndexCases),
                          [](const ::testing::TestParamInfo<Case>& info) {
                            return std::string(info.param.name);
                          });

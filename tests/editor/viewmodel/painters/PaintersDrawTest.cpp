@@ -137,8 +137,6 @@ class PaintersDraw : public ::testing::Test {
   void TearDown() override { ClearPainterImageCache(); }
 };
 
-}  // namespace
-
 // ---- markers, grid, border -------------------------------------------------------
 
 TEST_F(PaintersDraw, SelectionMarkers) {
@@ -514,8 +512,6 @@ TEST_F(PaintersDraw, DeviceFontAndLabels) {
 
 // ---- typesetting straight into the drawing surface, shared labels -------------
 
-namespace {
-
 // A label typeset the slow way: into a transparent image, cut by
 // MakeTextBitmap. The label must have been drawn once (its layout rectangle).
 tagTextBitmap TypesetThroughImage(CWidgetLabel& label, int w, int h) {
@@ -547,8 +543,6 @@ bool SameBitmap(const tagTextBitmap& a, const tagTextBitmap& b) {
   return std::equal(ia.GetData(), ia.GetData() + n * 3, ib.GetData()) &&
          (!ia.HasAlpha() || std::equal(ia.GetAlpha(), ia.GetAlpha() + n, ib.GetAlpha()));
 }
-
-}  // namespace
 
 TEST_F(PaintersDraw, SurfaceTypesetEqualsTheImageRoute) {
   RegisterDeviceFont();
@@ -647,6 +641,8 @@ TEST_F(PaintersDraw, LabelsShowingTheSameAreTypesetOnce) {
   ClearPainterImageCache();
   EXPECT_EQ(GetLabelTypesetCacheEntries(), 0u);
 }
+
+}  // namespace
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);

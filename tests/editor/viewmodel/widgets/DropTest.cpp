@@ -37,8 +37,6 @@ class Drops : public CWidgetFixture {
   }
 };
 
-}  // namespace
-
 TEST_F(Drops, SamePlaceGivesNothingOnePixelAwayMoves) {
   CButtonElement* b = AddButton(page, 40, 30, 20, 20);
   CPageWidget* w = Show(page);
@@ -359,3 +357,5 @@ TEST_F(Drops, SnappingMovesTheDropToTheNearestGridCrossing) {
   EXPECT_EQ(b->GetPosition(), (tagPosition{33, 41}));
   CPageGridBorder::DestroyInstance();
 }
+
+}  // namespace

@@ -38,8 +38,6 @@ class MulSel : public CWidgetFixture {
 
 using P = tagPosition;
 
-}  // namespace
-
 TEST_F(MulSel, AlignmentKindsZeroToNineOnTwoRows) {
   MakeTwoRows();
   const auto start = Positions();
@@ -171,3 +169,5 @@ TEST_F(MulSel, MoveAndGroupCommands) {
   EXPECT_EQ(group->GetHint(), HINT_GROUPED);
   EXPECT_EQ(w->MakeUngroupCommand(), nullptr);
 }
+
+}  // namespace

@@ -43,8 +43,6 @@ class Reactions : public CWidgetFixture {
   CCommandList history{&m, 50};
 };
 
-}  // namespace
-
 TEST_F(Reactions, CutUndoPutsTheWidgetBackAtItsPlaceAndSelectsIt) {
   w->SetSelectedIndex(1);
   CCommand* cut = Run(w->MakeCutCommand());
@@ -233,3 +231,5 @@ TEST_F(Reactions, CopiesColoursAndGroupMovesReachTheirWidgets) {
   EXPECT_EQ(groupWidget->GetMember(0)->GetScreenPos(), (tagPosition{inner.x + 15, inner.y + 40}));
   EXPECT_EQ(w->GetSelectedWidget(), groupWidget);
 }
+
+}  // namespace

@@ -49,8 +49,6 @@ class PageSelection : public CWidgetFixture {
   CPageWidget* w = nullptr;
 };
 
-}  // namespace
-
 TEST_F(CWidgetFixture, PageLayoutSizesAndIdentity) {
   AddButton(page, 0, 0, 10, 10);
   CPageWidget* w = Show(page);
@@ -307,3 +305,5 @@ TEST_F(CWidgetFixture, BuildersNeedASuitableSelection) {
   EXPECT_EQ(w->MakeImageCommand(image.get(), false), nullptr);
   (void)b;
 }
+
+}  // namespace

@@ -74,8 +74,6 @@ class WidgetDraw : public CWidgetFixture {
   }
 };
 
-}  // namespace
-
 TEST_F(WidgetDraw, FillCoversTheScaledRectangleAtEachZoom) {
   AddFilled(10, 10, 20, 20);
   for (int zoom : {1, 2, 3, 5}) {
@@ -171,6 +169,8 @@ TEST_F(WidgetDraw, SystemBackgroundIsAPagePicture) {
   EXPECT_EQ(ow->GetFrame().GetBackgroundImage(), background.get());
   ow->SetSystemBackground(nullptr);
 }
+
+}  // namespace
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);

@@ -1212,8 +1212,6 @@ TEST(DeviceDbRecord, OneFunctionPerNameFromKeysThenPagesThenItems) {
 
 #endif
 
-}  // namespace
-
 TEST_F(TreeFixture, ShowPageSaysAgainAndShowAllPagesEndsWhenTheCanvasShowsThemAll) {
   // Nothing on the canvas: show the page, and show all of the device's.
   Select(PageItem(project.tvPages[0]));
@@ -1234,3 +1232,5 @@ TEST_F(TreeFixture, ShowPageSaysAgainAndShowAllPagesEndsWhenTheCanvasShowsThemAl
             0);
   EXPECT_FALSE(view->GetCommandUi(ID_SHOW_ALL_PAGES).enabled);
 }
+
+}  // namespace

@@ -3,10 +3,10 @@
 // quick-added function and its code; delete into the bin and restore; and
 // the backup and restore of My Database through the file prompt.
 // (Linked before the shell's own tests, so it runs while the editor is up.)
+#include <cairo.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
-#include <wx/stattext.h>
 #include <wx/bookctrl.h>
 #include <wx/button.h>
 #include <wx/dcmemory.h>
@@ -17,13 +17,14 @@
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/sound.h>
+#include <wx/stattext.h>
 #include <wx/toolbar.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <algorithm>
-#include <cctype>
 #include <functional>
 #include <thread>
 
@@ -33,22 +34,22 @@
 #include "database/core/DbHost.h"
 #include "database/core/EditorDB.h"
 #include "database/core/MMDbTable.h"
+#include "database/tools/FactoryGen.h"
 #include "database/ui/DatabasePropSheet.h"
+#include "database/ui/DbAddNewItemDlg.h"
 #include "database/ui/DbDevicePages.h"
 #include "database/ui/DbDevicePropSheet.h"
 #include "database/ui/DbRecycleBin.h"
-#include "database/ui/DbAddNewItemDlg.h"
 #include "database/ui/ircode/DbAddFunctionDlg.h"
-#include "database/tools/FactoryGen.h"
-#include "linkwell/DeviceCommunicator.h"
-#include "linkwell/VirtualRemote.h"
+#include "dialogs/ircode/DeviceDialogs.h"
 #include "editor/framework/shell/ShellTestHost.h"
 #include "framework/shell/core/MainCommands.h"
 #include "framework/shell/ui/EditorApp.h"
 #include "framework/shell/ui/MainFrame.h"
-#include "services/CommandIds.h"
-#include "dialogs/ircode/DeviceDialogs.h"
+#include "linkwell/DeviceCommunicator.h"
+#include "linkwell/VirtualRemote.h"
 #include "markweave/Markweave.h"
+#include "services/CommandIds.h"
 #include "services/host/ViewHost.h"
 #ifdef KP_WITH_VIEWS
 #include "framework/shell/PaneFactories.h"
@@ -62,11 +63,6 @@
 #include "viewmodel/widgets/PageWidget.h"
 #include "views/canvas/PageView.h"
 #endif
-
-extern "C" {
-void* cairo_get_target(void* context);
-void cairo_surface_mark_dirty(void* surface);
-}
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -89,7 +85,8 @@ void Shot(wxWindow* window, const std::string& name) {
   const wxRect rect = window->GetScreenRect();
   wxBitmap shot(rect.GetSize());
   wxScreenDC screen;
-  if (void* context = screen.GetImpl()->GetCairoContext()) cairo_surface_mark_dirty(cairo_get_target(context));
+  if (void* context = screen.GetImpl()->GetCairoContext())
+    cairo_surface_mark_dirty(cairo_get_target(static_cast<cairo_t*>(context)));
   wxMemoryDC memory(shot);
   memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
   memory.SelectObject(wxNullBitmap);
@@ -99,10 +96,10 @@ void Shot(wxWindow* window, const std::string& name) {
 
 // Runs the actions inside the modal windows, in the order they open; message
 // boxes are noted and answered with OK.
-class CModalDriver : public wxModalDialogHook {
+class CDbModalDriver : public wxModalDialogHook {
  public:
-  CModalDriver() { Register(); }
-  ~CModalDriver() override { Unregister(); }
+  CDbModalDriver() { Register(); }
+  ~CDbModalDriver() override { Unregister(); }
   std::vector<std::function<void(wxDialog*)>> actions;
   std::vector<wxString> messages;
 
@@ -205,7 +202,7 @@ TEST_F(DatabaseWindows, FactoryDeviceFoundAddedShownEditedDeletedAndRestored) {
   const int before = MyDeviceCount();
   const std::string code = "5000 0000 0000 0001 0001 000C";
 
-  CModalDriver driver;
+  CDbModalDriver driver;
   bool sheetSeen = false, deviceSheetSeen = false, binSeen = false, addSeen = false;
   // The remote: a virtual one whose learn queue holds an RC5 code.
   const fs::path remote = Artifacts().parent_path() / "db-remote";
@@ -515,7 +512,7 @@ TEST_F(DatabaseWindows, BackupThenRestoreBringsMyDatabaseBackAndBadFilesChangeNo
 
 
 TEST_F(DatabaseWindows, NewDeviceNeedsItsMandatoryDataAndANewBrandIsTrimmed) {
-  CModalDriver driver;
+  CDbModalDriver driver;
   int before = MyDeviceCount();
   bool newSeen = false;
   driver.actions.push_back([&](wxDialog* dialog) {
@@ -604,7 +601,7 @@ TEST_F(DatabaseWindows, RecycleBinContextMenuRestoresAndRemovesTheClickedDevice)
   }
   const int kept = MyDeviceCount();
   CAssertCount asserts;
-  CModalDriver driver;
+  CDbModalDriver driver;
   bool binSeen = false;
   driver.actions.push_back([&](wxDialog* dialog) {
     auto* sheet = dynamic_cast<CDatabasePropSheet*>(dialog);
@@ -676,8 +673,6 @@ TEST_F(DatabaseWindows, RecycleBinContextMenuRestoresAndRemovesTheClickedDevice)
   EXPECT_EQ(std::find(left.begin(), left.end(), "Binned A"), left.end());
 }
 
-}  // namespace
-
 // The player of the learning sounds plays the program's own files and
 // fails quietly where it cannot (no file; under Xvfb often no audio device).
 TEST(DatabaseSounds, TheLearningSoundsAreOursAndAMissingOneFailsQuietly) {
@@ -697,7 +692,6 @@ TEST(DatabaseSounds, TheLearningSoundsAreOursAndAMissingOneFailsQuietly) {
 }
 
 #ifdef KP_WITH_VIEWS
-namespace {
 
 // The program's views in the project windows for one test.
 struct ViewsOn {
@@ -783,8 +777,6 @@ std::string SaveAndCompile(CEditorDoc* doc, const std::string& name) {
   std::ifstream in(bin, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
-
-}  // namespace
 
 TEST_F(DatabaseWindows, FunctionDraggedFromDeviceFunctionsCompilesAsTheTypedCode) {
   ViewsOn views;
@@ -924,3 +916,5 @@ TEST_F(DatabaseWindows, FunctionDraggedFromDeviceFunctionsCompilesAsTheTypedCode
   Pump();
 }
 #endif
+
+}  // namespace

@@ -104,7 +104,7 @@ void ClickAt(const wxPoint& screen) {
   sim.MouseClick();
   Pump();
 }
-void Click(wxWindow* window) {
+void ClickWindow(wxWindow* window) {
   ASSERT_NE(window, nullptr);
   ASSERT_TRUE(window->IsShownOnScreen() && window->IsEnabled()) << window->GetLabel();
   const wxSize size = window->GetSize();
@@ -157,7 +157,7 @@ void ChooseByKeys(wxChoice* box, const wxString& text) {
   for (unsigned i = 0; i <= box->GetCount() && box->GetStringSelection() != text; ++i) Key(WXK_DOWN);
   ASSERT_EQ(box->GetStringSelection(), text);
 }
-int MyDeviceCount() {
+int SheetMyDeviceCount() {
   irdb::CEditorDB* db = irdb::CEditorDB::PeekInstance();
   return db ? db->GetDeviceCount(true) : -1;
 }
@@ -271,8 +271,8 @@ TEST_F(DeviceSheetWindows, TestSendAndCodeStatusFollowTheSelectedFunction) {
     databaseSeen = true;
     CMyDatabasePropPage* mine = sheet->GetMyDatabasePage();
     // Search for the model, then a double click opens its sheet.
-    Click(mine->SearchRadio());
-    Click(mine->SearchField());
+    ClickWindow(mine->SearchRadio());
+    ClickWindow(mine->SearchField());
     Type(kModel);
     const long row = ItemOf(mine->ListCtrl(), kModel, 2);
     ASSERT_GE(row, 0);
@@ -282,10 +282,10 @@ TEST_F(DeviceSheetWindows, TestSendAndCodeStatusFollowTheSelectedFunction) {
     ClickTab(sheet->GetBookCtrl(), 1);
     ASSERT_EQ(sheet->GetBookCtrl()->GetSelection(), 1);
     const size_t messages = driver.messages.size();
-    Click(sheet->GetFactoryPage()->FindWindow(IDC_DB_INFO));
+    ClickWindow(sheet->GetFactoryPage()->FindWindow(IDC_DB_INFO));
     ASSERT_EQ(driver.messages.size(), messages + 1);
     EXPECT_EQ(driver.messages.back(), TXT_FACTORY_INFO);
-    Click(sheet->FindWindow(wxID_CLOSE));
+    ClickWindow(sheet->FindWindow(wxID_CLOSE));
   });
   driver.queue.push_back([&](wxDialog* dialog) {
     auto* sheet = dynamic_cast<CDbDevicePropSheet*>(dialog);
@@ -320,7 +320,7 @@ TEST_F(DeviceSheetWindows, TestSendAndCodeStatusFollowTheSelectedFunction) {
 
     // The information button.
     const size_t messages = driver.messages.size();
-    Click(functions->FindWindow(IDC_DBF_INFO));
+    ClickWindow(functions->FindWindow(IDC_DBF_INFO));
     ASSERT_EQ(driver.messages.size(), messages + 1);
     EXPECT_EQ(driver.messages.back(), irdb::TXT_FUNCTION_CODE_INFO);
 
@@ -350,21 +350,21 @@ TEST_F(DeviceSheetWindows, TestSendAndCodeStatusFollowTheSelectedFunction) {
 
     // A broken code is not sent.
     ClickRow(list, ItemOf(list, "C Broken"));
-    Click(functions->GetTestButton());
+    ClickWindow(functions->GetTestButton());
     Pump();
     EXPECT_EQ(status->GetValue(), ircode::TXT_INVALID_CODE);
     EXPECT_EQ(RemoteLog(remote).size(), 2u);
 
     // While fast learning waits for the remote, the page is kept.
-    Click(functions->FindWindow(IDC_DBF_FAST_LEARN));
+    ClickWindow(functions->FindWindow(IDC_DBF_FAST_LEARN));
     ASSERT_TRUE(functions->IsFastLearning());
     ClickTab(sheet->GetBookCtrl(), 1);
     EXPECT_EQ(sheet->GetBookCtrl()->GetSelection(), 0);
-    Click(functions->FindWindow(IDC_DBF_STOP_LEARN));
+    ClickWindow(functions->FindWindow(IDC_DBF_STOP_LEARN));
     ASSERT_TRUE(PumpUntil([&] { return !functions->IsFastLearning(); }, 10s));
     ClickTab(sheet->GetBookCtrl(), 1);
     EXPECT_EQ(sheet->GetBookCtrl()->GetSelection(), 1);
-    Click(sheet->FindWindow(wxID_CLOSE));
+    ClickWindow(sheet->FindWindow(wxID_CLOSE));
   });
 
   OpenMyDatabaseByKeys();
@@ -379,7 +379,7 @@ TEST_F(DeviceSheetWindows, TestSendAndCodeStatusFollowTheSelectedFunction) {
 TEST_F(DeviceSheetWindows, NewDeviceOffersItsTypesFunctionsAndMissingFieldsCanBeLeft) {
   EnsureTestDevice(irdb::Rc5Code(0, 12), EcfText(irdb::Rc5Code(0, 12)));
   ASSERT_FALSE(FactoryType().name.empty());
-  const int before = MyDeviceCount();
+  const int before = SheetMyDeviceCount();
   CModalDriver driver;
   driver.cancelLeftOpen = false;
   bool databaseSeen = false, newSeen = false, addSeen = false;
@@ -390,7 +390,7 @@ TEST_F(DeviceSheetWindows, NewDeviceOffersItsTypesFunctionsAndMissingFieldsCanBe
     databaseSeen = true;
     ClickTool(sheet->GetMyDatabasePage()->ToolBar(), ID_DB_NEW_DEVICE);
     EXPECT_TRUE(newSeen);
-    Click(sheet->FindWindow(wxID_CLOSE));
+    ClickWindow(sheet->FindWindow(wxID_CLOSE));
   });
   driver.queue.push_back([&](wxDialog* dialog) {
     auto* sheet = dynamic_cast<CDbDevicePropSheet*>(dialog);
@@ -405,7 +405,7 @@ TEST_F(DeviceSheetWindows, NewDeviceOffersItsTypesFunctionsAndMissingFieldsCanBe
     // Close without a device type: the question names it; No goes back.
     driver.answer = wxID_NO;
     size_t messages = driver.messages.size();
-    Click(sheet->FindWindow(wxID_CLOSE));
+    ClickWindow(sheet->FindWindow(wxID_CLOSE));
     ASSERT_EQ(driver.messages.size(), messages + 1);
     EXPECT_TRUE(driver.messages.back().StartsWith("Please fill in the mandatory data - Device Type"))
         << driver.messages.back();
@@ -417,21 +417,21 @@ TEST_F(DeviceSheetWindows, NewDeviceOffersItsTypesFunctionsAndMissingFieldsCanBe
     ClickTab(sheet->GetBookCtrl(), 0);
     EXPECT_EQ(sheet->GetBookCtrl()->GetSelection(), 1);
     ChooseByKeys(props->GetTypeBox(), wxString::FromUTF8(FactoryType().name));
-    Click(props->GetModelField());
+    ClickWindow(props->GetModelField());
     Type("NS-9");
     // An emptied version gets its default back when the field is left.
-    Click(props->GetVersionField());
+    ClickWindow(props->GetVersionField());
     Key(WXK_END);
     for (int i = 0; i < 6; ++i) Key(WXK_BACK);
     EXPECT_EQ(props->GetVersionField()->GetValue(), "");
-    Click(props->GetModelField());
+    ClickWindow(props->GetModelField());
     EXPECT_EQ(props->GetVersionField()->GetValue(), "1.0");
 
     ClickTab(sheet->GetBookCtrl(), 0);
     ASSERT_EQ(sheet->GetBookCtrl()->GetSelection(), 0);
     wxWindow* add = functions->FindWindow(IDC_DBF_ADD);
     EXPECT_TRUE(functions->FindWindow(IDC_DBF_QUICK_ADD)->IsEnabled());
-    Click(add);
+    ClickWindow(add);
     EXPECT_TRUE(addSeen);
     // The names that the type's devices use are offered.
     ASSERT_FALSE(FactoryType().functions.empty());
@@ -441,12 +441,12 @@ TEST_F(DeviceSheetWindows, NewDeviceOffersItsTypesFunctionsAndMissingFieldsCanBe
     // Back on Properties, the model emptied: Yes closes without saving.
     ClickTab(sheet->GetBookCtrl(), 1);
     ASSERT_EQ(sheet->GetBookCtrl()->GetSelection(), 1);
-    Click(props->GetModelField());
+    ClickWindow(props->GetModelField());
     Key(WXK_END);
     for (int i = 0; i < 4; ++i) Key(WXK_BACK);
     driver.answer = wxID_YES;
     messages = driver.messages.size();
-    Click(sheet->FindWindow(wxID_CLOSE));
+    ClickWindow(sheet->FindWindow(wxID_CLOSE));
     ASSERT_EQ(driver.messages.size(), messages + 1);
     EXPECT_TRUE(driver.messages.back().Contains("Model Name")) << driver.messages.back();
     EXPECT_TRUE(PumpUntil([&] { return !sheet->IsModal(); }, 5s));
@@ -456,13 +456,13 @@ TEST_F(DeviceSheetWindows, NewDeviceOffersItsTypesFunctionsAndMissingFieldsCanBe
     ASSERT_NE(add, nullptr);
     addSeen = true;
     for (unsigned i = 0; i < add->GetFunctionBox()->GetCount(); ++i) offered.push_back(add->GetFunctionBox()->GetString(i));
-    Click(add->FindWindow(wxID_CANCEL));
+    ClickWindow(add->FindWindow(wxID_CANCEL));
   });
 
   OpenMyDatabaseByKeys();
   ASSERT_TRUE(PumpUntil([&] { return databaseSeen; }, 5s)) << "Tools > My Database did not open";
   EXPECT_TRUE(driver.queue.empty());
-  EXPECT_EQ(MyDeviceCount(), before);
+  EXPECT_EQ(SheetMyDeviceCount(), before);
   irdb::CEditorDB* db = irdb::CEditorDB::PeekInstance();
   const irdb::CStringArray* ids = nullptr;
   const irdb::CStringArray* models = nullptr;
@@ -482,7 +482,7 @@ TEST_F(DeviceSheetWindows, LockedDatabaseShowsTheMessagesAndLosesNothing) {
   const bool cached = db->CacheOn();
   db->Reload(false);
   irdb::CDbConn::SetBusyTimeout(100);
-  const int before = MyDeviceCount();
+  const int before = SheetMyDeviceCount();
   const fs::path file = fs::path(irdb::DbHost().GetDatabaseFolder()) / irdb::DB_DEFAULT_FILE_NAME;
   ASSERT_TRUE(fs::exists(file)) << file;
   CModalDriver driver;
@@ -495,20 +495,20 @@ TEST_F(DeviceSheetWindows, LockedDatabaseShowsTheMessagesAndLosesNothing) {
     databaseSeen = true;
     CMyDatabasePropPage* mine = sheet->GetMyDatabasePage();
     CFactoryDatabasePropPage* factory = sheet->GetFactoryPage();
-    Click(mine->SearchRadio());
+    ClickWindow(mine->SearchRadio());
     rowsBefore = mine->ListCtrl()->GetItemCount();
     ClickTab(sheet->GetBookCtrl(), 1);
     ASSERT_GT(factory->ListCtrl()->GetItemCount(), 0);
     ClickRow(factory->ListCtrl(), 0);
     ClickTool(factory->ToolBar(), ID_DB_ADD_TO_MYDB);
-    ASSERT_EQ(MyDeviceCount(), before + 1);
+    ASSERT_EQ(SheetMyDeviceCount(), before + 1);
 
     sqlite3* lock = nullptr;
     ASSERT_EQ(sqlite3_open(file.c_str(), &lock), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(lock, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
-    Click(factory->SearchRadio());
+    ClickWindow(factory->SearchRadio());
     size_t messages = driver.messages.size();
-    Click(factory->FilterRadio());
+    ClickWindow(factory->FilterRadio());
     ASSERT_EQ(driver.messages.size(), messages + 1);
     EXPECT_EQ(driver.messages.back(), TXT_FILTER_FAILED);
     messages = driver.messages.size();
@@ -525,14 +525,14 @@ TEST_F(DeviceSheetWindows, LockedDatabaseShowsTheMessagesAndLosesNothing) {
     EXPECT_EQ(driver.messages.size(), messages + 1);
     EXPECT_EQ(mine->ListCtrl()->GetItemCount(), rowsBefore + 1);
     EXPECT_GE(mine->SelectedRow(), 0);
-    Click(sheet->FindWindow(wxID_CLOSE));
+    ClickWindow(sheet->FindWindow(wxID_CLOSE));
   });
   OpenMyDatabaseByKeys();
   EXPECT_TRUE(PumpUntil([&] { return databaseSeen; }, 5s)) << "Tools > My Database did not open";
   EXPECT_TRUE(driver.queue.empty());
   irdb::CDbConn::SetBusyTimeout(2000);
   db->Reload(cached);
-  EXPECT_EQ(MyDeviceCount(), before + 1);
+  EXPECT_EQ(SheetMyDeviceCount(), before + 1);
 }
 
 }  // namespace
