@@ -736,8 +736,6 @@ TEST_F(ActionPagesGuiTest, ScriptToggleShowsTheScriptAndGreysTheList) {
       << button->GetTaviroScript();
 }
 
-namespace {
-
 // "Play" on the TV, whose device has an advanced extender: a delay, then a
 // power sense block.
 void DelayThenPowerSenseBlock(CDataManager& m) {
@@ -759,8 +757,6 @@ void DelayThenPowerSenseBlock(CDataManager& m) {
   list->RelinkPairs();
   ButtonLabelled(tv->GetPage(0, false), "Play")->UseActionList(list);
 }
-
-}  // namespace
 
 TEST_F(ActionPagesGuiTest, RelayAndPowerSenseTipsFollowTheClickedItem) {
   // An advanced extender on the device; the list: a delay, then a power
