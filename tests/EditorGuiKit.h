@@ -17,6 +17,7 @@
 #include <wx/bookctrl.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
+#include <wx/dialog.h>
 #include <wx/evtloop.h>
 #include <wx/toplevel.h>
 #include <wx/treectrl.h>
@@ -119,6 +120,24 @@ inline void TypeInto(wxWindow* field, const char* text) {
     Type(text);
   else
     Key(WXK_DELETE);
+}
+
+// Chooses `file` in the toolkit's file chooser `chooser` by typing its path
+// into the location field, as a user does; the chooser's Open button is
+// pressed by its key when Return alone did not end it.
+inline void TypePathIntoFileChooser(wxDialog* chooser, const fs::path& file) {
+  Pump(500ms);
+  chooser->Raise();
+  PumpUntil([chooser] { return chooser->IsActive(); }, 2s);
+  Pump(50ms);
+  Key('L', wxMOD_CONTROL);  // the location field
+  Type(file.c_str());
+  Key(WXK_RETURN);
+  // The chooser answers on its own time.
+  if (!PumpUntil([&] { return !chooser->IsModal(); }, 3s)) {
+    Key('O', wxMOD_ALT);  // its _Open button
+    EXPECT_TRUE(PumpUntil([&] { return !chooser->IsModal(); }, 5s)) << file;
+  }
 }
 
 // A click on a page's tab, found as the toolkit hit-tests it.

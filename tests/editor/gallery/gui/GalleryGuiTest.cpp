@@ -246,16 +246,7 @@ std::vector<Action> ChooseFile(fs::path file) {
     if (*taken) return;
     *taken = true;
     ASSERT_NE(dynamic_cast<wxFileDialog*>(d), nullptr);
-    Pump(500ms);
-    MakeActive(d);
-    Key('L', wxMOD_CONTROL);  // the location field
-    Type(file.c_str());
-    Key(WXK_RETURN);
-    // The chooser answers on its own time.
-    if (!PumpUntil([&] { return !d->IsModal(); }, 3s)) {
-      Key('O', wxMOD_ALT);  // its _Open button
-      EXPECT_TRUE(PumpUntil([&] { return !d->IsModal(); }, 5s)) << file;
-    }
+    TypePathIntoFileChooser(d, file);
     EndIfLeftOpen(d);
   };
   return {once, once};

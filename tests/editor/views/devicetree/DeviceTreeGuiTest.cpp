@@ -497,16 +497,7 @@ std::function<void(wxDialog*)> ChooseFile(fs::path file) {
   return [file, taken](wxDialog* d) {
     if (*taken) return;
     *taken = true;
-    Pump(500ms);
-    d->Raise();
-    PumpUntil([d] { return d->IsActive(); }, 2s);
-    Key('L', wxMOD_CONTROL);  // the location field
-    Type(file.c_str());
-    Key(WXK_RETURN);
-    if (!PumpUntil([&] { return !d->IsModal(); }, 3s)) {
-      Key('O', wxMOD_ALT);  // its _Open button
-      EXPECT_TRUE(PumpUntil([&] { return !d->IsModal(); }, 5s)) << file;
-    }
+    TypePathIntoFileChooser(d, file);
   };
 }
 
