@@ -899,8 +899,12 @@ void CEditorApp::EndAtOnce(int signal) {
   KeepUnsavedProjects();
   KP_LOG(1, "CEditorApp::EndAtOnce", "The editor ended without closing its windows");
   // What others would find of this editor: its session registration, its
-  // staging folder, the one-instance lock, the log.
-  m_sessionWatch.reset();
+  // staging folder, the one-instance lock, the log. (The watch itself
+  // stays: this may run inside its own signal handler.)
+  if (m_sessionWatch) {
+    m_sessionWatch->Disconnect();
+    m_sessionWatch->UnwatchSignals();
+  }
   m_staging.Release();
   m_instance.reset();
   CloseLog();
