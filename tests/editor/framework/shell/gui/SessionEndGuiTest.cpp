@@ -7,8 +7,6 @@
 //
 // The program plays both parts: run by ctest it is the session manager and
 // the judge; run with KP_SESSION_CHILD set it is the editor.
-#include <X11/ICE/ICElib.h>
-#include <X11/SM/SMlib.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -46,6 +44,11 @@
 #include "model/datamanager/DataManager.h"
 #include "registry/Registry.h"
 #include "safefile/SafeFile.h"
+// Last: the X headers define Bool, Status and True as macros.
+// clang-format off
+#include <X11/ICE/ICElib.h>
+#include <X11/SM/SMlib.h>
+// clang-format on
 
 extern char** environ;
 
