@@ -152,6 +152,15 @@ CSessionEndState::enumQuery CSessionEndState::Query(bool logoff,
   }
 }
 
+bool CSessionEndState::CallOff() {
+  if (!m_ending) return false;
+  m_ending = false;
+  m_stashed = false;
+  if (m_state == 1 || m_state == 2 || m_state == -1) m_state = 0;
+  if (m_state == 4 || m_state == 5) m_state = 3;
+  return true;
+}
+
 int CSessionEndState::TakePendingAction() {
   if (m_state == 1 || m_state == 2) {
     int action = m_state;

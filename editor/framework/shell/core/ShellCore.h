@@ -81,6 +81,11 @@ class CSessionEndState {
   // 0 none); a pending action moves the state to -1.
   int TakePendingAction();
   bool IsSessionEnding() const { return m_ending; }
+  // The session manager called the end of the session off: nothing is
+  // pending any more (a save that runs goes on), and the next end stores
+  // the last save folder aside again. False when no session end was
+  // pending (the caller then has nothing to undo).
+  bool CallOff();
 
  private:
   int m_state = 0;

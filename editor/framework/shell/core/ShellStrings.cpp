@@ -98,6 +98,9 @@ std::string ShellString(int id) {
        "The stand-alone downloader has been created without these, which could not be "
        "converted:\n%s\nChange or replace them and create the downloader again."},
       {IDS_SAVE_FAILED_CAUSE, "The project could not be saved as %s:\n%s"},
+      {IDS_UNSAVED_COPY_QUESTION,
+       "Kelvora Plus was ended while %s had unsaved changes. A copy of the project with "
+       "them was kept.\nDo you want to open it?"},
       {IDS_IDLE, "Ready"},
   };
   auto it = kTexts.find(id);

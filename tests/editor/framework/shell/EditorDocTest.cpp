@@ -3,7 +3,10 @@
 // with its recovery project, the stand-alone package, and the questions of
 // Save and close.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <cctype>
@@ -21,6 +24,7 @@
 #include "editor/model/files/RawArchive.h"
 #include "framework/DownloadJob.h"
 #include "framework/shell/core/EditorDoc.h"
+#include "framework/shell/core/SessionEnd.h"
 #include "framework/shell/core/ShellStrings.h"
 #include "linkwell/Conversions.h"
 #include "logbrook/Logbrook.h"
@@ -32,6 +36,7 @@
 #include "model/undoredo/DeviceCommands.h"
 #include "model/undoredo/ItemCommands.h"
 #include "packrune/Packrune.h"
+#include "safefile/SafeFile.h"
 
 namespace fs = std::filesystem;
 using namespace shelltest;
@@ -1272,6 +1277,151 @@ TEST_F(EditorDocTest, ADefaultButtonCompilesWithItsTwoPictures) {
   // Compiled: the binary carries the two pictures more.
   ASSERT_EQ(reopened.OnFileDownload(), WORKER_DONE) << reopened.GetErrorText();
   EXPECT_EQ(PngCount(remote / "default.bin"), before + 2);
+}
+
+// The copy an ended session keeps of an unsaved project: the changes as
+// they stand in a project file of its own (the product's comment, as
+// every project), assembled outside the staging folder that a worker may
+// hold; the document stays modified and keeps its file.
+TEST_F(EditorDocTest, AnUnsavedCopyHoldsTheChangesAndLeavesTheDocumentAsItWas) {
+  const fs::path project = MakeProject("Den.jvf");
+  CEditorDoc doc(*host);
+  ASSERT_TRUE(doc.OnOpenDocument(project.string())) << doc.GetErrorText();
+  CDeviceElement* device = doc.GetDataManager()->GetDeviceAt(0, false);
+  ASSERT_NE(device, nullptr);
+  device->SetLabel("Den lights");
+  doc.SetModifiedFlag(true);
+  const fs::path staging = host->workingFolder / "DATA";
+  fs::create_directories(staging);
+  std::ofstream(staging / "worker.txt") << "a worker's file";
+
+  const fs::path copy = root / "UNSAVED" / "Den.jvf";
+  fs::create_directories(copy.parent_path());
+  std::string error;
+  ASSERT_TRUE(doc.WriteUnsavedCopy(copy, root / "scratch", error)) << error;
+  EXPECT_EQ(CommentOf(copy), "Type:1400\nVersion:004.001\n");
+  EXPECT_FALSE(fs::exists(root / "scratch"));
+  EXPECT_TRUE(fs::exists(staging / "worker.txt")) << "the staging folder was touched";
+  EXPECT_TRUE(doc.IsModified());
+  EXPECT_EQ(doc.GetPathName(), project.string());
+
+  CEditorDoc reopened(*host);
+  ASSERT_TRUE(reopened.OnOpenDocument(copy.string())) << reopened.GetErrorText();
+  EXPECT_EQ(reopened.GetDataManager()->GetDeviceAt(0, false)->GetLabel(), "Den lights");
+  EXPECT_EQ(filestest::Dump(*reopened.GetDataManager()), filestest::Dump(*doc.GetDataManager()));
+  // The project itself is as it was saved.
+  CEditorDoc original(*host);
+  ASSERT_TRUE(original.OnOpenDocument(project.string()));
+  EXPECT_NE(original.GetDataManager()->GetDeviceAt(0, false)->GetLabel(), "Den lights");
+
+  // A folder that cannot take the copy: false with a reason, nothing left.
+  EXPECT_FALSE(doc.WriteUnsavedCopy(root / "missing" / "Den.jvf", root / "scratch", error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(fs::exists(root / "scratch"));
+}
+
+// Names of the folder's entries that are our temporaries.
+std::vector<std::string> Temporaries(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    pid_t owner = 0;
+    if (safefile::ParseTemporaryName(e.path().filename().string(), owner))
+      names.push_back(e.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Waits until the folder holds a temporary of the process; false after 20 s.
+bool WaitForTemporaryOf(const fs::path& folder, pid_t pid) {
+  for (int i = 0; i < 20000; ++i) {
+    for (const std::string& name : Temporaries(folder)) {
+      pid_t owner = 0;
+      if (safefile::ParseTemporaryName(name, owner) && owner == pid) return true;
+    }
+    ::usleep(1000);
+  }
+  return false;
+}
+
+// A save killed part way leaves its temporary files (ours and the zip
+// library's) beside the project; opening the project removes them, but
+// not the file of a save that another editor is still writing.
+TEST_F(EditorDocTest, OpenRemovesTheLeftoversOfAKilledSaveButNotOfASaveInProgress) {
+  const fs::path project = MakeProject("Den.jvf");
+  const std::string before = filestest::ReadText(project);
+  // Much to pack: the save is still writing when it is killed.
+  const fs::path big = root / "big";
+  fs::create_directories(big);
+  {
+    std::ofstream out(big / "noise.bin", std::ios::binary);
+    std::uint64_t x = 88172645463325252ull;
+    std::string block(1 << 20, '\0');
+    for (int mb = 0; mb < 96; ++mb) {
+      for (char& c : block) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        c = static_cast<char>(x);
+      }
+      out.write(block.data(), static_cast<std::streamsize>(block.size()));
+    }
+  }
+  // Another editor's save, still being written (it started first: a save
+  // removes the stale temporaries it finds).
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t writing = ::fork();
+  ASSERT_GE(writing, 0);
+  if (writing == 0) {
+    fs::path temp;
+    const int fd = safefile::CreateTemporaryFor(root / "Attic.jvf", 0666, temp);
+    if (fd >= 0) (void)!::write(fd, "PK", 2);
+    (void)!::write(ready[1], "r", 1);
+    ::alarm(60);  // never outlives the test
+    ::pause();
+    ::_exit(0);
+  }
+  char r = 0;
+  ASSERT_EQ(::read(ready[0], &r, 1), 1);
+  ::close(ready[0]);
+  ::close(ready[1]);
+
+  const pid_t killed = ::fork();
+  ASSERT_GE(killed, 0);
+  if (killed == 0) {
+    ZOvZip().Zip(big, project, "Type:1400\nVersion:004.001\n");
+    ::_exit(0);
+  }
+  ASSERT_TRUE(WaitForTemporaryOf(root, killed)) << "the save made no temporary file";
+  ::usleep(200000);
+  ::kill(killed, SIGKILL);
+  ASSERT_EQ(::waitpid(killed, nullptr, 0), killed);
+
+  const std::vector<std::string> left = Temporaries(root);
+  std::size_t ofKilled = 0, ofWriting = 0;
+  for (const std::string& name : left) {
+    pid_t owner = 0;
+    safefile::ParseTemporaryName(name, owner);
+    ofKilled += owner == killed;
+    ofWriting += owner == writing;
+  }
+  EXPECT_GE(ofKilled, 1u);
+  EXPECT_EQ(ofWriting, 1u);
+  EXPECT_EQ(filestest::ReadText(project), before) << "the killed save replaced the project";
+
+  CEditorDoc doc(*host);
+  ASSERT_TRUE(doc.OnOpenDocument(project.string())) << doc.GetErrorText();
+  const std::vector<std::string> after = Temporaries(root);
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_NE(after[0].find(".Attic.jvf.kp-tmp." + std::to_string(writing) + "."), std::string::npos)
+      << after[0];
+
+  ::kill(writing, SIGKILL);
+  ASSERT_EQ(::waitpid(writing, nullptr, 0), writing);
+  // Once its writer has gone, it goes too.
+  EXPECT_EQ(RemoveStaleSaveLeftovers({root, root / "none", root}), 1);
+  EXPECT_TRUE(Temporaries(root).empty());
 }
 
 }  // namespace

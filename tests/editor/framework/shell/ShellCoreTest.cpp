@@ -8,8 +8,11 @@
 #include <unistd.h>
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <set>
 
 #include "ShellTestHost.h"
+#include "framework/shell/core/SessionEnd.h"
 #include "framework/shell/core/ShellCore.h"
 #include "misc/AppFolders.h"
 #include "misc/StagingFolder.h"
@@ -109,6 +112,113 @@ TEST(SessionEnd, QueriesWhileIdleAndWhileSaving) {
     EXPECT_EQ(s.Get(), 0);
     EXPECT_EQ(s.TakePendingAction(), 0);
   }
+}
+
+// The session manager calls a logout off: nothing stays pending, a save
+// that runs goes on, and the next session end stashes the folder again.
+TEST(SessionEnd, ACalledOffEndLeavesNothingPending) {
+  int stashes = 0;
+  auto stash = [&] { ++stashes; };
+  CSessionEndState idle;
+  EXPECT_FALSE(idle.CallOff()) << "nothing was pending";
+  ASSERT_EQ(idle.Query(true, stash), CSessionEndState::QUERY_REFUSE_AND_CLOSE);
+  EXPECT_TRUE(idle.CallOff());
+  EXPECT_EQ(idle.Get(), 0);
+  EXPECT_FALSE(idle.IsSessionEnding());
+  EXPECT_EQ(idle.TakePendingAction(), 0) << "a later close ends no session";
+  EXPECT_EQ(idle.Query(true, stash), CSessionEndState::QUERY_REFUSE_AND_CLOSE);
+  EXPECT_EQ(stashes, 2);
+
+  CSessionEndState saving;
+  saving.BeginSave();
+  ASSERT_EQ(saving.Query(false, stash), CSessionEndState::QUERY_REFUSE_AND_CLOSE);
+  EXPECT_EQ(saving.Get(), 5);
+  EXPECT_TRUE(saving.CallOff());
+  EXPECT_EQ(saving.Get(), 3);
+  EXPECT_FALSE(saving.EndSave()) << "no close waits for the save";
+  EXPECT_EQ(saving.Get(), 0);
+}
+
+// What the editor answers a save request of the session manager.
+TEST(SessionEnd, SaveRequestsAskOnlyAtAShutdownThatAllowsQuestions) {
+  struct tagCase {
+    bool shutdown;
+    int style;
+    bool modified;
+    ESaveYourselfReply reply;
+  };
+  const tagCase cases[] = {
+      {false, INTERACT_ANY, true, ESaveYourselfReply::DONE},  // a checkpoint
+      {false, INTERACT_NONE, true, ESaveYourselfReply::DONE},
+      {true, INTERACT_ANY, false, ESaveYourselfReply::DONE},  // nothing to lose
+      {true, INTERACT_NONE, false, ESaveYourselfReply::DONE},
+      {true, INTERACT_ANY, true, ESaveYourselfReply::ASK_USER},
+      {true, INTERACT_ERRORS, true, ESaveYourselfReply::KEEP_COPIES},  // a question is no error
+      {true, INTERACT_NONE, true, ESaveYourselfReply::KEEP_COPIES},
+  };
+  for (const tagCase& c : cases)
+    EXPECT_EQ(DecideSaveYourself(c.shutdown, c.style, c.modified), c.reply)
+        << c.shutdown << " " << c.style << " " << c.modified;
+}
+
+TEST(SessionEnd, CopiesAreNamedAfterTheirProjectsWithoutClashes) {
+  struct tagCase {
+    const char* title;
+    std::vector<std::string> taken;
+    const char* name;
+  };
+  const tagCase cases[] = {
+      {"Den.jvf", {}, "Den.jvf"},
+      {"Den.jvf*", {}, "Den.jvf"},
+      {"Untitled1", {}, "Untitled1.jvf"},
+      {"Den.JVF", {}, "Den.jvf"},
+      {"Den.jvf", {"den.jvf"}, "Den (2).jvf"},
+      {"Den.jvf", {"Den.jvf", "Den (2).jvf"}, "Den (3).jvf"},
+      {"a/b\\c.jvf", {}, "a_b_c.jvf"},
+      {"..hidden.jvf", {}, "hidden.jvf"},
+      {"", {}, "Untitled.jvf"},
+      {"*", {"Untitled.jvf"}, "Untitled (2).jvf"},
+      {"tab\there.jvf", {}, "tab_here.jvf"},
+  };
+  for (const tagCase& c : cases) EXPECT_EQ(UnsavedCopyName(c.title, c.taken), c.name) << c.title;
+  const std::string longName = UnsavedCopyName(std::string(400, 'x'), {});
+  EXPECT_EQ(longName, std::string(200, 'x') + ".jvf");
+}
+
+// The next start asks about each copy: Yes opens it and deletes it once
+// it is open, No deletes it, Cancel keeps it; a copy that does not open
+// stays. Hidden files and other names are no copies.
+TEST(SessionEnd, TheOfferOfCopiesKeepsWhatDidNotOpen) {
+  const fs::path dir = shelltest::TestRoot("unsaved_offer");
+  for (const char* name : {"A.jvf", "B.jvf", "C.jvf", "D.jvf", ".E.jvf.kp-tmp.1.ab", "notes.txt"})
+    std::ofstream(dir / name) << "x";
+  fs::create_directories(dir / "F.jvf");
+  std::vector<std::string> asked;
+  std::vector<std::string> opened;
+  const std::map<std::string, int> answers = {
+      {"A.jvf", 6}, {"B.jvf", 7}, {"C.jvf", 2}, {"D.jvf", 6}};
+  const int count = OfferUnsavedCopies(
+      dir,
+      [&](const std::string& name) {
+        asked.push_back(name);
+        return answers.at(name);
+      },
+      [&](const fs::path& copy) {
+        opened.push_back(copy.filename().string());
+        return copy.filename() == "A.jvf";  // D.jvf does not open
+      });
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(asked, (std::vector<std::string>{"A.jvf", "B.jvf", "C.jvf", "D.jvf"}));
+  EXPECT_EQ(opened, (std::vector<std::string>{"A.jvf", "D.jvf"}));
+  std::set<std::string> left;
+  for (const auto& e : fs::directory_iterator(dir)) left.insert(e.path().filename().string());
+  EXPECT_EQ(left,
+            (std::set<std::string>{"C.jvf", "D.jvf", ".E.jvf.kp-tmp.1.ab", "notes.txt", "F.jvf"}));
+  // A missing folder offers nothing.
+  EXPECT_EQ(
+      OfferUnsavedCopies(
+          dir / "none", [](const std::string&) { return 6; }, [](const fs::path&) { return true; }),
+      0);
 }
 
 class CRecordingSteps : public ICloseSteps, public IExitSteps {
