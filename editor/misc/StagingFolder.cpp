@@ -102,7 +102,8 @@ bool CStagingFolder::Claim(const fs::path& workingFolder, std::string* why) {
     const std::string name = n == 0 ? pid : pid + "-" + std::to_string(n);
     const fs::path lock = data / (name + kLockExtension);
     const int fd = LockFile(lock, true);
-    if (fd == -2) lastError = "Cannot create the file " + lock.string() + ": " + std::strerror(errno);
+    if (fd == -2)
+      lastError = "Cannot create the file " + lock.string() + ": " + std::strerror(errno);
     if (fd < 0) continue;
     const fs::path folder = data / name;
     // What an earlier editor of the same number left behind goes first.

@@ -382,7 +382,8 @@ TEST(Folders, WhenNoNameCanBeClaimedTheClaimFailsWithItsReason) {
   const std::string pid = std::to_string(::getpid());
   // Every name this process could take is a folder: none opens as a lock.
   fs::create_directories(data / (pid + ".lock"));
-  for (int n = 1; n < 100; ++n) fs::create_directories(data / (pid + "-" + std::to_string(n) + ".lock"));
+  for (int n = 1; n < 100; ++n)
+    fs::create_directories(data / (pid + "-" + std::to_string(n) + ".lock"));
   CStagingFolder mine;
   std::string why;
   EXPECT_FALSE(mine.Claim(work, &why));
@@ -410,12 +411,10 @@ TEST(Folders, TheSweepRemovesOnlyAbandonedNamesOfItsOwnForm) {
     bool folder;   // else a file
     bool removed;  // by the sweep
   } const entries[] = {
-      {"..lock", false, false},        {".lock", false, false},
-      {"abc.lock", false, false},      {"12x.lock", false, false},
-      {"-3.lock", false, false},       {"7-.lock", false, false},
-      {"keep", true, false},           {"PanelCraft.xml", false, false},
-      {"999999.lock", false, true},    {"999999", true, true},
-      {"999998-2.lock", false, true},  {"999998-2", true, true},
+      {"..lock", false, false},   {".lock", false, false},          {"abc.lock", false, false},
+      {"12x.lock", false, false}, {"-3.lock", false, false},        {"7-.lock", false, false},
+      {"keep", true, false},      {"PanelCraft.xml", false, false}, {"999999.lock", false, true},
+      {"999999", true, true},     {"999998-2.lock", false, true},   {"999998-2", true, true},
   };
   for (const Entry& e : entries) {
     if (e.folder) {
