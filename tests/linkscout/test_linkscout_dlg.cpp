@@ -490,8 +490,8 @@ TEST(Program, ALeftLockNamingAnotherLiveProcessDoesNotStopIt) {
     std::ofstream out(lock, std::ios::binary);
     out << stranger << '\0';
   }
-  std::filesystem::permissions(lock, std::filesystem::perms::owner_read |
-                                         std::filesystem::perms::owner_write);
+  std::filesystem::permissions(
+      lock, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 
   pid_t program = Spawn({}, home.c_str());
   ASSERT_GT(program, 0);
