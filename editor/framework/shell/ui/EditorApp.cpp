@@ -216,8 +216,17 @@ bool CEditorApp::OnInit() {
   KP_LOG(1, "CEditorApp::InitInstance",
          "Program folder " + m_folders.programFolder.string() + ", working folder " +
              m_folders.workingFolder.string());
-  if (!ownStaging)
-    KP_LOG(4, "CEditorApp::InitInstance", "The shared staging folder is used: " + stagingError);
+  // Without one no project can be opened, saved or downloaded, and the
+  // shared "DATA" would be emptied under another editor: the start ends
+  // here, with the folder and the reason (the installation is not at fault).
+  if (!ownStaging) {
+    const fs::path data = m_folders.workingFolder / "DATA";
+    m_startError = "Unable to create DATA_DIR_PATH folder: " + stagingError;
+    KP_LOG(4, "CEditorApp::InitInstance", m_startError);
+    m_prompt->ShowMessage(IDS_STAGING_FAILED,
+                          ShellFormat2(IDS_STAGING_FAILED, data.string(), stagingError), 1);
+    return false;
+  }
   for (const std::string& name : moved.moved)
     KP_LOG(1, "CEditorApp::InitInstance",
            "Moved " + name + " from the program folder " + m_folders.programFolder.string() +
@@ -408,7 +417,8 @@ CDataManager* CEditorApp::GetSystemConfiguration() {
 }
 
 fs::path CEditorApp::GetStagingFolder() {
-  return m_staging.IsClaimed() ? m_staging.GetPath() : m_folders.workingFolder / "DATA";
+  // Never the shared "DATA": without a claim there is none (and no start).
+  return m_staging.GetPath();
 }
 
 IWorkerRunner* CEditorApp::GetWorkerRunner() {

@@ -414,6 +414,148 @@ TEST(Folders, EachRunningEditorStagesInAFolderOfItsOwn) {
   EXPECT_TRUE(fs::is_empty(data));
 }
 
+// Another editor in a process of its own: claims its staging folder in
+// `work`, stages a project there and runs until the test ends it.
+class COtherEditor {
+ public:
+  explicit COtherEditor(const fs::path& work) {
+    if (::pipe(m_toParent) != 0 || ::pipe(m_toChild) != 0) return;
+    m_pid = ::fork();
+    if (m_pid == 0) {
+      CStagingFolder other;
+      std::string path;
+      if (other.Claim(work)) {
+        std::ofstream(other.GetPath() / "PanelCraft.xml") << "the other editor's";
+        path = other.GetPath().string();
+      }
+      (void)!::write(m_toParent[1], path.c_str(), path.size() + 1);
+      char go = 0;
+      (void)!::read(m_toChild[0], &go, 1);
+      ::_exit(0);
+    }
+    char buffer[4096] = {};
+    if (m_pid > 0 && ::read(m_toParent[0], buffer, sizeof buffer - 1) > 1) m_path = buffer;
+  }
+  ~COtherEditor() {
+    if (m_pid > 0) {
+      (void)!::write(m_toChild[1], "x", 1);
+      int status = 0;
+      ::waitpid(m_pid, &status, 0);
+    }
+    for (int fd : {m_toParent[0], m_toParent[1], m_toChild[0], m_toChild[1]})
+      if (fd >= 0) ::close(fd);
+  }
+  COtherEditor(const COtherEditor&) = delete;
+  COtherEditor& operator=(const COtherEditor&) = delete;
+  // Its staging folder; empty when it claimed none.
+  const fs::path& Path() const { return m_path; }
+
+ private:
+  pid_t m_pid = -1;
+  int m_toParent[2] = {-1, -1};
+  int m_toChild[2] = {-1, -1};
+  fs::path m_path;
+};
+
+// A lock of this editor's number that it may not open (another user's
+// file; here a folder of that name, which nobody can open for writing)
+// sends the claim on to the next name. The shared "DATA" never becomes the
+// staging folder: emptying it would wipe the other editor's project.
+TEST(Folders, AClaimThatFailsTakesTheNextNameAndNeverTheSharedFolder) {
+  const fs::path work = shelltest::TestRoot("staging_next");
+  const fs::path data = work / "DATA";
+  COtherEditor other(work);
+  ASSERT_FALSE(other.Path().empty());
+  const std::string pid = std::to_string(::getpid());
+  ASSERT_TRUE(fs::create_directories(data / (pid + ".lock")));
+
+  CStagingFolder mine;
+  std::string why;
+  ASSERT_TRUE(mine.Claim(work, &why)) << why;
+  EXPECT_EQ(mine.GetPath(), data / (pid + "-1"));
+  EXPECT_TRUE(fs::is_empty(mine.GetPath()));
+  EXPECT_TRUE(fs::exists(other.Path() / "PanelCraft.xml"));
+  // The folder that stood in the way is not this editor's to remove.
+  EXPECT_TRUE(fs::is_directory(data / (pid + ".lock")));
+  mine.Release();
+  EXPECT_FALSE(fs::exists(data / (pid + "-1")));
+  EXPECT_TRUE(fs::exists(other.Path() / "PanelCraft.xml"));
+}
+
+// When no name at all can be claimed (the folder refuses every file), the
+// claim fails with the reason and nothing is removed or made.
+TEST(Folders, WhenNoNameCanBeClaimedTheClaimFailsWithItsReason) {
+  const fs::path work = shelltest::TestRoot("staging_none");
+  const fs::path data = work / "DATA";
+  fs::create_directories(data);
+  std::ofstream(data / "PanelCraft.xml") << "left by an older editor";
+  const std::string pid = std::to_string(::getpid());
+  // Every name this process could take is a folder: none opens as a lock.
+  fs::create_directories(data / (pid + ".lock"));
+  for (int n = 1; n < 100; ++n)
+    fs::create_directories(data / (pid + "-" + std::to_string(n) + ".lock"));
+  CStagingFolder mine;
+  std::string why;
+  EXPECT_FALSE(mine.Claim(work, &why));
+  EXPECT_FALSE(mine.IsClaimed());
+  EXPECT_TRUE(mine.GetPath().empty());
+  EXPECT_NE(why.find(data.string()), std::string::npos) << why;
+  EXPECT_NE(why.find(".lock"), std::string::npos) << why;
+  EXPECT_TRUE(fs::exists(data / "PanelCraft.xml"));
+  EXPECT_FALSE(fs::exists(data / pid));
+}
+
+// The sweep of abandoned staging folders removes only what has the form of
+// our own names ("<number>.lock" beside "<number>", "<number>-<n>.lock"
+// beside "<number>-<n>") and whose lock nobody holds. A file named "..lock"
+// once made it remove "DATA/." with everything in it.
+TEST(Folders, TheSweepRemovesOnlyAbandonedNamesOfItsOwnForm) {
+  const fs::path work = shelltest::TestRoot("staging_sweep");
+  const fs::path data = work / "DATA";
+  COtherEditor other(work);
+  ASSERT_FALSE(other.Path().empty());
+  const fs::path outside = work / "outside.txt";
+  std::ofstream(outside) << "not in DATA";
+  struct Entry {
+    const char* name;
+    bool folder;   // else a file
+    bool removed;  // by the sweep
+  } const entries[] = {
+      {"..lock", false, false},   {".lock", false, false},          {"abc.lock", false, false},
+      {"12x.lock", false, false}, {"-3.lock", false, false},        {"7-.lock", false, false},
+      {"keep", true, false},      {"PanelCraft.xml", false, false}, {"999999.lock", false, true},
+      {"999999", true, true},     {"999998-2.lock", false, true},   {"999998-2", true, true},
+  };
+  for (const Entry& e : entries) {
+    if (e.folder) {
+      fs::create_directories(data / e.name);
+      std::ofstream(data / e.name / "inside.txt") << "x";
+    } else {
+      std::ofstream(data / e.name) << "x";
+    }
+  }
+  // A lock that is a link is not one of ours either: its folder stays.
+  fs::create_symlink(outside, data / "777.lock");
+  fs::create_directories(data / "777");
+
+  EXPECT_EQ(CStagingFolder::RemoveAbandoned(data), 2);
+  for (const Entry& e : entries) EXPECT_EQ(fs::exists(data / e.name), !e.removed) << e.name;
+  EXPECT_TRUE(fs::exists(data / "keep" / "inside.txt"));
+  EXPECT_TRUE(fs::is_symlink(data / "777.lock"));
+  EXPECT_TRUE(fs::exists(data / "777"));
+  EXPECT_TRUE(fs::exists(outside));
+  // The running editor's folder is never taken for abandoned.
+  EXPECT_TRUE(fs::exists(other.Path() / "PanelCraft.xml"));
+
+  // A claim sweeps the same way.
+  CStagingFolder mine;
+  std::string why;
+  ASSERT_TRUE(mine.Claim(work, &why)) << why;
+  EXPECT_TRUE(fs::exists(data / "PanelCraft.xml"));
+  EXPECT_TRUE(fs::exists(data / "..lock"));
+  EXPECT_TRUE(fs::exists(other.Path() / "PanelCraft.xml"));
+}
+
 TEST(Folders, OldWorkingFilesMoveOutOfTheProgramFolderOnce) {
   fs::path root = shelltest::TestRoot("old_working");
   const fs::path program = root / "program";
