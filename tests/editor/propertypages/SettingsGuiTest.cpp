@@ -454,8 +454,9 @@ TEST_F(SettingsGuiTest, WhatTheWindowsSetReachesTheRemoteAndUndoTakesItBack) {
   Select(lights, SHEET_LUTRON);
   ClickTab(PAGEKIND_LUTRON_SCENES);
   TypeAndTab(Control<wxTextCtrl>(std::string(s::SCENE) + "10"), "Party");
+  // WPA waits for its phrase: the two are one step.
   const int edits = HistoryCount();
-  EXPECT_EQ(edits, 9);
+  EXPECT_EQ(edits, 8);
   EXPECT_EQ(Settings().GetWifiSettings().keyFormat, 1);
 
   const tagDownloaded now = SaveCompileAndDownload(Model(), dir, "edited");
