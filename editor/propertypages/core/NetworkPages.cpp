@@ -258,11 +258,12 @@ bool CWifiSettingsPropPage::SubmitWifiSettingsCommand(bool keyChosen) {
   const tagWifiSettings before = stored->GetWifiSettings();
   const bool sameKey = w.encryption == before.encryption && w.keyFormat == before.keyFormat &&
                        w.passPhrase == before.passPhrase;
-  // A key the remote cannot take is never stored: the page keeps the last
-  // stored key and says why. A key already stored (an old project) stays
-  // while other settings change.
-  if (!sameKey) {
-    if (std::string why = WifiSettingsProblem(w); !why.empty()) {
+  // A key the remote cannot take is never stored, in any mode: the page
+  // keeps the last stored key and says why. A key already stored (an old
+  // project) stays while other settings change.
+  if (!sameKey && w.encryption != 0) {
+    if (std::string why = WifiKeyProblem(w.encryption, w.keyFormat == 1, w.passPhrase);
+        !why.empty()) {
       m_refusal = why;
       if (m_keyTyped) {
         // The edit shows the stored key of its form again.

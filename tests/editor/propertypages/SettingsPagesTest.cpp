@@ -344,6 +344,7 @@ TEST_F(SettingsPagesTest, AKeyThePageCallsInvalidIsNotStored) {
     tagWifiSettings stored;
     int chooseEncryption;  // -1: none chosen
     const char* typed;     // into the key edit of the form shown; null: nothing
+    int chooseMode;        // afterwards; -1: none chosen
     // Afterwards:
     int encryption;
     int keyFormat;
@@ -353,23 +354,24 @@ TEST_F(SettingsPagesTest, AKeyThePageCallsInvalidIsNotStored) {
     int steps;
   };
   const Case cases[] = {
-      {"short WPA phrase", Managed(3, 1, "correct horse"), -1, "short", 3, 1, "correct horse",
+      {"short WPA phrase", Managed(3, 1, "correct horse"), -1, "short", -1, 3, 1, "correct horse",
        "correct horse", wpa, 0},
-      {"empty WPA phrase", Managed(3, 1, "correct horse"), -1, "", 3, 1, "correct horse",
+      {"empty WPA phrase", Managed(3, 1, "correct horse"), -1, "", -1, 3, 1, "correct horse",
        "correct horse", wpa, 0},
-      {"fitting WPA phrase", Managed(3, 1, "correct horse"), -1, "battery staple", 3, 1,
+      {"fitting WPA phrase", Managed(3, 1, "correct horse"), -1, "battery staple", -1, 3, 1,
        "battery staple", "battery staple", "", 1},
-      {"short WEP64 key", Managed(1, 0, "0123456789"), -1, "ABC", 1, 0, "0123456789", "0123456789",
+      {"short WEP64 key", Managed(1, 0, "0123456789"), -1, "ABC", -1, 1, 0, "0123456789", "0123456789",
        wep64, 0},
-      {"WEP128 key of 10 digits", Managed(2, 0, digits26), -1, "0123456789", 2, 0, digits26,
+      {"WEP128 key of 10 digits", Managed(2, 0, digits26), -1, "0123456789", -1, 2, 0, digits26,
        digits26, wep128, 0},
-      {"WPA chosen without a phrase", Managed(0, 0, ""), 3, nullptr, 0, 0, "", "", wpa, 0},
-      {"WPA chosen, then a short phrase", Managed(0, 0, ""), 3, "seven77", 0, 0, "", "", wpa, 0},
-      {"WPA chosen, then a fitting phrase", Managed(0, 0, ""), 3, "long enough", 3, 1,
+      {"WPA chosen without a phrase", Managed(0, 0, ""), 3, nullptr, -1, 0, 0, "", "", wpa, 0},
+      {"WPA chosen, then a short phrase", Managed(0, 0, ""), 3, "seven77", -1, 0, 0, "", "", wpa, 0},
+      {"WPA chosen, then a fitting phrase", Managed(0, 0, ""), 3, "long enough", -1, 3, 1,
        "long enough", "long enough", "", 1},
-      {"WEP128 chosen over a WEP64 key", Managed(1, 0, "0123456789"), 2, nullptr, 1, 0,
+      {"WEP128 chosen over a WEP64 key", Managed(1, 0, "0123456789"), 2, nullptr, -1, 1, 0,
        "0123456789", "0123456789", wep128, 0},
-      {"no encryption chosen", Managed(3, 1, "correct horse"), 0, nullptr, 0, 0, "", "", "", 1},
+      {"no encryption chosen", Managed(3, 1, "correct horse"), 0, nullptr, -1, 0, 0, "", "", "", 1},
+      {"WPA chosen, then ad hoc", Managed(0, 0, ""), 3, nullptr, 0, 0, 0, "", "", "", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -388,6 +390,7 @@ TEST_F(SettingsPagesTest, AKeyThePageCallsInvalidIsNotStored) {
       }
       page->CommitWifiIfChanged();
     }
+    if (c.chooseMode >= 0) page->ChooseMode(c.chooseMode);
     const tagWifiSettings after = Settings().GetWifiSettings();
     EXPECT_EQ(after.encryption, c.encryption);
     EXPECT_EQ(after.keyFormat, c.keyFormat);
