@@ -16,6 +16,7 @@
 #include "misc/VersionInfoReader.h"
 #include "model/clipboard/Clipboard.h"
 #include "model/datamodel/ButtonElement.h"
+#include "model/datamodel/ControlPanelSettings.h"
 #include "model/datamodel/DeviceElement.h"
 #include "model/datamodel/ExtenderElement.h"
 #include "model/datamodel/ImageSource.h"
@@ -731,7 +732,21 @@ int CEditorDoc::OnFileMergeconfiguration() {
   return MergeFile(path);
 }
 
+std::string CEditorDoc::FindInvalidSetting() {
+  CControlPanelSettings* settings = m_model.GetControlPanelSettingsObject();
+  return settings ? settings->FindInvalidSetting() : std::string();
+}
+
 int CEditorDoc::OnFileDownload() {
+  // A setting the remote cannot take (kept from a project of an older
+  // version) stops the download before anything is written or sent.
+  if (const std::string invalid = FindInvalidSetting(); !invalid.empty()) {
+    SetError(invalid);
+    m_host.GetPrompt().Beep(true);
+    ShowReason(IDS_DOWNLOAD_FAILED, IDS_DOWNLOAD_FAILED_REASON);
+    KP_LOG(4, "CEditorDoc::OnFileDownload", "Download refused: " + invalid);
+    return WORKER_FAILED;
+  }
   m_host.SetStatusText(ShellString(IDS_STATUS_DOWNLOADING), true);
   const std::string model = GetModelName().empty() ? "TX1400" : GetModelName();
   CDeviceCommunicator session;
@@ -783,6 +798,13 @@ int CEditorDoc::OnFileDownload() {
 }
 
 int CEditorDoc::OnFileCarryall() {
+  // A package downloads the configuration later: the same settings stop it.
+  if (const std::string invalid = FindInvalidSetting(); !invalid.empty()) {
+    SetError(invalid);
+    ShowError(IDS_PACKAGE_FAILED);
+    KP_LOG(4, "CEditorDoc::OnFileCarryall", "Package refused: " + invalid);
+    return WORKER_FAILED;
+  }
   if (!IsExistingWritableFile(m_path)) m_needsSaveAs = true;
   auto restore = [this] {
     m_emptyStagingAfterSave = true;

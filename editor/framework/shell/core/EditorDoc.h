@@ -137,6 +137,9 @@ class CEditorDoc : public IViewDocument,
   int MergeFile(const std::string& path);
   int OnFileMergeconfiguration();
   int OnFileDownload();
+  // The setting that keeps the configuration from the remote and why; "" when
+  // there is none.
+  std::string FindInvalidSetting();
   int OnFileCarryall();
   void OnEditUndo();
   void OnEditRedo();

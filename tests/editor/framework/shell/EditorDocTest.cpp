@@ -27,9 +27,10 @@
 #include "framework/shell/core/SessionEnd.h"
 #include "framework/shell/core/ShellStrings.h"
 #include "linkwell/Conversions.h"
-#include "logbrook/Logbrook.h"
 #include "linkwell/VirtualRemote.h"
+#include "logbrook/Logbrook.h"
 #include "model/datamodel/ButtonElement.h"
+#include "model/datamodel/ControlPanelSettings.h"
 #include "model/datamodel/DeviceElement.h"
 #include "model/datamodel/ImageSource.h"
 #include "model/datamodel/PageElement.h"
@@ -1109,6 +1110,70 @@ TEST_F(EditorDocTest, ADownloadNamesTheCodesTheRemoteDidNotReceive) {
             std::string::npos)
       << text;
   EXPECT_TRUE(StagingEmpty());
+}
+
+// A project that holds a wireless key the remote cannot take (saved by an
+// older version) goes neither to the remote nor into a package: the message
+// names the setting and says why, before anything is asked or written.
+TEST_F(EditorDocTest, AnInvalidWirelessKeyStopsTheDownloadAndThePackage) {
+  filestest::WriteText(host->programFolder / "carryon", std::string(100, 'T'));
+  filestest::WriteText(host->programFolder / "libcarryall.so", std::string(50, 'L'));
+  linkwell::SetConversionLibraryPath(linkwell::enumConversionLibrary::BinForge, BINFORGE_LIB);
+  struct Case {
+    const char* name;
+    int encryption, keyFormat;
+    const char* key;
+    const char* named;  // the field, as the Wireless page labels it
+    const char* why;
+  };
+  const Case cases[] = {
+      {"short WPA phrase", 3, 1, "short", "\"Pass phrase\"",
+       "A WPA pass phrase has 8 to 63 characters."},
+      {"WEP64 key of 9 digits", 1, 0, "012345678", "\"Hexadecimal key\"",
+       "A WEP64 key has 10 hexadecimal digits."},
+      {"WEP128 key with a letter past F", 2, 0, "0123456789ABCDEF0123456789G",
+       "\"Hexadecimal key\"", "A WEP128 key has 26 hexadecimal digits."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto doc = NewDoc();
+    tagWifiSettings w;
+    w.mode = 1;
+    w.encryption = c.encryption;
+    w.keyFormat = c.keyFormat;
+    w.passPhrase = c.key;
+    doc->GetDataManager()->GetControlPanelSettingsObject()->SetWifiSettings(w);
+    fs::remove(remote / "default.bin");
+    host->prompt.messages.clear();
+    host->prompt.choices.clear();
+    EXPECT_EQ(doc->OnFileDownload(), WORKER_FAILED);
+    ASSERT_EQ(host->prompt.messages.size(), 1u);
+    EXPECT_EQ(host->prompt.messages[0].id, IDS_DOWNLOAD_FAILED);
+    const std::string& text = host->prompt.messages[0].text;
+    EXPECT_NE(text.find(c.named), std::string::npos) << text;
+    EXPECT_NE(text.find(c.why), std::string::npos) << text;
+    EXPECT_FALSE(fs::exists(remote / "default.bin"));
+    EXPECT_FALSE(fs::exists(host->workingFolder / "RECOVERY" / "Recovery.jvf"));
+
+    host->prompt.messages.clear();
+    host->prompt.files = {(root / "pack.jvf").string(), (root / "refused").string()};
+    EXPECT_EQ(doc->OnFileCarryall(), WORKER_FAILED);
+    ASSERT_EQ(host->prompt.messages.size(), 1u);
+    EXPECT_EQ(host->prompt.messages[0].id, IDS_PACKAGE_FAILED);
+    EXPECT_NE(host->prompt.messages[0].text.find(c.why), std::string::npos);
+    EXPECT_TRUE(host->prompt.choices.empty());
+    EXPECT_FALSE(fs::exists(root / "refused"));
+  }
+  // A key that fits goes to the remote.
+  auto doc = NewDoc();
+  tagWifiSettings w;
+  w.mode = 1;
+  w.encryption = 3;
+  w.keyFormat = 1;
+  w.passPhrase = "correct horse";
+  doc->GetDataManager()->GetControlPanelSettingsObject()->SetWifiSettings(w);
+  EXPECT_EQ(doc->OnFileDownload(), WORKER_DONE) << doc->GetErrorText();
+  EXPECT_TRUE(fs::exists(remote / "default.bin"));
 }
 
 TEST_F(EditorDocTest, PackageOfAnUnsavedDocumentAsksToSaveThenWritesThePackage) {
