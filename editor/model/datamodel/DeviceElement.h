@@ -90,6 +90,9 @@ class CDeviceElement : public CDataElement, public IXmlDevice {
 
   virtual std::unique_ptr<CDragPayload> GetDragObject(const tagKeyModifiers& modifiers);
   virtual void SetExtender(CExtenderElement* extender);
+  // Takes the extender a removal made the device let go of, when an undo
+  // gives it back: no notice, the port stays as it is.
+  void RestoreExtender(CExtenderElement* extender);
   void SetTemplate(bool t) override { m_template = t; }
   virtual int GetPageCount(bool all) const;
   virtual CPageElement* GetPage(int index, bool all) const;
