@@ -59,6 +59,15 @@ void CDeviceElement::RestoreExtender(CExtenderElement* extender) {
   m_extender->AddRef();
 }
 
+void CDeviceElement::PutBackExtender(CExtenderElement* extender, const tagExtenderPort& port) {
+  if (extender != m_extender) {
+    ReleaseExtender();
+    m_extender = extender;
+    if (m_extender) m_extender->AddRef();
+  }
+  m_port = port;
+}
+
 void CDeviceElement::ReleaseExtender() {
   if (m_extender) m_extender->Release();
   m_extender = nullptr;

@@ -74,6 +74,20 @@ bool CDeviceReorderCommand::Redo() {
   return true;
 }
 
+// ---------------------------------------------------------------- extender
+
+bool CDeviceExtenderCommand::Execute() {
+  m_oldExtender = m_device->GetExtender();
+  m_oldPort = m_device->GetPortValue();
+  m_device->SetExtender(m_extender);
+  return true;
+}
+
+bool CDeviceExtenderCommand::Undo() {
+  m_device->PutBackExtender(m_oldExtender, m_oldPort);
+  return true;
+}
+
 // ---------------------------------------------------------------- network settings
 
 bool CNetworkSettingsCommandBase::Execute() {

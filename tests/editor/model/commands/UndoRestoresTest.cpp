@@ -12,11 +12,13 @@
 
 #include "CommandTestUtil.h"
 #include "model/datamodel/ActionProperty.h"
+#include "model/datamodel/ImageSource.h"
 #include "model/undoredo/ButtonCommands.h"
 #include "model/undoredo/DeviceCommands.h"
 #include "model/undoredo/ItemCommands.h"
 #include "model/undoredo/MultiSelectionCommands.h"
 #include "model/undoredo/PageCommands.h"
+#include "model/undoredo/PanelCommands.h"
 
 using namespace cmdtest;
 
@@ -315,6 +317,82 @@ TEST_F(ExtenderUndo, UndoGivesBackWhatTheExtendersUsersLetGo) {
   history->Redo();
   EXPECT_EQ(AllLists(m), before);
   EXPECT_EQ(extender->GetRefCount(), references);
+}
+
+TEST_F(ExtenderUndo, UndoOfADeviceExtenderChangeLeavesTheActionsOnTheOldOneAlone) {
+  // A device without extender whose key sends through "Rack" all the same:
+  // given "Rack" and back, the key keeps its RS-232 action's extender, and
+  // the device its port.
+  CDeviceElement* plain = devices[1];
+  ASSERT_EQ(plain->GetExtender(), nullptr);
+  const tagExtenderPort port = plain->GetPortValue();
+  plain->GetKey(2)->GetActionList()->AddAction(Serial());
+  const std::string before = AllLists(m);
+  ASSERT_TRUE(Submit(new CDeviceExtenderCommand(plain, extender)));
+  EXPECT_EQ(plain->GetExtender(), extender);
+  const std::string after = AllLists(m);
+  history->Undo();
+  EXPECT_EQ(AllLists(m), before);
+  EXPECT_EQ(plain->GetExtender(), nullptr);
+  EXPECT_EQ(plain->GetPortValue(), port);
+  history->Redo();
+  EXPECT_EQ(AllLists(m), after);
+  // And the other way: the device lets "Rack" go, its relay actions with it;
+  // undo gives back the extender, its port and the actions.
+  const tagExtenderPort rackPort = device->GetPortValue();
+  const std::string withRack = AllLists(m);
+  ASSERT_TRUE(Submit(new CDeviceExtenderCommand(device, nullptr)));
+  EXPECT_EQ(AllLists(m).find("Relay"), std::string::npos);
+  history->Undo();
+  EXPECT_EQ(AllLists(m), withRack);
+  EXPECT_EQ(device->GetPortValue(), rackPort);
+}
+
+// ---------------------------------------------------------------- sizes kept behind a picture
+
+TEST_F(CommandFixture, AnImageTakenAwayAfterAResizeComesBackAndGoesAgainWithTheSize) {
+  auto picture = std::make_unique<CImageSource>();
+  ASSERT_TRUE(picture->LoadFromBytes(modeltest::MakePngHeader(50, 30)));
+  struct Case {
+    const char* name;
+    std::function<tagDimension()> shown;
+    std::function<void()> give;     // the picture, then a new size behind it
+    std::function<CCommand*()> take;  // the picture taken away
+  };
+  CButtonElement* button = Button(1, 0, 0);
+  auto* panel = m.CreatePanel();
+  Page(1, 0)->AddItem(panel);
+  const Case cases[] = {
+      {"button", [&] { return button->GetDimension(); },
+       [&] {
+         ASSERT_TRUE(Submit(new CButtonImageCommand(button, nullptr, picture.get(), false, false)));
+         ASSERT_TRUE(Submit(new CButtonSizeCommand(button, nullptr, tagDimension{178, 71})));
+       },
+       [&] { return new CButtonImageCommand(button, nullptr, nullptr, false, false); }},
+      {"panel", [&] { return panel->GetDimension(); },
+       [&] {
+         ASSERT_TRUE(Submit(new CPanelImageCommand(panel, Page(1, 0), picture.get())));
+         ASSERT_TRUE(Submit(new CPanelSizeCommand(panel, Page(1, 0), tagDimension{178, 71})));
+       },
+       [&] { return new CPanelImageCommand(panel, Page(1, 0), nullptr); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const tagDimension first = c.shown();
+    c.give();
+    EXPECT_EQ(c.shown(), (tagDimension{50, 30}));  // the picture's own size
+    ASSERT_TRUE(Submit(c.take()));
+    EXPECT_EQ(c.shown(), (tagDimension{178, 71}));
+    history->Undo();
+    EXPECT_EQ(c.shown(), (tagDimension{50, 30}));
+    history->Redo();
+    EXPECT_EQ(c.shown(), (tagDimension{178, 71}));
+    // Back to before the picture: the size the element had at first.
+    history->Undo();
+    history->Undo();
+    history->Undo();
+    EXPECT_EQ(c.shown(), first);
+  }
 }
 
 // ---------------------------------------------------------------- the warning
