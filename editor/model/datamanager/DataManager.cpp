@@ -744,8 +744,8 @@ bool PageHolds(const CPageElement* page, const CItemElement* wanted) {
 }  // namespace
 
 std::vector<std::pair<CActionListProperty*, std::vector<CActionProperty*>>>
-CDataManager::FindAnsweringReferrers(CDeviceElement* device, CPageElement* page,
-                                     CItemArray* items, CKeyArray* keys) {
+CDataManager::FindAnsweringReferrers(CDeviceElement* device, CPageElement* page, CItemArray* items,
+                                     CKeyArray* keys) {
   std::vector<std::pair<CActionListProperty*, std::vector<CActionProperty*>>> found;
   // With nothing named every device passes the notice over.
   if (!device && !page && !items && !keys) return found;

@@ -332,8 +332,9 @@ class CDataManager : public IXmlDataManager {
   void DropAnsweringReferrers(CDeviceElement* device, CPageElement* page, CItemArray* items,
                               CKeyArray* keys);
   // The answering actions by list, each list's in its own order.
-  std::vector<std::pair<CActionListProperty*, std::vector<CActionProperty*>>> FindAnsweringReferrers(
-      CDeviceElement* device, CPageElement* page, CItemArray* items, CKeyArray* keys);
+  std::vector<std::pair<CActionListProperty*, std::vector<CActionProperty*>>>
+  FindAnsweringReferrers(CDeviceElement* device, CPageElement* page, CItemArray* items,
+                         CKeyArray* keys);
 
   int m_extenderCounter = 0;
   int m_deviceCounter = 0;

@@ -193,7 +193,8 @@ void CActionListProperty::OnExtenderRemoved(CExtenderElement* extender,
   for (CActionProperty* a : m_actions) {
     CExtenderElement* held = journal ? a->GetCountedExtender() : nullptr;
     if (a->OnExtenderRemoved(extender, replacement, replaced, typeChanged)) doomed.push_back(a);
-    if (held && a->GetCountedExtender() != held) journal->NoteActionExtenderDropped(m_parent, a, held);
+    if (held && a->GetCountedExtender() != held)
+      journal->NoteActionExtenderDropped(m_parent, a, held);
   }
   DeleteAnswered(doomed);
 }

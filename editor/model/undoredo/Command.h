@@ -75,9 +75,6 @@ class CCommand {
 
   bool IsUndone() const { return m_undone; }
   void SetUndone(bool undone) { m_undone = undone; }
-  // What the configuration's notices took away during the last Execute,
-  // Undo or Redo (null before the first, or without a history).
-  const CEditJournal* GetSideEffects() const { return m_sideEffects.get(); }
 
  protected:
   explicit CCommand(int descriptionId) : m_description(LoadCommandString(descriptionId)) {}
@@ -87,6 +84,8 @@ class CCommand {
   bool m_undone = false;
 
  private:
+  // What the configuration's notices took away during the last Execute,
+  // Undo or Redo run by the history; the next run gives it back.
   friend class CCommandList;
   std::unique_ptr<CEditJournal> m_sideEffects;
 };

@@ -83,7 +83,8 @@ class World {
   bool Chance(int percent) { return Below(100) < percent; }
   template <class T>
   T Pick(const std::vector<T>& from) {
-    return from.empty() ? T{} : from[static_cast<std::size_t>(Below(static_cast<int>(from.size())))];
+    return from.empty() ? T{}
+                        : from[static_cast<std::size_t>(Below(static_cast<int>(from.size())))];
   }
   std::string Word() {
     static const char* words[] = {"Volume", "Play", "Menu", "Caf\xE9", "Guide", "Up", "Down"};
@@ -305,7 +306,8 @@ class World {
       auto source = std::make_unique<CImageSource>();
       EXPECT_TRUE(source->LoadFromBytes(modeltest::MakePngHeader(30 + 10 * i, 20 + 5 * i)));
       CImageSource* own = m.AddImageSourceCopy(source.get());
-      for (int kind : {static_cast<int>(TRANSPARENCY_NONE), static_cast<int>(TRANSPARENCY_BITMAP)}) {
+      for (int kind :
+           {static_cast<int>(TRANSPARENCY_NONE), static_cast<int>(TRANSPARENCY_BITMAP)}) {
         tagTransparency t;
         t.kind = kind;
         m.AddImageUse(own, t);
@@ -490,17 +492,17 @@ bool Buttons(World& w) {
           w.Chance(50)));
     case 9:
       if (!b) return false;
-      return w.Chance(50)
-                 ? w.Submit(new CButtonTextFontCommand(b, nullptr, tagFont{"Taviro", 8 + w.Below(12)}))
-                 : w.Submit(new CButtonTextAlignmentCommand(
-                       b, nullptr, tagTextAlignment{w.Below(3), w.Below(3)}));
+      return w.Chance(50) ? w.Submit(new CButtonTextFontCommand(b, nullptr,
+                                                                tagFont{"Taviro", 8 + w.Below(12)}))
+                          : w.Submit(new CButtonTextAlignmentCommand(
+                                b, nullptr, tagTextAlignment{w.Below(3), w.Below(3)}));
     case 10:
       if (!b) return false;
       return w.Submit(new CButtonTransparencyCommand(b, nullptr, w.Transparency()));
     default:
       if (!b) return false;
-      return w.Submit(new CButtonTaviroScriptCommand(b, nullptr, w.Chance(50), "go " + w.Word(),
-                                                     w.Word()));
+      return w.Submit(
+          new CButtonTaviroScriptCommand(b, nullptr, w.Chance(50), "go " + w.Word(), w.Word()));
   }
 }
 
@@ -537,8 +539,8 @@ bool Pages(World& w) {
       return w.Submit(new CPageLabelCommand(page, device, w.Word()));
     default:
       if (!page) return false;
-      return w.Submit(new CPageTaviroScriptCommand(page, device, "show " + w.Word(), w.Word(),
-                                                   w.Below(10)));
+      return w.Submit(
+          new CPageTaviroScriptCommand(page, device, "show " + w.Word(), w.Word(), w.Below(10)));
   }
 }
 
@@ -569,14 +571,13 @@ bool Devices(World& w) {
       return w.Submit(new CDeviceLabelCommand(device, w.Word()));
     case 6:
       if (!device) return false;
-      return w.Chance(50) ? w.Submit(new CDeviceTaviroScriptCommand(device, "on " + w.Word(),
-                                                                    w.Word()))
-                          : w.Submit(new CDeviceDatabaseSettingsCommand(device, w.Word(), "TV",
-                                                                        w.Word()));
+      return w.Chance(50)
+                 ? w.Submit(new CDeviceTaviroScriptCommand(device, "on " + w.Word(), w.Word()))
+                 : w.Submit(new CDeviceDatabaseSettingsCommand(device, w.Word(), "TV", w.Word()));
     case 7:
       if (!device) return false;
-      return w.Submit(new CDeviceExtenderCommand(device, w.Chance(75) ? w.Pick(w.Extenders())
-                                                                      : nullptr));
+      return w.Submit(
+          new CDeviceExtenderCommand(device, w.Chance(75) ? w.Pick(w.Extenders()) : nullptr));
     case 8:
       if (!device || !device->GetExtender()) return false;
       return w.Submit(
@@ -656,7 +657,8 @@ bool Panels(World& w) {
     case 7:
       return w.Submit(new CPanelImageCommand(p, page, w.Chance(80) ? w.Picture() : nullptr));
     default: {
-      auto* source = static_cast<CPanelElement*>(w.Pick(w.Items(w.Pick(w.EditPages()), ELEMENT_PANEL)));
+      auto* source =
+          static_cast<CPanelElement*>(w.Pick(w.Items(w.Pick(w.EditPages()), ELEMENT_PANEL)));
       if (!source || source == p) return false;
       return w.Submit(new CPanelAppearanceCopyCommand(source, p, page));
     }
@@ -731,7 +733,8 @@ bool Settings(World& w) {
       return w.Submit(new CControlPanelSettingsCommand(values, &w.m, w.Below(11)));
     }
     case 1:
-      return w.Submit(new CProjectSettingsCommand(&w.m, "Notes " + w.Word(), "Project " + w.Word()));
+      return w.Submit(
+          new CProjectSettingsCommand(&w.m, "Notes " + w.Word(), "Project " + w.Word()));
     default:
       return w.Submit(new CLayoutSettingsCommand(w.m.GetControlPanelSettingsObject(), nullptr,
                                                  {w.Below(20), 40 + w.Below(30)},
@@ -796,11 +799,12 @@ bool Paste(World& w) {
   }
   switch (first->GetElementType()) {
     case ELEMENT_DEVICE:
-      return w.Submit(new CDevicePasteCommand(static_cast<CDeviceElement*>(first),
-                                              w.Pick(w.Devices()), &w.m));
+      return w.Submit(
+          new CDevicePasteCommand(static_cast<CDeviceElement*>(first), w.Pick(w.Devices()), &w.m));
     case ELEMENT_PAGE: {
       CDeviceElement* d = w.Pick(w.Devices());
-      return w.Submit(new CPagePasteCommand(static_cast<CPageElement*>(first), w.Pick(w.Pages(d)), d));
+      return w.Submit(
+          new CPagePasteCommand(static_cast<CPageElement*>(first), w.Pick(w.Pages(d)), d));
     }
     case ELEMENT_BUTTON:
       return w.Submit(new CButtonPasteCommand(static_cast<CItemElement*>(first), to));
@@ -834,10 +838,10 @@ bool Actions(World& w) {
     if (CActionListProperty* list = k->PeekActionList())
       for (int i = 0; i < list->GetActionCount(); ++i) actions->push_back(list->GetAction(i));
     actions->push_back(w.NewReferringAction());
-    return w.Submit(new CKeyActionListCommand(k, k->GetParentDevice(),
-                                              CKeyActionListCommand::ASSIGN_ACTIONLIST,
-                                              std::move(actions), tagGID{}),
-                    false);
+    return w.Submit(
+        new CKeyActionListCommand(k, k->GetParentDevice(), CKeyActionListCommand::ASSIGN_ACTIONLIST,
+                                  std::move(actions), tagGID{}),
+        false);
   }
   CButtonElement* b = w.Pick(buttons);
   if (!b) return false;
@@ -873,10 +877,12 @@ struct tagFamilyRow {
 };
 
 const tagFamilyRow kFamilies[] = {
-    {"items", Items},         {"buttons", Buttons},   {"pages", Pages},
-    {"devices", Devices},     {"extenders", Extenders}, {"panels", Panels},
-    {"groups", Groups},       {"keys", Keys},         {"settings", Settings},
-    {"multiple selection", Selections}, {"paste", Paste}, {"actions", Actions},
+    {"items", Items},         {"buttons", Buttons},
+    {"pages", Pages},         {"devices", Devices},
+    {"extenders", Extenders}, {"panels", Panels},
+    {"groups", Groups},       {"keys", Keys},
+    {"settings", Settings},   {"multiple selection", Selections},
+    {"paste", Paste},         {"actions", Actions},
 };
 constexpr int kFamilyCount = static_cast<int>(std::size(kFamilies));
 

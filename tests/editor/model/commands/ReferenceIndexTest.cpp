@@ -477,8 +477,7 @@ const Case kIndexCases[] = {
        // and the one on a deleted device are still in the configuration.
        CItemArray items{target};
        t.ExpectLikeFullWalk("cut of the target", {nullptr, nullptr, &items, nullptr}, 2,
-                            [&] { ASSERT_TRUE(t.Cut(target, t.Page(1, 1))); },
-                            {cutAway, target});
+                            [&] { ASSERT_TRUE(t.Cut(target, t.Page(1, 1))); }, {cutAway, target});
      }},
     {"SelfAndMutualReferences",
      [](ReferenceIndex& t) {

@@ -101,8 +101,8 @@ TEST_F(CommandFixture, RedoGivesBackTheJumpToAPageInsertedBeforeItsButton) {
   play->SetLabel("Play");
   ASSERT_TRUE(Submit(new CButtonInsertCommand(play, Page(1, 0))));
   CAliasAction* jump = Jump(m, volume);
-  ASSERT_TRUE(Submit(new CButtonActionListCommand(play, nullptr, {Delay(m, 500), jump}, false, ""),
-                     false));
+  ASSERT_TRUE(
+      Submit(new CButtonActionListCommand(play, nullptr, {Delay(m, 500), jump}, false, ""), false));
   const std::string end = AllLists(m);
 
   history->Undo();
@@ -159,9 +159,10 @@ TEST_P(RemovalUndo, UndoGivesTheActionsBackInTheirPlacesAndRedoTakesThemAgain) {
   ASSERT_EQ(prompt.jumpAsked, 1);
   // One line per action the user sees go, then a blank line and the rest.
   const std::string& details = prompt.jumpDetails[0];
-  EXPECT_EQ(static_cast<int>(std::count(details.begin(), details.begin() + details.find("\n\n"),
-                                        '\n')) + 1,
-            k.actionsGoing)
+  EXPECT_EQ(
+      static_cast<int>(std::count(details.begin(), details.begin() + details.find("\n\n"), '\n')) +
+          1,
+      k.actionsGoing)
       << details;
   const std::string after = AllLists(m);
   EXPECT_NE(after, before);
@@ -183,9 +184,10 @@ INSTANTIATE_TEST_SUITE_P(
         Removal{"PageCut",
                 [](CommandFixture& f) { return new CPageCutCommand(f.Page(1, 1), f.devices[1]); },
                 5},
-        Removal{"PageDelete",
-                [](CommandFixture& f) { return new CPageDeleteCommand(f.Page(1, 1), f.devices[1]); },
-                5},
+        Removal{
+            "PageDelete",
+            [](CommandFixture& f) { return new CPageDeleteCommand(f.Page(1, 1), f.devices[1]); },
+            5},
         Removal{"DeviceCut",
                 [](CommandFixture& f) { return new CDeviceCutCommand(f.devices[1], &f.m); }, 5},
         Removal{"DeviceDelete",
@@ -200,18 +202,18 @@ INSTANTIATE_TEST_SUITE_P(
                   return new CButtonDeleteCommand(f.Button(1, 1, 0), f.Page(1, 1));
                 },
                 2},
-        Removal{"SelectionCut",
-                [](CommandFixture& f) {
-                  return new CMulSelCutCommand({f.Button(1, 1, 1), f.Button(1, 1, 0)},
-                                               f.Page(1, 1));
-                },
-                3},
-        Removal{"SelectionDelete",
-                [](CommandFixture& f) {
-                  return new CMulSelDeleteCommand({f.Button(1, 1, 0), f.Button(1, 1, 1)},
-                                                  f.Page(1, 1));
-                },
-                3}),
+        Removal{
+            "SelectionCut",
+            [](CommandFixture& f) {
+              return new CMulSelCutCommand({f.Button(1, 1, 1), f.Button(1, 1, 0)}, f.Page(1, 1));
+            },
+            3},
+        Removal{
+            "SelectionDelete",
+            [](CommandFixture& f) {
+              return new CMulSelDeleteCommand({f.Button(1, 1, 0), f.Button(1, 1, 1)}, f.Page(1, 1));
+            },
+            3}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CommandFixture, RedoOfAnUndoneInsertGivesBackTheAliasesToTheNewButton) {
@@ -279,7 +281,8 @@ class ExtenderUndo : public CommandFixture {
 TEST_F(ExtenderUndo, UndoGivesBackWhatTheExtendersUsersLetGo) {
   const int references = extender->GetRefCount();
   const std::string before = AllLists(m);
-  EXPECT_NE(before.find("[Power sense Rack port 1 is On ~3] [Unnamed IR code ~1]"), std::string::npos)
+  EXPECT_NE(before.find("[Power sense Rack port 1 is On ~3] [Unnamed IR code ~1]"),
+            std::string::npos)
       << before;
   struct Step {
     const char* name;
@@ -356,7 +359,7 @@ TEST_F(CommandFixture, AnImageTakenAwayAfterAResizeComesBackAndGoesAgainWithTheS
   struct Case {
     const char* name;
     std::function<tagDimension()> shown;
-    std::function<void()> give;     // the picture, then a new size behind it
+    std::function<void()> give;       // the picture, then a new size behind it
     std::function<CCommand*()> take;  // the picture taken away
   };
   CButtonElement* button = Button(1, 0, 0);
