@@ -7,8 +7,9 @@
 //
 // Seeded: a failure names the seed of its sequence, the steps it ran and the
 // first step whose undo or redo left the configuration other than it was.
-// KP_HISTORY_SEED=<n> runs that sequence alone; KP_HISTORY_SEQUENCES=<n>
-// runs that many from the first seed (a longer search than the usual run).
+// KP_HISTORY_SEED=<n> runs that sequence alone; KP_HISTORY_SEQUENCES=<m>
+// runs m sequences from the first seed, or from <n> (a longer search than
+// the usual run).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -158,16 +159,28 @@ class World {
     for (int i = 0; i < m.GetExtenderCountEx(false); ++i) out.push_back(m.GetExtenderAt(i));
     return out;
   }
+  // Made by the sequence, by any step.
   bool Made(const CDataElement* e) const {
     return std::find(made.begin(), made.end(), e) != made.end();
+  }
+  // Made by the last recorded step: what an edit without record may change.
+  // (Such an edit stays when the steps before it are undone and redone; on
+  // what the last step made, no other step comes between the edit and the
+  // element's making, so redoing gives back exactly what there was.)
+  bool MadeLast(const CDataElement* e) const {
+    return std::find(madeLast.begin(), madeLast.end(), e) != madeLast.end();
   }
   // A new element and everything in it count as the sequence's own.
   void NoteMade(CDataElement* e) {
     made.push_back(e);
+    making.push_back(e);
     switch (e->GetElementType()) {
       case ELEMENT_DEVICE: {
         auto* d = static_cast<CDeviceElement*>(e);
-        for (int i = 0; i < d->GetKeyCount(); ++i) made.push_back(d->GetKey(i));
+        for (int i = 0; i < d->GetKeyCount(); ++i) {
+          made.push_back(d->GetKey(i));
+          making.push_back(d->GetKey(i));
+        }
         for (int i = 0; i < d->GetPageCount(true); ++i) NoteMade(d->GetPage(i, true));
         break;
       }
@@ -364,14 +377,23 @@ class World {
   bool Submit(CCommand* command, bool record = true) {
     trace.push_back(family + ": " + command->GetDescription() + " (hint " +
                     std::to_string(command->GetHint()) + (record ? ")" : ", not recorded)"));
-    return history->ExecuteCommand(std::unique_ptr<CCommand>(command), record).executed;
+    const bool done = history->ExecuteCommand(std::unique_ptr<CCommand>(command), record).executed;
+    if (record) {
+      if (done) madeLast = making;
+      making.clear();
+    }
+    return done;
   }
 
   // ---- the configuration as the writer saves it ----
   std::string Saved() {
-    const fs::path folder = modeltest::TestHome() / "random_history";
-    fs::remove_all(folder);
-    fs::create_directories(folder);
+    // One folder for the run: each save writes the same files over again.
+    static const fs::path folder = [] {
+      fs::path f = modeltest::TestHome() / "random_history";
+      fs::remove_all(f);
+      fs::create_directories(f);
+      return f;
+    }();
     std::unique_ptr<CXmlParser> parser = CXmlParserFactory().CreateXmlParser(4, 1);
     parser->SetFlushToDisk(false);
     m.PrepareSave();
@@ -390,6 +412,8 @@ class World {
   std::unique_ptr<CCommandList> history;
   std::mt19937 rng;
   std::vector<CDataElement*> made;
+  std::vector<CDataElement*> madeLast;
+  std::vector<CDataElement*> making;
   std::vector<std::unique_ptr<CImageSource>> pictures;
   std::vector<CImageSource*> pictureSources;
   std::vector<CButtonElement*> deletedButtons;
@@ -823,15 +847,15 @@ bool Paste(World& w) {
 }
 
 // The actions page and the drops onto a button: applied without record, so
-// only on what the sequence made (undoing the whole sequence takes that
-// away with its edits).
+// only on what the last recorded step made (undoing that step takes the
+// edit away with the element; see MadeLast).
 bool Actions(World& w) {
   std::vector<CButtonElement*> buttons;
   for (CButtonElement* b : w.Buttons(w.AllPages()))
-    if (w.Made(b)) buttons.push_back(b);
+    if (w.MadeLast(b)) buttons.push_back(b);
   std::vector<CKeyElement*> keys;
   for (CKeyElement* k : w.Keys(w.Devices()))
-    if (w.Made(k)) keys.push_back(k);
+    if (w.MadeLast(k)) keys.push_back(k);
   if (!keys.empty() && w.Chance(25)) {
     CKeyElement* k = w.Pick(keys);
     auto actions = std::make_unique<std::vector<CActionProperty*>>();
@@ -925,30 +949,21 @@ tagOutcome RunSequence(unsigned seed, bool stepwise, std::vector<int>* families 
     for (std::size_t i = 0; i < w.trace.size(); ++i)
       out.report += "  " + std::to_string(i + 1) + ". " + w.trace[i] + "\n";
   };
-  // The states the sequence passed, after each recorded step. An edit
-  // without record changes what the undo of every earlier step returns to
-  // (the element it edits stays edited until the step that made it is
-  // undone): those states are no longer compared.
+  // The states the sequence passed, after each recorded step (and the
+  // edits without record that followed it).
   std::vector<std::string> states{w.Saved()};
-  std::vector<bool> exact{true};
   const int length = 4 + w.Below(36);
   for (int i = 0; i < length; ++i) {
     const tagFamilyRow& row = kFamilies[w.Below(kFamilyCount)];
     w.family = row.name;
     const int done = w.history->GetDoneCount();
-    const std::size_t traced = w.trace.size();
     const bool submitted = row.step(w);
     if (submitted && families) ++(*families)[static_cast<std::size_t>(&row - kFamilies)];
-    if (w.history->GetDoneCount() > done) {
-      if (stepwise) {
-        states.push_back(w.Saved());
-        exact.push_back(true);
-      }
-    } else if (stepwise && submitted && w.trace.size() > traced) {
-      std::fill(exact.begin() + 1, exact.end(), false);
+    if (!stepwise || !submitted) continue;
+    if (w.history->GetDoneCount() > done)
+      states.push_back(w.Saved());
+    else
       states.back() = w.Saved();
-      exact.back() = true;
-    }
   }
   const std::string end = stepwise ? states.back() : w.Saved();
   const int count = w.history->GetDoneCount();
@@ -958,7 +973,7 @@ tagOutcome RunSequence(unsigned seed, bool stepwise, std::vector<int>* families 
       fail("the undo of step " + std::to_string(i) + " of the history refused");
       return out;
     }
-    if (stepwise && exact[static_cast<std::size_t>(i - 1)]) {
+    if (stepwise) {
       const std::string now = w.Saved();
       if (now != states[static_cast<std::size_t>(i - 1)]) {
         fail("the undo of history step " + std::to_string(i) + " (" +
@@ -980,7 +995,7 @@ tagOutcome RunSequence(unsigned seed, bool stepwise, std::vector<int>* families 
       fail("the redo of history step " + std::to_string(i + 1) + " refused");
       return out;
     }
-    if (stepwise && exact[static_cast<std::size_t>(i + 1)]) {
+    if (stepwise) {
       const std::string now = w.Saved();
       if (now != states[static_cast<std::size_t>(i + 1)]) {
         fail("the redo of history step " + std::to_string(i + 1) + " (" +
@@ -1002,12 +1017,12 @@ tagOutcome RunSequence(unsigned seed, bool stepwise, std::vector<int>* families 
 TEST(RandomHistory, UndoAllGivesTheStartAndRedoAllTheEnd) {
   unsigned first = 48000;
   int sequences = 300;
-  if (const char* only = std::getenv("KP_HISTORY_SEED")) {
-    first = static_cast<unsigned>(std::strtoul(only, nullptr, 10));
+  if (const char* seed = std::getenv("KP_HISTORY_SEED")) {
+    first = static_cast<unsigned>(std::strtoul(seed, nullptr, 10));
     sequences = 1;
-  } else if (const char* many = std::getenv("KP_HISTORY_SEQUENCES")) {
-    sequences = std::max(1, std::atoi(many));
   }
+  if (const char* many = std::getenv("KP_HISTORY_SEQUENCES"))
+    sequences = std::max(1, std::atoi(many));
   std::vector<int> families(kFamilyCount, 0);
   int failures = 0;
   for (int s = 0; s < sequences && failures < 3; ++s) {
