@@ -239,6 +239,9 @@ struct tagProgram {
   // (tests/OnScreenBox.h, tests/OnScreenChooser.h) instead of being
   // answered at once by a modal hook.
   bool dialogsOnScreen = false;
+  // A project the program opens from its command line, as when the user
+  // opens the file from the desktop; none by default.
+  fs::path project;
 };
 
 // A fresh home and an installed, read-only program folder; the settings of
@@ -308,8 +311,9 @@ inline int Main(int argc, char** argv, const tagProgram& program) {
   RegisterEditorViews();
   char name[] = "kelvora-plus";
   char splash[] = "--no-splash";
-  char* args[] = {name, splash, nullptr};
-  int count = 2;
+  std::string projectArg = program.project.string();
+  char* args[] = {name, splash, projectArg.empty() ? nullptr : projectArg.data(), nullptr};
+  int count = projectArg.empty() ? 2 : 3;
   g_app = new CEditorApp();
   wxApp::SetInstance(g_app);
   if (!wxEntryStart(count, args)) {

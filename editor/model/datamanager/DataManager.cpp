@@ -12,6 +12,7 @@
 #include "model/datamodel/AliasAction.h"
 #include "model/datamodel/ButtonElement.h"
 #include "model/datamodel/DeviceElement.h"
+#include "model/datamodel/EditJournal.h"
 #include "model/datamodel/ExtenderElement.h"
 #include "model/datamodel/GroupElement.h"
 #include "model/datamodel/ImageProperty.h"
@@ -651,34 +652,40 @@ CImageProperty* CDataManager::AddImageUse(CImageSource* source,
 void CDataManager::BroadcastExtenderChange(CExtenderElement* extender,
                                            CExtenderElement* replacement, bool replaced,
                                            bool typeChanged) {
-  for (CDeviceElement* d : std::vector<CDeviceElement*>(m_devices.Items()))
+  auto tell = [&](CDeviceElement* d) {
+    CExtenderElement* held = d->GetExtender();
     d->OnExtenderRemoved(extender, replacement, replaced, typeChanged);
-  if (m_systemDevice)
-    m_systemDevice->OnExtenderRemoved(extender, replacement, replaced, typeChanged);
-  if (m_homeDevice) m_homeDevice->OnExtenderRemoved(extender, replacement, replaced, typeChanged);
+    if (m_editJournal && held && d->GetExtender() != held)
+      m_editJournal->NoteDeviceExtenderDropped(d, held);
+  };
+  for (CDeviceElement* d : std::vector<CDeviceElement*>(m_devices.Items())) tell(d);
+  if (m_systemDevice) tell(m_systemDevice);
+  if (m_homeDevice) tell(m_homeDevice);
   if (m_clipboard) m_clipboard->OnExtenderChange(extender, replacement, replaced, typeChanged);
   if (m_history) m_history->OnExtenderChange(extender, replacement, replaced, typeChanged);
 }
 
+CItemArray CDataManager::ButtonsOf(const CItemArray& items) {
+  // Only buttons are targets of actions: groups are expanded (nested ones
+  // too), the rest is dropped.
+  CItemArray open = items;
+  CItemArray buttons;
+  for (std::size_t i = 0; i < open.size(); ++i) {
+    CItemElement* item = open[i];
+    if (!item) continue;
+    if (item->GetElementType() == ELEMENT_GROUP) {
+      auto* group = static_cast<CGroupElement*>(item);
+      for (int j = 0; j < group->GetItemCount(true); ++j) open.push_back(group->GetItem(j, true));
+    } else if (item->GetElementType() == ELEMENT_BUTTON) {
+      buttons.push_back(item);
+    }
+  }
+  return buttons;
+}
+
 void CDataManager::BroadcastElementsRemoved(CDeviceElement* device, CPageElement* page,
                                             CItemArray* items, CKeyArray* keys) {
-  if (items) {
-    // Reduce to buttons: groups are expanded (nested ones too), the rest
-    // is dropped, since only buttons are targets of actions.
-    CItemArray expanded;
-    for (std::size_t i = 0; i < items->size(); ++i) {
-      CItemElement* item = (*items)[i];
-      if (!item) continue;
-      if (item->GetElementType() == ELEMENT_GROUP) {
-        auto* group = static_cast<CGroupElement*>(item);
-        for (int j = 0; j < group->GetItemCount(true); ++j)
-          items->push_back(group->GetItem(j, true));
-      } else if (item->GetElementType() == ELEMENT_BUTTON) {
-        expanded.push_back(item);
-      }
-    }
-    *items = std::move(expanded);
-  }
+  if (items) *items = ButtonsOf(*items);
   DropAnsweringReferrers(device, page, items, keys);
   if (m_clipboard) m_clipboard->OnElementsRemoved(device, page, items, keys);
   if (m_history) m_history->OnElementsRemoved(device, page, items, keys);
@@ -736,10 +743,12 @@ bool PageHolds(const CPageElement* page, const CItemElement* wanted) {
 
 }  // namespace
 
-void CDataManager::DropAnsweringReferrers(CDeviceElement* device, CPageElement* page,
-                                          CItemArray* items, CKeyArray* keys) {
+std::vector<std::pair<CActionListProperty*, std::vector<CActionProperty*>>>
+CDataManager::FindAnsweringReferrers(CDeviceElement* device, CPageElement* page, CItemArray* items,
+                                     CKeyArray* keys) {
+  std::vector<std::pair<CActionListProperty*, std::vector<CActionProperty*>>> found;
   // With nothing named every device passes the notice over.
-  if (!device && !page && !items && !keys) return;
+  if (!device && !page && !items && !keys) return found;
   std::vector<CActionProperty*> asked;
   auto listedUnder = [&](const CDataElement* target) {
     if (const std::vector<CActionProperty*>* found = FindReferrers(target))
@@ -816,8 +825,48 @@ void CDataManager::DropAnsweringReferrers(CDeviceElement* device, CPageElement* 
               [list = list](CActionProperty* x, CActionProperty* y) {
                 return list->IndexOfAction(x) < list->IndexOfAction(y);
               });
-    list->DeleteAnswered(actions);
+    found.emplace_back(list, std::move(actions));
   }
+  return found;
+}
+
+void CDataManager::DropAnsweringReferrers(CDeviceElement* device, CPageElement* page,
+                                          CItemArray* items, CKeyArray* keys) {
+  // Every list frees its own as its own walk would.
+  for (auto& [list, actions] : FindAnsweringReferrers(device, page, items, keys))
+    list->DeleteAnswered(actions);
+}
+
+std::vector<CActionProperty*> CDataManager::FindVisibleReferrersGoing(CDeviceElement* device,
+                                                                      CPageElement* page,
+                                                                      const CItemArray* items) {
+  CItemArray buttons;
+  if (items) buttons = ButtonsOf(*items);
+  auto found = FindAnsweringReferrers(device, page, items ? &buttons : nullptr, nullptr);
+  // Only lists of what is not marked deleted, anywhere up to its device.
+  auto visible = [](CActionListProperty* list) {
+    CDataElement* owner = list->GetParentElement();
+    if (!owner || owner->IsDeleted()) return false;
+    if (owner->GetElementType() == ELEMENT_KEY) {
+      CDeviceElement* d = static_cast<CKeyElement*>(owner)->GetParentDevice();
+      return d && !d->IsDeleted();
+    }
+    auto* item = static_cast<CItemElement*>(owner);
+    for (CGroupElement* g = item->GetParentGroup(); g; g = g->GetParentGroup())
+      if (g->IsDeleted()) return false;
+    CPageElement* p = item->GetParentPage();
+    CDeviceElement* d = p ? p->GetParentDevice() : nullptr;
+    return p && !p->IsDeleted() && d && !d->IsDeleted();
+  };
+  found.erase(std::remove_if(found.begin(), found.end(),
+                             [&](const auto& entry) { return !visible(entry.first); }),
+              found.end());
+  std::sort(found.begin(), found.end(), [](const auto& x, const auto& y) {
+    return x.second.front()->GetObjectId() < y.second.front()->GetObjectId();
+  });
+  std::vector<CActionProperty*> actions;
+  for (auto& [list, going] : found) actions.insert(actions.end(), going.begin(), going.end());
+  return actions;
 }
 
 // ---------------------------------------------------------------- life cycle

@@ -391,7 +391,7 @@ TEST_F(PropPagesTest, ScriptPagesSubmitNameAndScriptWhenLeft) {
 class AnswerPrompt : public ICommandPrompt {
  public:
   bool IsAliasWarningEnabled() override { return true; }
-  int AskJumpWarning() override { return ANSWER_YES; }
+  int AskJumpWarning(const std::string&) override { return ANSWER_YES; }
   int AskExtenderWarning(int, int, int) override {
     ++asked;
     return answer;
