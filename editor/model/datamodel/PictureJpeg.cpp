@@ -9,8 +9,9 @@
 #include <cstring>
 
 // The JPEG library's header needs size_t and FILE declared first.
-#include <jerror.h>
 #include <jpeglib.h>
+// (after it: it uses the library's types)
+#include <jerror.h>
 
 #include "PictureSink.h"
 

@@ -10,8 +10,9 @@
 #include <string>
 
 // The JPEG library's header needs size_t and FILE declared first.
-#include <gif_lib.h>
 #include <jpeglib.h>
+// (kept apart from the JPEG header above)
+#include <gif_lib.h>
 
 namespace hostile {
 
