@@ -58,7 +58,7 @@ bool SizeAllowed(std::uint64_t w, std::uint64_t h) {
 bool ReadPictureInfo(const std::uint8_t* b, std::size_t n, tagPictureInfo& info,
                      std::string& error) {
   info = tagPictureInfo{};
-  std::uint64_t w = 0, h = 0;
+  std::uint64_t w = 0, h = 0, pngRaw = 0, pngBits = 0;
   switch (FormatOf(b, n)) {
     case FORMAT_PNG:
       if (n < 29 || std::memcmp(b + 12, "IHDR", 4) != 0) {
@@ -69,6 +69,12 @@ bool ReadPictureInfo(const std::uint8_t* b, std::size_t n, tagPictureInfo& info,
       h = ReadBe32(b + 20);
       info.format = FORMAT_PNG;
       info.interlaced = b[28] != 0;
+      {
+        // The data the rows inflate to, as bits a pixel of its colour type.
+        static const int kChannels[7] = {1, 0, 3, 1, 2, 0, 4};
+        pngBits = static_cast<std::uint64_t>(b[25] <= 6 ? kChannels[b[25]] : 0) * b[24];
+        pngRaw = h * (1 + (w * pngBits + 7) / 8);
+      }
       break;
     case FORMAT_GIF:
       if (n < 13) {
@@ -102,6 +108,12 @@ bool ReadPictureInfo(const std::uint8_t* b, std::size_t n, tagPictureInfo& info,
   }
   if (!SizeAllowed(w, h)) {
     error = w == 0 || h == 0 ? std::string("picture has no pixels") : TooLarge(w, h);
+    info = tagPictureInfo{};
+    return false;
+  }
+  if (pngRaw > kMaxPngRawBytes) {
+    error = "PNG file needs too much work to decode (" + std::to_string(w) + " x " +
+            std::to_string(h) + " pixels of " + std::to_string(pngBits) + " bits)";
     info = tagPictureInfo{};
     return false;
   }
@@ -355,20 +367,90 @@ void CPixelSink::Keep(int y, int x, const std::uint8_t* pixel) {
 }
 
 void CPixelSink::Put(int y, int x0, int step, const std::uint8_t* rgba, int count) {
-  if (!m_begun || !WantsRow(y) || step <= 0) return;
-  for (int i = 0; i < count; ++i) {
+  if (!m_begun || !WantsRow(y) || step <= 0 || count <= 0) return;
+  // The pixels inside the part's columns: i from first to end.
+  const long long lo =
+      x0 >= m_colFirst ? 0 : (static_cast<long long>(m_colFirst) - x0 + step - 1) / step;
+  const long long hi = std::min<long long>(
+      count, x0 >= m_colEnd ? 0 : (static_cast<long long>(m_colEnd) - x0 + step - 1) / step);
+  if (lo >= hi) return;
+  const int first = static_cast<int>(lo), end = static_cast<int>(hi);
+  if (!m_reduce && step == 1) {
+    // The usual case: a run of a row copied, then filtered in place.
+    std::uint8_t* dst =
+        &m_pixels[(static_cast<std::size_t>(y - m_partY) * m_partW + (x0 + first - m_partX)) * 4];
+    const std::size_t n = static_cast<std::size_t>(end - first);
+    std::memcpy(dst, rgba + static_cast<std::size_t>(first) * 4, n * 4);
+    FilterPixels(dst, n, m_request.filter, m_request.key);
+    return;
+  }
+  if (m_reduce && m_gridW == m_picW) {
+    ReduceSpan(y, x0, step, rgba, first, end);
+    return;
+  }
+  for (int i = first; i < end; ++i) Keep(y, x0 + i * step, rgba + static_cast<std::size_t>(i) * 4);
+}
+
+void CPixelSink::ReduceSpan(int y, int x0, int step, const std::uint8_t* rgba, int first, int end) {
+  const tagCover& cy = m_rowCover[static_cast<std::size_t>(y - m_rowFirst)];
+  if (cy.first < 0) return;
+  // Pixels wholly inside one output column (all but those on a column's
+  // edge) are summed as whole numbers for the row first, then added with
+  // the row's weights once; the others go the general way.
+  if (m_rowSums.size() != static_cast<std::size_t>(m_outW) * 5)
+    m_rowSums.assign(static_cast<std::size_t>(m_outW) * 5, 0);
+  int touchedFirst = m_outW, touchedLast = -1;
+  for (int i = first; i < end; ++i) {
     const int x = x0 + i * step;
-    if (x < m_colFirst) continue;
-    if (x >= m_colEnd) break;
-    Keep(y, x, rgba + static_cast<std::size_t>(i) * 4);
+    const tagCover& cx = m_colCover[static_cast<std::size_t>(x - m_colFirst)];
+    if (cx.first < 0) continue;
+    if (cx.w1 > 0 || cx.w0 != 1.0) {
+      Keep(y, x, rgba + static_cast<std::size_t>(i) * 4);
+      continue;
+    }
+    std::uint8_t p[4];
+    std::memcpy(p, rgba + static_cast<std::size_t>(i) * 4, 4);
+    Filter(p);
+    std::uint64_t* t = &m_rowSums[static_cast<std::size_t>(cx.first) * 5];
+    t[0] += static_cast<std::uint64_t>(p[0]) * p[3];
+    t[1] += static_cast<std::uint64_t>(p[1]) * p[3];
+    t[2] += static_cast<std::uint64_t>(p[2]) * p[3];
+    t[3] += p[3];
+    t[4] += 1;
+    touchedFirst = std::min(touchedFirst, cx.first);
+    touchedLast = std::max(touchedLast, cx.first);
+  }
+  const double wy[2] = {cy.w0, cy.w1};
+  for (int o = touchedFirst; o <= touchedLast; ++o) {
+    std::uint64_t* t = &m_rowSums[static_cast<std::size_t>(o) * 5];
+    if (!t[4]) continue;
+    for (int j = 0; j < 2; ++j) {
+      if (wy[j] <= 0) continue;
+      double* sum = &m_sums[(static_cast<std::size_t>(cy.first + j) * m_outW + o) * 5];
+      for (int k = 0; k < 5; ++k) sum[k] += static_cast<double>(t[k]) * wy[j];
+    }
+    std::fill_n(t, 5, 0);
   }
 }
 
 void CPixelSink::PutRun(int y, int x0, int count, const std::uint8_t rgba[4]) {
   if (!m_begun || !WantsRow(y)) return;
   const int from = std::max(x0, m_colFirst);
-  const int to = std::min(x0 + count, m_colEnd);
-  for (int x = from; x < to; ++x) Keep(y, x, rgba);
+  const int to =
+      static_cast<int>(std::min<long long>(static_cast<long long>(x0) + count, m_colEnd));
+  if (from >= to) return;
+  if (!m_reduce) {
+    std::uint8_t p[4] = {rgba[0], rgba[1], rgba[2], rgba[3]};
+    Filter(p);
+    std::uint8_t* dst =
+        &m_pixels[(static_cast<std::size_t>(y - m_partY) * m_partW + (from - m_partX)) * 4];
+    for (int x = from; x < to; ++x, dst += 4) std::memcpy(dst, p, 4);
+    return;
+  }
+  // A reduced run goes through the row sums in pieces.
+  std::uint8_t piece[256 * 4];
+  for (int i = 0; i < 256; ++i) std::memcpy(piece + 4 * i, rgba, 4);
+  for (int x = from; x < to; x += 256) Put(y, x, 1, piece, std::min(256, to - x));
 }
 
 void CPixelSink::Finish(tagPixels& out) {

@@ -25,6 +25,10 @@ inline constexpr int kScreenHeight = 480;
 // progressive photograph of some fifty screens with its ten or so scans.
 inline constexpr std::uint64_t kMaxJpegBlockPasses =
     std::uint64_t{256} * (kScreenWidth / 8) * (kScreenHeight / 8) * 3;
+// The data a PNG's rows may inflate to: as much as the largest picture of
+// eight-bit red, green, blue and alpha (a 16-bit picture of that many pixels
+// asks twice the work).
+inline constexpr std::uint64_t kMaxPngRawBytes = kMaxPixels * 4 + kMaxSide;
 // Real encoders write a dozen scans or so.
 inline constexpr int kMaxJpegScans = 500;
 

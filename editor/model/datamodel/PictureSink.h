@@ -69,6 +69,7 @@ class CPixelSink {
 
  private:
   void Keep(int y, int x, const std::uint8_t* pixel);
+  void ReduceSpan(int y, int x0, int step, const std::uint8_t* rgba, int first, int end);
   void Filter(std::uint8_t* pixel) const;
 
   tagReadRequest m_request;
@@ -92,6 +93,8 @@ class CPixelSink {
     double w0 = 0, w1 = 0;
   };
   std::vector<tagCover> m_colCover, m_rowCover;
+  // One row's whole-number sums for each output column.
+  std::vector<std::uint64_t> m_rowSums;
 };
 
 // The decoders. Each checks the limits, calls Prepare and Begin, and puts

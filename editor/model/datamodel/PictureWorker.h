@@ -22,7 +22,7 @@ namespace imagedecode {
 
 // What a window may decode at once, in pixels the decoder passes over
 // (EstimateReadCost): a few milliseconds of work. More goes to the worker.
-inline constexpr std::uint64_t kAtOnceCost = std::uint64_t{2} * 1024 * 1024;
+inline constexpr std::uint64_t kAtOnceCost = std::uint64_t{4} * 1024 * 1024;
 
 class CPictureWorker {
  public:
