@@ -203,9 +203,13 @@ std::uint64_t EstimateReadCost(const std::uint8_t* data, std::size_t size,
                          h, static_cast<std::uint64_t>(std::max(0, r.top + std::max(r.height, 0))));
   switch (info.format) {
     case FORMAT_BMP: {
-      // Plain rows are read where they lie; RLE data is walked whole.
+      // Plain rows are read where they lie; RLE data is walked whole, and
+      // the part's pixels set.
       const tagBmpHeader bmp = ReadBmpHeader(data, size);
-      if (bmp.compression == 1 || bmp.compression == 2) return std::max<std::uint64_t>(size, w);
+      const std::uint64_t part =
+          (r.width < 0 ? w : std::min<std::uint64_t>(w, static_cast<std::uint64_t>(r.width))) *
+          (r.height < 0 ? h : std::min<std::uint64_t>(h, static_cast<std::uint64_t>(r.height)));
+      if (bmp.compression == 1 || bmp.compression == 2) return size + (reduce ? whole : part);
       return reduce ? whole : w * bottom;
     }
     case FORMAT_JPEG:

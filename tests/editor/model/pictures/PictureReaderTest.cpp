@@ -530,8 +530,13 @@ TEST(PictureReader, CostIsEstimatedFromTheHeaders) {
   EXPECT_EQ(EstimateReadCost(plain.data(), plain.size(), top), 4096u * 480u);
   EXPECT_EQ(EstimateReadCost(plain.data(), plain.size(), Part(0, 4000, 640, 480)), 4096u * 4096u);
   EXPECT_EQ(EstimateReadCost(laced.data(), laced.size(), top), 4096u * 4096u);
-  // Run-length data is walked whole: its bytes (at least a row).
-  EXPECT_EQ(EstimateReadCost(rle.data(), rle.size(), top), 4096u);
+  // Run-length data is walked whole, and the part's pixels set: for a
+  // thumbnail all of them.
+  EXPECT_EQ(EstimateReadCost(rle.data(), rle.size(), top), rle.size() + 640u * 480u);
+  tagReadRequest thumb;
+  thumb.outWidth = 64;
+  thumb.outHeight = 64;
+  EXPECT_EQ(EstimateReadCost(rle.data(), rle.size(), thumb), rle.size() + 4096u * 4096u);
   // What cannot be read costs nothing to refuse.
   const Bytes junk = {'n', 'o', 'p', 'e'};
   EXPECT_EQ(EstimateReadCost(junk.data(), junk.size(), top), 0u);
