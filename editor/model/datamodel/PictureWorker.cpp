@@ -116,7 +116,6 @@ void CPictureWorker::Run() {
     pixels.reset();
     job.bytes.reset();
     lock.lock();
-    m_working.erase(job.key);
     ++m_made;
     if (!m_stop) {
       if (result.pixels) m_doneBytes += result.pixels->rgba.size();
@@ -124,11 +123,14 @@ void CPictureWorker::Run() {
       m_order.push_back(job.key);
       DropOldResults();
     }
+    // Told before the request counts as done, so that whoever waits for the
+    // worker to be idle finds the news delivered.
     const std::function<void()> notify = m_notify;
-    if (m_jobs.empty()) m_idle.notify_all();
     lock.unlock();
     if (notify) notify();
     lock.lock();
+    m_working.erase(job.key);
+    if (m_jobs.empty() && m_working.empty()) m_idle.notify_all();
   }
 }
 

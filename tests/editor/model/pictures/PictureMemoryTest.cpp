@@ -48,7 +48,22 @@ bool EveryRead(const std::vector<std::uint8_t>& bytes, bool taken) {
   return true;
 }
 
+// The thread sanitizer's shadow memory grows with every byte the work
+// touches: memory is measured without it (and with the address sanitizer,
+// whose keeping of freed memory is allowed for).
+#if defined(__SANITIZE_THREAD__)
+#define KP_MEASURES_MEMORY 0
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define KP_MEASURES_MEMORY 0
+#endif
+#endif
+#ifndef KP_MEASURES_MEMORY
+#define KP_MEASURES_MEMORY 1
+#endif
+
 TEST(PictureMemory, HostileFilesStayWithinTheBoundEverywhere) {
+  if (!KP_MEASURES_MEMORY) GTEST_SKIP() << "memory is not measured under the thread sanitizer";
   struct Case {
     const char* name;
     std::vector<std::uint8_t> (*make)();
@@ -81,6 +96,7 @@ TEST(PictureMemory, HostileFilesStayWithinTheBoundEverywhere) {
 // The check itself: work past the bound is caught, so the cases above
 // cannot pass for want of a working limit.
 TEST(PictureMemory, TheBoundIsFelt) {
+  if (!KP_MEASURES_MEMORY) GTEST_SKIP() << "memory is not measured under the thread sanitizer";
   const childmemory::tagOutcome run = childmemory::Run(
       [] {
         std::vector<std::vector<char>> blocks;
