@@ -2,8 +2,9 @@
 // memory may grow by at most a bound. Without sanitizers the child's address
 // space is limited (RLIMIT_AS), so an allocation past the bound fails there;
 // a sanitizer reserves address space of its own, so under one the child's
-// resident memory is watched instead and the child ends as soon as it grows
-// past the bound (plus what the sanitizer keeps of freed memory).
+// resident memory and the address space it takes after its start are
+// watched instead, and the child ends as soon as either grows past the
+// bound (plus what the sanitizer keeps of freed memory).
 #pragma once
 
 #include <sys/resource.h>
@@ -71,10 +72,15 @@ inline tagOutcome Run(const std::function<bool()>& work, std::size_t bound) {
           static_cast<rlim_t>(StatusKb("VmSize")) * 1024 + static_cast<rlim_t>(bound);
       ::setrlimit(RLIMIT_AS, &limit);
     } else {
+      // Resident memory, and address space taken (memory allocated but not
+      // yet touched counts too).
+      const long startSize = StatusKb("VmSize");
       const long allowedKb = static_cast<long>((bound + kSanitizerKeeps) / 1024);
-      std::thread([startRss, allowedKb] {
+      std::thread([startRss, startSize, allowedKb] {
         for (;;) {
-          if (StatusKb("VmRSS") - startRss > allowedKb) ::_exit(4);
+          if (StatusKb("VmRSS") - startRss > allowedKb ||
+              StatusKb("VmSize") - startSize > allowedKb)
+            ::_exit(4);
           std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
       }).detach();

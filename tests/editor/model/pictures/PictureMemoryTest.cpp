@@ -5,6 +5,7 @@
 // bound of a few hundred MB.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,7 @@ TEST(PictureMemory, HostileFilesStayWithinTheBoundEverywhere) {
     EXPECT_FALSE(run.overBound) << "grew by " << run.peakGrowthKb / 1024 << " MB";
     EXPECT_TRUE(run.finished) << "child status " << run.status;
     EXPECT_GE(run.peakGrowthKb, 0);
+    std::printf("%s: resident memory grew by %ld MB at most\n", c.name, run.peakGrowthKb / 1024);
   }
 }
 

@@ -61,12 +61,17 @@ constexpr long kBoundKb =
 void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 // Ends the run should memory grow past the bound, before it can hurt.
+// Resident memory (its peak read from the system) and the address space
+// taken (memory allocated but never touched counts there), sampled.
 class CMemoryWatch {
  public:
-  CMemoryWatch() : m_start(childmemory::StatusKb("VmRSS")) {
+  CMemoryWatch()
+      : m_start(childmemory::StatusKb("VmRSS")), m_startSize(childmemory::StatusKb("VmSize")) {
     m_thread = std::thread([this] {
       while (!m_stop) {
-        if (childmemory::StatusKb("VmRSS") - m_start > kBoundKb) {
+        const long size = childmemory::StatusKb("VmSize") - m_startSize;
+        if (size > m_sizeGrowth) m_sizeGrowth = size;
+        if (childmemory::StatusKb("VmRSS") - m_start > kBoundKb || size > kBoundKb) {
           std::fprintf(stderr, "memory grew past the bound: the run ends\n");
           std::_Exit(5);
         }
@@ -78,11 +83,12 @@ class CMemoryWatch {
     m_stop = true;
     m_thread.join();
   }
-  long StartKb() const { return m_start; }
   long PeakGrowthKb() const { return childmemory::StatusKb("VmHWM") - m_start; }
+  long SizeGrowthKb() const { return m_sizeGrowth; }
 
  private:
-  long m_start;
+  long m_start, m_startSize;
+  std::atomic<long> m_sizeGrowth{0};
   std::atomic<bool> m_stop{false};
   std::thread m_thread;
 };
@@ -239,7 +245,9 @@ TEST(PictureBounds, AProjectWithAGifOfLargeFramesOpensAndShowsWithinTheBound) {
   ClickItem(tree, page, true);
   EXPECT_TRUE(PumpUntilShown(made)) << "no picture was made for the canvas";
   EXPECT_LE(watch.PeakGrowthKb(), kBoundKb) << "grew by " << watch.PeakGrowthKb() / 1024 << " MB";
-  std::printf("the editor grew by %ld MB at most\n", watch.PeakGrowthKb() / 1024);
+  EXPECT_LE(watch.SizeGrowthKb(), kBoundKb) << "took " << watch.SizeGrowthKb() / 1024 << " MB";
+  std::printf("the editor grew by %ld MB at most, its address space by %ld MB\n",
+              watch.PeakGrowthKb() / 1024, watch.SizeGrowthKb() / 1024);
   EXPECT_TRUE(boxes.Seen().empty()) << boxes.Seen().front().Whole();
   doc->SetModifiedFlag(false);
 }
@@ -265,7 +273,9 @@ TEST(PictureBounds, TheGalleryShowingTheGifStaysWithinTheBound) {
   EXPECT_EQ(sheet->GetBitmapPage()->GetTree()->GetSelectedText(), "Arrows");
   EXPECT_TRUE(PumpUntilShown(made)) << "no thumbnail was made for the gallery";
   EXPECT_LE(watch.PeakGrowthKb(), kBoundKb) << "grew by " << watch.PeakGrowthKb() / 1024 << " MB";
-  std::printf("the editor grew by %ld MB at most\n", watch.PeakGrowthKb() / 1024);
+  EXPECT_LE(watch.SizeGrowthKb(), kBoundKb) << "took " << watch.SizeGrowthKb() / 1024 << " MB";
+  std::printf("the editor grew by %ld MB at most, its address space by %ld MB\n",
+              watch.PeakGrowthKb() / 1024, watch.SizeGrowthKb() / 1024);
   sheet->Close();
   Pump();
 }
