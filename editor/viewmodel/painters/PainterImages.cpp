@@ -123,23 +123,6 @@ wxImage RgbaToWxImage(const CRgbaImage& image) {
   return out;
 }
 
-CRgbaImage WxImageToRgba(const wxImage& source) {
-  wxImage image = source;
-  // A GIF's transparent index arrives as a mask: make it alpha 0.
-  if (image.HasMask() && !image.HasAlpha()) image.InitAlpha();
-  CRgbaImage out(image.GetWidth(), image.GetHeight());
-  const unsigned char* rgb = image.GetData();
-  const unsigned char* alpha = image.HasAlpha() ? image.GetAlpha() : nullptr;
-  const size_t n = static_cast<size_t>(out.width) * out.height;
-  for (size_t i = 0; i < n; ++i) {
-    out.rgba[i * 4] = rgb[i * 3];
-    out.rgba[i * 4 + 1] = rgb[i * 3 + 1];
-    out.rgba[i * 4 + 2] = rgb[i * 3 + 2];
-    out.rgba[i * 4 + 3] = alpha ? alpha[i] : 255;
-  }
-  return out;
-}
-
 const tagPreparedBitmap* PreparePicture(const CImageSource* image, const tagTransparency& t,
                                         const tagCanvasRect& wanted, int width, int height,
                                         int quality, bool* pending) {

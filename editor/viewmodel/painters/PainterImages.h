@@ -13,11 +13,11 @@
 
 class CImageSource;
 
-// Image handlers for the picture types of a configuration.
+// The toolkit's image handlers for the picture types of a configuration
+// (they write pictures; the model's reader reads them).
 void EnsurePainterImageHandlers();
 
 wxImage RgbaToWxImage(const CRgbaImage& image);
-CRgbaImage WxImageToRgba(const wxImage& image);
 
 enum enumPaintQuality : int {
   QUALITY_NEAREST = 0,  // blocks of whole pixels
