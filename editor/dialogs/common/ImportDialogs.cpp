@@ -76,7 +76,9 @@ void CImportBitmapDlg::UpdatePreview(CImageStatic* preview) {
   if (current == m_previewPath) return;
   // A folder or type change leaves no file under the cursor: no preview.
   m_previewPath = current;
-  const bool loaded = !current.empty() && m_preview->LoadFromFile(current.utf8_string());
+  // Headers only: the preview decodes what it shows, through the reader,
+  // off this thread when that costs more than a moment.
+  const bool loaded = !current.empty() && m_preview->LoadPreviewFromFile(current.utf8_string());
   preview->SetImage(loaded ? m_preview.get() : nullptr);
 }
 

@@ -7,10 +7,12 @@
 #include <cstdlib>
 
 #include "GalleryWindow.h"
-#include "gallery/core/GalleryHost.h"
 #include "codepage/include/codepage/WxCodePage.h"
+#include "gallery/core/GalleryHost.h"
 #include "logbrook/Logbrook.h"
 #include "misc/controls/ImageStatic.h"
+#include "misc/pictures/ShownPictures.h"
+#include "model/datamodel/ImageSource.h"
 #include "viewmodel/painters/DeviceFont.h"
 
 namespace gallery {
@@ -46,13 +48,28 @@ void DrawCentred(wxDC& dc, const wxString& text, const tagItemBox& box) {
   dc.DrawText(text, box.left + (box.Width() - extent.x) / 2, box.top + (box.Height() - extent.y) / 2);
 }
 
-// The picture of an image fitted into a box, decoded from its bytes.
-wxBitmap MakeThumb(CImageSource* image, const tagItemBox& box,
-                   const tagTransparency& transparency = {}) {
-  if (!image || !image->IsValid()) return wxBitmap();
-  EnsureImageHandlers();
-  const wxImage thumb = MakeThumbImage(image->GetBytes(), box.Width(), box.Height(), transparency);
-  return thumb.IsOk() ? wxBitmap(thumb) : wxBitmap();
+// The picture of an image fitted into a box: at once when it costs little,
+// else by the reader's worker (pending meanwhile; the list is painted again
+// when it is made).
+wxBitmap MakeThumb(CImageSource* image, const tagItemBox& box, const tagTransparency& transparency,
+                   bool& pending) {
+  pending = false;
+  if (!image || !image->IsValid() || box.Width() <= 0 || box.Height() <= 0) return wxBitmap();
+  const tagItemBox fit = FitPicture(image->GetWidth(), image->GetHeight(), box);
+  imagedecode::tagReadRequest request;
+  request.outWidth = fit.Width();
+  request.outHeight = fit.Height();
+  SetShownTransparency(request, transparency, image->GetImageType());
+  const shownpictures::tagShown shown = shownpictures::Show(*image, request);
+  pending = shown.pending;
+  return shown.pixels ? wxBitmap(shownpictures::ToImage(*shown.pixels)) : wxBitmap();
+}
+
+// Thumbnails kept by a list: a few thousand of them at most.
+constexpr std::size_t kMaxThumbBytes = std::size_t{32} * 1024 * 1024;
+
+std::size_t ThumbBytes(const wxBitmap& b) {
+  return b.IsOk() ? static_cast<std::size_t>(b.GetWidth()) * b.GetHeight() * 4 : 0;
 }
 
 tagItemBox BoxOf(const wxRect& r) { return {r.x, r.y, r.x + r.width, r.y + r.height}; }
@@ -396,6 +413,7 @@ CODBitmapsListBox::CODBitmapsListBox(wxWindow* parent, CGalPropPage* page)
 
 void CODBitmapsListBox::ForgetThumbnails() {
   m_thumbs.clear();
+  m_thumbBytes = 0;
   m_loader.Clear();
   m_requestedFrom = m_requestedTo = 0;
 }
@@ -413,13 +431,23 @@ void CODBitmapsListBox::OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const
   if (found == m_thumbs.end()) {
     ++m_decodes;
     wxImage thumb;
-    if (!m_loader.Take(m_items[n].id, thumb) && image->IsValid()) {
-      EnsureImageHandlers();
-      thumb = MakeThumbImage(image->GetBytes(), layout.image.Width(), layout.image.Height());
+    wxBitmap made;
+    bool pending = false;
+    if (m_loader.Take(m_items[n].id, thumb))
+      made = thumb.IsOk() ? wxBitmap(thumb) : wxBitmap();
+    else
+      made = MakeThumb(image, tagItemBox{0, 0, layout.image.Width(), layout.image.Height()}, {},
+                       pending);
+    if (!pending) {
+      if (m_thumbBytes + ThumbBytes(made) > kMaxThumbBytes) {
+        m_thumbs.clear();
+        m_thumbBytes = 0;
+      }
+      m_thumbBytes += ThumbBytes(made);
+      found = m_thumbs.emplace(m_items[n].id, made).first;
     }
-    found = m_thumbs.emplace(m_items[n].id, thumb.IsOk() ? wxBitmap(thumb) : wxBitmap()).first;
   }
-  if (found->second.IsOk()) {
+  if (found != m_thumbs.end() && found->second.IsOk()) {
     const tagItemBox fit = FitPicture(found->second.GetWidth(), found->second.GetHeight(),
                                       layout.image);
     dc.DrawBitmap(found->second, fit.left, fit.top, true);
@@ -499,10 +527,19 @@ CODButtonsListBox::CODButtonsListBox(wxWindow* parent, CGalPropPage* page)
 const wxBitmap& CODButtonsListBox::Thumb(long key, CImageSource* image, const wxSize& box,
                                          const tagTransparency& transparency) const {
   auto found = m_thumbs.find(key);
-  if (found == m_thumbs.end())
-    found = m_thumbs.emplace(key, MakeThumb(image, tagItemBox{0, 0, box.x, box.y}, transparency))
-                .first;
-  return found->second;
+  if (found != m_thumbs.end()) return found->second;
+  bool pending = false;
+  const wxBitmap made = MakeThumb(image, tagItemBox{0, 0, box.x, box.y}, transparency, pending);
+  if (pending) {
+    static const wxBitmap none;
+    return none;
+  }
+  if (m_thumbBytes + ThumbBytes(made) > kMaxThumbBytes) {
+    m_thumbs.clear();
+    m_thumbBytes = 0;
+  }
+  m_thumbBytes += ThumbBytes(made);
+  return m_thumbs.emplace(key, made).first->second;
 }
 
 void CODButtonsListBox::OnDrawItem(wxDC& dc, const wxRect& rect, size_t n) const {

@@ -10,14 +10,7 @@ namespace gallery {
 
 wxImage MakeThumbImage(const std::vector<std::uint8_t>& bytes, int boxWidth, int boxHeight,
                        const tagTransparency& transparency) {
-  wxImage decoded = DecodeImageBytes(bytes, transparency);
-  if (!decoded.IsOk()) return wxImage();
-  const tagItemBox fit =
-      FitPicture(decoded.GetWidth(), decoded.GetHeight(), tagItemBox{0, 0, boxWidth, boxHeight});
-  if (fit.Width() <= 0 || fit.Height() <= 0) return wxImage();
-  if (fit.Width() != decoded.GetWidth() || fit.Height() != decoded.GetHeight())
-    decoded.Rescale(fit.Width(), fit.Height(), wxIMAGE_QUALITY_BILINEAR);
-  return decoded;
+  return DecodeFitted(bytes, transparency, boxWidth, boxHeight);
 }
 
 CThumbnailLoader::~CThumbnailLoader() {
@@ -36,14 +29,9 @@ void CThumbnailLoader::Request(long key, const CImageSource& image, int boxWidth
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_stop || !m_requested.insert(key).second) return;
-    m_jobs.push_back({key, image.GetBytes(), boxWidth, boxHeight});
+    m_jobs.push_back({key, image.GetSharedBytes(), boxWidth, boxHeight});
   }
-  if (!m_thread.joinable()) {
-    // The worker decodes through the handlers; they are installed here, on
-    // this thread, before it starts.
-    EnsureImageHandlers();
-    m_thread = std::thread(&CThumbnailLoader::Run, this);
-  }
+  if (!m_thread.joinable()) m_thread = std::thread(&CThumbnailLoader::Run, this);
   m_wake.notify_one();
 }
 
@@ -56,6 +44,8 @@ bool CThumbnailLoader::Take(long key, wxImage& picture) {
   std::lock_guard<std::mutex> lock(m_mutex);
   if (auto it = m_done.find(key); it != m_done.end()) {
     picture = it->second;
+    if (picture.IsOk())
+      m_doneBytes -= static_cast<std::size_t>(picture.GetWidth()) * picture.GetHeight() * 4;
     m_done.erase(it);  // the reference count changes under the lock only
     return true;
   }
@@ -76,6 +66,7 @@ void CThumbnailLoader::Clear() {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_jobs.clear();
   m_done.clear();
+  m_doneBytes = 0;
   m_requested.clear();
   if (m_busy) m_dropWorking = true;
 }
@@ -101,11 +92,19 @@ void CThumbnailLoader::Run() {
     m_busy = true;
     m_dropWorking = false;
     lock.unlock();
-    wxImage picture = MakeThumbImage(job.bytes, job.width, job.height);
+    wxImage picture = MakeThumbImage(*job.bytes, job.width, job.height);
+    job.bytes.reset();
     lock.lock();
-    if (!m_dropWorking && !m_stop) {
+    // Made thumbnails wait for the list within a budget of bytes; one past
+    // it is made again when the list asks for it.
+    const std::size_t bytes =
+        picture.IsOk() ? static_cast<std::size_t>(picture.GetWidth()) * picture.GetHeight() * 4 : 0;
+    if (!m_dropWorking && !m_stop && m_doneBytes + bytes <= kMaxWaitingBytes) {
       m_done[job.key] = picture;
+      m_doneBytes += bytes;
       ++m_made;
+    } else if (!m_dropWorking && !m_stop) {
+      m_requested.erase(job.key);
     }
     // This thread's reference goes while the lock is held, so that the
     // picture's count never changes on two threads at once.

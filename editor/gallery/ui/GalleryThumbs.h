@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -21,8 +22,8 @@ class CImageSource;
 
 namespace gallery {
 
-// The picture of an image's bytes, decoded with its transparency and scaled
-// (bilinear) to fit a box of that size; invalid when the bytes do not decode.
+// The picture of an image's bytes, decoded with its transparency and
+// reduced to fit a box of that size; invalid when the bytes do not decode.
 wxImage MakeThumbImage(const std::vector<std::uint8_t>& bytes, int boxWidth, int boxHeight,
                        const tagTransparency& transparency = {});
 
@@ -33,8 +34,8 @@ class CThumbnailLoader {
   CThumbnailLoader(const CThumbnailLoader&) = delete;
   CThumbnailLoader& operator=(const CThumbnailLoader&) = delete;
 
-  // Queues the thumbnail of a valid image (its bytes are copied); earlier
-  // requests are made first. A key already queued or made is skipped.
+  // Queues the thumbnail of a valid image (its bytes are shared, not
+  // copied); earlier requests are made first. A key already queued or made is skipped.
   // User-interface thread, as every member.
   void Request(long key, const CImageSource& image, int boxWidth, int boxHeight);
   bool IsRequested(long key) const;
@@ -54,7 +55,7 @@ class CThumbnailLoader {
  private:
   struct tagJob {
     long key;
-    std::vector<std::uint8_t> bytes;
+    std::shared_ptr<const std::vector<std::uint8_t>> bytes;
     int width;
     int height;
   };
@@ -64,6 +65,8 @@ class CThumbnailLoader {
   std::condition_variable m_wake;
   std::deque<tagJob> m_jobs;
   std::map<long, wxImage> m_done;
+  std::size_t m_doneBytes = 0;
+  static constexpr std::size_t kMaxWaitingBytes = std::size_t{32} * 1024 * 1024;
   std::set<long> m_requested;  // queued, in the making or made
   bool m_busy = false;         // the worker is making a thumbnail,
   long m_working = 0;          // of this key

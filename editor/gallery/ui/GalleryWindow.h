@@ -154,6 +154,7 @@ class CODBitmapsListBox : public CGalleryListBox {
   void RequestAround(size_t n, const tagItemBox& box) const;
 
   mutable std::map<long, wxBitmap> m_thumbs;
+  mutable std::size_t m_thumbBytes = 0;  // the thumbnails' pixels, bounded
   mutable int m_decodes = 0;
   mutable CThumbnailLoader m_loader;
   // The items from m_requestedFrom up to m_requestedTo (exclusive) were asked for.
@@ -165,7 +166,10 @@ class CODBitmapsListBox : public CGalleryListBox {
 class CODButtonsListBox : public CGalleryListBox, public IEditorDropTarget {
  public:
   CODButtonsListBox(wxWindow* parent, CGalPropPage* page);
-  void ForgetThumbnails() { m_thumbs.clear(); }
+  void ForgetThumbnails() {
+    m_thumbs.clear();
+    m_thumbBytes = 0;
+  }
 
   void DoDragEnter(COleDragObject*, tagDropPoint) override {}
   void DoDragOver(COleDragObject*, tagDropPoint) override {}
@@ -183,6 +187,7 @@ class CODButtonsListBox : public CGalleryListBox, public IEditorDropTarget {
   const wxBitmap& Thumb(long key, CImageSource* image, const wxSize& box,
                         const tagTransparency& transparency) const;
   mutable std::map<long, wxBitmap> m_thumbs;
+  mutable std::size_t m_thumbBytes = 0;  // the thumbnails' pixels, bounded
   mutable wxFont m_font;
 };
 

@@ -3,77 +3,40 @@
 #include <wx/control.h>
 #include <wx/dcbuffer.h>
 #include <wx/log.h>
-#include <wx/mstream.h>
 #include <wx/settings.h>
 
 #include <algorithm>
 
 #include "codepage/include/codepage/WxCodePage.h"
+#include "misc/pictures/ShownPictures.h"
 #include "model/datamodel/Enumerations.h"
 #include "model/datamodel/ImageSource.h"
 
-namespace {
-
-void MakeColourTransparent(wxImage& image, unsigned char r, unsigned char g, unsigned char b) {
-  if (!image.HasAlpha()) image.InitAlpha();
-  const int count = image.GetWidth() * image.GetHeight();
-  const unsigned char* rgb = image.GetData();
-  unsigned char* alpha = image.GetAlpha();
-  for (int i = 0; i < count; ++i)
-    if (rgb[3 * i] == r && rgb[3 * i + 1] == g && rgb[3 * i + 2] == b) alpha[i] = 0;
+void EnsureImageHandlers() {
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxInitAllImageHandlers();
 }
 
-}  // namespace
-
-void EnsureImageHandlers() {
-  // The editor installs the handlers at start; a control used alone does.
-  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxInitAllImageHandlers();
+wxImage DecodeFitted(const std::vector<std::uint8_t>& bytes, const tagTransparency& transparency,
+                     int boxWidth, int boxHeight) {
+  imagedecode::tagPictureInfo info;
+  std::string error;
+  if (boxWidth <= 0 || boxHeight <= 0 ||
+      !imagedecode::ReadPictureInfo(bytes.data(), bytes.size(), info, error))
+    return wxImage();
+  imagedecode::tagReadRequest request;
+  const tagCtlRect fit = PlaceImage({0, 0, boxWidth, boxHeight}, info.width, info.height, true);
+  request.outWidth = fit.Width();
+  request.outHeight = fit.Height();
+  SetShownTransparency(request, transparency, info.format);
+  imagedecode::tagPixels pixels;
+  if (!imagedecode::ReadPicture(bytes, request, pixels, error)) return wxImage();
+  return shownpictures::ToImage(pixels);
 }
 
 wxImage DecodeImageSource(const CImageSource& source, const tagTransparency& transparency) {
   if (!source.IsValid()) return wxImage();
-  EnsureImageHandlers();
-  return DecodeImageBytes(source.GetBytes(), transparency);
-}
-
-wxImage DecodeImageBytes(const std::vector<std::uint8_t>& bytes,
-                         const tagTransparency& transparency) {
-  wxMemoryInputStream stream(bytes.data(), bytes.size());
-  wxImage image;
-  {
-    wxLogNull quiet;  // a broken file simply shows nothing
-    if (!image.LoadFile(stream, wxBITMAP_TYPE_ANY)) return wxImage();
-  }
-  if (image.HasMask()) image.InitAlpha();
-  switch (transparency.kind) {
-    case TRANSPARENCY_NONE:
-      if (image.HasAlpha()) image.ClearAlpha();
-      break;
-    case TRANSPARENCY_UPPERLEFT:
-      MakeColourTransparent(image, image.GetRed(0, 0), image.GetGreen(0, 0), image.GetBlue(0, 0));
-      break;
-    case TRANSPARENCY_PIXEL: {
-      const int x = std::clamp(transparency.pixel.x, 0, image.GetWidth() - 1);
-      const int y = std::clamp(transparency.pixel.y, 0, image.GetHeight() - 1);
-      MakeColourTransparent(image, image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y));
-      break;
-    }
-    case TRANSPARENCY_COLOR:
-      MakeColourTransparent(image, static_cast<unsigned char>(transparency.color.red),
-                            static_cast<unsigned char>(transparency.color.green),
-                            static_cast<unsigned char>(transparency.color.blue));
-      break;
-    case TRANSPARENCY_INDEX: {
-      const tagColor c = transparency.GetIndexColor();
-      MakeColourTransparent(image, static_cast<unsigned char>(c.red),
-                            static_cast<unsigned char>(c.green),
-                            static_cast<unsigned char>(c.blue));
-      break;
-    }
-    default:  // the picture's own alpha
-      break;
-  }
-  return image;
+  return DecodeFitted(source.GetBytes(), transparency, imagedecode::kScreenWidth,
+                      imagedecode::kScreenHeight);
 }
 
 CImageStatic::CImageStatic(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
@@ -119,31 +82,48 @@ void CImageStatic::SetFrame(bool frame) {
 }
 
 const wxImage& CImageStatic::Decoded() const {
+  // The picture at the size it is drawn (or its own size when that is
+  // smaller), made again when the picture, its bytes, the transparency or
+  // the size change. A picture that costs more than a moment is made on
+  // the reader's worker; the control is painted again when it is ready.
   const std::uint64_t hash = m_image ? m_image->GetHash() : 0;
-  if (!m_decodedValid || m_decodedSource != m_image || m_decodedHash != hash) {
-    m_decoded = m_image ? DecodeImageSource(*m_image, m_transparency) : wxImage();
+  const tagCtlRect rect = GetPictureRect();
+  if (!m_decodedValid || m_decodedSource != m_image || m_decodedHash != hash ||
+      m_decodedSize != wxSize(rect.Width(), rect.Height())) {
+    m_decoded = wxImage();
     m_decodedSource = m_image;
     m_decodedHash = hash;
+    m_decodedSize = wxSize(rect.Width(), rect.Height());
     m_decodedValid = true;
+    if (m_image && m_image->IsValid() && rect.Width() > 0 && rect.Height() > 0) {
+      imagedecode::tagReadRequest request;
+      request.outWidth = rect.Width();
+      request.outHeight = rect.Height();
+      SetShownTransparency(request, m_transparency, m_image->GetImageType());
+      const shownpictures::tagShown shown = shownpictures::Show(*m_image, request);
+      if (shown.pixels) m_decoded = shownpictures::ToImage(*shown.pixels);
+      // Asked again at the next paint, which the worker's news brings.
+      if (shown.pending) m_decodedValid = false;
+    }
   }
   return m_decoded;
 }
 
 tagCtlRect CImageStatic::GetPictureRect() const {
-  const wxImage& image = Decoded();
-  if (!image.IsOk()) return {};
+  if (!m_image || !m_image->IsValid()) return {};
   const wxSize client = GetClientSize();
-  return PlaceImage({0, 0, client.x, client.y}, image.GetWidth(), image.GetHeight(), m_keepSize);
+  return PlaceImage({0, 0, client.x, client.y}, m_image->GetWidth(), m_image->GetHeight(),
+                    m_keepSize);
 }
 
 void CImageStatic::OnPaint(wxPaintEvent& /*event*/) {
   wxAutoBufferedPaintDC dc(this);
   dc.SetBackground(wxBrush(m_background));
   dc.Clear();
+  if (!m_image || !m_image->IsValid()) return;  // no picture: no caption either
   const wxImage& image = Decoded();
-  if (!image.IsOk()) return;  // no picture: no caption either
   const tagCtlRect rect = GetPictureRect();
-  if (rect.Width() > 0 && rect.Height() > 0) {
+  if (image.IsOk() && rect.Width() > 0 && rect.Height() > 0) {
     const wxImage scaled = (rect.Width() == image.GetWidth() && rect.Height() == image.GetHeight())
                                ? image
                                : image.Scale(rect.Width(), rect.Height(), wxIMAGE_QUALITY_HIGH);

@@ -15,15 +15,16 @@
 
 class CImageSource;
 
-// The picture of an image source's file bytes, with the transparency
-// applied (alpha where the picture is transparent); invalid when the bytes
-// do not decode.
+// The picture of an image file's bytes fitted into a box (its proportions
+// kept, never enlarged), shown with the transparency as the canvas shows
+// it; invalid when the bytes do not decode. Any thread: it decodes at once,
+// through the model's reader.
+wxImage DecodeFitted(const std::vector<std::uint8_t>& bytes, const tagTransparency& transparency,
+                     int boxWidth, int boxHeight);
+// The picture of a valid image source fitted into a screen of the remote.
 wxImage DecodeImageSource(const CImageSource& source, const tagTransparency& transparency);
-// The same from the bytes of a valid image source (any thread: it touches
-// nothing but its arguments once the image handlers are installed).
-wxImage DecodeImageBytes(const std::vector<std::uint8_t>& bytes,
-                         const tagTransparency& transparency);
-// Installs the image handlers unless the editor did (user-interface thread).
+// Installs the toolkit's image handlers unless the editor did (user-interface
+// thread); they write pictures, the model's reader reads them.
 void EnsureImageHandlers();
 
 class CImageStatic : public wxWindow {
@@ -60,5 +61,6 @@ class CImageStatic : public wxWindow {
   mutable wxImage m_decoded;
   mutable std::uint64_t m_decodedHash = 0;
   mutable const CImageSource* m_decodedSource = nullptr;
+  mutable wxSize m_decodedSize;
   mutable bool m_decodedValid = false;
 };

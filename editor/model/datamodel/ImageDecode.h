@@ -1,34 +1,25 @@
-// Decoding of the picture formats that the project file stores as BMP data
-// (JPEG, GIF and the BMP forms the remote cannot read), and the BMP writer
-// that stores the result.
+// What the model asks of the picture reader: the check of a picture coming
+// in, the whole picture for the formats that the project file stores as BMP
+// data (JPEG, GIF and the BMP forms the remote cannot read), and the BMP
+// writer that stores the result.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "PictureReader.h"
+
 namespace imagedecode {
 
-// Pictures larger than this are refused before any pixel memory is taken:
-// the remote's screen is 640 x 480.
-inline constexpr int kMaxSide = 16384;
-inline constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 25;
-
-// A decoded picture, top row first, four bytes a pixel: red, green, blue,
-// alpha.
-struct tagPixels {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint8_t> rgba;
-  bool HasTransparency() const;
-};
-
-// Each false result leaves a reason in error that a user can read.
-// Baseline, progressive, greyscale and CMYK JPEG; damaged data is refused.
-bool DecodeJpeg(const std::vector<std::uint8_t>& bytes, tagPixels& out, std::string& error);
-// The first picture of a GIF (the first frame of an animation) on the
-// GIF's logical screen; its transparent colour becomes alpha 0.
-bool DecodeGif(const std::vector<std::uint8_t>& bytes, tagPixels& out, std::string& error);
+// Decodes every byte of the picture without keeping its pixels, so that a
+// damaged picture (or one that asks for more work than allowed) is refused
+// when it comes in. False with a reason a user can read.
+bool CheckPicture(const std::vector<std::uint8_t>& bytes, std::string& error);
+// The whole picture: baseline, progressive, greyscale and CMYK JPEG; the
+// first picture of a GIF (the first frame of an animation) on the GIF's
+// logical screen, its transparent colour as alpha 0; every BMP form taken.
+bool DecodePicture(const std::vector<std::uint8_t>& bytes, tagPixels& out, std::string& error);
 // A BMP with colour masks: 16 or 32 bits a pixel, each mask one run of
 // bits (alpha mask 0 when there is none).
 bool DecodeBmpMasked(const std::vector<std::uint8_t>& bytes, std::uint32_t pixelOffset,

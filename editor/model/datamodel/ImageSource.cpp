@@ -8,6 +8,7 @@
 
 #include "../datamanager/DataObject.h"
 #include "ImageDecode.h"
+#include "PictureSink.h"
 #include "logbrook/Logbrook.h"
 #include "safefile/SafeFile.h"
 
@@ -25,13 +26,6 @@ std::uint32_t Le32(const std::vector<std::uint8_t>& b, std::size_t at) {
          (static_cast<std::uint32_t>(b[at + 2]) << 16) |
          (static_cast<std::uint32_t>(b[at + 3]) << 24);
 }
-std::uint32_t Be16(const std::vector<std::uint8_t>& b, std::size_t at) {
-  return static_cast<std::uint32_t>((b[at] << 8) | b[at + 1]);
-}
-std::uint32_t Be32(const std::vector<std::uint8_t>& b, std::size_t at) {
-  return (static_cast<std::uint32_t>(b[at]) << 24) | (static_cast<std::uint32_t>(b[at + 1]) << 16) |
-         (static_cast<std::uint32_t>(b[at + 2]) << 8) | static_cast<std::uint32_t>(b[at + 3]);
-}
 std::uint64_t Fnv1a(const std::vector<std::uint8_t>& bytes) {
   std::uint64_t h = 1469598103934665603ull;
   for (std::uint8_t c : bytes) {
@@ -41,94 +35,10 @@ std::uint64_t Fnv1a(const std::vector<std::uint8_t>& bytes) {
   return h;
 }
 
-struct BmpInfo {
-  bool ok = false;
-  std::uint32_t offset = 0, headerSize = 0, compression = 0;
-  std::int32_t width = 0, height = 0;
-  int bpp = 0;
-  std::uint32_t masks[4] = {0, 0, 0, 0};  // red, green, blue, alpha of masked pixels
-  std::string reason;                      // why a BMP is refused
-};
+using BmpInfo = imagedecode::tagBmpHeader;
 
-// The BMP forms the model takes: those it can store as they are, and those
-// it converts when it writes them (16 bits a pixel and alpha bit fields),
-// which the rest of the chain cannot read. Anything else is refused here,
-// so that a picture that loads can always be saved.
 BmpInfo ReadBmp(const std::vector<std::uint8_t>& b) {
-  BmpInfo info;
-  if (b.size() < 26 || b[0] != 'B' || b[1] != 'M') return info;
-  info.offset = Le32(b, 10);
-  info.headerSize = Le32(b, 14);
-  if (info.headerSize == 12) {
-    info.width = static_cast<std::int32_t>(Le16(b, 18));
-    info.height = static_cast<std::int32_t>(Le16(b, 20));
-    info.bpp = static_cast<int>(Le16(b, 24));
-  } else if (info.headerSize >= 40 && b.size() >= 14u + 40u) {
-    info.width = static_cast<std::int32_t>(Le32(b, 18));
-    info.height = static_cast<std::int32_t>(Le32(b, 22));
-    info.bpp = static_cast<int>(Le16(b, 28));
-    info.compression = Le32(b, 30);
-  } else {
-    return info;
-  }
-  if (info.width <= 0 || info.height == 0 || info.height == INT32_MIN) return info;
-  if (info.offset > b.size()) return info;
-  const int bpp = info.bpp;
-  const std::uint32_t comp = info.compression;
-  bool formOk;
-  switch (comp) {
-    case 0:
-      formOk = bpp == 1 || bpp == 4 || bpp == 8 || bpp == 16 || bpp == 24 ||
-               (bpp == 32 && info.headerSize != 12);
-      break;
-    case 1:
-      formOk = bpp == 8;
-      break;
-    case 2:
-      formOk = bpp == 4;
-      break;
-    case 3:
-    case 6:
-      formOk = bpp == 16 || bpp == 32;
-      break;
-    default:
-      formOk = false;
-  }
-  if (!formOk) {
-    info.reason = comp == 0 || comp == 1 || comp == 2 || comp == 3 || comp == 6
-                      ? StrFormat("BMP images with %d bits per pixel are not supported", bpp)
-                      : StrFormat("BMP compression %u is not supported", comp);
-    return info;
-  }
-  if (comp == 0 || comp == 3 || comp == 6) {
-    // Uncompressed rows must lie inside the file.
-    std::uint64_t row =
-        ((static_cast<std::uint64_t>(info.width) * static_cast<unsigned>(info.bpp) + 31) / 32) * 4;
-    std::uint64_t h = static_cast<std::uint64_t>(
-        info.height < 0 ? -static_cast<std::int64_t>(info.height) : info.height);
-    // Compared by division: a hostile width and depth overflow the product.
-    if (row == 0 || h > (b.size() - info.offset) / row) return info;
-  }
-  if (comp == 3 || comp == 6) {
-    // Colour masks follow the 40-byte header (or lie inside a longer one);
-    // alpha bit fields add a fourth.
-    const bool alphaMask = comp == 6 || info.headerSize >= 56;
-    if (b.size() < 14u + 40u + (alphaMask ? 16u : 12u)) return info;
-    info.masks[0] = Le32(b, 54);
-    info.masks[1] = Le32(b, 58);
-    info.masks[2] = Le32(b, 62);
-    if (alphaMask) info.masks[3] = Le32(b, 66);
-    if (bpp == 16 && !CImageSource::AreBmp16MasksValid(info.masks[0], info.masks[1], info.masks[2])) {
-      info.reason = "16-bit BMP colour masks are invalid";
-      return info;
-    }
-  } else if (bpp == 16) {
-    info.masks[0] = 0x7C00;
-    info.masks[1] = 0x03E0;
-    info.masks[2] = 0x001F;
-  }
-  info.ok = true;
-  return info;
+  return imagedecode::ReadBmpHeader(b.data(), b.size());
 }
 
 // 16-bit pixels and alpha bit fields are stored as a plain BMP.
@@ -188,9 +98,44 @@ std::string GetImageTypeExtension(int type) {
   }
 }
 
+const std::vector<std::uint8_t>& CImageSource::Bytes() const {
+  static const std::vector<std::uint8_t> kNone;
+  return m_bytes ? *m_bytes : kNone;
+}
+
+void SetShownTransparency(imagedecode::tagReadRequest& r, const tagTransparency& t, int imageType) {
+  using namespace imagedecode;
+  const bool bmp = imageType == IMAGETYPE_BMP;
+  r.keyFromPicture = false;
+  r.key = 0;
+  switch (t.kind) {
+    case TRANSPARENCY_NONE:
+      r.filter = FILTER_OPAQUE;
+      return;
+    case TRANSPARENCY_BITMAP:
+      r.filter = FILTER_KEEP;
+      return;
+    case TRANSPARENCY_UPPERLEFT:
+    case TRANSPARENCY_PIXEL:
+      r.keyFromPicture = true;
+      r.keyX = t.kind == TRANSPARENCY_PIXEL ? t.pixel.x : 0;
+      r.keyY = t.kind == TRANSPARENCY_PIXEL ? t.pixel.y : 0;
+      break;
+    case TRANSPARENCY_INDEX:
+      r.key = t.GetIndexColor().ToArgb() & 0xFFFFFF;
+      break;
+    case TRANSPARENCY_COLOR:
+      r.key = t.color.ToArgb() & 0xFFFFFF;
+      break;
+    default:
+      r.filter = bmp ? FILTER_KEEP : FILTER_OPAQUE;
+      return;
+  }
+  r.filter = bmp ? FILTER_KEY : FILTER_OPAQUE_KEY;
+}
+
 void CImageSource::Clear() {
-  m_bytes.clear();
-  m_bytes.shrink_to_fit();
+  m_bytes.reset();
   m_type = IMAGETYPE_UNKNOWN;
   m_width = m_height = m_bitsPerPixel = 0;
   m_hash = 0;
@@ -201,82 +146,40 @@ tagDimension CImageSource::GetSize() const {
 }
 
 bool CImageSource::ParseHeaders(std::string& reason) {
-  const auto& b = m_bytes;
+  const auto& b = Bytes();
   m_type = IMAGETYPE_UNKNOWN;
   m_width = m_height = m_bitsPerPixel = 0;
-  static const std::uint8_t kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-  if (b.size() >= 24 && std::memcmp(b.data(), kPng, 8) == 0 &&
-      std::memcmp(&b[12], "IHDR", 4) == 0) {
-    std::uint32_t w = Be32(b, 16), h = Be32(b, 20);
-    if (w == 0 || h == 0 || w > 0x7FFFFFFF || h > 0x7FFFFFFF) return false;
-    m_type = IMAGETYPE_PNG;
-    m_width = static_cast<int>(w);
-    m_height = static_cast<int>(h);
-    return true;
+  // The reader's limits hold for every format; a BMP is also checked for
+  // the forms that can be written again.
+  imagedecode::tagPictureInfo info;
+  if (!imagedecode::ReadPictureInfo(b.data(), b.size(), info, reason)) return false;
+  if (info.format == imagedecode::FORMAT_BMP) {
+    BmpInfo bmp = ReadBmp(b);
+    if (NeedsBmpConversion(bmp) && ConvertBmp(b, bmp, reason).empty()) return false;
+    m_bitsPerPixel = bmp.bpp;
   }
-  if (b.size() >= 10 &&
-      (std::memcmp(b.data(), "GIF87a", 6) == 0 || std::memcmp(b.data(), "GIF89a", 6) == 0)) {
-    m_width = static_cast<int>(Le16(b, 6));
-    m_height = static_cast<int>(Le16(b, 8));
-    if (m_width == 0 || m_height == 0) return false;
-    m_type = IMAGETYPE_GIF;
-    return true;
-  }
-  if (b.size() >= 4 && b[0] == 0xFF && b[1] == 0xD8) {
-    std::size_t at = 2;
-    while (at + 4 <= b.size()) {
-      if (b[at] != 0xFF) return false;
-      std::uint8_t marker = b[at + 1];
-      if (marker == 0xFF) {
-        ++at;
-        continue;
-      }
-      std::uint32_t len = Be16(b, at + 2);
-      bool sof =
-          marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-      if (sof) {
-        if (at + 9 > b.size()) return false;
-        m_height = static_cast<int>(Be16(b, at + 5));
-        m_width = static_cast<int>(Be16(b, at + 7));
-        if (m_width == 0 || m_height == 0) return false;
-        m_type = IMAGETYPE_JPEG;
-        return true;
-      }
-      if (len < 2) return false;
-      at += 2 + len;
-    }
-    return false;
-  }
-  BmpInfo bmp = ReadBmp(b);
-  if (!bmp.ok) {
-    reason = bmp.reason;
-    return false;
-  }
-  if (NeedsBmpConversion(bmp) && ConvertBmp(b, bmp, reason).empty()) return false;
-  m_type = IMAGETYPE_BMP;
-  m_width = bmp.width;
-  m_height = bmp.height < 0 ? -bmp.height : bmp.height;
-  m_bitsPerPixel = bmp.bpp;
+  m_type = info.format;
+  m_width = info.width;
+  m_height = info.height;
   return true;
 }
 
-bool CImageSource::DecodeBytes(std::vector<std::uint8_t> bytes) {
+bool CImageSource::DecodeBytes(std::vector<std::uint8_t> bytes, bool checkWhole) {
   Clear();
   m_loadError.clear();
-  m_bytes = std::move(bytes);
+  m_bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
   std::string reason;
   bool ok = ParseHeaders(reason);
-  if (ok && (m_type == IMAGETYPE_JPEG || m_type == IMAGETYPE_GIF)) {
-    // Decoded once now, so that a damaged picture is refused when it comes
-    // in rather than when the project is saved.
-    imagedecode::tagPixels pixels;
-    ok = m_type == IMAGETYPE_JPEG ? imagedecode::DecodeJpeg(m_bytes, pixels, reason)
-                                  : imagedecode::DecodeGif(m_bytes, pixels, reason);
+  if (ok && checkWhole && (m_type == IMAGETYPE_JPEG || m_type == IMAGETYPE_GIF)) {
+    // Decoded once now (without keeping the pixels), so that a damaged
+    // picture is refused when it comes in rather than when the project is
+    // saved.
+    ok = imagedecode::CheckPicture(*m_bytes, reason);
   }
   if (!ok) {
     if (reason.empty()) reason = "Image data not recognised";
-    if (m_bytes.size() >= 4) {
-      const auto& b = m_bytes;
+    if (m_bytes->size() >= 4) {
+      const auto& b = *m_bytes;
       if ((b[0] == 0xD7 && b[1] == 0xCD && b[2] == 0xC6 && b[3] == 0x9A) ||
           (b[0] == 0x01 && b[1] == 0x00 && b[2] == 0x09 && b[3] == 0x00))
         reason = "WMF images are not supported";
@@ -294,7 +197,7 @@ bool CImageSource::DecodeBytes(std::vector<std::uint8_t> bytes) {
     m_loadError = reason;
     return false;
   }
-  m_hash = Fnv1a(m_bytes);
+  m_hash = Fnv1a(*m_bytes);
   return true;
 }
 
@@ -304,27 +207,37 @@ bool CImageSource::LoadFromBytes(std::vector<std::uint8_t> bytes) {
   return false;
 }
 
-bool CImageSource::LoadFromFile(const std::filesystem::path& path) {
+bool CImageSource::ReadFile(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes) {
   Clear();
   m_loadError.clear();
   std::error_code ec;
   std::uintmax_t size = std::filesystem::file_size(path, ec);
-  if (ec || size == 0 || size > kMaxImageFile) {
+  std::ifstream in;
+  if (!ec && size > 0 && size <= kMaxImageFile) {
+    in.open(path, std::ios::binary);
+    bytes.resize(static_cast<std::size_t>(size));
+  }
+  if (ec || size == 0 || size > kMaxImageFile ||
+      !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) {
     m_loadError = "Cannot read image file";
     KP_LOG(4, "CImageSource::LoadFromFile", "Cannot read image file " + path.string());
     return false;
   }
-  std::ifstream in(path, std::ios::binary);
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-  if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) {
-    m_loadError = "Cannot read image file";
-    KP_LOG(4, "CImageSource::LoadFromFile", "Cannot read image file " + path.string());
-    return false;
-  }
+  return true;
+}
+
+bool CImageSource::LoadFromFile(const std::filesystem::path& path) {
+  std::vector<std::uint8_t> bytes;
+  if (!ReadFile(path, bytes)) return false;
   if (DecodeBytes(std::move(bytes))) return true;
   // The picture's own path, so that the user can find the file refused.
   KP_LOG(4, "CImageSource::LoadFromFile", m_loadError + ": " + path.string());
   return false;
+}
+
+bool CImageSource::LoadPreviewFromFile(const std::filesystem::path& path) {
+  std::vector<std::uint8_t> bytes;
+  return ReadFile(path, bytes) && DecodeBytes(std::move(bytes), false);
 }
 
 bool CImageSource::CopyFrom(const CImageSource& other) {
@@ -342,8 +255,8 @@ bool CImageSource::CopyFrom(const CImageSource& other) {
 
 bool CImageSource::IsEqual(const CImageSource& other) const {
   if (!IsValid() || !other.IsValid()) return false;
-  return m_bytes.size() == other.m_bytes.size() && m_hash == other.m_hash &&
-         m_bytes == other.m_bytes;
+  return Bytes().size() == other.Bytes().size() && m_hash == other.m_hash &&
+         (m_bytes == other.m_bytes || *m_bytes == *other.m_bytes);
 }
 
 bool CImageSource::AreBmp16MasksValid(std::uint32_t red, std::uint32_t green, std::uint32_t blue) {
@@ -366,10 +279,8 @@ std::vector<std::uint8_t> CImageSource::ConvertBmp16To24(const std::vector<std::
 std::vector<std::uint8_t> CImageSource::EncodeAsBmp(std::string& reason) const {
   imagedecode::tagPixels pixels;
   bool ok = false;
-  if (m_type == IMAGETYPE_JPEG)
-    ok = imagedecode::DecodeJpeg(m_bytes, pixels, reason);
-  else if (m_type == IMAGETYPE_GIF)
-    ok = imagedecode::DecodeGif(m_bytes, pixels, reason);
+  if (m_type == IMAGETYPE_JPEG || m_type == IMAGETYPE_GIF)
+    ok = imagedecode::DecodePicture(*m_bytes, pixels, reason);
   else
     reason = "no decoder for " + GetTypeExtension() + " images";
   // A GIF's transparent colour stays transparent in the BMP.
@@ -389,14 +300,14 @@ bool CImageSource::GetFileBytes(bool convert, std::vector<std::uint8_t>& out,
     return !out.empty();
   }
   if (m_type == IMAGETYPE_BMP) {
-    const BmpInfo info = ReadBmp(m_bytes);
+    const BmpInfo info = ReadBmp(*m_bytes);
     if (info.ok && NeedsBmpConversion(info)) {
-      out = ConvertBmp(m_bytes, info, reason);
+      out = ConvertBmp(*m_bytes, info, reason);
       if (out.empty()) reason = "cannot convert BMP image: " + reason;
       return !out.empty();
     }
   }
-  out = m_bytes;
+  out = *m_bytes;
   return true;
 }
 
@@ -434,8 +345,8 @@ std::string CImageSource::Dump() const {
   s += StrFormat("Reference Count\t\t: %d\r\n", m_refCount);
   s += StrFormat("Width\t\t\t: %d\r\n", GetWidth());
   s += StrFormat("Height\t\t\t: %d\r\n", GetHeight());
-  s += StrFormat("File Size\t\t\t: %d\r\n", static_cast<int>(m_bytes.size()));
-  s += m_bytes.empty() ? "Memory file buffer\t\t: NULL\r\n" : "Memory file buffer\t\t: Valid\r\n";
+  s += StrFormat("File Size\t\t\t: %d\r\n", static_cast<int>(Bytes().size()));
+  s += Bytes().empty() ? "Memory file buffer\t\t: NULL\r\n" : "Memory file buffer\t\t: Valid\r\n";
   s += IsValid() ? "GDI+ image object\t\t: Valid\r\n" : "GDI+ image object\t\t: NULL\r\n";
   return s + "\r\n";
 }

@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "PictureReader.h"
 #include "ValueTypes.h"
 
 enum enumImageType : int {
@@ -22,6 +24,14 @@ enum enumImageType : int {
 // 5 "icn", 6 "tif", 8 "wmf", 9 "emf", 10 "exif", otherwise empty.
 std::string GetImageTypeExtension(int type);
 
+// How a picture is shown with a transparency, as every window paints it:
+// NONE opaque; BITMAP with its own alpha; UPPERLEFT, INDEX, COLOR and PIXEL
+// with their key colour transparent (a BMP keyed as it is, any other picture
+// made opaque first); any other kind as keyed without a key. Sets the
+// request's filter and key.
+void SetShownTransparency(imagedecode::tagReadRequest& request, const tagTransparency& t,
+                          int imageType);
+
 class CImageSource {
  public:
   CImageSource() = default;
@@ -29,7 +39,9 @@ class CImageSource {
   CImageSource(const CImageSource&) = delete;
 
   virtual void Clear();
-  virtual bool IsValid() const { return !m_bytes.empty() && m_width > 0 && m_height > 0; }
+  virtual bool IsValid() const {
+    return m_bytes && !m_bytes->empty() && m_width > 0 && m_height > 0;
+  }
   virtual int GetImageType() const { return IsValid() ? m_type : IMAGETYPE_UNKNOWN; }
   virtual std::string GetTypeExtension() const { return GetImageTypeExtension(GetImageType()); }
   virtual tagDimension GetSize() const;
@@ -49,6 +61,10 @@ class CImageSource {
   virtual bool LoadFromFile(const std::filesystem::path& path);
   // Takes the bytes of an image file held in memory.
   virtual bool LoadFromBytes(std::vector<std::uint8_t> bytes);
+  // Reads the whole file but checks only its headers and the limits, without
+  // decoding the picture: enough to show it (a preview that follows the
+  // cursor); what is taken into a configuration is read by LoadFromFile.
+  bool LoadPreviewFromFile(const std::filesystem::path& path);
   // Writes the file through a temporary file in the target folder. A 16-bit
   // BMP is written as 24-bit BMP, one with alpha bit fields as a plain BMP.
   // With convert, a GIF or JPEG is decoded and written as BMP (a GIF's
@@ -67,7 +83,10 @@ class CImageSource {
   virtual bool IsNotEqual(const CImageSource& other) const { return !IsEqual(other); }
   virtual std::string Dump() const;
 
-  const std::vector<std::uint8_t>& GetBytes() const { return m_bytes; }
+  const std::vector<std::uint8_t>& GetBytes() const { return Bytes(); }
+  // The same bytes, shared: they never change once loaded, so a worker may
+  // read them while this source is cleared or loaded anew.
+  std::shared_ptr<const std::vector<std::uint8_t>> GetSharedBytes() const { return m_bytes; }
   std::uint64_t GetHash() const { return m_hash; }
   int GetBitsPerPixel() const { return m_bitsPerPixel; }
 
@@ -82,12 +101,14 @@ class CImageSource {
   static bool AreBmp16MasksValid(std::uint32_t red, std::uint32_t green, std::uint32_t blue);
 
  private:
+  const std::vector<std::uint8_t>& Bytes() const;
   bool ParseHeaders(std::string& reason);
-  bool DecodeBytes(std::vector<std::uint8_t> bytes);
+  bool DecodeBytes(std::vector<std::uint8_t> bytes, bool checkWhole = true);
+  bool ReadFile(const std::filesystem::path& path, std::vector<std::uint8_t>& bytes);
   std::vector<std::uint8_t> EncodeAsBmp(std::string& reason) const;
 
   int m_refCount = 0;
-  std::vector<std::uint8_t> m_bytes;
+  std::shared_ptr<const std::vector<std::uint8_t>> m_bytes;
   int m_type = IMAGETYPE_UNKNOWN;
   int m_width = 0;
   int m_height = 0;

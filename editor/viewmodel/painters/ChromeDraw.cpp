@@ -95,10 +95,12 @@ int CPageFrame::Draw(wxGraphicsContext* gc) const {
     const tagCanvasRect inner = GetInnerRect();
     tagTransparency own;
     own.kind = TRANSPARENCY_BITMAP;  // the picture's own alpha
-    if (const tagPreparedBitmap* p =
-            PreparePicture(m_background, own, inner.width, inner.height, QUALITY_NEAREST))
+    bool pending = false;
+    if (const tagPreparedBitmap* p = PreparePicture(
+            m_background, own, {0, 0, m_background->GetWidth(), m_background->GetHeight()},
+            inner.width, inner.height, QUALITY_NEAREST, &pending))
       return PaintPrepared(gc, *p, inner.x, inner.y, inner.width, inner.height);
-    return PAINT_GENERIC_ERROR;
+    return pending ? PAINT_OK : PAINT_GENERIC_ERROR;
   }
   return PAINT_OK;
 }

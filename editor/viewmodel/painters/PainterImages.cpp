@@ -1,20 +1,18 @@
 #include "PainterImages.h"
 
-#include <wx/log.h>
-#include <wx/mstream.h>
-
 #include <algorithm>
 #include <list>
 #include <map>
+#include <set>
 #include <tuple>
-#include <unordered_map>
 
+#include "misc/pictures/ShownPictures.h"
 #include "model/datamodel/ImageSource.h"
 
 namespace {
 
 // Pictures are keyed by their content, so that buttons showing the same
-// image share one decoded copy whatever image object holds it.
+// image share one prepared copy whatever image object holds it.
 struct ContentKey {
   std::uint64_t hash;
   size_t bytes;
@@ -23,36 +21,78 @@ struct ContentKey {
 
 ContentKey KeyOf(const CImageSource* image) { return {image->GetHash(), image->GetBytes().size()}; }
 
-std::map<ContentKey, std::shared_ptr<const CRgbaImage>>& DecodedCache() {
-  static std::map<ContentKey, std::shared_ptr<const CRgbaImage>> cache;
-  return cache;
-}
-
 struct PreparedKey {
   ContentKey content;
   int kind;
   ARGB keyColor;
   int keyIndex;
   int px, py;
+  int partX, partY, partW, partH;
   int width, height;
   int quality;
   auto operator<=>(const PreparedKey&) const = default;
 };
 
-// Least recently used first; bounded by the pixels it holds.
-constexpr size_t kMaxPreparedPixels = 24u * 1024u * 1024u;  // 96 MB of RGBA
-constexpr size_t kMaxDecoded = 256;
+// Least recently used first; bounded by the bytes of its pictures. Each
+// holds at most what a screen of the remote shows of one picture.
+constexpr size_t kMaxPreparedBytes = 96u * 1024u * 1024u;
+// Pictures that could not be read, so that they are not asked for again
+// at every paint.
+constexpr size_t kMaxFailed = 256;
 
 struct PreparedCache {
   std::list<std::pair<PreparedKey, tagPreparedBitmap>> entries;
   std::map<PreparedKey, decltype(entries)::iterator> index;
-  size_t pixels = 0;
+  size_t bytes = 0;
+  std::set<PreparedKey> failed;
 };
 
 PreparedCache& Prepared() {
   static PreparedCache cache;
   return cache;
 }
+
+// The decoded parts behind the prepared pictures, at most a screen each, so
+// that a picture prepared again at another size (or after it was dropped)
+// is not decoded again. Least recently used first, bounded in bytes.
+constexpr size_t kMaxPartBytes = 64u * 1024u * 1024u;
+
+struct PartCache {
+  using Pixels = std::shared_ptr<const imagedecode::tagPixels>;
+  std::list<std::pair<std::string, Pixels>> entries;
+  std::map<std::string, decltype(entries)::iterator> index;
+  size_t bytes = 0;
+
+  Pixels Find(const std::string& key) {
+    auto it = index.find(key);
+    if (it == index.end()) return nullptr;
+    entries.splice(entries.end(), entries, it->second);
+    return it->second->second;
+  }
+  void Add(const std::string& key, Pixels pixels) {
+    const size_t size = pixels->rgba.size();
+    while (!entries.empty() && bytes + size > kMaxPartBytes) {
+      bytes -= entries.front().second->rgba.size();
+      index.erase(entries.front().first);
+      entries.pop_front();
+    }
+    entries.emplace_back(key, std::move(pixels));
+    index[key] = std::prev(entries.end());
+    bytes += size;
+  }
+  void Clear() {
+    entries.clear();
+    index.clear();
+    bytes = 0;
+  }
+};
+
+PartCache& Parts() {
+  static PartCache cache;
+  return cache;
+}
+
+size_t BytesOf(const tagPreparedBitmap& p) { return static_cast<size_t>(p.width) * p.height * 4; }
 
 }  // namespace
 
@@ -83,46 +123,20 @@ wxImage RgbaToWxImage(const CRgbaImage& image) {
   return out;
 }
 
-CRgbaImage WxImageToRgba(const wxImage& source) {
-  wxImage image = source;
-  // A GIF's transparent index arrives as a mask: make it alpha 0.
-  if (image.HasMask() && !image.HasAlpha()) image.InitAlpha();
-  CRgbaImage out(image.GetWidth(), image.GetHeight());
-  const unsigned char* rgb = image.GetData();
-  const unsigned char* alpha = image.HasAlpha() ? image.GetAlpha() : nullptr;
-  const size_t n = static_cast<size_t>(out.width) * out.height;
-  for (size_t i = 0; i < n; ++i) {
-    out.rgba[i * 4] = rgb[i * 3];
-    out.rgba[i * 4 + 1] = rgb[i * 3 + 1];
-    out.rgba[i * 4 + 2] = rgb[i * 3 + 2];
-    out.rgba[i * 4 + 3] = alpha ? alpha[i] : 255;
-  }
-  return out;
-}
-
-std::shared_ptr<const CRgbaImage> DecodeImageSource(const CImageSource* image) {
-  if (!image || !image->IsValid()) return nullptr;
-  auto& cache = DecodedCache();
-  const ContentKey key = KeyOf(image);
-  if (auto it = cache.find(key); it != cache.end()) return it->second;
-  EnsurePainterImageHandlers();
-  const auto& bytes = image->GetBytes();
-  wxMemoryInputStream stream(bytes.data(), bytes.size());
-  wxImage decoded;
-  {
-    wxLogNull quiet;  // a broken picture is painted as nothing, not as a message box
-    if (!decoded.LoadFile(stream, wxBITMAP_TYPE_ANY) || !decoded.IsOk()) return nullptr;
-  }
-  auto rgba = std::make_shared<const CRgbaImage>(WxImageToRgba(decoded));
-  if (cache.size() >= kMaxDecoded) cache.clear();
-  cache.emplace(key, rgba);
-  return rgba;
-}
-
 const tagPreparedBitmap* PreparePicture(const CImageSource* image, const tagTransparency& t,
-                                        int width, int height, int quality) {
-  if (!image || width <= 0 || height <= 0) return nullptr;
-  PreparedKey key{KeyOf(image), t.kind, 0, 0, 0, 0, width, height, quality};
+                                        const tagCanvasRect& wanted, int width, int height,
+                                        int quality, bool* pending) {
+  if (pending) *pending = false;
+  if (!image || !image->IsValid() || width <= 0 || height <= 0) return nullptr;
+  // The part inside the picture.
+  const int left = std::clamp(wanted.x, 0, image->GetWidth());
+  const int top = std::clamp(wanted.y, 0, image->GetHeight());
+  const int right = std::clamp(wanted.x + std::max(wanted.width, 0), left, image->GetWidth());
+  const int bottom = std::clamp(wanted.y + std::max(wanted.height, 0), top, image->GetHeight());
+  const tagCanvasRect part{left, top, right - left, bottom - top};
+  if (part.width <= 0 || part.height <= 0) return nullptr;
+  PreparedKey key{KeyOf(image), t.kind,     0,           0,     0,      0,      part.x,
+                  part.y,       part.width, part.height, width, height, quality};
   // Only the value the kind uses tells entries apart.
   if (t.kind == TRANSPARENCY_COLOR) key.keyColor = t.color.ToArgb() & 0xFFFFFF;
   if (t.kind == TRANSPARENCY_INDEX) key.keyIndex = t.index;
@@ -135,19 +149,45 @@ const tagPreparedBitmap* PreparePicture(const CImageSource* image, const tagTran
     cache.entries.splice(cache.entries.end(), cache.entries, it->second);
     return &it->second->second;
   }
-  std::shared_ptr<const CRgbaImage> decoded = DecodeImageSource(image);
-  if (!decoded || decoded->IsEmpty()) return nullptr;
-  CRgbaImage picture = PrepareTransparency(*decoded, t, image->GetImageType() == IMAGETYPE_BMP);
-  tagPreparedBitmap prepared;
-  if (quality == QUALITY_NEAREST) {
-    if (picture.width != width || picture.height != height)
-      picture = ScaleNearest(picture, width, height);
-  } else if (width <= picture.width && height <= picture.height &&
-             (width < picture.width || height < picture.height)) {
-    picture = ScaleArea(picture, width, height);
+  if (cache.failed.count(key)) return nullptr;
+  // What is asked of the reader: the part, reduced when it is painted
+  // smaller in high quality. Whole pixels are scaled while painting.
+  imagedecode::tagReadRequest request;
+  request.left = part.x;
+  request.top = part.y;
+  request.width = part.width;
+  request.height = part.height;
+  if (quality == QUALITY_HIGH && (width < part.width || height < part.height)) {
+    request.outWidth = std::min(width, part.width);
+    request.outHeight = std::min(height, part.height);
   }
-  // An enlargement in high quality keeps the picture's own size and is
-  // smoothed while painting.
+  SetShownTransparency(request, t, image->GetImageType());
+  const std::string partKey = shownpictures::KeyOf(*image, request);
+  PartCache::Pixels pixels = Parts().Find(partKey);
+  if (!pixels) {
+    const shownpictures::tagShown shown = shownpictures::Show(*image, request);
+    if (shown.pending) {
+      if (pending) *pending = true;
+      return nullptr;
+    }
+    if (!shown.pixels || shown.pixels->width <= 0) {
+      if (cache.failed.size() >= kMaxFailed) cache.failed.clear();
+      cache.failed.insert(key);
+      return nullptr;
+    }
+    pixels = shown.pixels;
+    Parts().Add(partKey, pixels);
+  }
+  CRgbaImage picture;
+  picture.width = pixels->width;
+  picture.height = pixels->height;
+  picture.rgba = pixels->rgba;
+  // Whole pixels become blocks of the destination's size here; a picture
+  // painted in high quality and larger than it is stays at its own size and
+  // is smoothed while painting.
+  if (quality == QUALITY_NEAREST && (picture.width != width || picture.height != height))
+    picture = ScaleNearest(picture, width, height);
+  tagPreparedBitmap prepared;
   prepared.width = picture.width;
   prepared.height = picture.height;
   // A picture without transparent pixels is kept without alpha: it is then
@@ -157,17 +197,24 @@ const tagPreparedBitmap* PreparePicture(const CImageSource* image, const tagTran
   for (size_t i = 3; i < picture.rgba.size() && opaque; i += 4) opaque = picture.rgba[i] == 255;
   if (opaque) converted.ClearAlpha();
   prepared.bitmap = wxGraphicsRenderer::GetDefaultRenderer()->CreateBitmapFromImage(converted);
-  const size_t pixels = static_cast<size_t>(prepared.width) * prepared.height;
-  while (!cache.entries.empty() && cache.pixels + pixels > kMaxPreparedPixels) {
+  const size_t bytes = BytesOf(prepared);
+  while (!cache.entries.empty() && cache.bytes + bytes > kMaxPreparedBytes) {
     auto& oldest = cache.entries.front();
-    cache.pixels -= static_cast<size_t>(oldest.second.width) * oldest.second.height;
+    cache.bytes -= BytesOf(oldest.second);
     cache.index.erase(oldest.first);
     cache.entries.pop_front();
   }
   cache.entries.emplace_back(key, std::move(prepared));
   cache.index[key] = std::prev(cache.entries.end());
-  cache.pixels += pixels;
+  cache.bytes += bytes;
   return &cache.entries.back().second;
+}
+
+const tagPreparedBitmap* PreparePicture(const CImageSource* image, const tagTransparency& t,
+                                        int width, int height, int quality) {
+  if (!image) return nullptr;
+  return PreparePicture(image, t, {0, 0, image->GetWidth(), image->GetHeight()}, width, height,
+                        quality, nullptr);
 }
 
 int PaintPrepared(wxGraphicsContext* gc, const tagPreparedBitmap& picture, int x, int y, int width,
@@ -183,8 +230,9 @@ void ClearPainterImageCache() {
   ClearLabelTypesetCache();
   Prepared().entries.clear();
   Prepared().index.clear();
-  Prepared().pixels = 0;
-  DecodedCache().clear();
+  Prepared().bytes = 0;
+  Prepared().failed.clear();
+  Parts().Clear();
 }
 
 size_t GetPainterImageCacheEntries() { return Prepared().entries.size(); }

@@ -13,15 +13,11 @@
 
 class CImageSource;
 
-// Image handlers for the picture types of a configuration.
+// The toolkit's image handlers for the picture types of a configuration
+// (they write pictures; the model's reader reads them).
 void EnsurePainterImageHandlers();
 
-// The picture of an image source, decoded (cached by content); null when the
-// bytes cannot be decoded.
-std::shared_ptr<const CRgbaImage> DecodeImageSource(const CImageSource* image);
-
 wxImage RgbaToWxImage(const CRgbaImage& image);
-CRgbaImage WxImageToRgba(const wxImage& image);
 
 enum enumPaintQuality : int {
   QUALITY_NEAREST = 0,  // blocks of whole pixels
@@ -36,8 +32,18 @@ struct tagPreparedBitmap {
   int height = 0;
 };
 
-// The picture with its transparency at the destination size (cached; the
-// cache is bounded and drops the least recently used entries).
+// A part of a picture (in picture pixels) with its transparency at the
+// destination size: decoded through the model's reader at the part's own
+// size (whole pixels then made blocks of the destination's size), or
+// reduced to the destination in high quality. Cached; the cache is
+// bounded in bytes and drops the least recently used entries. Null when the
+// picture cannot be read, the part is empty, or (pending set) the reader's
+// worker is still making it: the windows are painted again when it is
+// ready.
+const tagPreparedBitmap* PreparePicture(const CImageSource* image, const tagTransparency& t,
+                                        const tagCanvasRect& part, int width, int height,
+                                        int quality, bool* pending);
+// The whole picture.
 const tagPreparedBitmap* PreparePicture(const CImageSource* image, const tagTransparency& t,
                                         int width, int height, int quality);
 

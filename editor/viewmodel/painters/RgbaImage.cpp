@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "model/datamodel/ImageSource.h"
+
 CRgbaImage::CRgbaImage(int w, int h, ARGB fill) : width(w > 0 ? w : 0), height(h > 0 ? h : 0) {
   rgba.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
   for (int y = 0; y < height; ++y)
@@ -56,20 +58,18 @@ void ApplyColorKey(CRgbaImage& image, ARGB key) {
 }
 
 CRgbaImage PrepareTransparency(const CRgbaImage& image, const tagTransparency& t, bool isBmp) {
+  // The rule the picture reader applies while it decodes, on a picture
+  // already decoded: the key is read from the picture as it is.
   CRgbaImage out = image;
-  switch (t.kind) {
-    case TRANSPARENCY_NONE:
-      MakeOpaque(out);
-      return out;
-    case TRANSPARENCY_BITMAP:
-      return out;
-    default:
-      break;
+  imagedecode::tagReadRequest rule;
+  SetShownTransparency(rule, t, isBmp ? IMAGETYPE_BMP : IMAGETYPE_PNG);
+  if (rule.keyFromPicture) {
+    if (const std::optional<ARGB> key = TransparencyKeyColor(image, t))
+      rule.key = *key & 0xFFFFFF;
+    else
+      rule.filter = imagedecode::FilterWithoutKey(rule.filter);
   }
-  // The key is read from the picture as it is, before anything changes it.
-  const std::optional<ARGB> key = TransparencyKeyColor(image, t);
-  if (!isBmp) MakeOpaque(out);
-  if (key) ApplyColorKey(out, *key);
+  imagedecode::FilterPixels(out.rgba.data(), out.rgba.size() / 4, rule.filter, rule.key);
   return out;
 }
 

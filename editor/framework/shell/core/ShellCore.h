@@ -122,7 +122,7 @@ class IExitSteps {
   virtual ~IExitSteps() = default;
   virtual void DeleteClipboard() = 0;
   virtual void CloseGalleryConnection() = 0;
-  virtual void DestroySingletons() = 0;  // data factory, image codec, painters
+  virtual void DestroySingletons() = 0;  // data factory, picture worker, painters
   virtual void DestroyPropertySheets() = 0;
   virtual void CloseLog() = 0;
 };

@@ -19,6 +19,7 @@
 #include "model/datamanager/DataManager.h"
 #include "model/datamodel/ButtonElement.h"
 #include "model/datamodel/ImageSource.h"
+#include "model/datamodel/PictureWorker.h"
 #include "viewmodel/painters/ActionIconBitmaps.h"
 #include "viewmodel/painters/ActionIconOverlay.h"
 #include "viewmodel/painters/DeviceFont.h"
@@ -420,6 +421,78 @@ TEST_F(PaintersDraw, FrameWithBackgroundPicture) {
   EXPECT_EQ(p.At(3, 9), 0xFFFFFF00u);
   EXPECT_EQ(p.At(18, 14), 0xFFFFFFFFu);
   EXPECT_EQ(p.At(2, 2), 0xFF000000u);
+}
+
+// ---- what the screen shows of a picture --------------------------------------------
+
+// An element placed partly off the page: only the part of its picture on
+// the remote's screen is read and painted, where the whole picture would
+// have put it.
+TEST_F(PaintersDraw, OnlyThePartOnTheScreenIsPaintedInItsPlace) {
+  std::vector<ARGB> pixels(6 * 4);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 6; ++x)
+      pixels[static_cast<size_t>(y * 6 + x)] =
+          0xFF000000 | static_cast<ARGB>(40 * x) << 16 | static_cast<ARGB>(60 * y) << 8 | 9;
+  auto picture = MakePicture(6, 4, pixels);
+  struct Case {
+    tagPosition origin;
+    float zoom;
+    int left, top, right, bottom;  // the picture's pixels on the screen
+  };
+  const Case cases[] = {
+      {{-2, -1}, 1.0f, 2, 1, 6, 4},
+      {{-2, -1}, 2.0f, 2, 1, 6, 4},
+      {{636, 478}, 1.0f, 0, 0, 4, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.origin.x);
+    CWidgetImage image(picture.get(), tagColor());
+    image.SetTransparency(Kind(TRANSPARENCY_BITMAP));
+    image.SetOrigin(c.origin);
+    image.SetZoomFactor(c.zoom);
+    const int k = static_cast<int>(c.zoom);
+    Surface s(40, 30);
+    s.Paint([&](wxGraphicsContext* gc) { EXPECT_EQ(image.Draw(gc, 5, 5), 0); });
+    for (int y = 0; y < 4 * k; ++y)
+      for (int x = 0; x < 6 * k; ++x) {
+        const int px = x / k, py = y / k;
+        const bool shown = px >= c.left && px < c.right && py >= c.top && py < c.bottom;
+        EXPECT_EQ(s.At(5 + x, 5 + y),
+                  shown ? pixels[static_cast<size_t>(py * 6 + px)] : kBackground)
+            << x << "," << y;
+      }
+  }
+  // Entirely off the screen: nothing is read or painted, and that is no
+  // failure (a selection marker still follows).
+  CWidgetImage away(picture.get(), tagColor());
+  away.SetOrigin({700, 10});
+  Surface s(20, 20);
+  s.Paint([&](wxGraphicsContext* gc) { EXPECT_EQ(away.Draw(gc, 2, 2), 0); });
+  EXPECT_EQ(s.Painted(0, 0, 20, 20), 0);
+  Surface marked(20, 20);
+  marked.Paint([&](wxGraphicsContext* gc) { EXPECT_EQ(away.DrawSelected(gc, 2, 2), 0); });
+  EXPECT_GT(marked.Painted(0, 0, 20, 20), 0);
+}
+
+// A picture whose reading costs more than a moment is read by the worker:
+// the canvas paints nothing in its place meanwhile and the picture once it
+// is made.
+TEST_F(PaintersDraw, ALargePictureIsPaintedOnceTheWorkerHasReadIt) {
+  auto picture = MakePicture(2100, 2100, std::vector<ARGB>(2100 * 2100, 0xFF3366CC));
+  CWidgetImage image(picture.get(), tagColor());
+  image.SetTransparency(Kind(TRANSPARENCY_NONE));
+  image.SetZoomFactor(0.5f);
+  Surface first(340, 260);
+  first.Paint([&](wxGraphicsContext* gc) { EXPECT_EQ(image.Draw(gc, 0, 0), 0); });
+  EXPECT_EQ(first.Painted(0, 0, 340, 260), 0);
+  ASSERT_TRUE(imagedecode::CPictureWorker::Instance().WaitIdle(std::chrono::seconds(60)));
+  Surface then(340, 260);
+  then.Paint([&](wxGraphicsContext* gc) { EXPECT_EQ(image.Draw(gc, 0, 0), 0); });
+  // A screen of it at half size.
+  EXPECT_EQ(then.At(0, 0), 0xFF3366CCu);
+  EXPECT_EQ(then.At(319, 239), 0xFF3366CCu);
+  EXPECT_EQ(then.At(320, 240), kBackground);
 }
 
 // ---- icons and labels ---------------------------------------------------------------
