@@ -374,6 +374,29 @@ TEST_F(PropSheetGuiTest, EditActionsAndTheKeysItemHandTheKeyboardToTheWindow) {
   EXPECT_TRUE(PumpUntil([] { return KeyboardInSheet(); }, 3s));
 }
 
+// Properties from the canvas's menu: with the window hidden it shows the
+// sheet of what was clicked and hands it the keyboard; chosen again, it
+// hides the window, and what was typed there reaches the project.
+TEST_F(PropSheetGuiTest, TheCanvasMenusPropertiesShowsAndHidesTheWindow) {
+  OpenProject();
+  OpenOnCanvas(page);
+  if (CPropSheetMgr::GetInstance()->IsVisible()) ToggleProperties();
+  ASSERT_TRUE(PumpUntil([] { return ShownSheet() == nullptr; }, 5s));
+  ChooseFromCanvasMenu(button, ID_PROPERTIES_WINDOW);
+  ASSERT_TRUE(Shows(SHEET_BUTTON)) << ShownSheetKind();
+  EXPECT_TRUE(CPropSheetMgr::GetInstance()->IsVisible());
+  EXPECT_TRUE(PumpUntil([] { return KeyboardInSheet(); }, 3s));
+  ClickTab(PAGEKIND_LABEL);
+  auto* edit = SheetControl<wxTextCtrl>(pagectl::LABEL_EDIT);
+  ASSERT_NE(edit, nullptr);
+  TypeInto(edit, "Typed");
+  ChooseFromCanvasMenu(button, ID_PROPERTIES_WINDOW);
+  EXPECT_TRUE(PumpUntil([] { return !CPropSheetMgr::GetInstance()->IsVisible(); }, 5s));
+  EXPECT_EQ(button->GetLabel(), "Typed");
+  // Hiding leaves the keyboard where it was, not in the hidden window.
+  EXPECT_FALSE(KeyboardInSheet());
+}
+
 // Hide Action Icons from the canvas's menu: the action-icon settings window
 // shows the switch at once while it is open, and after being shown again.
 TEST_F(PropSheetGuiTest, HideActionIconsShowsInTheActionIconSettingsWindow) {
