@@ -148,9 +148,12 @@ TEST(UnusableConverters, AreReportedAndNothingIsWritten) {
   const char* path = std::getenv("LD_LIBRARY_PATH");
   ASSERT_TRUE(path != nullptr && *path != '\0') << "runs with a folder on the loader's path";
   ASSERT_EQ(std::string(path).find(':'), std::string::npos) << path;
+  // The folder is there from the start (the loader does not look again into
+  // a folder of its path that it found missing); what an earlier run left
+  // in it goes.
   const fs::path loaderPath(path);
-  fs::remove_all(loaderPath);
-  fs::create_directories(loaderPath);
+  ASSERT_TRUE(fs::is_directory(loaderPath)) << path;
+  for (const auto& entry : fs::directory_iterator(loaderPath)) fs::remove_all(entry.path());
   const fs::path folder = lwtest::FreshFolder("unusable"), work = lwtest::FreshFolder("work");
   CDeviceCommunicator::SetDevice(std::make_shared<CVirtualRemote>(folder, Fast()));
   CDeviceCommunicator c;
