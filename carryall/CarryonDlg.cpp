@@ -48,6 +48,11 @@ wxIcon MakeProgramIcon(int size) {
   return icon;
 }
 
+void Tell(const std::string& text, bool isError) {
+  wxMessageBox(wxString::FromUTF8(text), CARRYON_APP_NAME,
+               wxOK | (isError ? wxICON_ERROR : wxICON_INFORMATION));
+}
+
 // The about box, laid out in dialog units as the downloader always had it.
 void ShowAboutBox(wxWindow* parent) {
   wxDialog about(parent, wxID_ANY, CARRYON_ABOUT_CAPTION);
@@ -72,11 +77,6 @@ CCarryonDlg::CCarryonDlg(wxWindow* parent, const tagPackageInfo& package,
       m_configurationPath(std::move(configurationPath)),
       m_library(library),
       m_timer(this, 1) {
-  m_message = [](const std::string& text, bool isError) {
-    wxMessageBox(wxString::FromUTF8(text), CARRYON_APP_NAME,
-                 wxOK | (isError ? wxICON_ERROR : wxICON_INFORMATION));
-  };
-
   auto* top = new wxBoxSizer(wxVERTICAL);
   auto* box = new wxStaticBoxSizer(wxVERTICAL, this);
   box->Add(
@@ -146,7 +146,7 @@ void CCarryonDlg::OnDownload(wxCommandEvent&) {
   SetBusy(true);
   const int32_t session = m_library.startSession(m_package.modelName.c_str(), 0);
   if (session != 0) {
-    m_message(GetDownloadErrorText(session), true);
+    Tell(GetDownloadErrorText(session), true);
     SetBusy(false);
     return;
   }
@@ -197,11 +197,10 @@ void CCarryonDlg::OnTimer(wxTimerEvent&) {
 void CCarryonDlg::OnDownloadEnd(wxCommandEvent& event) {
   m_timer.Stop();
   m_progress->SetValue(100);
-  m_lastResult = static_cast<int>(event.GetExtraLong());
   if (event.GetInt() == 0) {
-    m_message(STR_CARRYON_DONE, false);
+    Tell(STR_CARRYON_DONE, false);
   } else {
-    m_message(GetDownloadErrorText(m_lastResult), true);
+    Tell(GetDownloadErrorText(static_cast<int>(event.GetExtraLong())), true);
   }
   m_status->SetLabel(STR_CARRYON_IDLE);
   m_status->Wrap(560);

@@ -5,7 +5,6 @@
 #include <wx/timer.h>
 #include <wx/wx.h>
 
-#include <functional>
 #include <string>
 
 #include "CarryonLibrary.h"
@@ -33,15 +32,8 @@ inline constexpr const char* STR_CARRYON_DONE =
 
 class CCarryonDlg : public wxDialog {
  public:
-  // How the dialog tells the user something; a message box unless replaced.
-  using MessageFn = std::function<void(const std::string& text, bool isError)>;
-
   CCarryonDlg(wxWindow* parent, const tagPackageInfo& package, std::string configurationPath,
               const tagDownloadLibrary& library);
-
-  void SetMessageFn(MessageFn fn) { m_message = std::move(fn); }
-  // The result of the last download (0 success), or 1 before any ended.
-  int GetLastResult() const { return m_lastResult; }
 
   wxButton* DownloadButton() const { return m_download; }
   wxButton* ExitButton() const { return m_exit; }
@@ -62,9 +54,7 @@ class CCarryonDlg : public wxDialog {
   tagPackageInfo m_package;
   std::string m_configurationPath;
   tagDownloadLibrary m_library;
-  MessageFn m_message;
   bool m_busy = false;
-  int m_lastResult = 1;
 
   wxButton* m_download = nullptr;
   wxButton* m_exit = nullptr;

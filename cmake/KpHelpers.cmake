@@ -194,6 +194,21 @@ function(kp_test_properties program)
   set_tests_properties(${names} ${ARGN})
 endfunction()
 
+# kp_test_loader_path(program folder [test...]): the loader's path
+# (LD_LIBRARY_PATH) of every ctest test of a program made by kp_add_test, or
+# of the named ones among its shares. The editor's conversions look there
+# first for the libraries they load, as on a user's machine: the build's
+# own (KP_STAGED_LIBRARY_FOLDER) or stand-ins under the same names.
+function(kp_test_loader_path program folder)
+  set(names ${ARGN})
+  if(NOT names)
+    get_property(names GLOBAL PROPERTY KP_CTEST_NAMES_${program})
+  endif()
+  if(names)
+    set_property(TEST ${names} APPEND PROPERTY ENVIRONMENT "LD_LIBRARY_PATH=${folder}")
+  endif()
+endfunction()
+
 # kp_add_fuzz(NAME name SOURCES ... [LIBS ...] CORPUS dir)
 # A fuzz target defines LLVMFuzzerTestOneInput. With KP_FUZZ (clang) it links
 # libFuzzer; otherwise it links a replay driver and ctest replays its corpus.

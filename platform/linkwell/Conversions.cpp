@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <mutex>
 #include <type_traits>
 #include <vector>
@@ -54,8 +55,6 @@ struct Library {
   const char* reasonName;  // optional: the failure's reason apart from its text
 
   std::mutex mutex;  // one conversion at a time; guards the fields below
-  fs::path configured;
-  fs::path loadedFor;  // the configured file when the library was loaded
   void* handle = nullptr;
   void* convert = nullptr;
   TextFn error = nullptr;
@@ -87,21 +86,25 @@ fs::path OwnProgramFolder() {
 
 // Called with lib.mutex held.
 bool Load(enumConversionLibrary kind, Library& lib, std::string& error) {
-  std::vector<fs::path> candidates;
-  if (!lib.configured.empty()) {
-    candidates.push_back(lib.configured);
-  } else {
-    candidates.emplace_back(lib.fileName);
-    if (fs::path dir = OwnProgramFolder(); !dir.empty()) candidates.push_back(dir / lib.fileName);
+  if (lib.handle) return true;
+  // The bare name goes through the loader's own search; the explicit
+  // places do not depend on the program's run-time search path, which the
+  // loader does not apply when dlopen is reached through an interposing
+  // library (as under the sanitizers).
+  std::vector<fs::path> candidates{lib.fileName};
+  if (fs::path dir = OwnProgramFolder(); !dir.empty()) {
+    candidates.push_back(dir / lib.fileName);
+    candidates.push_back(dir.parent_path() / "lib" / "kelvora-plus" / lib.fileName);
   }
-  if (lib.handle && lib.loadedFor == lib.configured) return true;
 
-  std::string why;
+  // The reason told is the first place's, unless a library was found that
+  // cannot serve: that one is what the user must hear of.
+  std::string why, unusable;
   for (const fs::path& candidate : candidates) {
     void* handle = ::dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
       const char* e = ::dlerror();
-      why = e ? e : candidate.string();
+      if (why.empty()) why = e ? e : candidate.string();
       continue;
     }
     void* convert = ::dlsym(handle, lib.convertName);
@@ -109,14 +112,11 @@ bool Load(enumConversionLibrary kind, Library& lib, std::string& error) {
     auto freeText = reinterpret_cast<FreeFn>(::dlsym(handle, lib.freeName));
     auto progress = reinterpret_cast<ProgressFn>(::dlsym(handle, lib.progressName));
     if (!convert || !text || !freeText || !progress) {
-      why = candidate.string() + " lacks the conversion functions";
+      if (unusable.empty()) unusable = candidate.string() + " lacks the conversion functions";
       ::dlclose(handle);
       continue;
     }
-    // An earlier library stays loaded: a poller may still hold its progress
-    // function.
     lib.handle = handle;
-    lib.loadedFor = lib.configured;
     lib.convert = convert;
     lib.error = text;
     lib.reason = lib.reasonName ? reinterpret_cast<TextFn>(::dlsym(handle, lib.reasonName)) : nullptr;
@@ -128,7 +128,8 @@ bool Load(enumConversionLibrary kind, Library& lib, std::string& error) {
     lib.progress.store(progress);
     return true;
   }
-  error = std::string("Unable to load the conversion library ") + lib.fileName + ": " + why;
+  error = std::string("Unable to load the conversion library ") + lib.fileName + ": " +
+          (unusable.empty() ? why : unusable);
   return false;
 }
 
@@ -170,12 +171,6 @@ bool Run(enumConversionLibrary kind, const std::string& output, std::string& err
 }
 
 }  // namespace
-
-void SetConversionLibraryPath(enumConversionLibrary kind, const fs::path& file) {
-  Library& lib = Get(kind);
-  std::lock_guard<std::mutex> lock(lib.mutex);
-  lib.configured = file;
-}
 
 bool ConvertXmlToBinary(const std::string& xmlPath, const std::string& binaryPath,
                         const std::string& model, std::string& error,

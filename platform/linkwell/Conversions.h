@@ -3,21 +3,18 @@
 // (libkdxport.so). Each library is loaded with dlopen on first use and stays
 // loaded for the life of the process; one conversion of a kind runs at a
 // time (the libraries keep process-wide state), while any thread may read
-// the progress.
+// the progress. A library is looked for by its name through the loader's
+// path (LD_LIBRARY_PATH first), then beside the running program, then in
+// the installation's library folder, <prefix>/lib/kelvora-plus for a
+// program in <prefix>/bin.
 #pragma once
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace linkwell {
 
 enum class enumConversionLibrary { BinForge, KdxPort };
-
-// The file to load for a kind, instead of the default search ("libbinforge.so"
-// through the loader's path, then beside the running program). Takes effect
-// at the next conversion.
-void SetConversionLibraryPath(enumConversionLibrary kind, const std::filesystem::path& file);
 
 // omissions, when given, receives one line per picture or IR code that the
 // binary leaves out (the compile still succeeds).

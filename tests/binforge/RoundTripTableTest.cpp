@@ -521,7 +521,6 @@ TEST_F(RoundTrip, LegacyImportKeepsPicturesAndCodes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    linkwell::SetConversionLibraryPath(linkwell::enumConversionLibrary::KdxPort, KDXPORT_LIB);
     const fs::path legacy = dir / "in.qvf";
     ASSERT_TRUE(c.file.Save(legacy));
     CDataManager m;

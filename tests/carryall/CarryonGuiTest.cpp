@@ -19,6 +19,7 @@
 #include "FailOnWxAssert.h"
 #include "GuiInput.h"
 #include "ModalBoxWatch.h"
+#include "OnScreenBox.h"
 #include "PackageBuilder.h"
 #include "XTopLevels.h"
 #include "carryall/CarryonDlg.h"
@@ -83,10 +84,6 @@ class CarryonDlgTest : public ::testing::Test {
     package.comments = "Den set-up";
     package.modelName = "TX1400";
     dlg = new CCarryonDlg(nullptr, package, config.string(), lib);
-    dlg->SetMessageFn([this](const std::string& text, bool isError) {
-      messages.push_back(text);
-      errors.push_back(isError);
-    });
     dlg->Show();
     Flush();
   }
@@ -95,15 +92,32 @@ class CarryonDlgTest : public ::testing::Test {
     if (g_wxReady) Flush();
   }
   // A click on Download; the download runs under the window's event loop,
-  // as under the program's ShowModal, until its end is reported.
+  // as under the program's ShowModal, until its end is reported in a
+  // message box, which is read on the screen and closed with Return.
   void ClickDownload() {
-    const std::size_t before = messages.size();
+    const std::size_t before = boxes.Seen().size();
     wxGUIEventLoop loop;
     wxEventLoopActivator active(&loop);
     guiinput::ClickOn(dlg->DownloadButton());
-    EXPECT_TRUE(guiinput::PumpUntil([&] { return messages.size() > before; }, 20000))
-        << "the download did not end";
+    EXPECT_TRUE(boxes.WaitFor(before + 1)) << "the download did not end";
     Flush();
+  }
+  // The boxes' texts and whether each was an error box, in order.
+  std::vector<std::string> Messages() const {
+    std::vector<std::string> texts;
+    for (const onscreen::tagBoxSeen& seen : boxes.Seen()) {
+      EXPECT_EQ(seen.title, CARRYON_APP_NAME);
+      EXPECT_TRUE(seen.closed) << "Return left the box on the screen";
+      texts.push_back(seen.Whole());
+    }
+    return texts;
+  }
+  bool IsError(std::size_t box) const {
+    EXPECT_LT(box, boxes.Seen().size());
+    if (box >= boxes.Seen().size()) return false;
+    const onscreen::BoxKind kind = boxes.Seen()[box].kind;
+    EXPECT_TRUE(kind == onscreen::BoxKind::Error || kind == onscreen::BoxKind::Information);
+    return kind == onscreen::BoxKind::Error;
   }
 
   static inline fs::path remote;
@@ -111,8 +125,7 @@ class CarryonDlgTest : public ::testing::Test {
   fs::path config;
   tagPackageInfo package;
   CCarryonDlg* dlg = nullptr;
-  std::vector<std::string> messages;
-  std::vector<bool> errors;
+  onscreen::CBoxAnswerer boxes;
 };
 
 TEST_F(CarryonDlgTest, ShowsThePackageTextsAndStartsIdle) {
@@ -129,23 +142,24 @@ TEST_F(CarryonDlgTest, ShowsThePackageTextsAndStartsIdle) {
 
 TEST_F(CarryonDlgTest, DownloadReachesTheRemoteAndReportsSuccess) {
   ClickDownload();
+  const std::vector<std::string> messages = Messages();
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0], STR_CARRYON_DONE);
-  EXPECT_FALSE(errors[0]);
+  EXPECT_FALSE(IsError(0));
   EXPECT_EQ(cytest::ReadAll(remote / linkwell::LW_REMOTE_BINARY), cytest::ReadAll(config));
   EXPECT_EQ(dlg->ProgressBar()->GetValue(), 100);
   EXPECT_TRUE(dlg->StatusText()->GetLabel().StartsWith("Before proceeding"));
   EXPECT_TRUE(dlg->DownloadButton()->IsEnabled());
   EXPECT_TRUE(dlg->ExitButton()->IsEnabled());
-  EXPECT_EQ(dlg->GetLastResult(), 0);
 }
 
 TEST_F(CarryonDlgTest, FailedSessionShowsItsTextAndStaysIdle) {
   fs::remove_all(remote);
   ClickDownload();
+  const std::vector<std::string> messages = Messages();
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0], GetDownloadErrorText(linkwell::LW_ERR_NOT_CONNECTED));
-  EXPECT_TRUE(errors[0]);
+  EXPECT_TRUE(IsError(0));
   EXPECT_FALSE(dlg->ProgressBar()->IsShown());
   EXPECT_TRUE(dlg->DownloadButton()->IsEnabled());
 }
@@ -153,15 +167,18 @@ TEST_F(CarryonDlgTest, FailedSessionShowsItsTextAndStaysIdle) {
 TEST_F(CarryonDlgTest, FailedTransferShowsTheCodesText) {
   cytest::WriteAll(remote / linkwell::LW_FAULT_FILE, "Transfer=-24,1\n");
   ClickDownload();
-  ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(messages[0], GetDownloadErrorText(-24));
-  EXPECT_TRUE(errors[0]);
+  ASSERT_EQ(Messages().size(), 1u);
+  // The transfer's own code reached the box, not the generic failure.
+  EXPECT_EQ(Messages()[0], GetDownloadErrorText(-24));
+  EXPECT_NE(Messages()[0], GetDownloadErrorText(1));
+  EXPECT_TRUE(IsError(0));
   EXPECT_EQ(dlg->ProgressBar()->GetValue(), 100);
-  EXPECT_EQ(dlg->GetLastResult(), -24);
   // Download may be pressed again, and now it goes through.
   ClickDownload();
+  const std::vector<std::string> messages = Messages();
   ASSERT_EQ(messages.size(), 2u);
   EXPECT_EQ(messages[1], STR_CARRYON_DONE);
+  EXPECT_FALSE(IsError(1));
 }
 
 // The about box, reached from the window's context menu (the entry that the
@@ -269,6 +286,7 @@ TEST_F(CarryonAboutTest, OpensWhileADownloadRuns) {
   EXPECT_EQ(downloading, (std::vector<bool>{true, true}));
   EXPECT_EQ(popups, 1);
   // The download went on and ended as usual.
+  const std::vector<std::string> messages = Messages();
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0], STR_CARRYON_DONE);
   EXPECT_EQ(cytest::ReadAll(remote / linkwell::LW_REMOTE_BINARY), cytest::ReadAll(config));

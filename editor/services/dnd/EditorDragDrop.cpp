@@ -141,11 +141,6 @@ bool IsDragCursorId(int id) {
          (id >= DRAG_CURSOR_MOVE && id <= DRAG_CURSOR_COPY);
 }
 
-EditorDragLoop& DragLoop() {
-  static EditorDragLoop loop;
-  return loop;
-}
-
 }  // namespace
 
 wxBitmap GetDragCursorBitmap(int cursorId) {
@@ -301,7 +296,7 @@ bool CEditorOleDropTarget::OnDrop(wxCoord /*x*/, wxCoord /*y*/) {
 bool CEditorOleDropTarget::GetData(std::vector<unsigned char>& bytes) {
   bytes.clear();
   auto* data = dynamic_cast<wxCustomDataObject*>(GetDataObject());
-  if (!data || !FetchData()) return false;
+  if (!data || !wxDropTarget::GetData()) return false;
   const auto* begin = static_cast<const unsigned char*>(data->GetData());
   if (!begin) return false;
   bytes.assign(begin, begin + data->GetSize());
@@ -328,8 +323,6 @@ wxDragResult CEditorOleDropTarget::OnData(wxCoord x, wxCoord y, wxDragResult def
 
 // ------------------------------------------------------------------ drag
 
-void SetEditorDragLoop(EditorDragLoop loop) { DragLoop() = std::move(loop); }
-
 bool IsPastDragThreshold(const wxWindow* window, const wxPoint& moved) {
   const int dx = std::max(1, wxSystemSettings::GetMetric(wxSYS_DRAG_X, window));
   const int dy = std::max(1, wxSystemSettings::GetMetric(wxSYS_DRAG_Y, window));
@@ -353,13 +346,9 @@ wxDragResult EditorDoDragDrop(wxWindow* sourceWindow, COleDragObject& payload,
   const int flags = wxDrag_AllowMove;
   CEditorOleDropSource* outer = g_activeSource;
   g_activeSource = &source;
-  if (DragLoop()) {
-    DragLoop()(source, flags);
-  } else {
-    source.m_dragRunning = true;
-    source.DoDragDrop(flags);
-    source.m_dragRunning = false;
-  }
+  source.m_dragRunning = true;
+  source.DoDragDrop(flags);
+  source.m_dragRunning = false;
   g_activeSource = outer;
   const auto result = static_cast<wxDragResult>(registry.End(token));
   payload.Reset();

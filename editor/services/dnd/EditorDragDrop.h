@@ -8,7 +8,6 @@
 #include <wx/dnd.h>
 #include <wx/window.h>
 
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -53,12 +52,9 @@ class CEditorOleDropTarget : public wxDropTarget {
   bool OnDrop(wxCoord x, wxCoord y) override;
   wxDragResult OnData(wxCoord x, wxCoord y, wxDragResult def) override;
   using wxDropTarget::GetData;
-  // The private format's bytes of the drop, read from the data object.
+  // The private format's bytes of the drop, fetched from the dragging
+  // program (the toolkit's transfer) into the data object.
   bool GetData(std::vector<unsigned char>& bytes);
-
- protected:
-  // Fetches the dropped data into the data object (the toolkit's transfer).
-  virtual bool FetchData() { return wxDropTarget::GetData(); }
 
  private:
   wxDragResult Hover(wxCoord x, wxCoord y, bool enter);
@@ -87,9 +83,3 @@ const CEditorOleDropSource* GetActiveEditorDropSource();
 // by the editor itself; unknown ids give the no-drop picture.
 wxBitmap GetDragCursorBitmap(int cursorId);
 wxCursor GetDragCursor(int cursorId);
-
-// The modal drag loop that EditorDoDragDrop runs: the toolkit's own unless
-// replaced (a test program without a pointer to move replaces it by one
-// that drives the drop target directly). Returns the drag's result.
-using EditorDragLoop = std::function<wxDragResult(wxDropSource& source, int flags)>;
-void SetEditorDragLoop(EditorDragLoop loop);

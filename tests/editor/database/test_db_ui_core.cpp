@@ -695,7 +695,6 @@ class FastLearn : public ::testing::Test {
     timings.learnTimeLimit = std::chrono::milliseconds(3000);
     timings.learnPoll = std::chrono::milliseconds(5);
     CDeviceCommunicator::SetDevice(std::make_shared<linkwell::CVirtualRemote>(folder, timings));
-    CFastLearnWorker::SetPause(std::chrono::milliseconds(5));
   }
   void TearDown() override { CDeviceCommunicator::SetDevice(nullptr); }
   void Queue(const std::vector<std::string>& codes) {
@@ -785,13 +784,24 @@ TEST_F(FastLearn, MessageSequences) {
 }
 
 TEST_F(FastLearn, StopWhileWaitingEndsTheRunAndCloseJoins) {
+  // One code queued: the first function is learnt; once the page lets the
+  // worker go on, it goes straight to the second one, where Linkwell waits
+  // for a key that never comes.
+  fs::remove(folder / linkwell::LW_LEARN_QUEUE_FILE);
+  Queue({Rc5Code(0, 1)});
   CFastLearnWorker worker;
-  std::atomic<int> ended{0};
+  std::atomic<int> ended{0}, learnt{0};
   std::string error;
   ASSERT_TRUE(worker.Start(2, false, [&](const tagFastLearnMessage& m) {
     if (m.kind == FASTLEARN_ENDED) ++ended;
+    if (m.kind == FASTLEARN_NEXT) ++learnt;
   }, error)) << error;
+  for (int i = 0; i < 1000 && learnt == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(learnt.load(), 1);
+  worker.Continue();
   std::this_thread::sleep_for(std::chrono::milliseconds(100));  // Linkwell waits for a key
+  EXPECT_EQ(ended.load(), 0);
   EXPECT_TRUE(worker.Stop(error)) << error;
   for (int i = 0; i < 400 && ended == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(ended.load(), 1);

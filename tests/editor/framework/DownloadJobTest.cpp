@@ -54,8 +54,9 @@ class DownloadJobTest : public ::testing::Test {
     fs::create_directories(remote);
     tagRemoteTimings t;
     t.transferStepDelay = 1ms;
+    // The compiler is its stand-in, on this test's loader path, except for
+    // the test of the whole road, which runs with the real one there.
     CDeviceCommunicator::SetDevice(std::make_shared<CVirtualRemote>(remote, t));
-    SetConversionLibraryPath(enumConversionLibrary::BinForge, FAKE_BINFORGE_LIB);
 
     xmlContent = "<ConfigurationFile>test</ConfigurationFile>";
     job.stagingFolder = root / "DATA";
@@ -281,10 +282,9 @@ TEST_F(CarryallJobTest, APackageNamedInsideTheStagingFolderIsRefused) {
 
 // The real road: the XML through libbinforge.so into the remote's folder.
 TEST_F(DownloadJobTest, EndToEndThroughTheCompiler) {
-#ifndef BINFORGE_LIB
+#ifndef KP_HAVE_BINFORGE
   GTEST_SKIP() << "libbinforge.so is not built in this tree";
 #else
-  SetConversionLibraryPath(enumConversionLibrary::BinForge, BINFORGE_LIB);
   const fs::path fixture = fs::path(KP_LINKWELL_FIXTURES) / "PanelCraft.xml";
   xmlContent = Read(fixture);
   ASSERT_FALSE(xmlContent.empty());

@@ -64,10 +64,11 @@ class ModelDownload : public ::testing::Test {
 };
 
 TEST_F(ModelDownload, SavedProjectReachesTheRemoteAndAFailedOneOpensAgain) {
-#ifndef BINFORGE_LIB
+#ifndef KP_HAVE_BINFORGE
   GTEST_SKIP() << "libbinforge.so is not built in this tree";
 #else
-  SetConversionLibraryPath(enumConversionLibrary::BinForge, BINFORGE_LIB);
+  // The compiler is found as the installed editor finds it: the build's
+  // library folder is on this test's loader path.
 
   // What the remote must receive: the same project compiled on its own.
   const fs::path reference = root / "reference";

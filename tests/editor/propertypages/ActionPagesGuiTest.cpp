@@ -264,7 +264,6 @@ void FillMyDatabase() {
 // downloads it into a virtual remote, whose stored image is returned.
 std::vector<uint8_t> Compile(const fs::path& xml, bftest::CheckReport* report = nullptr) {
 #ifdef KP_WITH_DOWNLOAD
-  linkwell::SetConversionLibraryPath(linkwell::enumConversionLibrary::BinForge, BINFORGE_LIB);
   const fs::path remote = xml.parent_path() / "remote";
   fs::create_directories(remote);
   CDeviceCommunicator::SetDevice(std::make_shared<linkwell::CVirtualRemote>(remote));

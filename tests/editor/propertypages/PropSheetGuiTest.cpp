@@ -22,9 +22,11 @@
 #include "misc/EditorRegistry.h"
 #include "model/datamodel/ExtenderElement.h"
 #include "model/datamodel/ImageSource.h"
-#include "views/canvas/CanvasDecisions.h"
+#include "viewmodel/painters/ActionIconOverlay.h"
+#include "viewmodel/painters/PageChrome.h"
 #include "viewmodel/painters/WidgetLabel.h"
 #include "viewmodel/widgets/LeafWidgets.h"
+#include "views/canvas/CanvasDecisions.h"
 
 using namespace editorgui;
 
@@ -372,6 +374,122 @@ TEST_F(PropSheetGuiTest, EditActionsAndTheKeysItemHandTheKeyboardToTheWindow) {
   EXPECT_TRUE(PumpUntil([] { return ActivePageKind() == PAGEKIND_HARD_KEYS; }, 3s))
       << ActivePageKind();
   EXPECT_TRUE(PumpUntil([] { return KeyboardInSheet(); }, 3s));
+}
+
+// Properties from the canvas's menu: with the window hidden it shows the
+// sheet of what was clicked and hands it the keyboard; chosen again, it
+// hides the window, and what was typed there reaches the project.
+TEST_F(PropSheetGuiTest, TheCanvasMenusPropertiesShowsAndHidesTheWindow) {
+  OpenProject();
+  OpenOnCanvas(page);
+  if (CPropSheetMgr::GetInstance()->IsVisible()) ToggleProperties();
+  ASSERT_TRUE(PumpUntil([] { return ShownSheet() == nullptr; }, 5s));
+  ChooseFromCanvasMenu(button, ID_PROPERTIES_WINDOW);
+  ASSERT_TRUE(Shows(SHEET_BUTTON)) << ShownSheetKind();
+  EXPECT_TRUE(CPropSheetMgr::GetInstance()->IsVisible());
+  EXPECT_TRUE(PumpUntil([] { return KeyboardInSheet(); }, 3s));
+  ClickTab(PAGEKIND_LABEL);
+  auto* edit = SheetControl<wxTextCtrl>(pagectl::LABEL_EDIT);
+  ASSERT_NE(edit, nullptr);
+  TypeInto(edit, "Typed");
+  ChooseFromCanvasMenu(button, ID_PROPERTIES_WINDOW);
+  EXPECT_TRUE(PumpUntil([] { return !CPropSheetMgr::GetInstance()->IsVisible(); }, 5s));
+  EXPECT_EQ(button->GetLabel(), "Typed");
+  // Hiding leaves the keyboard where it was, not in the hidden window.
+  EXPECT_FALSE(KeyboardInSheet());
+  // Shown again, for the tests after this one.
+  ShowProperties();
+}
+
+// The grid and action-icon windows, opened from the View menu: every change
+// made in them reaches the open canvas at once.
+TEST_F(PropSheetGuiTest, TheSettingsWindowsReachTheOpenCanvas) {
+  Start();
+  // View > Grid and border settings: the menu's last entry but one, reached
+  // with Up from the open menu once it has the keyboard.
+  auto gridSettingsCommand = [this] {
+    // The main window has the keyboard after a click on its canvas.
+    ClickAt(Canvas(), PagePoint(page, {600, 400}));
+    auto done = std::make_shared<bool>(false);
+    CMainFrame* frame = Frame();
+    frame->Bind(wxEVT_MENU_OPEN, [frame, done](wxMenuEvent& event) {
+      event.Skip();
+      if (*done) return;
+      *done = true;
+      frame->CallAfter([] {
+        wxMilliSleep(300);
+        wxUIActionSimulator sim;
+        for (int key : {WXK_UP, WXK_UP, WXK_RETURN}) {
+          sim.Char(key);
+          wxMilliSleep(100);
+        }
+      });
+    });
+    Key('V', wxMOD_ALT);
+    Pump();
+  };
+  // The keys may reach the menu before it took the keyboard on a loaded
+  // machine: the user then closes the menu and tries again.
+  auto switchGridWindow = [&](bool shown) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      gridSettingsCommand();
+      if (PumpUntil([shown] { return CGridBorderSettingsDlg::IsInstanceVisible() == shown; }, 3s))
+        return true;
+      Key(WXK_ESCAPE);
+      Key(WXK_ESCAPE);
+      Pump();
+    }
+    return false;
+  };
+  ASSERT_TRUE(switchGridWindow(true));
+  CGridBorderSettingsDlg* grid = CGridBorderSettingsDlg::GetInstance();
+  auto* columns = static_cast<wxTextCtrl*>(grid->FindWindow(IDC_GRID_COLUMNS));
+  ASSERT_NE(columns, nullptr);
+  const struct {
+    const char* typed;
+    int shown;
+  } edits[] = {{"99", 63}, {"17", 17}, {"1", 2}};
+  for (const auto& e : edits) {
+    SCOPED_TRACE(e.typed);
+    TypeInto(columns, e.typed);
+    Key(WXK_TAB);
+    EXPECT_EQ(columns->GetValue(), std::to_string(e.shown));
+    // The grid the canvas draws.
+    EXPECT_TRUE(
+        PumpUntil([&] { return CPageGridBorder::GetInstance()->GetColumns() == e.shown; }, 3s))
+        << CPageGridBorder::GetInstance()->GetColumns();
+  }
+  auto showsGrid = [this] {
+    bool shown = false, onTop = false;
+    Canvas()->GetGridDisplay(shown, onTop);
+    return shown;
+  };
+  const bool gridShown = showsGrid();
+  ClickBox(grid->FindWindow(IDC_SHOW_GRID));
+  EXPECT_TRUE(PumpUntil([&] { return showsGrid() != gridShown; }, 3s));
+  ClickBox(grid->FindWindow(IDC_SHOW_GRID));
+  EXPECT_TRUE(PumpUntil([&] { return showsGrid() == gridShown; }, 3s));
+  ASSERT_TRUE(switchGridWindow(false));
+
+  // The action icons: each box the canvas's icons follow.
+  ClickAt(Canvas(), PagePoint(page, {600, 400}));
+  MenuCommand('V', {'a'});
+  ASSERT_TRUE(PumpUntil([] { return CActionIconSettingsDlg::IsInstanceVisible(); }, 3s));
+  CActionIconSettingsDlg* icons = CActionIconSettingsDlg::GetInstance();
+  for (int box :
+       {1467, 1288, static_cast<int>(IDC_ICONS_MASTER), static_cast<int>(IDC_ICONS_MASTER)}) {
+    SCOPED_TRACE(box);
+    const std::uint32_t before = CEditorRegistry::GetRegistryValue("Show Button Icons");
+    ClickBox(icons->FindWindow(box));
+    const std::uint32_t after = CEditorRegistry::GetRegistryValue("Show Button Icons");
+    EXPECT_NE(after, before);
+    EXPECT_TRUE(
+        PumpUntil([&] { return CActionIconOverlay::GetInstance()->GetShowMask() == after; }, 3s))
+        << CActionIconOverlay::GetInstance()->GetShowMask();
+  }
+  ClickAt(Canvas(), PagePoint(page, {600, 400}));
+  MenuCommand('V', {'a'});
+  ASSERT_TRUE(PumpUntil([] { return !CActionIconSettingsDlg::IsInstanceVisible(); }, 3s));
 }
 
 // Hide Action Icons from the canvas's menu: the action-icon settings window

@@ -380,7 +380,6 @@ tagDownloaded SaveCompileAndDownload(CDataManager& m, const fs::path& dir, const
   EXPECT_TRUE(
       back.Save(again.string(), "PanelCraft.xml", writer2.get(), true, "Kelvora Plus 1.0.9.0"));
 
-  linkwell::SetConversionLibraryPath(linkwell::enumConversionLibrary::BinForge, BINFORGE_LIB);
   const fs::path remote = folder / "remote";
   fs::create_directories(remote);
   CDeviceCommunicator::SetDevice(std::make_shared<linkwell::CVirtualRemote>(remote));

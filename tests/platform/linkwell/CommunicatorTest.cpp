@@ -30,9 +30,9 @@ class CommunicatorTest : public ::testing::Test {
   void SetUp() override {
     folder = lwtest::FreshFolder("comm");
     work = lwtest::FreshFolder("work");
+    // The conversions reach the stand-ins of the compiler and the
+    // translator: their folder is on this test's loader path.
     CDeviceCommunicator::SetDevice(std::make_shared<CVirtualRemote>(folder, Fast()));
-    SetConversionLibraryPath(enumConversionLibrary::BinForge, FAKE_BINFORGE_LIB);
-    SetConversionLibraryPath(enumConversionLibrary::KdxPort, FAKE_KDXPORT_LIB);
   }
   void TearDown() override {
     CDeviceCommunicator().ExitDownloadSession("TX1400");
@@ -141,19 +141,33 @@ TEST_F(CommunicatorTest, LegacyConversionGoesThroughTheTranslator) {
   EXPECT_FALSE(error.empty());
 }
 
-TEST_F(CommunicatorTest, UnusableLibrariesAreReported) {
+// The compiler as a user's machine may lack it: nowhere on the loader's
+// path, or a library under its name that is something else. This test runs
+// on its own with a folder of its own as the loader's path, which it fills.
+TEST(UnusableConverters, AreReportedAndNothingIsWritten) {
+  const char* path = std::getenv("LD_LIBRARY_PATH");
+  ASSERT_TRUE(path != nullptr && *path != '\0') << "runs with a folder on the loader's path";
+  ASSERT_EQ(std::string(path).find(':'), std::string::npos) << path;
+  // The folder is there from the start (the loader does not look again into
+  // a folder of its path that it found missing); what an earlier run left
+  // in it goes.
+  const fs::path loaderPath(path);
+  ASSERT_TRUE(fs::is_directory(loaderPath)) << path;
+  for (const auto& entry : fs::directory_iterator(loaderPath)) fs::remove_all(entry.path());
+  const fs::path folder = lwtest::FreshFolder("unusable"), work = lwtest::FreshFolder("work");
+  CDeviceCommunicator::SetDevice(std::make_shared<CVirtualRemote>(folder, Fast()));
   CDeviceCommunicator c;
   const fs::path xml = work / "PanelCraft.xml";
   lwtest::WriteFile(xml, "<x/>");
   std::string error;
-  SetConversionLibraryPath(enumConversionLibrary::BinForge, work / "libnothing.so");
   EXPECT_FALSE(c.ConvertXmlToBin(xml.string(), (work / "a.bin").string(), "TX1400", error));
   EXPECT_NE(error.find("libbinforge.so"), std::string::npos) << error;
   // A library without the compiler's exports is refused as well.
-  SetConversionLibraryPath(enumConversionLibrary::BinForge, FAKE_KDXPORT_LIB);
+  fs::copy_file(FAKE_KDXPORT_LIB, loaderPath / "libbinforge.so");
   EXPECT_FALSE(c.ConvertXmlToBin(xml.string(), (work / "a.bin").string(), "TX1400", error));
   EXPECT_NE(error.find("lacks"), std::string::npos) << error;
   EXPECT_FALSE(fs::exists(work / "a.bin"));
+  CDeviceCommunicator::SetDevice(nullptr);
 }
 
 TEST_F(CommunicatorTest, IrOperationsReachTheRemote) {

@@ -11,19 +11,22 @@ namespace {
 
 struct tagRealLibrary {
   enumConversionLibrary kind;
-  const char* path;  // empty when the library is not built in this tree
+  const char* name;
+  bool built;  // false when the library is not built in this tree
 };
 
+// Found as an installed editor finds them: the build's library folder is on
+// this test's loader path.
 const tagRealLibrary kLibraries[] = {
-#ifdef BINFORGE_LIB
-    {enumConversionLibrary::BinForge, BINFORGE_LIB},
+#ifdef KP_HAVE_BINFORGE
+    {enumConversionLibrary::BinForge, "libbinforge.so", true},
 #else
-    {enumConversionLibrary::BinForge, ""},
+    {enumConversionLibrary::BinForge, "libbinforge.so", false},
 #endif
-#ifdef KDXPORT_LIB
-    {enumConversionLibrary::KdxPort, KDXPORT_LIB},
+#ifdef KP_HAVE_KDXPORT
+    {enumConversionLibrary::KdxPort, "libkdxport.so", true},
 #else
-    {enumConversionLibrary::KdxPort, ""},
+    {enumConversionLibrary::KdxPort, "libkdxport.so", false},
 #endif
 };
 
@@ -32,13 +35,11 @@ const tagRealLibrary kLibraries[] = {
 TEST(RealConverters, MissingSourceFailsWithTheLibrarysText) {
   const fs::path work = lwtest::FreshFolder("real");
   for (const tagRealLibrary& lib : kLibraries) {
-    if (!*lib.path) {
-      std::printf("skipped: %s is not built\n",
-                  lib.kind == enumConversionLibrary::BinForge ? "libbinforge.so" : "libkdxport.so");
+    if (!lib.built) {
+      std::printf("skipped: %s is not built\n", lib.name);
       continue;
     }
-    SCOPED_TRACE(lib.path);
-    SetConversionLibraryPath(lib.kind, lib.path);
+    SCOPED_TRACE(lib.name);
     std::string error, reason;
     const std::string out = (work / "out").string();
     const bool ok = lib.kind == enumConversionLibrary::BinForge

@@ -1,5 +1,7 @@
 #include "DbFastLearn.h"
 
+#include <chrono>
+
 #include "linkwell/BasicIrCode.h"
 
 namespace irdb {
@@ -7,9 +9,10 @@ namespace irdb {
 namespace {
 constexpr const char* kModel = "TX1400";
 std::atomic<int> g_runs{0};
+// Before each function's first attempt: time for the user to find the
+// remote's next button.
+constexpr std::chrono::milliseconds kPauseBeforeFunction{500};
 }  // namespace
-
-std::chrono::milliseconds CFastLearnWorker::s_pause{500};
 
 bool IsAcceptedLearnError(int code) {
   switch (code) {
@@ -64,7 +67,7 @@ void CFastLearnWorker::Body(int run, int count, bool option) {
     if (!WaitForGo()) return ended("");
     {
       std::unique_lock lock(m_mutex);
-      if (m_cv.wait_for(lock, s_pause, [this] { return m_stop.load(); })) {
+      if (m_cv.wait_for(lock, kPauseBeforeFunction, [this] { return m_stop.load(); })) {
         lock.unlock();
         return ended("");
       }

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -54,8 +53,6 @@ class CFastLearnWorker {
   void Close();
   bool IsRunning() const { return m_thread.joinable(); }
   int Run() const { return m_run; }
-  // The pause before each function's first attempt (500 ms).
-  static void SetPause(std::chrono::milliseconds pause) { s_pause = pause; }
 
  private:
   void Body(int run, int count, bool option);
@@ -70,7 +67,6 @@ class CFastLearnWorker {
   std::atomic<bool> m_stop{false};
   int m_run = 0;
   PostFn m_post;
-  static std::chrono::milliseconds s_pause;
 };
 
 }  // namespace irdb

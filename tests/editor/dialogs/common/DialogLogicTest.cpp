@@ -22,10 +22,9 @@ using namespace dlgtest;
 class SettingsTest : public ::testing::Test {
  protected:
   void SetUp() override { FreshRegistry(); }
-  CServicesScope scope;
 };
 
-TEST_F(SettingsTest, GridEditsAreClampedWrittenAndBroadcast) {
+TEST_F(SettingsTest, GridEditsAreClampedAndWritten) {
   struct Case {
     EGridField field;
     std::string typed;
@@ -40,14 +39,12 @@ TEST_F(SettingsTest, GridEditsAreClampedWrittenAndBroadcast) {
   };
   CGridBorderSettings settings;
   settings.LoadSettings();
-  int hints = 0;
   for (const Case& c : cases) {
     EXPECT_EQ(settings.CommitEdit(c.field, c.typed), c.shown) << c.typed;
     EXPECT_EQ(
         std::to_string(CEditorRegistry::GetRegistryValue(GetGridFieldInfo(c.field).registryName)),
         c.shown)
         << c.typed;
-    EXPECT_EQ(scope.services.gridHints, ++hints);
   }
 }
 
@@ -57,7 +54,6 @@ TEST_F(SettingsTest, EmptyEditPutsTheValueBackWithoutWriting) {
   settings.LoadSettings();
   EXPECT_EQ(settings.CommitEdit(GRID_COLUMNS, ""), "12");
   EXPECT_EQ(settings.CommitEdit(GRID_COLUMNS, "  "), "12");
-  EXPECT_EQ(scope.services.gridHints, 0);
   EXPECT_EQ(CEditorRegistry::GetRegistryValue("Grid Columns"), 12u);
 }
 
@@ -77,7 +73,6 @@ TEST_F(SettingsTest, GridChecksReadOnlyExactOneAndWriteAtOnce) {
   EXPECT_EQ(CEditorRegistry::GetRegistryValue("Grid On Top Of Widgets"), 1u);
   settings.SetCheck(CHECK_SHOW_BORDER, true);
   EXPECT_EQ(CEditorRegistry::GetRegistryValue("Show Border"), 1u);
-  EXPECT_EQ(scope.services.gridHints, 2);
 }
 
 TEST_F(SettingsTest, ActionIconBitsAndTheInvertedMaster) {
@@ -100,14 +95,12 @@ TEST_F(SettingsTest, ActionIconBitsAndTheInvertedMaster) {
       {ICONBIT_NO_ACTION, true, 0x63},
       {0, true, 0x62},
   };
-  int hints = 0;
   for (const Step& step : steps) {
     if (step.bit == 0)
       settings.SetMaster(step.checked);
     else
       settings.SetOption(step.bit, step.checked);
     EXPECT_EQ(CEditorRegistry::GetRegistryValue("Show Button Icons"), step.stored);
-    EXPECT_EQ(scope.services.iconHints, ++hints);
   }
   settings.SetMaster(false);
   EXPECT_FALSE(settings.AreOptionsEnabled());

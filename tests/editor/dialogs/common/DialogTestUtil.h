@@ -1,5 +1,4 @@
-// A registry file of the test's own with the settings key, and a fake of
-// the editor's services that counts the settings broadcasts.
+// A registry file of the test's own with the settings key.
 #pragma once
 
 #include <cstdlib>
@@ -8,7 +7,6 @@
 
 #include "misc/EditorRegistry.h"
 #include "registry/Registry.h"
-#include "services/host/ViewHost.h"
 
 namespace dlgtest {
 
@@ -26,20 +24,5 @@ inline void FreshRegistry() {
   registry::CRegistry reg(file);
   reg.CreateKey(CEditorRegistry::GetSettingsKey());
 }
-
-struct CFakeServices : IEditorServices {
-  int gridHints = 0;
-  int iconHints = 0;
-  void NotifyGridSettingsChanged() override { ++gridHints; }
-  void NotifyActionIconSettingsChanged() override { ++iconHints; }
-};
-
-// Installs the fake for one test.
-class CServicesScope {
- public:
-  CServicesScope() { SetEditorServices(&services); }
-  ~CServicesScope() { SetEditorServices(nullptr); }
-  CFakeServices services;
-};
 
 }  // namespace dlgtest

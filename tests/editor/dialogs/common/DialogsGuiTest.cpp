@@ -1,6 +1,8 @@
 // The settings windows and small dialogs in real windows, worked with the
-// pointer and the keyboard (X input events): the results the callers rely on, the registry
-// written at once and the broadcasts of HINT_GRID_SETTINGS and HINT_ACTION_ICON_SETTINGS.
+// pointer and the keyboard (X input events): the results the callers rely on
+// and the registry written at once. (That an open canvas follows the
+// settings windows is tested in the running editor, with the properties
+// window's tests.)
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -68,11 +70,10 @@ class DialogsTest : public ::testing::Test {
     CActionIconSettingsDlg::DestroyInstance();
     kptest::Pump();
   }
-  CServicesScope scope;
   CModalDriver driver;
 };
 
-TEST_F(DialogsTest, GridWindowClampsWritesAndBroadcasts) {
+TEST_F(DialogsTest, GridWindowClampsAndWrites) {
   CEditorRegistry::SetRegistryValue("Grid Columns", 8);
   CEditorRegistry::SetRegistryValue("Grid Rows", 6);
   CEditorRegistry::SetRegistryValue("Border Margin", 5);
@@ -87,7 +88,7 @@ TEST_F(DialogsTest, GridWindowClampsWritesAndBroadcasts) {
   EXPECT_TRUE(static_cast<wxCheckBox*>(window->FindWindow(IDC_SHOW_GRID))->GetValue());
   EXPECT_TRUE(window->FindWindow(IDC_SNAP_TO_GRID)->IsEnabled());
 
-  // Every field that loses the focus writes and broadcasts, except an
+  // Every field that loses the focus writes, except an
   // emptied one, which gets its value back. The fields are worked in their
   // Tab order, so that Tab leaves each for the next one to type into and no
   // other field loses the focus on the way.
@@ -98,20 +99,16 @@ TEST_F(DialogsTest, GridWindowClampsWritesAndBroadcasts) {
     const char* typed;
     const char* shown;
     const char* name;
-    bool written;
-  } edits[] = {{IDC_GRID_COLUMNS, "1", "2", "Grid Columns", true},
-               {IDC_GRID_ROWS, "50", "47", "Grid Rows", true},
-               {IDC_BORDER_MARGIN, "0", "1", "Border Margin", true},
-               {IDC_GRID_COLUMNS, "99", "63", "Grid Columns", true},
-               {IDC_GRID_ROWS, "", "47", "Grid Rows", false},
-               {IDC_BORDER_MARGIN, "200", "100", "Border Margin", true}};
-  int hints = 0;
+  } edits[] = {{IDC_GRID_COLUMNS, "1", "2", "Grid Columns"},
+               {IDC_GRID_ROWS, "50", "47", "Grid Rows"},
+               {IDC_BORDER_MARGIN, "0", "1", "Border Margin"},
+               {IDC_GRID_COLUMNS, "99", "63", "Grid Columns"},
+               {IDC_GRID_ROWS, "", "47", "Grid Rows"},  // emptied: the value comes back
+               {IDC_BORDER_MARGIN, "200", "100", "Border Margin"}};
   for (const auto& e : edits) {
     SCOPED_TRACE(e.typed);
     EXPECT_EQ(EnterAndLeave(window, e.id, e.typed), e.shown);
     EXPECT_EQ(std::to_string(CEditorRegistry::GetRegistryValue(e.name)), e.shown);
-    if (e.written) ++hints;
-    EXPECT_EQ(scope.services.gridHints, hints);
   }
 
   // Unchecking Show Grid greys its options and keeps their values.
@@ -123,7 +120,6 @@ TEST_F(DialogsTest, GridWindowClampsWritesAndBroadcasts) {
   EXPECT_EQ(CEditorRegistry::GetRegistryValue("Enable Snap To Grid"), 1u);
   Check(window, IDC_SHOW_BORDER, true);
   EXPECT_EQ(CEditorRegistry::GetRegistryValue("Show Border"), 1u);
-  EXPECT_EQ(scope.services.gridHints, hints + 2);
 
   // The main frame's Show Grid command reloads the window from the registry.
   CEditorRegistry::SetRegistryValue("Show Grid", 1);
@@ -164,7 +160,7 @@ TEST_F(DialogsTest, ToolWindowsHideAndComeBackWhereTheyWere) {
   EXPECT_EQ(again->GetPosition(), placed);
 }
 
-TEST_F(DialogsTest, ActionIconWindowWritesBitsAndBroadcasts) {
+TEST_F(DialogsTest, ActionIconWindowWritesBits) {
   CEditorRegistry::SetRegistryValue("Show Button Icons", 0x20);
   CActionIconSettingsDlg* window = CActionIconSettingsDlg::GetInstance();
   window->ToggleVisible();
@@ -184,8 +180,6 @@ TEST_F(DialogsTest, ActionIconWindowWritesBitsAndBroadcasts) {
   Check(window, IDC_ICONS_MASTER, true);
   EXPECT_EQ(CEditorRegistry::GetRegistryValue("Show Button Icons"), 0x40u);
   EXPECT_TRUE(window->FindWindow(1286)->IsEnabled());
-  EXPECT_EQ(scope.services.iconHints, 4);
-  EXPECT_EQ(scope.services.gridHints, 0);
 }
 
 TEST_F(DialogsTest, JumpWarningAsksOnlyWhenSwitchedOnAndSaysWhatGoes) {

@@ -191,7 +191,7 @@ TEST_F(IrDialogs, LearntCodeReachesTheButtonAndTheBinary) {
   CButtonActionListCommand command(button, nullptr, {action}, false, "");
   ASSERT_TRUE(command.Execute());
 
-#ifndef BINFORGE_LIB
+#ifndef KP_HAVE_BINFORGE
   std::printf("skipped: libbinforge.so is not built\n");
 #else
   const fs::path project = folder / "project";
@@ -199,7 +199,7 @@ TEST_F(IrDialogs, LearntCodeReachesTheButtonAndTheBinary) {
   auto parser = CXmlParserFactory().CreateXmlParser(4, 1);
   ASSERT_TRUE(model.Save(project.string(), "PanelCraft.xml", parser.get(), true, "Kelvora Plus"))
       << model.GetLastFileError();
-  linkwell::SetConversionLibraryPath(linkwell::enumConversionLibrary::BinForge, BINFORGE_LIB);
+  // The compiler lies on this test's loader path.
   CDeviceCommunicator comm;
   std::string error;
   const fs::path binary = project / "default.bin";

@@ -84,10 +84,17 @@ class EditorDocTest : public ::testing::Test {
     fs::path staging = host->workingFolder / "DATA";
     return !fs::exists(staging) || fs::is_empty(staging);
   }
+  // A download of a new project with these faults of the remote fails and
+  // the message names the cause.
+  void ExpectTheFailedDownloadNames(const std::string& faults, const std::string& cause);
 
   fs::path root, remote;
   std::unique_ptr<CTestHost> host;
 };
+
+// The same on a machine where the compiler cannot be loaded (the test
+// program runs these on their own, with nothing on the loader's path).
+class EditorDocWithoutCompilerTest : public EditorDocTest {};
 
 TEST_F(EditorDocTest, NewDocumentIsATx1400WithSystemAndHomeAndNeedsSaveAs) {
   auto doc = NewDoc();
@@ -757,8 +764,8 @@ TEST_F(EditorDocTest, DamagedRecoveryProjectsAreRefusedLikeAnOpenAndADownloadRep
         m.second.replace(at, file.string().size(), "<file>");
     return messages;
   };
-  linkwell::SetConversionLibraryPath(linkwell::enumConversionLibrary::BinForge,
-                                     root / "missing" / "libbinforge.so");
+  // Every download fails: the remote refuses each transfer.
+  filestest::WriteText(remote / linkwell::LW_FAULT_FILE, "Transfer=-7\n");
   for (const tagDamage& damage : DamagedProjects()) {
     SCOPED_TRACE(damage.name);
     fs::remove_all(recoveryFolder);
@@ -805,13 +812,10 @@ TEST_F(EditorDocTest, DamagedRecoveryProjectsAreRefusedLikeAnOpenAndADownloadRep
     EXPECT_TRUE(StagingEmpty());
     recovered.reset();
   }
-#ifdef BINFORGE_LIB
-  linkwell::SetConversionLibraryPath(linkwell::enumConversionLibrary::BinForge, BINFORGE_LIB);
-#endif
 }
 
 // Links planted in the download's folders: nothing is written through
-// them, and the download still runs its course (here: a conversion that
+// them, and the download still runs its course (here: a transfer that
 // fails, so a recovery project is due).
 TEST_F(EditorDocTest, ADownloadWritesNothingThroughPlantedLinks) {
   enum Plant { RECOVERY_FILE_LINK, RECOVERY_FOLDER_LINK, STAGING_BITMAPS_LINK };
@@ -829,8 +833,7 @@ TEST_F(EditorDocTest, ADownloadWritesNothingThroughPlantedLinks) {
   const fs::path recoveryFolder = host->workingFolder / "RECOVERY";
   const fs::path staging = host->workingFolder / "DATA";
   const fs::path elsewhere = root / "elsewhere";
-  linkwell::SetConversionLibraryPath(linkwell::enumConversionLibrary::BinForge,
-                                     root / "missing" / "libbinforge.so");
+  filestest::WriteText(remote / linkwell::LW_FAULT_FILE, "Transfer=-7\n");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(elsewhere);
@@ -866,9 +869,6 @@ TEST_F(EditorDocTest, ADownloadWritesNothingThroughPlantedLinks) {
       EXPECT_EQ(EntryKinds(recovery), EntryKinds(full));
     }
   }
-#ifdef BINFORGE_LIB
-  linkwell::SetConversionLibraryPath(linkwell::enumConversionLibrary::BinForge, BINFORGE_LIB);
-#endif
 }
 
 // A file in the staging folder, which every document worker empties: the
@@ -935,9 +935,8 @@ TEST_F(EditorDocTest, ProgressFollowsTheTableAndCancelActsOnlyWhileBuilding) {
   EXPECT_FALSE(doc->GetDataManager()->GetFlag());
 }
 
-#ifdef KDXPORT_LIB
+#ifdef KP_HAVE_KDXPORT
 TEST_F(EditorDocTest, LegacyImportBuildsADocumentThatNeedsSaveAs) {
-  linkwell::SetConversionLibraryPath(linkwell::enumConversionLibrary::KdxPort, KDXPORT_LIB);
   auto doc = std::make_unique<CEditorDoc>(*host);
   doc->SetDCT(1400);
   ASSERT_EQ(doc->ImportQVF(KP_QVF_SAMPLE), WORKER_DONE) << doc->GetErrorText();
@@ -977,7 +976,6 @@ TEST_F(EditorDocTest, LegacyImportBuildsADocumentThatNeedsSaveAs) {
 }
 
 TEST_F(EditorDocTest, PreviousGenerationImportTakesTheSystemDeviceAndNeedsSaveAs) {
-  linkwell::SetConversionLibraryPath(linkwell::enumConversionLibrary::KdxPort, KDXPORT_LIB);
   // A previous-generation project: dialect-3 XML zipped with product code 7.
   fs::path staging = root / "mvf";
   fs::create_directories(staging);
@@ -1005,10 +1003,9 @@ TEST_F(EditorDocTest, PreviousGenerationImportTakesTheSystemDeviceAndNeedsSaveAs
 }
 #endif
 
-#ifdef BINFORGE_LIB
+#ifdef KP_HAVE_BINFORGE
 TEST_F(EditorDocTest, DownloadWritesTheBinaryIntoTheRemoteAndAFailureLeavesRecovery) {
   auto doc = NewDoc();
-  linkwell::SetConversionLibraryPath(linkwell::enumConversionLibrary::BinForge, BINFORGE_LIB);
   ASSERT_EQ(doc->OnFileDownload(), WORKER_DONE) << doc->GetErrorText();
   EXPECT_TRUE(fs::exists(remote / "default.bin"));
   EXPECT_GT(fs::file_size(remote / "default.bin"), 0u);
@@ -1029,16 +1026,14 @@ TEST_F(EditorDocTest, DownloadWritesTheBinaryIntoTheRemoteAndAFailureLeavesRecov
   const fs::path recovery = host->workingFolder / "RECOVERY" / "Recovery.jvf";
   EXPECT_FALSE(fs::exists(recovery));
 
-  // The compiler cannot be loaded: the conversion fails, the recovery stays.
-  linkwell::SetConversionLibraryPath(linkwell::enumConversionLibrary::BinForge,
-                                     root / "missing" / "libbinforge.so");
+  // The remote refuses the transfer: the download fails, the recovery stays.
+  filestest::WriteText(remote / linkwell::LW_FAULT_FILE, "Transfer=-7,1\n");
   EXPECT_EQ(doc->OnFileDownload(), WORKER_FAILED);
   EXPECT_TRUE(host->prompt.Saw(IDS_DOWNLOAD_FAILED));
   lastBeepIsBefore(true, IDS_DOWNLOAD_FAILED);
   EXPECT_EQ(host->prompt.beeps.size(), 2u);
   EXPECT_TRUE(fs::exists(recovery));
   EXPECT_TRUE(StagingEmpty());
-  linkwell::SetConversionLibraryPath(linkwell::enumConversionLibrary::BinForge, BINFORGE_LIB);
 
   // The next start offers it: Yes opens it as a document that needs Save As.
   struct CPrompt : IDownloadPrompt {
@@ -1058,43 +1053,47 @@ TEST_F(EditorDocTest, DownloadWritesTheBinaryIntoTheRemoteAndAFailureLeavesRecov
 // Every failed download says what failed and why, in the user's message:
 // the library's, the transfer's or the conversion's own text after the
 // general one.
+void EditorDocTest::ExpectTheFailedDownloadNames(const std::string& faults,
+                                                 const std::string& cause) {
+  auto doc = NewDoc();
+  host->prompt.messages.clear();
+  filestest::WriteText(remote / linkwell::LW_FAULT_FILE, faults);
+  EXPECT_EQ(doc->OnFileDownload(), WORKER_FAILED);
+  ASSERT_EQ(host->prompt.messages.size(), 1u);
+  EXPECT_EQ(host->prompt.messages[0].id, IDS_DOWNLOAD_FAILED);
+  const std::string& text = host->prompt.messages[0].text;
+  EXPECT_EQ(text.rfind(ShellString(IDS_DOWNLOAD_FAILED).substr(0, 40), 0), 0u) << text;
+  EXPECT_NE(text.find(cause), std::string::npos) << text;
+  EXPECT_FALSE(fs::exists(remote / "default.bin"));
+  EXPECT_TRUE(StagingEmpty());
+}
+
 TEST_F(EditorDocTest, AFailedDownloadNamesItsCause) {
   struct Case {
     const char* name;
     std::string faults;
-    bool loseCompiler;
     std::string cause;
   };
   const Case cases[] = {
-      {"session", "OpenSession=-26,0,Another application is talking to the remote\n", false,
+      {"session", "OpenSession=-26,0,Another application is talking to the remote\n",
        "Another application is talking to the remote"},
-      {"transfer", "Transfer=-7,1,Cable pulled\n", false, "Cable pulled"},
-      {"conversion", "", true, "Unable to load the conversion library libbinforge.so"},
+      {"transfer", "Transfer=-7,1,Cable pulled\n", "Cable pulled"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto doc = NewDoc();
-    host->prompt.messages.clear();
-    filestest::WriteText(remote / linkwell::LW_FAULT_FILE, c.faults);
-    linkwell::SetConversionLibraryPath(
-        linkwell::enumConversionLibrary::BinForge,
-        c.loseCompiler ? root / "missing" / "libbinforge.so" : fs::path(BINFORGE_LIB));
-    EXPECT_EQ(doc->OnFileDownload(), WORKER_FAILED);
-    ASSERT_EQ(host->prompt.messages.size(), 1u);
-    EXPECT_EQ(host->prompt.messages[0].id, IDS_DOWNLOAD_FAILED);
-    const std::string& text = host->prompt.messages[0].text;
-    EXPECT_EQ(text.rfind(ShellString(IDS_DOWNLOAD_FAILED).substr(0, 40), 0), 0u) << text;
-    EXPECT_NE(text.find(c.cause), std::string::npos) << text;
-    EXPECT_FALSE(fs::exists(remote / "default.bin"));
-    EXPECT_TRUE(StagingEmpty());
+    ExpectTheFailedDownloadNames(c.faults, c.cause);
   }
-  linkwell::SetConversionLibraryPath(linkwell::enumConversionLibrary::BinForge, BINFORGE_LIB);
+}
+
+// The user's machine without the compiler: this test runs on its own, with
+// nothing on its loader's path.
+TEST_F(EditorDocWithoutCompilerTest, AFailedConversionNamesItsCause) {
+  ExpectTheFailedDownloadNames("", "Unable to load the conversion library libbinforge.so");
 }
 
 // A download that cannot send part of the project still sends the rest, and
 // says so: the user's message names each code the remote did not receive.
 TEST_F(EditorDocTest, ADownloadNamesTheCodesTheRemoteDidNotReceive) {
-  linkwell::SetConversionLibraryPath(linkwell::enumConversionLibrary::BinForge, BINFORGE_LIB);
   // Its database code is a SIF fragment that gives no signal.
   const fs::path project = MakeProject("full.jvf");
   auto doc = std::make_unique<CEditorDoc>(*host);
@@ -1118,7 +1117,6 @@ TEST_F(EditorDocTest, ADownloadNamesTheCodesTheRemoteDidNotReceive) {
 TEST_F(EditorDocTest, AnInvalidWirelessKeyStopsTheDownloadAndThePackage) {
   filestest::WriteText(host->programFolder / "carryon", std::string(100, 'T'));
   filestest::WriteText(host->programFolder / "libcarryall.so", std::string(50, 'L'));
-  linkwell::SetConversionLibraryPath(linkwell::enumConversionLibrary::BinForge, BINFORGE_LIB);
   struct Case {
     const char* name;
     int encryption, keyFormat;
@@ -1179,7 +1177,6 @@ TEST_F(EditorDocTest, AnInvalidWirelessKeyStopsTheDownloadAndThePackage) {
 TEST_F(EditorDocTest, PackageOfAnUnsavedDocumentAsksToSaveThenWritesThePackage) {
   filestest::WriteText(host->programFolder / "carryon", std::string(100, 'T'));
   filestest::WriteText(host->programFolder / "libcarryall.so", std::string(50, 'L'));
-  linkwell::SetConversionLibraryPath(linkwell::enumConversionLibrary::BinForge, BINFORGE_LIB);
   auto doc = NewDoc();
 
   // No: nothing is built.
@@ -1314,7 +1311,6 @@ TEST_F(EditorDocTest, ADefaultButtonCompilesWithItsTwoPictures) {
   for (const char* name : {"DefaultButton.png", "DefaultButtonPressed.png"})
     fs::copy_file(fs::path(KP_SOURCE_DATA) / name, host->programFolder / name,
                   fs::copy_options::overwrite_existing);
-  linkwell::SetConversionLibraryPath(linkwell::enumConversionLibrary::BinForge, BINFORGE_LIB);
   auto doc = NewDoc();
   ASSERT_EQ(doc->OnFileDownload(), WORKER_DONE) << doc->GetErrorText();
   const int before = PngCount(remote / "default.bin");

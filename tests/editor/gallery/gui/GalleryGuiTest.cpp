@@ -814,7 +814,7 @@ TEST(GalleryWindow, ACtrlDragOfAPageButtonOntoAButtonCategoryAddsIt) {
   }
 }
 
-#ifdef BINFORGE_LIB
+#ifdef KP_HAVE_BINFORGE
 // The configuration of a saved project compiled by the binary compiler.
 std::string CompileProject(const fs::path& project, const std::string& name) {
   const fs::path folder = g_root / ("compile-" + name);
@@ -1120,11 +1120,6 @@ int main(int argc, char** argv) {
   tagProgram program;
   program.name = "test_gallery_gui";
   program.home = "/tmp/kp-gallery-gui";
-  program.setUp = [] {
-#ifdef BINFORGE_LIB
-    linkwell::SetConversionLibraryPath(linkwell::enumConversionLibrary::BinForge, BINFORGE_LIB);
-#endif
-    fs::remove_all(Pictures());
-  };
+  program.setUp = [] { fs::remove_all(Pictures()); };
   return editorgui::Main(argc, argv, program);
 }

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,10 +24,15 @@ namespace {
 
 CDataElement* Fake(std::uintptr_t n) { return reinterpret_cast<CDataElement*>(n * 16); }
 
-// A drop target window that records what reaches it.
+// A drop target window that records what reaches it, and the drag picture
+// shown as the pointer came in.
 class CRecordingTarget : public IEditorDropTarget {
  public:
-  void DoDragEnter(COleDragObject* data, tagDropPoint p) override { Record("enter", data, p); }
+  void DoDragEnter(COleDragObject* data, tagDropPoint p) override {
+    Record("enter", data, p);
+    const CEditorOleDropSource* source = GetActiveEditorDropSource();
+    enterCursors.push_back(source ? source->GetShownCursor() : 0);
+  }
   void DoDragOver(COleDragObject* data, tagDropPoint p) override { Record("over", data, p); }
   bool DoDrop(COleDragObject* data, tagDropPoint p) override {
     Record("drop", data, p);
@@ -44,8 +50,26 @@ class CRecordingTarget : public IEditorDropTarget {
     calls.push_back(std::string(what) + " " + std::to_string(data->m_operation) + " " +
                     std::to_string(p.x) + "," + std::to_string(p.y));
   }
+  // The calls without the moves over the window (their number and places
+  // depend on the pointer's path).
+  std::vector<std::string> WithoutOvers() const {
+    std::vector<std::string> kept;
+    for (const std::string& call : calls)
+      if (call.rfind("over ", 0) != 0) kept.push_back(call);
+    return kept;
+  }
+  bool AllOvers(int operation) const {
+    int overs = 0;
+    for (const std::string& call : calls)
+      if (call.rfind("over ", 0) == 0) {
+        ++overs;
+        if (call.rfind("over " + std::to_string(operation) + " ", 0) != 0) return false;
+      }
+    return overs > 0;
+  }
 
   std::vector<std::string> calls;
+  std::vector<int> enterCursors;
   int refusedOperation = -1;
   bool acceptDrop = true;
   int droppedOperation = 0;
@@ -54,34 +78,17 @@ class CRecordingTarget : public IEditorDropTarget {
   COleDragObject* receivedPointer = nullptr;
 };
 
-// The drop target whose data the test hands in, as the toolkit's transfer
-// would after a drop.
-class CTestDropTarget : public CEditorOleDropTarget {
- public:
-  using CEditorOleDropTarget::CEditorOleDropTarget;
-  void Put(const void* bytes, std::size_t size) {
-    auto* data = static_cast<wxCustomDataObject*>(GetDataObject());
-    data->SetData(size, bytes);
-    m_hasData = true;
-  }
-
- protected:
-  bool FetchData() override { return m_hasData; }
-
- private:
-  bool m_hasData = false;
-};
-
 class CCountingSource : public IEditorDragSource {
  public:
   void DoBeginDrag() override { ++begun; }
   int begun = 0;
 };
 
-std::vector<unsigned char> BytesOf(wxDataObject& data) {
-  std::vector<unsigned char> bytes(data.GetDataSize(GetEditorDragFormat()));
-  data.GetDataHere(GetEditorDragFormat(), bytes.data());
-  return bytes;
+// Points from a to b, the last one b.
+std::vector<wxPoint> Line(wxPoint a, wxPoint b, int steps) {
+  std::vector<wxPoint> points;
+  for (int i = 1; i <= steps; ++i) points.push_back(a + (b - a) * i / steps);
+  return points;
 }
 
 class DragDropTest : public ::testing::Test {
@@ -91,43 +98,93 @@ class DragDropTest : public ::testing::Test {
     frame = new wxFrame(nullptr, wxID_ANY, "drag", wxPoint(0, 0), wxSize(400, 200));
     source = new wxPanel(frame, wxID_ANY, wxPoint(0, 0), wxSize(200, 200));
     targetWindow = new wxPanel(frame, wxID_ANY, wxPoint(200, 0), wxSize(200, 200));
-    dropTarget = new CTestDropTarget(&target);
-    targetWindow->SetDropTarget(dropTarget);  // the window owns it
+    targetWindow->SetDropTarget(new CEditorOleDropTarget(&target));  // the window owns it
+    // The source window starts a drag as the editor's windows do: once the
+    // pressed pointer has left the drag rectangle.
+    source->Bind(wxEVT_LEFT_DOWN, [this](wxMouseEvent& event) {
+      pressedAt = event.GetPosition();
+      event.Skip();
+    });
+    source->Bind(wxEVT_MOTION, [this](wxMouseEvent& event) {
+      if (!event.LeftIsDown() || !startDrag ||
+          !IsPastDragThreshold(source, event.GetPosition() - pressedAt))
+        return;
+      const std::function<void()> start = std::move(startDrag);
+      startDrag = nullptr;
+      start();
+    });
     frame->Show();
-    kptest::Pump();
+    kptest::Pump(100);
   }
   void TearDown() override {
-    SetEditorDragLoop(nullptr);
+    wxUIActionSimulator().MouseUp();
     frame->Destroy();
     kptest::Pump();
     logbrook::CLogbrook::Instance().Close();
   }
 
-  // The drag loop of a pointer moved from the source onto the target and
-  // released there: enter, over, drop, then the data transfer.
-  void DriveDragOntoTarget() {
-    SetEditorDragLoop([this](wxDropSource& src, int flags) {
-      EXPECT_TRUE(flags & wxDrag_AllowMove);
-      EXPECT_TRUE(src.GetDataObject()->IsSupported(GetEditorDragFormat()));
-      const auto bytes = BytesOf(*src.GetDataObject());
-      enterResult = dropTarget->OnEnter(10, 12, wxDragMove);
-      cursorAfterEnter = GetActiveEditorDropSource()->GetShownCursor();
-      overResult = dropTarget->OnDragOver(30, 40, wxDragMove);
-      if (!dropTarget->OnDrop(30, 40)) return wxDragNone;
-      dropTarget->Put(bytes.data(), bytes.size());
-      return dropTarget->OnData(30, 40, wxDragMove);
-    });
+  // A drag with the pointer, as the user makes it: pressed in the middle of
+  // the source window, moved out of its drag rectangle (the window starts
+  // the drag of `payload`), then along `path` (points of the screen) and let
+  // go at its end. With `control`, the Control key is held throughout.
+  // Returns the drag's result.
+  wxDragResult Drag(COleDragObject& payload, IEditorDragSource* dragSource,
+                    const std::vector<wxPoint>& path, bool control = false) {
+    wxDragResult result = wxDragError;
+    bool ended = false;
+    startDrag = [&] {
+      // While the drag loop runs, a timer (whose events that loop hands
+      // out) moves the pointer along the path and lets go; a late step
+      // gives up with Escape so that a lost drop cannot hang the test.
+      wxTimer pointer;
+      size_t step = 0;
+      pointer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        wxUIActionSimulator sim;
+        ++step;
+        if (step <= path.size())
+          sim.MouseMove(path[step - 1]);
+        else if (step == path.size() + 2)
+          sim.MouseUp();
+        else if (step > path.size() + 60)
+          sim.Char(WXK_ESCAPE);
+      });
+      pointer.Start(40);
+      result = EditorDoDragDrop(source, payload, dragSource);
+      pointer.Stop();
+      ended = true;
+    };
+    const wxPoint start = SourcePoint();
+    wxUIActionSimulator sim;
+    if (control) sim.KeyDown(WXK_CONTROL);
+    sim.MouseMove(start);
+    kptest::Pump(50);
+    sim.MouseDown();
+    kptest::Pump(50);
+    for (int k = 1; k <= 6 && startDrag; ++k) {
+      sim.MouseMove(start + wxPoint(3 * k, 2 * k));
+      kptest::Pump(40);
+    }
+    for (int i = 0; i < 200 && !ended; ++i) kptest::Pump(20);
+    if (control) sim.KeyUp(WXK_CONTROL);
+    kptest::Pump(100);
+    EXPECT_TRUE(ended) << "the drag did not start or did not end";
+    startDrag = nullptr;
+    return result;
+  }
+  wxPoint SourcePoint() const { return source->ClientToScreen(wxPoint(100, 100)); }
+  wxPoint TargetPoint(int x, int y) const { return targetWindow->ClientToScreen(wxPoint(x, y)); }
+  // From the source to the target window's (x, y).
+  std::vector<wxPoint> OntoTarget(int x, int y) const {
+    return Line(SourcePoint() + wxPoint(18, 12), TargetPoint(x, y), 8);
   }
 
   std::filesystem::path log;
   wxFrame* frame = nullptr;
   wxPanel* source = nullptr;
   wxPanel* targetWindow = nullptr;
-  CTestDropTarget* dropTarget = nullptr;
   CRecordingTarget target;
-  wxDragResult enterResult = wxDragError;
-  wxDragResult overResult = wxDragError;
-  int cursorAfterEnter = 0;
+  wxPoint pressedAt;
+  std::function<void()> startDrag;
 };
 
 TEST_F(DragDropTest, FormatIsThePrivateOne) {
@@ -135,21 +192,23 @@ TEST_F(DragDropTest, FormatIsThePrivateOne) {
 }
 
 TEST_F(DragDropTest, DragDeliversACopyOfThePayloadToTheOtherWindow) {
-  DriveDragOntoTarget();
   COleDragObject payload;
   payload.m_operation = DRAG_MOVE_DEVICE;
   payload.m_elements = {Fake(1), Fake(2)};
   CCountingSource counting;
-  const wxDragResult result = EditorDoDragDrop(source, payload, &counting);
+  const wxDragResult result = Drag(payload, &counting, OntoTarget(30, 40));
 
+  // The window took the drop, and the toolkit was told so on the way: a
+  // place that answers no effect gets no drop.
   EXPECT_EQ(result, wxDragMove);
   EXPECT_EQ(counting.begun, 1);
-  EXPECT_EQ(enterResult, wxDragMove);
-  EXPECT_EQ(overResult, wxDragMove);
-  EXPECT_EQ(cursorAfterEnter, DRAG_CURSOR_MOVE);
+  EXPECT_EQ(target.enterCursors, std::vector<int>{DRAG_CURSOR_MOVE});
   EXPECT_EQ(GetActiveEditorDropSource(), nullptr);
-  EXPECT_EQ(target.calls,
-            (std::vector<std::string>{"enter 13 10,12", "over 13 30,40", "drop 13 30,40"}));
+  const std::vector<std::string> calls = target.WithoutOvers();
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].rfind("enter 13 ", 0), 0u) << calls[0];
+  EXPECT_EQ(calls[1], "drop 13 30,40");
+  EXPECT_TRUE(target.AllOvers(13));
   EXPECT_EQ(target.droppedOperation, 13);
   EXPECT_EQ(target.droppedElements, (std::vector<CDataElement*>{Fake(1), Fake(2)}));
   EXPECT_EQ(target.droppedSource, source);
@@ -161,49 +220,85 @@ TEST_F(DragDropTest, DragDeliversACopyOfThePayloadToTheOtherWindow) {
 }
 
 TEST_F(DragDropTest, RefusedDropsAreNotReportedAsSuccess) {
-  // CanDrop refuses: enter and over answer no effect.
+  // The place refuses the drag (CanDrop) and its drop: the no-drop picture,
+  // and no effect for the source. (The toolkit lets the drop through all
+  // the same: the window's DoDrop has the last word.)
   target.refusedOperation = DRAG_COPY_BUTTON;
   target.acceptDrop = false;
-  DriveDragOntoTarget();
+  {
+    COleDragObject payload;
+    payload.m_operation = DRAG_COPY_BUTTON;
+    EXPECT_EQ(Drag(payload, nullptr, OntoTarget(30, 40)), wxDragNone);
+    EXPECT_EQ(target.enterCursors, std::vector<int>{DRAG_CURSOR_NO_DROP});
+    ASSERT_FALSE(target.calls.empty());
+    EXPECT_EQ(target.calls.back(), "drop 2 30,40");
+  }
+  // The place takes the drag but its drop fails: no effect either.
+  target.calls.clear();
+  target.enterCursors.clear();
+  target.refusedOperation = -1;
   COleDragObject payload;
   payload.m_operation = DRAG_COPY_BUTTON;
-  EXPECT_EQ(EditorDoDragDrop(source, payload, nullptr), wxDragNone);
-  EXPECT_EQ(enterResult, wxDragNone);
-  EXPECT_EQ(overResult, wxDragNone);
-  EXPECT_EQ(cursorAfterEnter, DRAG_CURSOR_NO_DROP);
+  EXPECT_EQ(Drag(payload, nullptr, OntoTarget(30, 40)), wxDragNone);
+  EXPECT_EQ(target.enterCursors, std::vector<int>{DRAG_CURSOR_COPY});
+  ASSERT_FALSE(target.calls.empty());
   EXPECT_EQ(target.calls.back(), "drop 2 30,40");
+  EXPECT_EQ(CDragPayloadRegistry::Instance().GetActive(), nullptr);
 }
 
+// Another program's drag of the private format over the window: its bytes
+// name nothing in this process. The program is started, its window pressed
+// and its drag carried onto the target with the pointer.
 TEST_F(DragDropTest, DropFromAnotherProcessIsRefusedAndLogged) {
-  // A real second process makes its token, as another editor would.
-  std::FILE* child = popen(FOREIGN_TOKEN_PROGRAM, "r");
-  ASSERT_NE(child, nullptr);
-  char hex[128] = {};
-  ASSERT_NE(std::fgets(hex, sizeof hex, child), nullptr);
-  EXPECT_EQ(pclose(child), 0);
-  std::vector<unsigned char> foreign;
-  for (std::size_t i = 0; i + 1 < std::strlen(hex) && hex[i] != '\n'; i += 2)
-    foreign.push_back(static_cast<unsigned char>(std::stoi(std::string(hex + i, 2), nullptr, 16)));
-  ASSERT_EQ(foreign.size(), CDragPayloadRegistry::TOKEN_SIZE);
+  const wxPoint foreignAt(450, 40);
+  auto dragFromForeign = [&](const char* kind) {
+    const std::string command = std::string(FOREIGN_DRAG_PROGRAM) + " " + kind + " " +
+                                std::to_string(foreignAt.x) + " " + std::to_string(foreignAt.y);
+    std::FILE* child = popen(command.c_str(), "r");
+    ASSERT_NE(child, nullptr);
+    char line[64] = {};
+    ASSERT_NE(std::fgets(line, sizeof line, child), nullptr);
+    EXPECT_STREQ(line, "ready\n");
+    kptest::Pump(300);  // its window comes on the screen
+    wxUIActionSimulator sim;
+    const wxPoint start = foreignAt + wxPoint(60, 60);
+    sim.MouseMove(start);
+    kptest::Pump(50);
+    sim.MouseDown();
+    kptest::Pump(50);
+    for (int k = 1; k <= 6; ++k) {
+      sim.MouseMove(start + wxPoint(-3 * k, 2 * k));
+      kptest::Pump(40);
+    }
+    for (const wxPoint& at : Line(start + wxPoint(-18, 12), TargetPoint(60, 60), 8)) {
+      sim.MouseMove(at);
+      kptest::Pump(40);
+    }
+    kptest::Pump(100);
+    sim.MouseUp();
+    kptest::Pump(500);
+    EXPECT_NE(std::fgets(line, sizeof line, child), nullptr);
+    EXPECT_STREQ(line, "done\n") << kind;
+    EXPECT_EQ(pclose(child), 0);
+  };
 
-  // Even while a drag of ours runs, the foreign token names nothing here.
+  // Without a drag of ours, hovering is refused: the drop never comes.
+  dragFromForeign("token");
+  // Even while a drag of ours runs, the foreign token names nothing here:
+  // the place takes the drag, and the drop's bytes are refused.
   COleDragObject ours;
   ours.m_operation = 1;
   const auto token = CDragPayloadRegistry::Instance().Begin(&ours);
-  dropTarget->Put(foreign.data(), foreign.size());
-  EXPECT_EQ(dropTarget->OnData(5, 5, wxDragCopy), wxDragNone);
+  dragFromForeign("token");
+  // Other data under our format, or none at all, are refused too.
+  dragFromForeign("junk");
+  dragFromForeign("empty");
   EXPECT_EQ(CDragPayloadRegistry::Instance().End(token), 0);
 
-  // Without a drag of ours, hovering and dropping are refused as well.
-  EXPECT_EQ(dropTarget->OnEnter(5, 5, wxDragCopy), wxDragNone);
-  EXPECT_EQ(dropTarget->OnDragOver(5, 5, wxDragCopy), wxDragNone);
-  EXPECT_FALSE(dropTarget->OnDrop(5, 5));
-  // Other data under our format (or none at all) is refused too.
-  const char junk[] = "not a token";
-  dropTarget->Put(junk, sizeof junk);
-  EXPECT_EQ(dropTarget->OnData(5, 5, wxDragCopy), wxDragNone);
-
-  EXPECT_TRUE(target.calls.empty());
+  // The window heard of the drags while ours ran, but received no drop.
+  EXPECT_EQ(target.droppedOperation, 0);
+  for (const std::string& call : target.calls)
+    EXPECT_EQ(call.rfind("drop", 0), std::string::npos) << call;
   logbrook::CLogbrook::Instance().Close();
   const std::string text = kptest::ReadFile(log);
   for (const char* method : {"CEditorOleDropTarget::OnDragEnter",
@@ -236,43 +331,33 @@ TEST_F(DragDropTest, DropSourceFeedbackAndPictures) {
   EXPECT_EQ(std::memcmp(refused.GetData(), unknown.GetData(), 32 * 32 * 3), 0);
 }
 
-TEST_F(DragDropTest, WindowWithoutInterfaceAcceptsAndLeaveIsForwarded) {
-  CTestDropTarget bare;
+// A window whose drop target has no interface of its own takes every drag
+// of this process; with Control held the drag ends as a copy.
+TEST_F(DragDropTest, WindowWithoutInterfaceAcceptsTheDragAsACopy) {
+  targetWindow->SetDropTarget(new CEditorOleDropTarget());
   COleDragObject payload;
   payload.m_operation = 5;
-  const auto token = CDragPayloadRegistry::Instance().Begin(&payload);
-  EXPECT_EQ(bare.OnEnter(1, 1, wxDragCopy), wxDragMove);
-  bare.Put(token.data(), token.size());
-  EXPECT_NE(bare.OnData(1, 1, wxDragCopy), wxDragNone);
-  EXPECT_EQ(CDragPayloadRegistry::Instance().End(token), wxDragCopy);
+  EXPECT_EQ(Drag(payload, nullptr, OntoTarget(30, 40), true), wxDragCopy);
+  EXPECT_EQ(CDragPayloadRegistry::Instance().GetActive(), nullptr);
 }
 
 TEST_F(DragDropTest, LeaveReachesTheWindowOnlyWhenNoDropFollows) {
+  // In, out again over the source, back in and let go there: the window
+  // hears of the first leave, and the toolkit's leave right before the
+  // drop is not passed on.
   COleDragObject payload;
   payload.m_operation = 3;
-  const auto token = CDragPayloadRegistry::Instance().Begin(&payload);
-  // The toolkit's leave right before a drop is not passed on.
-  dropTarget->OnEnter(1, 1, wxDragMove);
-  dropTarget->OnLeave();
-  ASSERT_TRUE(dropTarget->OnDrop(2, 2));
-  dropTarget->Put(token.data(), token.size());
-  dropTarget->OnData(2, 2, wxDragMove);
-  kptest::Pump();
-  EXPECT_EQ(target.calls, (std::vector<std::string>{"enter 3 1,1", "drop 3 2,2"}));
-  // A leave without a drop arrives once the events have run.
-  target.calls.clear();
-  dropTarget->OnEnter(1, 1, wxDragMove);
-  dropTarget->OnLeave();
-  EXPECT_EQ(target.calls, (std::vector<std::string>{"enter 3 1,1"}));
-  kptest::Pump();
-  EXPECT_EQ(target.calls, (std::vector<std::string>{"enter 3 1,1", "leave"}));
-  // Coming back before it was delivered delivers it first.
-  target.calls.clear();
-  dropTarget->OnLeave();
-  dropTarget->OnEnter(4, 4, wxDragMove);
-  kptest::Pump();
-  EXPECT_EQ(target.calls, (std::vector<std::string>{"leave", "enter 3 4,4"}));
-  CDragPayloadRegistry::Instance().End(token);
+  std::vector<wxPoint> path = OntoTarget(30, 40);
+  for (const wxPoint& at : Line(TargetPoint(30, 40), SourcePoint(), 6)) path.push_back(at);
+  for (const wxPoint& at : Line(SourcePoint(), TargetPoint(50, 60), 6)) path.push_back(at);
+  EXPECT_EQ(Drag(payload, nullptr, path), wxDragMove);
+  kptest::Pump(100);
+  const std::vector<std::string> calls = target.WithoutOvers();
+  ASSERT_EQ(calls.size(), 4u) << ::testing::PrintToString(target.calls);
+  EXPECT_EQ(calls[0].rfind("enter 3 ", 0), 0u) << calls[0];
+  EXPECT_EQ(calls[1], "leave");
+  EXPECT_EQ(calls[2].rfind("enter 3 ", 0), 0u) << calls[2];
+  EXPECT_EQ(calls[3], "drop 3 50,60");
 }
 
 // A target tree that drops onto the item under the pointer.

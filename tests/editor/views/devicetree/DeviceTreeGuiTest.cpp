@@ -90,51 +90,6 @@ void BuildProject(CDataManager& m, const tagLabels& labels) {
 // project as the headless tests'.
 using treetest::kProjectTree;
 
-// Counts the refreshes of the properties window that the views ask for and
-// hands every call on to the editor's own services.
-class CCountingServices : public IEditorServices {
- public:
-  explicit CCountingServices(IEditorServices* real) : m_real(real) {}
-  CClipboard* GetClipboard() override { return m_real->GetClipboard(); }
-  ICommandPrompt* GetCommandPrompt() override { return m_real->GetCommandPrompt(); }
-  void SetStatusText(const std::string& t) override { m_real->SetStatusText(t); }
-  void SetStatusPosition(int x, int y) override { m_real->SetStatusPosition(x, y); }
-  void SetStatusSize(int w, int h) override { m_real->SetStatusSize(w, h); }
-  void SetStatusElementKind(const std::string& t) override { m_real->SetStatusElementKind(t); }
-  void SetStatusElementText(const std::string& t) override { m_real->SetStatusElementText(t); }
-  void SetActivePropertyView(IPropertySelectionView* v, int kind) override {
-    m_real->SetActivePropertyView(v, kind);
-  }
-  IPropertySelectionView* GetActivePropertyView() override {
-    return m_real->GetActivePropertyView();
-  }
-  void UpdatePropertySheet() override {
-    ++sheetUpdates;
-    m_real->UpdatePropertySheet();
-  }
-  void SetActivePropertyPage(int kind) override { m_real->SetActivePropertyPage(kind); }
-  void ShowProperties(bool show) override { m_real->ShowProperties(show); }
-  bool IsPropertiesVisible() override { return m_real->IsPropertiesVisible(); }
-  void FocusPropertySheet() override { m_real->FocusPropertySheet(); }
-  void CommitPropertyEdits() override { m_real->CommitPropertyEdits(); }
-  bool IsDatabaseReady() override { return m_real->IsDatabaseReady(); }
-  void NotifyGridSettingsChanged() override { m_real->NotifyGridSettingsChanged(); }
-  void NotifyActionIconSettingsChanged() override { m_real->NotifyActionIconSettingsChanged(); }
-  void ShowPage(IViewDocument* d, CPageElement* p) override { m_real->ShowPage(d, p); }
-  bool RunSimulator(IViewDocument* d, CPageElement* p) override {
-    return m_real->RunSimulator(d, p);
-  }
-  bool IsPageShown(IViewDocument* d, CPageElement* p) override { return m_real->IsPageShown(d, p); }
-  void CloseDatabaseEditors() override { m_real->CloseDatabaseEditors(); }
-  void RefreshDatabaseViews() override { m_real->RefreshDatabaseViews(); }
-
-  IEditorServices* Real() const { return m_real; }
-  int sheetUpdates = 0;
-
- private:
-  IEditorServices* m_real;
-};
-
 // ------------------------------------------------------------ the context menu
 
 // The tree's context menu as a user meets it (see ContextMenuChoice.h).
@@ -502,22 +457,22 @@ std::function<void(wxDialog*)> ChooseFile(fs::path file) {
 }
 
 TEST_F(TreeWindow, TheTreesOwnSelectionsAreNotTakenForTheUsers) {
-  CCountingServices services(GetEditorServices());
-  SetEditorServices(&services);
+  ShowProperties();
   ExpandAll();
   Select(PageItem(tvPages[2]));
-  const int before = services.sheetUpdates;
+  ASSERT_TRUE(Shows(SHEET_PAGE)) << ShownSheetKind();
   // Edit > Select Next from the last page of a device: the tree itself
-  // selects the device's first page. One refresh of the properties window:
-  // the control's own selection event of that selection is not handled a
-  // second time.
+  // selects the device's first page, and the properties window follows it.
   MoveTo(tree, Centre(PageItem(tvPages[2])));
   Key('.', wxMOD_CONTROL);
   ASSERT_TRUE(PumpUntil([&] { return View().GetSelectedElement() == tvPages[0]; }, 3s));
   Pump(100ms);
-  EXPECT_EQ(services.sheetUpdates, before + 1);
   EXPECT_EQ(View().GetSelectionKind(), TREEKIND_PAGE);
-  SetEditorServices(services.Real());
+  EXPECT_TRUE(Shows(SHEET_PAGE)) << ShownSheetKind();
+  auto* label = SheetControl<wxTextCtrl>(pagectl::LABEL_EDIT);
+  ASSERT_NE(label, nullptr) << "the page sheet shows no label";
+  EXPECT_TRUE(PumpUntil([&] { return label->GetValue() == tvPages[0]->GetLabel(); }, 3s))
+      << label->GetValue();
 
   // Rebuilding after a merge (File > Merge, a project of one device
   // "Extra") leaves the system device selected.
@@ -544,18 +499,18 @@ TEST_F(TreeWindow, TheTreesOwnSelectionsAreNotTakenForTheUsers) {
 }
 
 TEST_F(TreeWindow, ExpandAllAndCollapseAllArriveAsMenuCommands) {
-  CCountingServices services(GetEditorServices());
-  SetEditorServices(&services);
+  ShowProperties();
   // The main window's Expand All and Collapse All.
   ExpandAll();
   for (CDeviceElement* d : {system, home, tv, dvd}) EXPECT_TRUE(Adapter().IsExpanded(Root(d)));
   Select(PageItem(dvdPages[0]));
-  const int updates = services.sheetUpdates;
+  ASSERT_TRUE(Shows(SHEET_PAGE)) << ShownSheetKind();
   CollapseAll();
   EXPECT_FALSE(Adapter().IsExpanded(Root(dvd)));
   EXPECT_EQ(View().GetSelectedItem(), Root(dvd));
   EXPECT_EQ(Adapter().GetSelection(), Root(dvd));
-  EXPECT_GT(services.sheetUpdates, updates);
+  // The properties window follows: the device's sheet.
+  EXPECT_TRUE(Shows(SHEET_DEVICE)) << ShownSheetKind();
   // The user collapsing the item around the selection by its button.
   ExpandAll();
   Select(PageItem(tvPages[2]));
@@ -575,7 +530,6 @@ TEST_F(TreeWindow, ExpandAllAndCollapseAllArriveAsMenuCommands) {
   EXPECT_EQ(View().GetSelectedItem(), Root(tv));
   EXPECT_EQ(Adapter().GetSelection(), Root(tv));
   EXPECT_EQ(View().GetSelectionKind(), TREEKIND_DEVICE);
-  SetEditorServices(services.Real());
 }
 
 TEST(TreeCommandIds, MapBelowTheToolkitsLimitAndBack) {

@@ -214,7 +214,6 @@ TEST_F(DatabaseWindows, FactoryDeviceFoundAddedShownEditedDeletedAndRestored) {
   const std::string fastLearnt = irdb::Rc5Code(0, 13);
   std::string firstFunction;
   std::vector<std::string> sounds;
-  irdb::CFastLearnWorker::SetPause(std::chrono::milliseconds(10));
   driver.actions.push_back([&](wxDialog* dialog) {
     auto* sheet = dynamic_cast<CDatabasePropSheet*>(dialog);
     ASSERT_NE(sheet, nullptr);

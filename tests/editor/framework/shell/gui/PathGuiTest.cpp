@@ -41,7 +41,7 @@
 #include <string>
 #include <vector>
 
-#ifdef BINFORGE_LIB
+#ifdef KP_HAVE_BINFORGE
 #include "BinaryCheck.h"
 #endif
 #include "EditorGuiKit.h"
@@ -75,7 +75,7 @@
 #include "viewmodel/widgets/PageWidget.h"
 #include "views/canvas/PageView.h"
 #include "views/devicetree/DeviceTreeWindow.h"
-#ifdef BINFORGE_LIB
+#ifdef KP_HAVE_BINFORGE
 #include "raycode/RayCode.h"
 #endif
 #ifdef KP_WITH_SIMULATOR
@@ -915,7 +915,7 @@ TEST(EditorPath, SaveAsCloseAndReopenKeepTheButton) {
   Shot("17-reopened");
 }
 
-#ifdef BINFORGE_LIB
+#ifdef KP_HAVE_BINFORGE
 std::vector<std::uint8_t> EcfOf(const std::string& text) {
   std::vector<std::uint8_t> inBuf(RAYCODE_OUTPUT_ROOM), outBuf(RAYCODE_OUTPUT_ROOM);
   IrData in{0, 0, inBuf.data()}, out{0, 0, outBuf.data()};
@@ -1158,11 +1158,5 @@ int main(int argc, char** argv) {
   program.home = "/tmp/kp-path-gui";
   program.artifacts = KP_PATH_ARTIFACTS;
   program.propertiesY = 600;
-#ifdef BINFORGE_LIB
-  // The compiler where the installed program finds it.
-  program.setUp = [] {
-    linkwell::SetConversionLibraryPath(linkwell::enumConversionLibrary::BinForge, BINFORGE_LIB);
-  };
-#endif
   return editorgui::Main(argc, argv, program);
 }

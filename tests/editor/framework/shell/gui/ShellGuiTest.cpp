@@ -55,6 +55,7 @@
 #include "gallery/ui/GalleryWindow.h"
 #include "gallery/tools/OdbcSandbox.h"
 #include "linkwell/Conversions.h"
+#include "linkwell/VirtualRemote.h"
 #include "logbrook/Logbrook.h"
 #include "misc/EditorRegistry.h"
 #include "misc/HelpTopics.h"
@@ -83,14 +84,8 @@
 #include "editor/model/files/FilesTestUtil.h"
 
 // Builds without the compiler or the translator cannot run this test.
-#if !defined(BINFORGE_LIB) || !defined(KDXPORT_LIB)
+#if !defined(KP_HAVE_BINFORGE) || !defined(KP_HAVE_KDXPORT)
 #define KP_GUI_MISSING_LIBRARIES 1
-#ifndef BINFORGE_LIB
-#define BINFORGE_LIB ""
-#endif
-#ifndef KDXPORT_LIB
-#define KDXPORT_LIB ""
-#endif
 #endif
 
 namespace fs = std::filesystem;
@@ -461,10 +456,9 @@ TEST(EditorShell, DownloadWritesTheBinaryAndAFailedOneIsOfferedAtTheNextStart) {
   EXPECT_GT(fs::file_size(remote), 0u);
   EXPECT_TRUE(g_prompt.Saw(IDS_DOWNLOAD_DONE));
 
-  linkwell::SetConversionLibraryPath(linkwell::enumConversionLibrary::BinForge,
-                                     g_root / "missing" / "libbinforge.so");
+  // The remote refuses the next transfer.
+  filestest::WriteText(g_work / "Remote" / linkwell::LW_FAULT_FILE, "Transfer=-7,1\n");
   Command(CommandToMenuId(ID_FILE_DOWNLOAD));
-  linkwell::SetConversionLibraryPath(linkwell::enumConversionLibrary::BinForge, BINFORGE_LIB);
   EXPECT_TRUE(g_prompt.Saw(IDS_DOWNLOAD_FAILED));
   const fs::path recovery = g_work / "RECOVERY" / "Recovery.jvf";
   ASSERT_TRUE(fs::exists(recovery));
@@ -1495,8 +1489,7 @@ void PrepareFolders() {
   ::setenv("KP_PROGRAM_FOLDER", g_program.c_str(), 1);
   galgen::SetUpPrivateOdbc(g_root / "odbc", g_work);
 
-  linkwell::SetConversionLibraryPath(linkwell::enumConversionLibrary::BinForge, BINFORGE_LIB);
-  linkwell::SetConversionLibraryPath(linkwell::enumConversionLibrary::KdxPort, KDXPORT_LIB);
+  // The compiler and the translator are found on the loader's path.
 
   // Projects: one for the command line, one for the second start, one to
   // merge; a previous-generation project; a file no translator takes.
