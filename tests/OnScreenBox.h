@@ -61,6 +61,8 @@ class CBoxAnswerer {
   // around the box then can be read (nothing may be pumped here).
   std::function<void(const tagBoxSeen&)> onShow;
 
+  // Answers still waiting for their box.
+  size_t Waiting() const { return m_answers.size(); }
   // The boxes seen so far, in the order they showed.
   const std::vector<tagBoxSeen>& Seen() const { return m_seen; }
   // Pumps the windows until `count` boxes have shown and been taken off

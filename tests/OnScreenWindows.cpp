@@ -1,6 +1,8 @@
 #include "OnScreenWindows.h"
 
 #include <X11/XKBlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <gtk/gtk.h>
 #include <wx/app.h>
 #include <wx/dialog.h>
@@ -14,12 +16,13 @@ namespace onscreen {
 namespace {
 
 // Ticks of a watcher (every 20 ms): a shown window settles before it is
-// read; it takes the keyboard within the focus ticks; a key that did not
-// end a chooser is helped by its button's key, then given up on.
-constexpr int kWindowSettleTicks = 25;
+// read; it takes the keyboard within the focus ticks; a chooser that Return
+// did not end soon (some take only their button) gets its button's key,
+// and is given up on later.
+constexpr int kWindowSettleTicks = 10;
 constexpr int kWindowFocusTicks = 100;
 constexpr int kWindowStepTicks = 10;
-constexpr int kWindowButtonTicks = 150;
+constexpr int kWindowButtonTicks = 25;
 constexpr int kWindowGiveUpTicks = 400;
 
 gboolean OnChooserTick(gpointer self) {
@@ -72,6 +75,29 @@ std::string FilterTexts(GtkFileChooser* chooser) {
   }
   g_slist_free(filters);
   return all;
+}
+
+// Types a text with the display's own keyboard, key by key, as fast as a
+// paste: the long paths of a test's home would take seconds one simulated
+// key at a time. The characters are the keyboard's: printable ASCII.
+void TypeOnKeyboard(const std::string& text) {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return;
+  const KeyCode shift = XKeysymToKeycode(display, XK_Shift_L);
+  for (const unsigned char c : text) {
+    // The Latin-1 key symbols are the characters themselves.
+    const KeySym symbol = c;
+    const KeyCode code = XKeysymToKeycode(display, symbol);
+    if (code == 0) continue;
+    const bool shifted = XkbKeycodeToKeysym(display, code, 0, 0) != symbol &&
+                         XkbKeycodeToKeysym(display, code, 0, 1) == symbol;
+    if (shifted) XTestFakeKeyEvent(display, shift, True, CurrentTime);
+    XTestFakeKeyEvent(display, code, True, CurrentTime);
+    XTestFakeKeyEvent(display, code, False, CurrentTime);
+    if (shifted) XTestFakeKeyEvent(display, shift, False, CurrentTime);
+  }
+  XSync(display, False);
+  XCloseDisplay(display);
 }
 
 }  // namespace
@@ -142,7 +168,7 @@ bool CChooserAnswerer::Tick() {
     }
     case State::Typing:
       if (m_waited < kWindowStepTicks) return true;
-      wxUIActionSimulator().Text(m_answer.path.c_str());
+      TypeOnKeyboard(m_answer.path);
       m_state = State::Entering;
       m_waited = 0;
       return true;
@@ -153,20 +179,21 @@ bool CChooserAnswerer::Tick() {
       m_waited = 0;
       return true;
     case State::Pressed: {
-      if (!gtk_widget_get_mapped(GTK_WIDGET(m_chooser))) {
-        m_seen.back().closed = true;
-      } else if (m_waited < kWindowButtonTicks || (m_pushed && m_waited < kWindowGiveUpTicks)) {
-        return true;
-      } else if (!m_pushed && !m_answer.cancel) {
-        // The chooser answers Return on its own time; its button's key.
-        const bool save = m_seen.back().save;
-        wxUIActionSimulator().Char(save ? 's' : 'o', wxMOD_ALT);
-        m_pushed = true;
-        return true;
-      } else {
+      if (gtk_widget_get_mapped(GTK_WIDGET(m_chooser))) {
+        if (m_waited < kWindowButtonTicks) return true;
+        if (!m_pushed && !m_answer.cancel && gtk_window_is_active(GTK_WINDOW(m_chooser))) {
+          // Return did not end it: its button's key.
+          const bool save = m_seen.back().save;
+          wxUIActionSimulator().Char(save ? 's' : 'o', wxMOD_ALT);
+          m_pushed = true;
+          return true;
+        }
+        if (m_waited < kWindowGiveUpTicks) return true;
         // The keys did not end it: it is ended all the same, so that the
         // test goes on and reports it instead of hanging.
         gtk_dialog_response(GTK_DIALOG(m_chooser), GTK_RESPONSE_CANCEL);
+      } else {
+        m_seen.back().closed = true;
       }
       g_object_remove_weak_pointer(G_OBJECT(m_chooser), &m_chooser);
       m_chooser = nullptr;

@@ -59,7 +59,6 @@ wxWindow* PromptParent() {
   CMainFrame* f = wxGetApp().GetMainFrame();
   return f ? static_cast<wxWindow*>(f) : nullptr;
 }
-IShellPrompt* AppPrompt() { return &wxGetApp().GetPrompt(); }
 }  // namespace
 
 wxIMPLEMENT_APP_NO_MAIN(CEditorApp);
@@ -67,7 +66,7 @@ wxIMPLEMENT_APP_NO_MAIN(CEditorApp);
 bool CEditorApp::ms_handedOver = false;
 
 CEditorApp::CEditorApp()
-    : m_wxPrompt(&PromptParent), m_commandPrompt(&AppPrompt), m_dialogPrompt(&PromptParent) {
+    : m_wxPrompt(&PromptParent), m_dialogPrompt(&PromptParent) {
   SetAppName("Veltrin Kelvora Plus");
   SetVendorName("Veltrin");
   m_workerWait.SetOwner(this);
@@ -150,7 +149,7 @@ int CEditorApp::FilterEvent(wxEvent& event) {
 bool CEditorApp::FailStart(int stringId, const std::string& log) {
   m_startError = log;
   if (!log.empty()) KP_LOG(4, "CEditorApp::InitInstance", log);
-  if (stringId) m_prompt->ShowMessage(stringId, ShellString(stringId), 1);
+  if (stringId) m_wxPrompt.ShowMessage(stringId, ShellString(stringId), 1);
   return false;
 }
 
@@ -452,7 +451,7 @@ void CEditorApp::OnFileOpen() {
   choice.folder = CEditorRegistry::GetRegistryText("Last File Open Path");
   std::string path;
   int index = 1;
-  if (!m_prompt->ChooseFile(false, choice, path, index)) return;
+  if (!m_wxPrompt.ChooseFile(false, choice, path, index)) return;
   CEditorRegistry::SetRegistryText("Last File Open Path", FolderOf(path));
   OpenDocumentFile(path);
 }
@@ -468,7 +467,7 @@ CEditorDoc* CEditorApp::OpenDocumentFile(const std::string& given) {
       child->Activate();
       return open;
     }
-    if (!m_prompt->AskYesNo(IDS_REOPEN_MODIFIED, ShellFormat(IDS_REOPEN_MODIFIED, path), 2)) {
+    if (!m_wxPrompt.AskYesNo(IDS_REOPEN_MODIFIED, ShellFormat(IDS_REOPEN_MODIFIED, path), 2)) {
       child->Activate();
       return open;
     }
@@ -501,7 +500,7 @@ CEditorDoc* CEditorApp::ImportFile(bool legacy, const std::string& path) {
   if (code == WORKER_FAILED) {
     std::string text = doc->GetErrorText();
     int id = legacy ? IDS_IMPORT_FAILED : IDS_MVF_IMPORT_FAILED;
-    m_prompt->ShowMessage(id, text.empty() ? ShellString(id) : text, 1);
+    m_wxPrompt.ShowMessage(id, text.empty() ? ShellString(id) : text, 1);
   }
   return nullptr;
 }
@@ -520,7 +519,7 @@ void CEditorApp::OnFileImport(bool legacy) {
   }
   std::string path;
   int index = choice.filterIndex;
-  if (!m_prompt->ChooseFile(false, choice, path, index)) return;
+  if (!m_wxPrompt.ChooseFile(false, choice, path, index)) return;
   CEditorRegistry::SetRegistryText(value, FolderOf(path));
   ImportFile(legacy, path);
 }
@@ -537,7 +536,7 @@ void CEditorApp::OfferRecoveryProject() {
     void ShowError(const std::string& text) override { prompt->ShowMessage(0, text, 1); }
     void ShowInformation(const std::string& text) override { prompt->ShowMessage(0, text, 0); }
   } prompt;
-  prompt.prompt = m_prompt;
+  prompt.prompt = &m_wxPrompt;
   ::OfferRecoveryProject(m_folders.workingFolder / "RECOVERY", prompt, [this](const fs::path& p) {
     auto doc = MakeDocument();
     if (!doc->OnOpenDocument(p.string())) return false;
@@ -851,7 +850,7 @@ void CEditorApp::OfferUnsavedCopies() {
   ::OfferUnsavedCopies(
       m_folders.workingFolder / UNSAVED_FOLDER_NAME,
       [this](const std::string& name) {
-        return m_prompt->AskYesNoCancel(IDS_UNSAVED_COPY_QUESTION,
+        return m_wxPrompt.AskYesNoCancel(IDS_UNSAVED_COPY_QUESTION,
                                         ShellFormat(IDS_UNSAVED_COPY_QUESTION, name));
       },
       [this](const fs::path& copy) {
