@@ -2066,44 +2066,39 @@ int main(int argc, char** argv) {
   char* args[] = {name, splash, file.data(), nullptr};
   int count = 3;
 
+  // The editor's own start-up, main loop and exit; the tests run from its
+  // loop once it runs, then close what is left of it (the questions'
+  // answer: No), and the loop ends.
   g_app = new CEditorApp();
   wxApp::SetInstance(g_app);
-  if (!wxEntryStart(count, args)) {
-    std::fprintf(stderr, "cannot start the windowing toolkit\n");
-    return 1;
-  }
-  wxGUIEventLoop loop;
-  wxEventLoopBase::SetActive(&loop);
+  onscreen::CBoxAnswerer boxes;
+  onscreen::CChooserAnswerer choosers;
+  onscreen::CDialogWatch dialogs;
+  boxes.otherwise = onscreen::Escape();
+  g_boxes = &boxes;
+  g_choosers = &choosers;
+  g_dialogs = &dialogs;
   int result = 1;
-  {
-    onscreen::CBoxAnswerer boxes;
-    onscreen::CChooserAnswerer choosers;
-    onscreen::CDialogWatch dialogs;
-    boxes.otherwise = onscreen::Escape();
-    g_boxes = &boxes;
-    g_choosers = &choosers;
-    g_dialogs = &dialogs;
-    if (!g_app->CallOnInit()) {
-      std::fprintf(stderr, "the editor did not start: %s\n", g_app->GetStartError().c_str());
-    } else {
-      result = RUN_ALL_TESTS();
-      // What the toolkit's main loop does at its end: the rest of the
-      // windows go (a questions' answer: No), then the application's exit.
-      if (CMainFrame* frame = g_app->GetMainFrame()) {
-        boxes.otherwise = onscreen::Mnemonic('N');
-        frame->Close();
-        PumpUntil([] { return g_app->GetMainFrame() == nullptr; }, 60s);
-      }
-      g_app->OnExit();
+  bool ran = false;
+  CWhenRunning run([&] {
+    ran = true;
+    result = RUN_ALL_TESTS();
+    if (CMainFrame* frame = g_app->GetMainFrame()) {
+      boxes.otherwise = onscreen::Mnemonic('N');
+      frame->Close();
+      PumpUntil([] { return g_app->GetMainFrame() == nullptr; }, 60s);
     }
-    g_boxes = nullptr;
-    g_choosers = nullptr;
-    g_dialogs = nullptr;
-  }
-  wxTheApp->ProcessPendingEvents();
-  wxEventLoopBase::SetActive(nullptr);
+    wxTheApp->ExitMainLoop();
+  });
+  wxEntry(count, args);
+  g_app = nullptr;
+  g_boxes = nullptr;
+  g_choosers = nullptr;
+  g_dialogs = nullptr;
+  if (!ran)
+    std::fprintf(stderr, "the editor did not start; its log: %s\n",
+                 (g_work / "Message.log").c_str());
   ::chmod(g_program.c_str(), 0755);
-  wxEntryCleanup();
   return result;
 #endif
 }
