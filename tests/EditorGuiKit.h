@@ -37,10 +37,10 @@
 #include <utility>
 #include <vector>
 
-#include "FactoryDatabase.h"
 #include "FailOnWxAssert.h"
 #include "GuiPump.h"
 #include "ModalDriver.h"
+#include "TestDatabase.h"
 #include "framework/shell/core/EditorDoc.h"
 #include "framework/shell/core/MainCommands.h"
 #include "framework/shell/ui/ChildFrame.h"
@@ -264,7 +264,7 @@ inline void PrepareFolders(const tagProgram& program) {
   ::unsetenv("KP_WORKING_FOLDER");
   fs::copy(KP_STAGED_PROGRAM_FOLDER, g_program, fs::copy_options::recursive);
   fs::create_directories(g_program / "Database");
-  testdb::MakeFactoryDatabase(g_program / "Database" / "ComponentDatabase.db");
+  testdb::MakeDatabase(g_program / "Database", testdb::ShippedDatabase());
   {
     std::ifstream in(g_program / "registry-defaults.ini");
     std::stringstream text;

@@ -25,7 +25,7 @@
 #include <thread>
 
 #include "ChildMemory.h"
-#include "FactoryDatabase.h"
+#include "TestDatabase.h"
 #include "FailOnWxAssert.h"
 #include "GuiPump.h"
 #include "HostilePictures.h"
@@ -301,7 +301,7 @@ void PrepareFolders() {
   ::unsetenv("KP_WORKING_FOLDER");
   fs::copy(KP_STAGED_PROGRAM_FOLDER, g_program, fs::copy_options::recursive);
   fs::create_directories(g_program / "Database");
-  testdb::MakeFactoryDatabase(g_program / "Database" / "ComponentDatabase.db");
+  testdb::MakeDatabase(g_program / "Database", testdb::ShippedDatabase());
   AddHostileGalleryBitmap();
   ::chmod(g_program.c_str(), 0555);
   ::setenv("KP_PROGRAM_FOLDER", g_program.c_str(), 1);

@@ -31,10 +31,10 @@
 #include <thread>
 #include <vector>
 
-#include "FactoryDatabase.h"
 #include "FailOnWxAssert.h"
 #include "GuiPump.h"
 #include "OnScreenBox.h"
+#include "TestDatabase.h"
 #include "framework/shell/core/EditorDoc.h"
 #include "framework/shell/ui/ChildFrame.h"
 #include "framework/shell/ui/EditorApp.h"
@@ -771,7 +771,7 @@ void PrepareHome() {
   ::unsetenv("KP_WORKING_FOLDER");
   fs::copy(KP_STAGED_PROGRAM_FOLDER, program, fs::copy_options::recursive);
   fs::create_directories(program / "Database");
-  testdb::MakeFactoryDatabase(program / "Database" / "ComponentDatabase.db");
+  testdb::MakeDatabase(program / "Database", testdb::ShippedDatabase());
   ::chmod(program.c_str(), 0555);
   ::setenv("KP_PROGRAM_FOLDER", program.c_str(), 1);
   galgen::SetUpPrivateOdbc(g_root / "odbc", g_work);

@@ -46,7 +46,7 @@
 #include <thread>
 #include <typeinfo>
 
-#include "FactoryDatabase.h"
+#include "TestDatabase.h"
 #include "FailOnWxAssert.h"
 #include "GuiPump.h"
 #include "OnScreenBox.h"
@@ -2007,7 +2007,7 @@ void PrepareFolders() {
   for (const char* piece : {"carryon", "libcarryall.so"})
     ASSERT_TRUE(fs::is_regular_file(g_program / piece)) << "the build stages no " << piece;
   fs::create_directories(g_program / "Database");
-  testdb::MakeFactoryDatabase(g_program / "Database" / "ComponentDatabase.db");
+  testdb::MakeDatabase(g_program / "Database", testdb::ShippedDatabase());
   ::chmod(g_program.c_str(), 0555);
   ::setenv("KP_PROGRAM_FOLDER", g_program.c_str(), 1);
   galgen::SetUpPrivateOdbc(g_root / "odbc", g_work);
