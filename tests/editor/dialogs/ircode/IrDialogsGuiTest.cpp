@@ -66,6 +66,17 @@ wxString Text(wxWindow* dialog, int id) {
   return edit ? edit->GetValue() : wxString("<none>");
 }
 
+// After a warning box the dialog, given the keyboard again as the window
+// manager or a click on it gives it, has it on the OK button the user
+// pressed, not lost.
+void ExpectKeyboardBackOnOk(wxDialog* dialog) {
+  guiinput::Activate(dialog);
+  wxWindow* ok = dialog->FindWindow(wxID_OK);
+  ASSERT_NE(ok, nullptr);
+  EXPECT_TRUE(guiinput::PumpUntil([ok] { return wxWindow::FindFocus() == ok; }, 2000))
+      << dialog->GetTitle();
+}
+
 std::vector<uint8_t> EcfOf(const std::string& text) {
   std::vector<uint8_t> inBuf(RAYCODE_OUTPUT_ROOM), outBuf(RAYCODE_OUTPUT_ROOM);
   IrData in{0, 0, inBuf.data()}, out{0, 0, outBuf.data()};
@@ -361,6 +372,7 @@ TEST_F(IrDialogs, ProtocolValuesBuildTheCode) {
     EXPECT_NE(warning.find("0 and 31"), std::string::npos) << warning;
     EXPECT_NE(warning.find("0 and 127"), std::string::npos) << warning;
     EXPECT_TRUE(sheet->IsModal());
+    ExpectKeyboardBackOnOk(sheet);
     guiinput::TypeInto(system, "5");
     guiinput::TypeInto(command, "12");
     Click(sheet, wxID_OK);
@@ -427,6 +439,7 @@ TEST_F(IrDialogs, JumpAndAliasTargetsFromTheTree) {
     ASSERT_TRUE(boxes.WaitFor(1));
     ASSERT_EQ(boxes.Seen().size(), 1u);
     EXPECT_EQ(boxes.Seen()[0].Whole(), TXT_JUMP_NEEDS_PAGE);
+    ExpectKeyboardBackOnOk(d);
     ChooseItem(d, "Main", true);
   });
   ASSERT_EQ(jump.ShowModal(), wxID_OK);
@@ -443,6 +456,7 @@ TEST_F(IrDialogs, JumpAndAliasTargetsFromTheTree) {
     ASSERT_TRUE(boxes.WaitFor(2));
     ASSERT_EQ(boxes.Seen().size(), 2u);
     EXPECT_EQ(boxes.Seen()[1].Whole(), TXT_ALIAS_NEEDS_TARGET);
+    ExpectKeyboardBackOnOk(d);
     auto* tree = dynamic_cast<wxTreeCtrl*>(d->FindWindow(IDC_ALIAS_TREE));
     shownOther = tree->GetItemText(FindItem(tree, tree->GetRootItem(), "Other"));
     ChooseItem(d, "Other", false);
