@@ -15,8 +15,9 @@
 #include <thread>
 
 #include "GuiInput.h"
-#include "ModalDriver.h"
+#include "OnScreenWindows.h"
 #include "dialogs/app/AppDialogs.h"
+#include "editor/dialogs/common/DialogSteps.h"
 #include "editor/framework/shell/ShellTestHost.h"
 #include "framework/shell/core/ShellStrings.h"
 #include "misc/EditorRegistry.h"
@@ -135,14 +136,14 @@ TEST_F(AppDialogsTest, ModelChooserWithOneProductShowsOneTabAndStoresOnlyWhenAsk
     EXPECT_TRUE(chooser.GetDefaultCheck()->IsShown());
     // Mode 1 with the box cleared: the model double-clicked in the list is
     // returned, not stored.
-    CModalDriver driver;
-    driver.action = [&chooser](wxDialog*) {
+    onscreen::CDialogWatch dialogs;
+    dlgtest::Meet(dialogs, "Remote model", [&chooser](wxDialog*) {
       guiinput::ClickBox(chooser.GetDefaultCheck());
       ASSERT_FALSE(chooser.GetDefaultCheck()->GetValue());
       guiinput::DoubleClickAt(chooser.GetList(), guiinput::RowPoint(chooser.GetList(), 0));
-    };
+    });
     EXPECT_EQ(chooser.ShowModal(), wxID_OK);
-    EXPECT_EQ(driver.shown, 1);
+    EXPECT_EQ(dialogs.Met(), std::vector<std::string>{"Remote model"});
     EXPECT_EQ(chooser.GetChosenProduct(), 1400);
     EXPECT_EQ(CEditorRegistry::GetRegistryValue("Default CF DCT"), 0u);
   }
@@ -150,10 +151,11 @@ TEST_F(AppDialogsTest, ModelChooserWithOneProductShowsOneTabAndStoresOnlyWhenAsk
     // Mode 0 (the model command): no box, always stored.
     CDefaultConfigDlg chooser(nullptr, 0, table);
     EXPECT_FALSE(chooser.GetDefaultCheck()->IsShown());
-    CModalDriver driver;
-    driver.action = [&chooser](wxDialog*) { guiinput::ClickId(&chooser, wxID_OK); };
+    onscreen::CDialogWatch dialogs;
+    dlgtest::Meet(dialogs, "Remote model",
+                  [&chooser](wxDialog*) { guiinput::ClickId(&chooser, wxID_OK); });
     EXPECT_EQ(chooser.ShowModal(), wxID_OK);
-    EXPECT_EQ(driver.shown, 1);
+    EXPECT_EQ(dialogs.Met(), std::vector<std::string>{"Remote model"});
     EXPECT_EQ(chooser.GetChosenProduct(), 1400);
     EXPECT_EQ(CEditorRegistry::GetRegistryValue("Default CF DCT"), 1400u);
   }

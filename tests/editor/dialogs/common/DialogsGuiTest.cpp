@@ -7,8 +7,6 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
-#include <wx/modalhook.h>
-#include <wx/msgdlg.h>
 #include <wx/mstream.h>
 #include <wx/textctrl.h>
 
@@ -16,10 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "DialogSteps.h"
 #include "DialogTestUtil.h"
 #include "GuiInput.h"
-#include "ModalDriver.h"
 #include "OnScreenBox.h"
+#include "OnScreenWindows.h"
 #include "dialogs/common/ImportDialogs.h"
 #include "dialogs/common/SettingsWindows.h"
 #include "dialogs/common/SmallDialogs.h"
@@ -61,16 +60,22 @@ class DialogsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     FreshRegistry();
-    // Every message box is answered OK; a dialog left open stays for the test.
-    driver.answer = wxID_OK;
-    driver.cancelLeftOpen = false;
+    boxes.otherwise = onscreen::Escape();
+    boxes.onShow = [this](const onscreen::tagBoxSeen& seen) {
+      if (boxes.Waiting() == 0) ADD_FAILURE() << "a box nobody expected: " << seen.Whole();
+    };
   }
   void TearDown() override {
+    EXPECT_EQ(dialogs.Waiting(), 0u) << "a dialog that never showed";
+    EXPECT_EQ(boxes.Waiting(), 0u) << "a box that never showed";
     CGridBorderSettingsDlg::DestroyInstance();
     CActionIconSettingsDlg::DestroyInstance();
     kptest::Pump();
   }
-  CModalDriver driver;
+  // The dialogs and the message boxes are met on the screen; a box nobody
+  // expected is answered with Escape and fails the test.
+  onscreen::CDialogWatch dialogs;
+  onscreen::CBoxAnswerer boxes;
 };
 
 TEST_F(DialogsTest, GridWindowClampsAndWrites) {
@@ -184,10 +189,6 @@ TEST_F(DialogsTest, ActionIconWindowWritesBits) {
 
 TEST_F(DialogsTest, JumpWarningAsksOnlyWhenSwitchedOnAndSaysWhatGoes) {
   CEditorCommandPrompt prompt;
-  // The box is met on the screen, as the user meets it: the driver that
-  // answers boxes unseen stands aside.
-  driver.Unregister();
-  onscreen::CBoxAnswerer boxes;
   // Switched off: go on without a question.
   CEditorRegistry::SetRegistryValue("Enable Alias Warning", 0);
   EXPECT_FALSE(prompt.IsAliasWarningEnabled());
@@ -220,18 +221,21 @@ TEST_F(DialogsTest, JumpWarningAsksOnlyWhenSwitchedOnAndSaysWhatGoes) {
             "If you go on, this action is taken out of its action list; Undo puts it back.\n\n"
             "Do you want to go on?");
   EXPECT_EQ(boxes.Seen()[2].secondary, "They will no longer work.\n\nDo you want to go on?");
-  driver.Register();
 }
 
 TEST_F(DialogsTest, ExtenderWarningAndMessages) {
   CEditorCommandPrompt prompt;
-  driver.action = [](wxDialog* d) { Click(d, wxID_OK); };
+  Meet(dialogs, "Kelvora Plus", [](wxDialog* d) { Click(d, wxID_OK); });
   EXPECT_EQ(prompt.AskExtenderWarning(33254, 33257, 33258), ICommandPrompt::ANSWER_OK);
-  driver.action = [](wxDialog* d) { Click(d, wxID_CANCEL); };
+  Meet(dialogs, "Kelvora Plus", [](wxDialog* d) { Click(d, wxID_CANCEL); });
   EXPECT_EQ(prompt.AskExtenderWarning(33245, 33255, 33256), ICommandPrompt::ANSWER_CANCEL);
+  EXPECT_EQ(dialogs.Met().size(), 2u);
+  boxes.Then(onscreen::Return());
   prompt.ShowMessage(IDS_PRESSED_IMAGE_TOO_LARGE);
-  ASSERT_EQ(driver.messages.size(), 1u);
-  EXPECT_FALSE(driver.messages[0].empty());
+  ASSERT_TRUE(boxes.WaitFor(1));
+  ASSERT_EQ(boxes.Seen().size(), 1u);
+  EXPECT_TRUE(boxes.Seen()[0].closed);
+  EXPECT_FALSE(boxes.Seen()[0].Whole().empty());
 }
 
 TEST_F(DialogsTest, GalleryImportQuestion) {
@@ -245,7 +249,7 @@ TEST_F(DialogsTest, GalleryImportQuestion) {
   for (const auto& c : cases) {
     CImportGalleryMsgDlg dialog;
     const int button = c.button;
-    driver.action = [button](wxDialog* d) { Click(d, button); };
+    Meet(dialogs, "Import Gallery", [button](wxDialog* d) { Click(d, button); });
     EXPECT_EQ(dialog.ShowModal(), c.result);
   }
   logbrook::CLogbrook::Instance().Close();
@@ -258,7 +262,7 @@ TEST_F(DialogsTest, InputStringFiltersAndValidates) {
   CInputStringDlg dialog;
   std::vector<std::string> seen;
   bool okAfterBlank = true;
-  driver.action = [&](wxDialog*) {
+  Meet(dialogs, "Name", [&](wxDialog*) {
     guiinput::Activate(&dialog);
     wxTextCtrl* edit = dialog.GetEdit();
     EXPECT_EQ(wxWindow::FindFocus(), edit);
@@ -272,7 +276,7 @@ TEST_F(DialogsTest, InputStringFiltersAndValidates) {
       seen.push_back(edit->GetValue().ToStdString() + (dialog.LastChangeFiltered() ? "!" : ""));
     }
     Click(&dialog, wxID_OK);
-  };
+  });
   EXPECT_EQ(dialog.ShowModal(), RESULT_OK);
   EXPECT_FALSE(okAfterBlank);  // a text that begins with a blank is refused
   EXPECT_EQ(seen, (std::vector<std::string>{"a", "ab", "ab!", "abc"}));
@@ -321,7 +325,7 @@ TEST_F(DialogsTest, ButtonChooserPicksAButton) {
 
   CEditorRegistry::SetRegistryText("Gallery Last selected mvf", "/projects/dvd");
   CImportButtonDlg dialog({{"/projects/tv.jvf", &first}, {"/projects/dvd.jvf", &second}});
-  driver.action = [&](wxDialog*) {
+  Meet(dialogs, "Import Button", [&](wxDialog*) {
     // The last selected project is chosen and its tree built, first item selected.
     EXPECT_EQ(dialog.GetProjectList()->GetSelection(), 1);
     wxTreeCtrl* tree = dialog.GetTree();
@@ -358,7 +362,7 @@ TEST_F(DialogsTest, ButtonChooserPicksAButton) {
     EXPECT_EQ(dialog.GetNormalPreview()->GetImage(), &normal);
     EXPECT_EQ(dialog.GetPressedPreview()->GetImage(), nullptr);
     Click(&dialog, wxID_OK);
-  };
+  });
   EXPECT_EQ(dialog.ShowModal(), wxID_OK);
   EXPECT_EQ(dialog.GetButton(), wanted);
   wanted->AttachImage(nullptr);
@@ -375,9 +379,11 @@ TEST_F(DialogsTest, ImageDialogKeepsSortedFilesAndRefusesOthers) {
   EXPECT_EQ(dialog.GetFileName(0), (dir / "a.bmp").string());
   EXPECT_EQ(dialog.GetFileName(2), (dir / "c.JPG").string());
   EXPECT_THROW(dialog.GetFileName(3), std::out_of_range);
+  boxes.Then(onscreen::Return());
   EXPECT_FALSE(dialog.AcceptFiles({(dir / "a.bmp").string(), (dir / "d.gif").string()}));
-  ASSERT_EQ(driver.messages.size(), 1u);  // message 33138
-  EXPECT_EQ(driver.messages[0], LoadDialogString(IDS_BAD_IMAGE_FILES));
+  ASSERT_TRUE(boxes.WaitFor(1));
+  ASSERT_EQ(boxes.Seen().size(), 1u);  // message 33138
+  EXPECT_EQ(boxes.Seen()[0].Whole(), LoadDialogString(IDS_BAD_IMAGE_FILES));
 }
 
 // The prompt installed on a configuration, as the commands reach it.
@@ -403,10 +409,8 @@ TEST_F(DialogsTest, CommandsAskThroughTheInstalledPrompt) {
   jump->SetPage(volume);
   play->GetActionList()->AddAction(jump);
 
-  // The jump warning is a box met on the screen: the driver stands aside.
-  driver.Unregister();
+  // The jump warning is a box met on the screen.
   {
-    onscreen::CBoxAnswerer boxes;
     CEditorRegistry::SetRegistryValue("Enable Alias Warning", 0);
     EXPECT_TRUE(ConfirmJumpWarning(&configuration, nullptr, volume, nullptr));  // not asked
     CEditorRegistry::SetRegistryValue("Enable Alias Warning", 1);
@@ -423,13 +427,12 @@ TEST_F(DialogsTest, CommandsAskThroughTheInstalledPrompt) {
               std::string::npos)
         << boxes.Seen()[0].secondary;
   }
-  driver.Register();
 
-  driver.action = [](wxDialog* d) { Click(d, wxID_CANCEL); };
+  Meet(dialogs, "Kelvora Plus", [](wxDialog* d) { Click(d, wxID_CANCEL); });
   EXPECT_FALSE(ConfirmExtenderWarning(&configuration, 33254, 33257, 33258));
-  driver.action = [](wxDialog* d) { Click(d, wxID_OK); };
+  Meet(dialogs, "Kelvora Plus", [](wxDialog* d) { Click(d, wxID_OK); });
   EXPECT_TRUE(ConfirmExtenderWarning(&configuration, 33254, 33257, 33258));
-  EXPECT_EQ(driver.shown, 2);
+  EXPECT_EQ(dialogs.Met().size(), 2u);
   configuration.SetCommandPrompt(nullptr);
 }
 

@@ -5,22 +5,23 @@
 // dialog (adding a brand it does not know, the new-brand dialog) and the IR
 // action dialog's database side (test press, choosing a function).
 #include <gtest/gtest.h>
-#include <wx/uiaction.h>
 #include <wx/choice.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
-#include <wx/modalhook.h>
-#include <wx/msgdlg.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "../../database/DbTestUtil.h"
 #include "../../../platform/linkwell/RemoteTestUtil.h"
+#include "../../database/DbTestUtil.h"
+#include "../common/DialogSteps.h"
 #include "../common/DialogTestUtil.h"
 #include "IrGuiTestUtil.h"
+#include "OnScreenBox.h"
+#include "OnScreenWindows.h"
 #include "database/ui/DbAddNewItemDlg.h"
 #include "dialogs/ircode/ChannelMacroDlg.h"
 #include "dialogs/ircode/DeviceDialogs.h"
@@ -41,33 +42,15 @@ using namespace std::chrono_literals;
 
 constexpr const char* kPowerCode = "5000 0000 0000 0001 0001 000c";
 
-// Runs actions inside modal dialogs, in the order they open.
-class CModalDriver : public wxModalDialogHook {
- public:
-  CModalDriver() { Register(); }
-  std::vector<std::function<void(wxDialog*)>> actions;
-  std::vector<wxString> messages;
-
- protected:
-  int Enter(wxDialog* dialog) override {
-    if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) {
-      messages.push_back(box->GetMessage());
-      return wxID_OK;
-    }
-    if (dynamic_cast<CIRTransmissionDlg*>(dialog) || actions.empty()) return wxID_NONE;
-    auto run = actions.front();
-    actions.erase(actions.begin());
-    dialog->CallAfter([run, dialog] { run(dialog); });
-    return wxID_NONE;
-  }
-  void Exit(wxDialog*) override {}
-};
-
 class IrDbDialogs : public dbtest::CDbFixture {
  protected:
   void SetUp() override {
     dbtest::CDbFixture::SetUp();
     dlgtest::FreshRegistry();
+    boxes.otherwise = onscreen::Escape();
+    boxes.onShow = [this](const onscreen::tagBoxSeen& seen) {
+      if (boxes.Waiting() == 0) ADD_FAILURE() << "a box nobody expected: " << seen.Whole();
+    };
     db = Open(false);
     ASSERT_EQ(db->AddToMyDB("1", "Alpha", "TV", "K1"), 1);
     ASSERT_EQ(db->AddToMyDB("5", "Alpha", "TV", "Empty"), 1);
@@ -77,6 +60,7 @@ class IrDbDialogs : public dbtest::CDbFixture {
     CDeviceCommunicator::SetDevice(std::make_shared<linkwell::CVirtualRemote>(remote));
   }
   void TearDown() override {
+    EXPECT_EQ(dialogs.Waiting(), 0u) << "a dialog that never showed";
     CDeviceFunctionsDlg::DestroyInstance();
     CDeviceCommunicator::SetDevice(nullptr);
     kptest::Pump();
@@ -85,7 +69,11 @@ class IrDbDialogs : public dbtest::CDbFixture {
   std::string Log() { return lwtest::ReadFile(remote / linkwell::LW_IR_LOG_FILE); }
   irdb::CEditorDB* db = nullptr;
   std::filesystem::path remote;
-  CModalDriver driver;
+  // The dialogs are met on the screen by their titles, in the order they
+  // open; a message box nobody expected is answered with Escape and fails
+  // the test.
+  onscreen::CDialogWatch dialogs;
+  onscreen::CBoxAnswerer boxes;
 };
 
 TEST_F(IrDbDialogs, FunctionsWindowFollowsTheDeviceAndRefillsOnlyWhatChanged) {
@@ -169,7 +157,7 @@ TEST_F(IrDbDialogs, ModelDialogAddsUnknownBrandsAndNewOnes) {
   // The device's brand is not in My Database: opening adds it, even when
   // the dialog is then cancelled.
   {
-    driver.actions.push_back([](wxDialog* d) {
+    dlgtest::Meet(dialogs, "Device Model", [](wxDialog* d) {
       EXPECT_FALSE(d->FindWindow(wxID_OK)->IsEnabled());  // no model yet
       Click(d, wxID_CANCEL);
     });
@@ -179,8 +167,16 @@ TEST_F(IrDbDialogs, ModelDialogAddsUnknownBrandsAndNewOnes) {
     EXPECT_EQ(dbtest::Scalar(file, "SELECT COUNT(*) FROM M_DeviceTypes WHERE TypeName = 'tv'"), "0");
   }
   // A new brand through its dialog; the model typed; OK hands all three out.
-  driver.actions.push_back([](wxDialog* d) { Click(d, IDC_NEW_BRAND); });
-  driver.actions.push_back([](wxDialog* add) {
+  dlgtest::Meet(dialogs, "Device Model", [](wxDialog* d) {
+    Click(d, IDC_NEW_BRAND);  // the new brand's dialog runs within the click
+    auto* model = dynamic_cast<wxTextCtrl*>(d->FindWindow(IDC_MODEL_EDIT));
+    ASSERT_NE(model, nullptr);
+    guiinput::TypeInto(model, "M-1");
+    Select(d, IDC_IR_DEVICE, "DVD");
+    EXPECT_TRUE(d->FindWindow(wxID_OK)->IsEnabled());
+    Click(d, wxID_OK);
+  });
+  dlgtest::Meet(dialogs, "Add New Brand", [](wxDialog* add) {
     auto* edit = dynamic_cast<wxTextCtrl*>(add->FindWindow(IDC_DB_NEW_ITEM_NAME));
     ASSERT_NE(edit, nullptr);
     Click(add, wxID_OK);  // empty: stays open
@@ -189,16 +185,9 @@ TEST_F(IrDbDialogs, ModelDialogAddsUnknownBrandsAndNewOnes) {
     Click(add, wxID_OK);
   });
   CSetDeviceModelDlg dialog("", "", "", nullptr);
-  dialog.CallAfter([&dialog] {
-    kptest::Pump(50);
-    auto* model = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(IDC_MODEL_EDIT));
-    ASSERT_NE(model, nullptr);
-    guiinput::TypeInto(model, "M-1");
-    Select(&dialog, IDC_IR_DEVICE, "DVD");
-    EXPECT_TRUE(dialog.FindWindow(wxID_OK)->IsEnabled());
-    Click(&dialog, wxID_OK);
-  });
   EXPECT_EQ(dialog.ShowModal(), wxID_OK);
+  EXPECT_EQ(dialogs.Met(),
+            (std::vector<std::string>{"Device Model", "Device Model", "Add New Brand"}));
   std::string brand, device, model;
   dialog.GetBrandDeviceModel(brand, device, model);
   EXPECT_EQ(brand, "Delta");
@@ -215,7 +204,7 @@ TEST_F(IrDbDialogs, DatabaseSideTestsAndStoresTheChosenFunction) {
   CEditorRegistry::SetRegistryText("Last Selected Model", "Gone");
   CAddIRCodeDBDlg dialog;
   std::string statusWithout;
-  driver.actions.push_back([&](wxDialog* d) {
+  dlgtest::Meet(dialogs, "IR Code", [&](wxDialog* d) {
     EXPECT_EQ(Entries(d, IDC_IR_MODEL),
               (std::vector<std::string>{TXT_SELECT_MODEL, "Empty", "K1"}));
     EXPECT_TRUE(Entries(d, IDC_IR_FUNCTIONS).empty());
@@ -255,13 +244,13 @@ TEST_F(IrDbDialogs, DatabaseSideTestsAndStoresTheChosenFunction) {
   // whose function no longer matches opens as an own code.
   CAddIRCodeDBDlg again;
   again.LoadFromAction(action.get());
-  driver.actions.push_back([](wxDialog* d) { Click(d, wxID_CANCEL); });
+  dlgtest::Meet(dialogs, "IR Code", [](wxDialog* d) { Click(d, wxID_CANCEL); });
   again.ShowModal();
   EXPECT_EQ(again.GetMode(), 0);
   action->SetFunction("Mute");
   CAddIRCodeDBDlg changed;
   changed.LoadFromAction(action.get());
-  driver.actions.push_back([](wxDialog* d) { Click(d, wxID_CANCEL); });
+  dlgtest::Meet(dialogs, "IR Code", [](wxDialog* d) { Click(d, wxID_CANCEL); });
   changed.ShowModal();
   EXPECT_EQ(changed.GetMode(), 1);
 }
@@ -277,7 +266,7 @@ TEST_F(IrDbDialogs, ChannelMacroComposesTheActions) {
   CAddChannelMacroDlg dialog(&model);
   dialog.SetDigits("");
   std::string typed;
-  driver.actions.push_back([&](wxDialog* d) {
+  dlgtest::Meet(dialogs, "Channel Macro", [&](wxDialog* d) {
     EXPECT_FALSE(d->FindWindow(wxID_OK)->IsEnabled());
     auto* digits = dynamic_cast<wxTextCtrl*>(d->FindWindow(IDC_MACRO_DIGITS));
     ASSERT_NE(digits, nullptr);
@@ -317,7 +306,7 @@ TEST_F(IrDbDialogs, DialogOpensWhileTheDatabaseLoads) {
   dbtest::ResetDatabaseState();  // no database object yet
   CAddIRCodeDBDlg dialog;
   std::vector<std::string> whileLoading, afterwards;
-  driver.actions.push_back([&](wxDialog* d) {
+  dlgtest::Meet(dialogs, "IR Code", [&](wxDialog* d) {
     whileLoading = Entries(d, IDC_IR_BRAND);
     db = Open(false);  // the loader is done
     kptest::Pump(500);
@@ -379,7 +368,7 @@ TEST_F(IrDbDialogs, AnActionOpenedWhileTheDatabaseLoadsKeepsItsLink) {
     CAddIRCodeDBDlg dialog;
     dialog.LoadFromAction(action.get());
     int modeSeen = -1;
-    driver.actions.push_back([&](wxDialog* d) {
+    dlgtest::Meet(dialogs, "IR Code", [&](wxDialog* d) {
       if (c.databaseArrives) {
         db = Open(false);
         kptest::Pump(500);

@@ -8,8 +8,6 @@
 #include <wx/button.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
-#include <wx/modalhook.h>
-#include <wx/msgdlg.h>
 #include <wx/radiobut.h>
 #include <wx/renderer.h>
 #include <wx/textctrl.h>
@@ -22,13 +20,16 @@
 #include <vector>
 
 #include "../../../platform/linkwell/RemoteTestUtil.h"
+#include "../common/DialogSteps.h"
 #include "../common/DialogTestUtil.h"
 #include "IrGuiTestUtil.h"
+#include "OnScreenBox.h"
+#include "OnScreenWindows.h"
 #include "dialogs/ircode/AliasDlg.h"
 #include "dialogs/ircode/ExtenderDlgs.h"
 #include "dialogs/ircode/IrCodeDialogs.h"
-#include "dialogs/ircode/Rs232Dlg.h"
 #include "dialogs/ircode/ProtocolSheet.h"
+#include "dialogs/ircode/Rs232Dlg.h"
 #include "dialogs/ircode/core/IrCodeTexts.h"
 #include "editor/services/dnd/WxTestEnv.h"
 #include "linkwell/Conversions.h"
@@ -65,46 +66,16 @@ wxString Text(wxWindow* dialog, int id) {
   return edit ? edit->GetValue() : wxString("<none>");
 }
 
-// Runs the action inside the IR dialog once it shows; the waiting box is
-// left to run (or given its own action); message boxes are noted.
-class CModalDriver : public wxModalDialogHook {
- public:
-  CModalDriver() { Register(); }
-  std::function<void(wxDialog*)> action;
-  std::function<void(wxDialog*)> boxAction;
-  std::function<void(wxDialog*)> sheetAction;
-  std::vector<wxString> messages;
-  int boxes = 0;
-
- protected:
-  int Enter(wxDialog* dialog) override {
-    if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) {
-      messages.push_back(box->GetMessage());
-      return wxID_OK;
-    }
-    if (dynamic_cast<CIRTransmissionDlg*>(dialog)) {
-      ++boxes;
-      if (boxAction) {
-        auto run = boxAction;
-        dialog->CallAfter([run, dialog] { run(dialog); });
-      }
-      return wxID_NONE;
-    }
-    if (dynamic_cast<CRcCodePropSheet*>(dialog)) {
-      if (sheetAction) {
-        auto run = sheetAction;
-        dialog->CallAfter([run, dialog] { run(dialog); });
-      }
-      return wxID_NONE;
-    }
-    if (action) {
-      auto run = action;
-      dialog->CallAfter([run, dialog] { run(dialog); });
-    }
-    return wxID_NONE;
-  }
-  void Exit(wxDialog*) override {}
-};
+// After a warning box the dialog, given the keyboard again as the window
+// manager or a click on it gives it, has it on the OK button the user
+// pressed, not lost.
+void ExpectKeyboardBackOnOk(wxDialog* dialog) {
+  guiinput::Activate(dialog);
+  wxWindow* ok = dialog->FindWindow(wxID_OK);
+  ASSERT_NE(ok, nullptr);
+  EXPECT_TRUE(guiinput::PumpUntil([ok] { return wxWindow::FindFocus() == ok; }, 2000))
+      << dialog->GetTitle();
+}
 
 std::vector<uint8_t> EcfOf(const std::string& text) {
   std::vector<uint8_t> inBuf(RAYCODE_OUTPUT_ROOM), outBuf(RAYCODE_OUTPUT_ROOM);
@@ -138,17 +109,37 @@ class IrDialogs : public ::testing::Test {
     t.learnTimeLimit = 60s;
     t.learnPoll = 5ms;
     CDeviceCommunicator::SetDevice(std::make_shared<linkwell::CVirtualRemote>(folder, t));
+    boxes.otherwise = onscreen::Escape();
+    boxes.onShow = [this](const onscreen::tagBoxSeen& seen) {
+      if (boxes.Waiting() == 0) ADD_FAILURE() << "a box nobody expected: " << seen.Whole();
+    };
   }
   void TearDown() override {
+    EXPECT_EQ(dialogs.Waiting(), 0u) << "a dialog that never showed";
     CDeviceCommunicator::SetDevice(nullptr);
     kptest::Pump();
   }
+  // A code for the remote to learn: whole at once, also while a learn is
+  // waiting for it.
   void Queue(const std::string& line) {
-    lwtest::WriteFile(folder / linkwell::LW_LEARN_QUEUE_FILE, line + "\n");
+    const fs::path next = folder / "queue.next";
+    lwtest::WriteFile(next, line + "\n");
+    fs::rename(next, folder / linkwell::LW_LEARN_QUEUE_FILE);
   }
   std::string Log() { return lwtest::ReadFile(folder / linkwell::LW_IR_LOG_FILE); }
+  // How often the learn or send box has shown.
+  size_t WaitingBoxes() const {
+    size_t count = 0;
+    for (const std::string& title : dialogs.Met())
+      if (title == TXT_BOX_LEARN_CAPTION || title == TXT_BOX_SEND_CAPTION) ++count;
+    return count;
+  }
   fs::path folder;
-  CModalDriver driver;
+  // The dialogs are met on the screen by their titles, in the order they
+  // open; a message box nobody expected is answered with Escape and fails
+  // the test.
+  onscreen::CDialogWatch dialogs;
+  onscreen::CBoxAnswerer boxes;
 };
 
 TEST_F(IrDialogs, LearntCodeReachesTheButtonAndTheBinary) {
@@ -162,18 +153,20 @@ TEST_F(IrDialogs, LearntCodeReachesTheButtonAndTheBinary) {
 
   CAddIRCodeDBDlg dialog;
   wxString shownCode, shownName, status;
-  driver.action = [&](wxDialog* d) {
-    Queue(kLearnt);
-    Click(d, IDC_IR_LEARN);
+  dlgtest::Meet(dialogs, "IR Code", [&](wxDialog* d) {
+    Click(d, IDC_IR_LEARN);  // the box waits for the remote's key
     shownCode = Text(d, IDC_IR_CODE);
     shownName = Text(d, IDC_IR_NAME);
     status = Text(d, IDC_IR_STATUS);
     SaveScreenshot(d, "ir-dialog-own-code.png");
     ASSERT_TRUE(d->FindWindow(wxID_OK)->IsEnabled());
     Click(d, wxID_OK);
-  };
+  });
+  // A key of the remote pressed at the learner while the box shows: the
+  // box ends by itself.
+  dlgtest::Meet(dialogs, TXT_BOX_LEARN_CAPTION, [this](wxDialog*) { Queue(kLearnt); });
   ASSERT_EQ(dialog.ShowModal(), wxID_OK);
-  EXPECT_EQ(driver.boxes, 1);
+  EXPECT_EQ(WaitingBoxes(), 1u);
   CBasicIrCode expected;
   ASSERT_TRUE(expected.FromString(kLearnt));
   EXPECT_EQ(shownCode.utf8_string(), Upper(expected.ToString()));
@@ -219,21 +212,21 @@ TEST_F(IrDialogs, CancelledLearnFreesTheDialogAtOnce) {
   bool learningAfter = true;
   wxString status;
   std::chrono::steady_clock::time_point cancelled{};
-  driver.boxAction = [&](wxDialog* box) {
-    kptest::Pump(50);
-    cancelled = std::chrono::steady_clock::now();
-    Click(box, wxID_CANCEL);
-  };
-  driver.action = [&](wxDialog* d) {
+  dlgtest::Meet(dialogs, "IR Code", [&](wxDialog* d) {
     Click(d, IDC_IR_LEARN);  // nothing queued: the learn waits until cancelled
     // From the click on Cancel to the dialog being free again.
     took = std::chrono::steady_clock::now() - cancelled;
     learningAfter = dialog.IsLearning();
     status = Text(d, IDC_IR_STATUS);
     Click(d, wxID_CANCEL);
-  };
+  });
+  dlgtest::Meet(dialogs, TXT_BOX_LEARN_CAPTION, [&](wxDialog* box) {
+    kptest::Pump(50);
+    cancelled = std::chrono::steady_clock::now();
+    Click(box, wxID_CANCEL);
+  });
   dialog.ShowModal();
-  EXPECT_EQ(driver.boxes, 1);
+  EXPECT_EQ(WaitingBoxes(), 1u);
   EXPECT_LT(took, 1s);
   EXPECT_FALSE(learningAfter);
   EXPECT_EQ(status, TXT_LEARN_CANCELLED);
@@ -244,12 +237,12 @@ TEST_F(IrDialogs, LearnFailureShowsTheLibrarysText) {
   lwtest::WriteFile(folder / linkwell::LW_FAULT_FILE, "Learn=-44,1,The remote's memory is full\n");
   CAddIRCodeDBDlg dialog;
   wxString status;
-  driver.action = [&](wxDialog* d) {
+  dlgtest::Meet(dialogs, "IR Code", [&](wxDialog* d) {
     Click(d, IDC_IR_LEARN);
     status = Text(d, IDC_IR_STATUS);
     EXPECT_FALSE(d->FindWindow(wxID_OK)->IsEnabled());
     Click(d, wxID_CANCEL);
-  };
+  });
   dialog.ShowModal();
   EXPECT_EQ(status, "The remote's memory is full");
 }
@@ -276,14 +269,14 @@ TEST_F(IrDialogs, TestPressAndReleaseSendAndStop) {
     CAddIRCodeDBDlg dialog;
     dialog.LoadFromAction(action.get());
     wxString shown;
-    driver.action = [&](wxDialog* d) {
+    dlgtest::Meet(dialogs, "IR Code", [&](wxDialog* d) {
       shown = Text(d, IDC_IR_CODE);
       Mouse(d, wxEVT_LEFT_DOWN);
       kptest::Pump(400);  // past the 250 ms minimum
       Mouse(d, wxEVT_LEFT_UP);
       kptest::Pump(100);
       Click(d, wxID_CANCEL);
-    };
+    });
     dialog.ShowModal();
     if (c.isProtected) {
       EXPECT_EQ(shown, TXT_DATABASE_CODE);
@@ -308,9 +301,8 @@ TEST_F(IrDialogs, EarlyReleaseShowsTheSendBoxUntilTheDurationEnds) {
   CAddIRCodeDBDlg dialog;
   dialog.LoadFromAction(action.get());
   std::string logWhileBox;
-  driver.boxAction = [&](wxDialog*) { logWhileBox = Log(); };
   std::chrono::steady_clock::duration held{};
-  driver.action = [&](wxDialog* d) {
+  dlgtest::Meet(dialogs, "IR Code", [&](wxDialog* d) {
     const auto before = std::chrono::steady_clock::now();
     Mouse(d, wxEVT_LEFT_DOWN);
     kptest::Pump(50);
@@ -318,9 +310,11 @@ TEST_F(IrDialogs, EarlyReleaseShowsTheSendBoxUntilTheDurationEnds) {
     kptest::Pump(100);
     held = std::chrono::steady_clock::now() - before;
     Click(d, wxID_CANCEL);
-  };
+  });
+  // Read while the box is on the screen; it ends by itself.
+  dlgtest::Meet(dialogs, TXT_BOX_SEND_CAPTION, [&](wxDialog*) { logWhileBox = Log(); });
   dialog.ShowModal();
-  EXPECT_EQ(driver.boxes, 1);
+  EXPECT_EQ(WaitingBoxes(), 1u);
   EXPECT_EQ(logWhileBox, "SEND " + code.ToString() + "\n");
   EXPECT_EQ(Log(), "SEND " + code.ToString() + "\nSTOP\n");
   EXPECT_GE(held, 550ms);
@@ -329,7 +323,7 @@ TEST_F(IrDialogs, EarlyReleaseShowsTheSendBoxUntilTheDurationEnds) {
 TEST_F(IrDialogs, TypedCodeIsFilteredAndGrouped) {
   CAddIRCodeDBDlg dialog;
   std::vector<std::pair<wxString, long>> seen;
-  driver.action = [&](wxDialog* d) {
+  dlgtest::Meet(dialogs, "IR Code", [&](wxDialog* d) {
     SaveScreenshot(d, "ir-dialog-database.png");
     ChooseRadio(d, IDC_IR_MODE_OWN);
     auto* edit = dynamic_cast<wxTextCtrl*>(d->FindWindow(IDC_IR_CODE));
@@ -341,7 +335,7 @@ TEST_F(IrDialogs, TypedCodeIsFilteredAndGrouped) {
     }
     EXPECT_TRUE(d->FindWindow(wxID_OK)->IsEnabled());
     Click(d, wxID_CANCEL);
-  };
+  });
   dialog.ShowModal();
   ASSERT_EQ(seen.size(), 7u);
   EXPECT_EQ(seen[4].first, "0000 0");
@@ -357,28 +351,32 @@ TEST_F(IrDialogs, TypedCodeIsFilteredAndGrouped) {
 TEST_F(IrDialogs, ProtocolValuesBuildTheCode) {
   CAddIRCodeDBDlg dialog;
   wxString code, name;
-  driver.sheetAction = [&](wxDialog* sheet) {
+  dlgtest::Meet(dialogs, "IR Code", [&](wxDialog* d) {
+    Click(d, IDC_IR_PROTOCOL);  // the sheet runs within the click
+    code = Text(d, IDC_IR_CODE);
+    name = Text(d, IDC_IR_NAME);
+    EXPECT_TRUE(d->FindWindow(wxID_OK)->IsEnabled());
+    Click(d, wxID_OK);
+  });
+  dlgtest::Meet(dialogs, "IR Code from Protocol Values", [&](wxDialog* sheet) {
     auto* system = dynamic_cast<wxTextCtrl*>(sheet->FindWindow(IDC_RC_SYSTEM));
     auto* command = dynamic_cast<wxTextCtrl*>(sheet->FindWindow(IDC_RC_COMMAND));
     ASSERT_TRUE(system && command);
     guiinput::TypeInto(system, "40");
     guiinput::TypeInto(command, "300");
+    boxes.Then(onscreen::Return());
     Click(sheet, wxID_OK);
-    ASSERT_EQ(driver.messages.size(), 1u);
-    EXPECT_TRUE(driver.messages[0].Contains("0 and 31")) << driver.messages[0];
-    EXPECT_TRUE(driver.messages[0].Contains("0 and 127")) << driver.messages[0];
+    ASSERT_TRUE(boxes.WaitFor(1));
+    ASSERT_EQ(boxes.Seen().size(), 1u);
+    const std::string warning = boxes.Seen()[0].Whole();
+    EXPECT_NE(warning.find("0 and 31"), std::string::npos) << warning;
+    EXPECT_NE(warning.find("0 and 127"), std::string::npos) << warning;
     EXPECT_TRUE(sheet->IsModal());
+    ExpectKeyboardBackOnOk(sheet);
     guiinput::TypeInto(system, "5");
     guiinput::TypeInto(command, "12");
     Click(sheet, wxID_OK);
-  };
-  driver.action = [&](wxDialog* d) {
-    Click(d, IDC_IR_PROTOCOL);
-    code = Text(d, IDC_IR_CODE);
-    name = Text(d, IDC_IR_NAME);
-    EXPECT_TRUE(d->FindWindow(wxID_OK)->IsEnabled());
-    Click(d, wxID_OK);
-  };
+  });
   ASSERT_EQ(dialog.ShowModal(), wxID_OK);
   EXPECT_EQ(code, "5000 0000 0000 0001 0005 000C");
   EXPECT_EQ(name, "RC5 5 12");
@@ -435,29 +433,34 @@ TEST_F(IrDialogs, JumpAndAliasTargetsFromTheTree) {
   main->AddItem(other);
 
   CCreateAliasDlg jump(ALIASMODE_JUMP, &model, edited);
-  driver.action = [&](wxDialog* d) {
+  dlgtest::Meet(dialogs, "Jump", [&](wxDialog* d) {
+    boxes.Then(onscreen::Return());
     ChooseItem(d, "Dot", false);
-    ASSERT_EQ(driver.messages.size(), 1u);
-    EXPECT_EQ(driver.messages[0], TXT_JUMP_NEEDS_PAGE);
+    ASSERT_TRUE(boxes.WaitFor(1));
+    ASSERT_EQ(boxes.Seen().size(), 1u);
+    EXPECT_EQ(boxes.Seen()[0].Whole(), TXT_JUMP_NEEDS_PAGE);
+    ExpectKeyboardBackOnOk(d);
     ChooseItem(d, "Main", true);
-  };
+  });
   ASSERT_EQ(jump.ShowModal(), wxID_OK);
   std::unique_ptr<CAliasAction> action(model.CreateAliasAction());
   jump.StoreToAction(action.get());
   EXPECT_EQ(action->GetAliasType(), ALIAS_JUMP);
   EXPECT_EQ(action->GetTargetPage(), main);
 
-  driver.messages.clear();
   CCreateAliasDlg alias(ALIASMODE_ALIAS, &model, edited);
   wxString shownOther;
-  driver.action = [&](wxDialog* d) {
+  dlgtest::Meet(dialogs, "Alias", [&](wxDialog* d) {
+    boxes.Then(onscreen::Return());
     ChooseItem(d, "Edited", false);
-    ASSERT_EQ(driver.messages.size(), 1u);
-    EXPECT_EQ(driver.messages[0], TXT_ALIAS_NEEDS_TARGET);
+    ASSERT_TRUE(boxes.WaitFor(2));
+    ASSERT_EQ(boxes.Seen().size(), 2u);
+    EXPECT_EQ(boxes.Seen()[1].Whole(), TXT_ALIAS_NEEDS_TARGET);
+    ExpectKeyboardBackOnOk(d);
     auto* tree = dynamic_cast<wxTreeCtrl*>(d->FindWindow(IDC_ALIAS_TREE));
     shownOther = tree->GetItemText(FindItem(tree, tree->GetRootItem(), "Other"));
     ChooseItem(d, "Other", false);
-  };
+  });
   ASSERT_EQ(alias.ShowModal(), wxID_OK);
   EXPECT_EQ(shownOther, "Other line");
   std::unique_ptr<CAliasAction> aliasAction(model.CreateAliasAction());
@@ -468,11 +471,11 @@ TEST_F(IrDialogs, JumpAndAliasTargetsFromTheTree) {
   // A new alias opens on the button chosen last.
   CCreateAliasDlg next(ALIASMODE_ALIAS, &model, edited);
   wxString selected;
-  driver.action = [&](wxDialog* d) {
+  dlgtest::Meet(dialogs, "Alias", [&](wxDialog* d) {
     auto* tree = dynamic_cast<wxTreeCtrl*>(d->FindWindow(IDC_ALIAS_TREE));
     selected = tree->GetItemText(tree->GetSelection());
     Click(d, wxID_CANCEL);
-  };
+  });
   next.ShowModal();
   EXPECT_EQ(selected, "Other line");
 }
@@ -486,9 +489,10 @@ TEST_F(IrDialogs, Rs232ForANewUserStoresRealSettings) {
   CAddRs232Dlg dialog(&model);
   std::vector<std::string> extenders;
   wxString baud, bits, hex;
-  driver.action = [&](wxDialog* d) {
+  dlgtest::Meet(dialogs, "RS-232 Command", [&](wxDialog* d) {
     auto* combo = dynamic_cast<wxChoice*>(d->FindWindow(IDC_RS232_EXTENDER));
-    for (unsigned i = 0; i < combo->GetCount(); ++i) extenders.push_back(combo->GetString(i).utf8_string());
+    for (unsigned i = 0; i < combo->GetCount(); ++i)
+      extenders.push_back(combo->GetString(i).utf8_string());
     baud = dynamic_cast<wxChoice*>(d->FindWindow(IDC_RS232_BAUD))->GetStringSelection();
     bits = dynamic_cast<wxChoice*>(d->FindWindow(IDC_RS232_DATABITS))->GetStringSelection();
     EXPECT_FALSE(d->FindWindow(wxID_OK)->IsEnabled());
@@ -499,7 +503,7 @@ TEST_F(IrDialogs, Rs232ForANewUserStoresRealSettings) {
     hex = edit->GetValue();
     EXPECT_TRUE(d->FindWindow(wxID_OK)->IsEnabled());
     Click(d, wxID_OK);
-  };
+  });
   ASSERT_EQ(dialog.ShowModal(), wxID_OK);
   EXPECT_EQ(extenders, std::vector<std::string>{std::string(TXT_SELECT_ONE)});
   EXPECT_EQ(baud, "9600");
@@ -545,10 +549,11 @@ TEST_F(IrDialogs, RelayKeepsOneExtenderChecked) {
   std::vector<std::string> rows;
   std::vector<bool> afterSecond;
   bool okAfterUncheck = true;
-  driver.action = [&](wxDialog* d) {
+  dlgtest::Meet(dialogs, "Relay", [&](wxDialog* d) {
     auto* list = dynamic_cast<wxListCtrl*>(d->FindWindow(IDC_RELAY_LIST));
     ASSERT_NE(list, nullptr);
-    for (int r = 0; r < list->GetItemCount(); ++r) rows.push_back(list->GetItemText(r).utf8_string());
+    for (int r = 0; r < list->GetItemCount(); ++r)
+      rows.push_back(list->GetItemText(r).utf8_string());
     EXPECT_FALSE(d->FindWindow(wxID_OK)->IsEnabled());
     ClickCheckBox(list, 0);
     EXPECT_TRUE(list->IsItemChecked(0));
@@ -562,7 +567,7 @@ TEST_F(IrDialogs, RelayKeepsOneExtenderChecked) {
     Select(d, IDC_RELAY_PORT, "Relay Port 2");
     ChooseRadio(d, IDC_RELAY_TOGGLE);
     Click(d, wxID_OK);
-  };
+  });
   ASSERT_EQ(dialog.ShowModal(), wxID_OK);
   EXPECT_EQ(rows, (std::vector<std::string>{"Cabinet", "Rack"}));
   EXPECT_EQ(afterSecond, (std::vector<bool>{false, true}));
@@ -595,7 +600,7 @@ TEST_F(IrDialogs, PowerSenseTakesThePortAndCondition) {
   dialog.LoadFromAction(action.get());
   wxString name, shownPort;
   std::vector<std::string> ports;
-  driver.action = [&](wxDialog* d) {
+  dlgtest::Meet(dialogs, "Power Sense", [&](wxDialog* d) {
     name = Text(d, IDC_SENSE_EXTENDER);
     ports = Entries(d, IDC_SENSE_PORT);
     shownPort = dynamic_cast<wxChoice*>(d->FindWindow(IDC_SENSE_PORT))->GetStringSelection();
@@ -603,7 +608,7 @@ TEST_F(IrDialogs, PowerSenseTakesThePortAndCondition) {
     Select(d, IDC_SENSE_PORT, "Power Sense Port 4");
     ChooseRadio(d, IDC_SENSE_ON);
     Click(d, wxID_OK);
-  };
+  });
   ASSERT_EQ(dialog.ShowModal(), wxID_OK);
   EXPECT_EQ(name, "Cabinet");
   EXPECT_EQ(ports.size(), 4u);

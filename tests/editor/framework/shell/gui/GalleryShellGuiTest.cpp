@@ -1,6 +1,7 @@
 // The gallery window of the running editor, driven with the pointer and the
 // keyboard: opened from the Tools menu, a new category named in the editor's
-// own input dialog appears in the tree and in the gallery database.
+// own input dialog, met on the screen, appears in the tree and in the
+// gallery database.
 // (Linked before the shell's own tests, so it runs while the editor is up.)
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -15,7 +16,7 @@
 #include <thread>
 
 #include "GuiPump.h"
-#include "ModalDriver.h"
+#include "ShellGuiWatch.h"
 #include "dialogs/common/SmallDialogs.h"
 #include "framework/shell/ui/EditorApp.h"
 #include "framework/shell/ui/MainFrame.h"
@@ -88,31 +89,42 @@ TEST(GalleryInTheEditor, NewCategoryTypedInTheInputDialogAppearsInTheTreeAndTheD
 
   const std::string name = "Holiday";
   ASSERT_EQ(CategoryRows(name), 0);
-  CModalDriver driver;
-  driver.queue.push_back([&](wxDialog* dialog) {
-    // The name is typed into the dialog's field and OK is clicked.
-    auto* edit = dynamic_cast<wxTextCtrl*>(dialog->FindWindow(IDC_INPUT_STRING));
-    ASSERT_NE(edit, nullptr);
-    ClickOn(edit);
-    wxUIActionSimulator keys;
-    keys.Text(name.c_str());
-    ASSERT_TRUE(PumpUntil([&] { return edit->GetValue() == name; }, 5s)) << edit->GetValue();
-    wxWindow* ok = dialog->FindWindow(wxID_OK);
-    ASSERT_NE(ok, nullptr);
-    ASSERT_TRUE(ok->IsEnabled());
-    ClickOn(ok);
+  // The editor's input dialog is met on the screen by its title; no message
+  // box comes with it.
+  onscreen::CDialogWatch& dialogs = shellgui::Dialogs();
+  const size_t met = dialogs.Met().size();
+  const size_t boxes = shellgui::Boxes().Seen().size();
+  dialogs.Then("New category", [&](wxDialog* dialog) {
+    [&] {
+      // The name is typed into the dialog's field and OK is clicked.
+      auto* edit = dynamic_cast<wxTextCtrl*>(dialog->FindWindow(IDC_INPUT_STRING));
+      ASSERT_NE(edit, nullptr);
+      ClickOn(edit);
+      wxUIActionSimulator keys;
+      keys.Text(name.c_str());
+      ASSERT_TRUE(PumpUntil([&] { return edit->GetValue() == name; }, 5s)) << edit->GetValue();
+      wxWindow* ok = dialog->FindWindow(wxID_OK);
+      ASSERT_NE(ok, nullptr);
+      ASSERT_TRUE(ok->IsEnabled());
+      ClickOn(ok);
+    }();
+    if (PumpUntil([dialog] { return !dialog->IsModal(); }, 5s)) return;
+    // Closed with its own Cancel key, so that the test reports it.
+    ADD_FAILURE() << "the input dialog was left open";
+    wxUIActionSimulator().Char(WXK_ESCAPE);
     PumpUntil([dialog] { return !dialog->IsModal(); }, 5s);
   });
   ClickOn(newCategory);
-  PumpUntil([&] { return driver.queue.empty() && CategoryRows(name) != 0; }, 5s);
-  EXPECT_EQ(driver.shown, 1);
+  PumpUntil([&] { return dialogs.Met().size() > met && CategoryRows(name) != 0; }, 10s);
+  ASSERT_EQ(dialogs.Met().size(), met + 1) << "the input dialog did not show";
+  EXPECT_EQ(dialogs.Met().back(), "New category");
   // The category is the tree's selection, known to the manager and stored.
   EXPECT_EQ(page->GetTree()->GetSelectedText(), name);
   gallery::CGalleryManager* manager = gallery::CGalleryManager::GetInstance(false, 1s);
   ASSERT_NE(manager, nullptr);
   EXPECT_TRUE(manager->GetBitmapManager()->CategoryExists(name));
   EXPECT_EQ(CategoryRows(name), 1);
-  EXPECT_TRUE(driver.messages.empty());
+  EXPECT_EQ(shellgui::Boxes().Seen().size(), boxes);
 
   sheet->Close();
   Pump();
