@@ -297,7 +297,13 @@ CDeviceTreeWindow::CDeviceTreeWindow(wxWindow* parent, IViewDocument* document)
     if (GetEditorServices()->GetActivePropertyView() != &m_view) m_view.OnActivateView(true);
   };
   Bind(wxEVT_LEFT_DOWN, activate);
-  Bind(wxEVT_RIGHT_DOWN, activate);
+  // A right-click turns to the tree as a left click does: the keyboard
+  // comes back here when its menu closes, so the view that inserts or
+  // pastes from the menu stays the one the properties window follows.
+  Bind(wxEVT_RIGHT_DOWN, [this, activate](wxMouseEvent& event) {
+    activate(event);
+    if (!HasFocus()) SetFocus();
+  });
 
   m_view.OnInitialUpdate(document);
 }
