@@ -272,6 +272,33 @@ TEST_F(FollowTheView, TreeMenuInsertsWhileACanvasButtonIsSelected) {
   Shot("follow-02-tree-inserts");
 }
 
+// Back from the canvas to the tree with a click on another kind of item:
+// the window turns to the tree's old selection, then at once to the
+// clicked item. Each sheet it showed on the way comes up again when asked.
+TEST_F(FollowTheView, ClicksBetweenTheCanvasAndTheTree) {
+  ASSERT_NE(g_button, nullptr);
+  struct Step {
+    const char* name;
+    std::function<void()> act;
+    int sheet;
+  };
+  const Step steps[] = {
+      {"the device in the tree", [] { ClickItem(g_device); }, SHEET_DEVICE},
+      {"the button on the canvas", [] { ClickAt(Canvas(), WidgetPoint(g_button)); }, SHEET_BUTTON},
+      {"its page in the tree", [] { ClickItem(g_page); }, SHEET_PAGE},
+      {"the device again", [] { ClickItem(g_device); }, SHEET_DEVICE},
+      {"the button again", [] { ClickAt(Canvas(), WidgetPoint(g_button)); }, SHEET_BUTTON},
+      {"the device from the canvas", [] { ClickItem(g_device); }, SHEET_DEVICE},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.act();
+    EXPECT_TRUE(PumpUntil([&] { return MappedSheetKind() == step.sheet; }, 5s))
+        << "sheet " << MappedSheetKind() << "; " << WindowRulesFault();
+    EXPECT_WINDOW_RULES();
+  }
+}
+
 // Opening the gallery from the Tools menu leaves the window on the button
 // the canvas has selected.
 TEST_F(FollowTheView, TheGalleryLeavesTheSelectedButtonShown) {
@@ -309,6 +336,9 @@ TEST_F(FollowTheView, UndoAndRedoFollowTheView) {
   };
   const Row rows[] = {
       {"tree", [] { ClickItem(g_page); }},
+      {"tree, on the page the undo removes",
+       [] { ClickItem(g_device->GetPage(g_device->GetPageCount(false) - 1, false)); }},
+      {"tree, on the device", [] { ClickItem(g_device); }},
       {"canvas", [] { ClickButtonOnCanvas(); }},
   };
   for (const Row& row : rows) {
@@ -333,6 +363,7 @@ TEST_F(FollowTheView, UndoAndRedoFollowTheView) {
   }
   Shot("follow-04-undo-redo");
 }
+
 
 // A status field selected on the system page, a new project from Ctrl+N
 // and File > Close: the window shows the empty sheet where it stood.

@@ -245,6 +245,8 @@ TEST_F(EditorPath, InsertADeviceFromTheTreeMenuAndLabelItInThePropertiesWindow) 
   ClickAt(tree, ItemPoint(tree, tree->GetFirstVisibleItem()));
   Key(WXK_F7);
   ASSERT_TRUE(PumpUntil([] { return ShownSheet() != nullptr; }, 5s));
+  // The system device's sheet, the tallest, whole on the screen.
+  EXPECT_EQ(WindowRulesFault(), "");
 
   const int devices = Model()->GetDeviceCountEx(false);
   WhenMenuOpens(tree, {'v'});  // Insert De&vice
