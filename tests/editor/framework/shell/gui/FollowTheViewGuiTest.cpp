@@ -364,7 +364,6 @@ TEST_F(FollowTheView, UndoAndRedoFollowTheView) {
   Shot("follow-04-undo-redo");
 }
 
-
 // A status field selected on the system page, a new project from Ctrl+N
 // and File > Close: the window shows the empty sheet where it stood.
 TEST_F(FollowTheView, AStatusFieldANewProjectAndClose) {
