@@ -26,11 +26,15 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "FailOnWxAssert.h"
 #include "GuiPump.h"
+#include "OnScreenBox.h"
+#include "OnScreenWindow.h"
 #include "RealInput.h"
+#include "database/core/DbConn.h"
 #include "database/core/DbHost.h"
 #include "database/core/EditorDB.h"
 #include "database/core/MMDbTable.h"
@@ -42,6 +46,7 @@
 #include "database/ui/DbRecycleBin.h"
 #include "database/ui/ircode/DbAddFunctionDlg.h"
 #include "dialogs/ircode/DeviceDialogs.h"
+#include "editor/database/ForeignLock.h"
 #include "editor/framework/shell/ShellTestHost.h"
 #include "framework/shell/core/MainCommands.h"
 #include "framework/shell/ui/EditorApp.h"
@@ -671,6 +676,84 @@ TEST_F(DatabaseWindows, RecycleBinContextMenuRestoresAndRemovesTheClickedDevice)
   if (release) db->ReleaseResults();
   EXPECT_NE(std::find(left.begin(), left.end(), "Binned B"), left.end());
   EXPECT_EQ(std::find(left.begin(), left.end(), "Binned A"), left.end());
+}
+
+// A delete into the recycle bin or a save of the device sheet that the
+// database refuses (another program holds its file locked) says so on the
+// screen, and My Database lists the device as it was, also when it is
+// opened again; once the file is free the delete goes through.
+TEST_F(DatabaseWindows, ARefusedDeleteOrSaveKeepsTheDeviceListedAsItWas) {
+  irdb::CEditorDB* db = irdb::CEditorDB::PeekInstance();
+  const bool cached = db->CacheOn();
+  if (!cached) db->Reload(true);
+  ASSERT_GE(db->AddToMyDB("1", "Lock Brand", "TV", "Held"), 0);
+  irdb::CEditorDB::TakeCachedData("ADDTOMYDB");
+  const int kept = MyDeviceCount();
+  const fs::path file = fs::path(irdb::DbHost().GetDatabaseFolder()) / irdb::DB_DEFAULT_FILE_NAME;
+  ASSERT_TRUE(fs::exists(file)) << file;
+  irdb::CDbConn::SetBusyTimeout(100);
+  std::optional<dbtest::CForeignLock> lock;
+  onscreen::CWindowWatcher windows;
+  onscreen::CBoxAnswerer boxes;
+  auto boxSays = [&](size_t count, const std::string& text) {
+    ASSERT_TRUE(
+        PumpUntil([&] { return boxes.Seen().size() == count && boxes.Seen().back().closed; }, 20s))
+        << boxes.Seen().size()
+        << " boxes: " << (boxes.Seen().empty() ? "" : boxes.Seen().back().Whole());
+    EXPECT_EQ(boxes.Seen().back().Whole(), text);
+  };
+  bool deviceSheetSeen = false;
+  windows.Then<CDatabasePropSheet>([&](CDatabasePropSheet* sheet) {
+    wxListCtrl* list = sheet->GetMyDatabasePage()->ListCtrl();
+    const int count = list->GetItemCount();
+    ASSERT_GE(RowOf(list, "Held"), 0);
+    Select(list, RowOf(list, "Held"));
+    lock.emplace(file);
+    ASSERT_TRUE(lock->Held());
+    Tool(sheet->GetMyDatabasePage()->ToolBar(), ID_DB_DELETE_DEVICE);
+    boxSays(1, "The device could not be moved to the recycle bin.");
+    lock.reset();
+    EXPECT_EQ(list->GetItemCount(), count);
+    EXPECT_GE(RowOf(list, "Held"), 0);
+    // Its sheet: a new model name whose save is refused.
+    Select(list, RowOf(list, "Held"));
+    Tool(sheet->GetMyDatabasePage()->ToolBar(), ID_DB_PROPERTIES);
+    EXPECT_TRUE(PumpUntil([&] { return deviceSheetSeen && !lock; }, 30s));
+    EXPECT_GE(RowOf(list, "Held"), 0);
+    EXPECT_EQ(RowOf(list, "Held Renamed"), -1);
+    EXPECT_EQ(list->GetItemCount(), count);
+    Click(sheet->FindWindow(wxID_CLOSE));
+  });
+  windows.Then<CDbDevicePropSheet>([&](CDbDevicePropSheet* sheet) {
+    deviceSheetSeen = true;
+    ShowPage(sheet, 1);
+    shellgui::TypeInto(sheet->GetPropertiesPage()->GetModelField(), "Held Renamed");
+    lock.emplace(file);
+    ASSERT_TRUE(lock->Held());
+    Click(sheet->FindWindow(wxID_CLOSE));
+    boxSays(2, "The device could not be saved to My Database.");
+    EXPECT_TRUE(PumpUntil([&] { return !sheet->IsModal(); }, 5s));
+    lock.reset();
+  });
+  Menu(ID_MY_DATABASE);
+  EXPECT_FALSE(windows.Waiting());
+
+  // Opened again: still listed; now the delete goes through.
+  windows.Then<CDatabasePropSheet>([&](CDatabasePropSheet* sheet) {
+    wxListCtrl* list = sheet->GetMyDatabasePage()->ListCtrl();
+    const int row = RowOf(list, "Held");
+    ASSERT_GE(row, 0) << "the device vanished from My Database";
+    Select(list, row);
+    Tool(sheet->GetMyDatabasePage()->ToolBar(), ID_DB_DELETE_DEVICE);
+    EXPECT_TRUE(PumpUntil([&] { return RowOf(list, "Held") < 0; }, 5s));
+    Click(sheet->FindWindow(wxID_CLOSE));
+  });
+  Menu(ID_MY_DATABASE);
+  EXPECT_FALSE(windows.Waiting());
+  EXPECT_EQ(boxes.Seen().size(), 2u) << boxes.Seen().back().Whole();
+  EXPECT_EQ(MyDeviceCount(), kept - 1);
+  irdb::CDbConn::SetBusyTimeout(2000);
+  if (!cached) db->Reload(false);
 }
 
 // The player of the learning sounds plays the program's own files and
