@@ -67,10 +67,14 @@ class CWindowWatcher {
       auto* top = dynamic_cast<wxTopLevelWindow*>(w);
       if (!top || me->m_done.count(top) || !me->m_waits.front().accept(top) || !Mapped(top))
         continue;
-      if (!top->IsActive()) {
+      // Given the keyboard as a click would; after a while the action runs
+      // all the same (a modal child of a disabled window may never be
+      // reported active without a window manager).
+      if (!top->IsActive() && me->m_raising++ < kActivateTicks) {
         top->Raise();
         return G_SOURCE_CONTINUE;
       }
+      me->m_raising = 0;
       me->m_done.insert(top);
       Action action = me->m_waits.front().action;
       me->m_waits.pop_front();
@@ -88,7 +92,9 @@ class CWindowWatcher {
     return G_SOURCE_CONTINUE;
   }
 
+  static constexpr int kActivateTicks = 50;
   guint m_source;
+  int m_raising = 0;
   std::deque<tagWait> m_waits;
   std::set<wxTopLevelWindow*> m_done;
   int m_met = 0;

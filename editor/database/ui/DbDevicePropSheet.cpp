@@ -22,6 +22,7 @@
 #include "DbAddNewItemDlg.h"
 #include "codepage/include/codepage/WxCodePage.h"
 #include "database/ui/core/DbSheetRules.h"
+#include "dialogs/ircode/core/CodeEdit.h"
 #include "dialogs/ircode/core/IrCodeTexts.h"
 #include "misc/controls/AppMessage.h"
 #include "misc/controls/EditorEdits.h"
@@ -206,7 +207,8 @@ void CDbFunctionsPropPage::ShowSelection() {
   } else {
     const size_t e = static_cast<size_t>(entry);
     const bool database = e < copy->IsZMTCodes.size() && copy->IsZMTCodes[e] != "1" && !copy->IsZMTCodes[e].empty();
-    m_code->ChangeValue(database ? wxString(TXT_DATABASE_CODE) : SheetWx(copy->IRCodes.at(e)));
+    m_code->ChangeValue(database ? wxString(TXT_DATABASE_CODE)
+                                 : SheetWx(ircode::CodeAsShown(copy->IRCodes.at(e))));
     const int ms = e < copy->Durations.size() ? std::atoi(copy->Durations[e].c_str()) : 0;
     m_testDuration = std::max(0, ms);
     m_duration->ChangeValue(ms <= 0 ? wxString("Default") : wxString::Format("%2.2f", ms * 0.001));
@@ -543,7 +545,7 @@ void CDbFunctionsPropPage::OnFastLearnMessage(const tagFastLearnMessage& m) {
         } else {
           m_sheet.StoreLearntCode(static_cast<int>(m_list->GetItemData(m_current)), Bytes(name), m.code);
           m_showing = true;
-          m_code->ChangeValue(SheetWx(m.code));
+          m_code->ChangeValue(SheetWx(ircode::CodeAsShown(m.code)));
           m_duration->ChangeValue("Default");
           m_showing = false;
           m_status->ChangeValue(wxString::Format("Code learnt (%d of %d).", m_learnt + 1, m_total));
@@ -678,6 +680,9 @@ bool CDbPropertiesPropPage::Leave() {
   if (missing != eDeviceField::NONE) {
     if (missing == eDeviceField::MODEL) m_model->ChangeValue("");
     FocusField(missing);
+    // A click on a tab gives the keyboard to the tabs after this refusal:
+    // the field takes it back once the click is handled.
+    CallAfter([this, missing] { FocusField(missing); });
     return false;
   }
   m_sheet.ApplyProps(p);

@@ -11,6 +11,7 @@
 
 #include "codepage/include/codepage/WxCodePage.h"
 #include "database/core/DbHost.h"
+#include "dialogs/ircode/core/CodeEdit.h"
 #include "database/core/MMDbTable.h"
 #include "database/ui/DbAddNewItemDlg.h"
 #include "database/ui/core/DbSheetRules.h"
@@ -167,7 +168,7 @@ void CDbAddFunctionDlg::LoadValues() {
     m_codeText.clear();
   } else {
     m_protected = false;
-    m_codeText = copy->IRCodes.at(e);
+    m_codeText = ircode::CodeAsShown(copy->IRCodes.at(e));
     m_code.FromString(m_codeText);
     m_valid = m_code.IsValid();
   }

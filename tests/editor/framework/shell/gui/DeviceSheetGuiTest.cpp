@@ -14,6 +14,8 @@
 #include <wx/toolbar.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +25,7 @@
 
 #include "GuiPump.h"
 #include "ModalDriver.h"
+#include "OnScreenWindow.h"
 #include "database/core/DbConn.h"
 #include "database/core/DbHost.h"
 #include "database/core/EditorDB.h"
@@ -533,6 +536,147 @@ TEST_F(DeviceSheetWindows, LockedDatabaseShowsTheMessagesAndLosesNothing) {
   irdb::CDbConn::SetBusyTimeout(2000);
   db->Reload(cached);
   EXPECT_EQ(SheetMyDeviceCount(), before + 1);
+}
+
+
+// Codes stored in lower case, as the factory database keeps them: the
+// Functions page and the Edit Function dialog show them in capitals and
+// take typing, as the IR code dialog does; what was typed is saved.
+TEST_F(DeviceSheetWindows, CodesStoredInLowerCaseShowInCapitalsAndTakeTyping) {
+  auto lower = [](std::string t) {
+    for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return t;
+  };
+  auto bare = [](std::string t) {
+    t.erase(std::remove(t.begin(), t.end(), ' '), t.end());
+    return t;
+  };
+  auto upper = [](std::string t) {
+    for (char& c : t) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return t;
+  };
+  // Shown in capitals.
+  const std::string a = upper(irdb::Rc5Code(0, 12)), b = upper(irdb::Rc5Code(0, 13));
+  ASSERT_NE(lower(a), a);
+  ASSERT_NE(lower(b), b);
+  irdb::CEditorDB* db = irdb::CEditorDB::PeekInstance();
+  {
+    irdb::CDbDeviceDetails record;
+    record.BrandName = kBrand;
+    record.TypeName = FactoryType().name;
+    record.ModelName = "LC-1";
+    record.FunctionNames = {"Lower A", "Lower B"};
+    record.IRCodes = {lower(a), lower(b)};
+    record.IsZMTCodes = {"1", "1"};
+    record.Durations = {"0", "0"};
+    ASSERT_GT(db->SaveDeviceToMyDB(&record), 0);
+  }
+  onscreen::CWindowWatcher windows;
+  bool sheetDone = false, editDone = false;
+  windows.Then<CDatabasePropSheet>([&](CDatabasePropSheet* sheet) {
+    CMyDatabasePropPage* mine = sheet->GetMyDatabasePage();
+    ClickWindow(mine->SearchRadio());
+    ClickWindow(mine->SearchField());
+    Type("LC-1");
+    const long row = ItemOf(mine->ListCtrl(), "LC-1", 2);
+    ASSERT_GE(row, 0);
+    ClickRow(mine->ListCtrl(), row, true);
+    EXPECT_TRUE(PumpUntil([&] { return sheetDone; }, 60s));
+    ClickWindow(sheet->FindWindow(wxID_CLOSE));
+  });
+  windows.Then<CDbDevicePropSheet>([&](CDbDevicePropSheet* sheet) {
+    CDbFunctionsPropPage* functions = sheet->GetFunctionsPage();
+    wxListCtrl* list = functions->GetList();
+    wxTextCtrl* code = functions->GetCodeField();
+    // Typed at the end of the shown code on the page.
+    ClickRow(list, ItemOf(list, "Lower A"));
+    EXPECT_EQ(code->GetValue(), a);
+    ClickWindow(code);
+    Key(WXK_END);
+    Type("D");
+    EXPECT_TRUE(PumpUntil([&] { return code->GetValue() == a + " D"; }, 5s)) << code->GetValue();
+    // And in the Edit Function dialog.
+    ClickRow(list, ItemOf(list, "Lower B"));
+    ClickWindow(functions->FindWindow(IDC_DBF_EDIT));
+    EXPECT_TRUE(PumpUntil([&] { return editDone; }, 30s));
+    ClickWindow(sheet->FindWindow(wxID_CLOSE));
+    sheetDone = true;
+  });
+  windows.Then<CDbAddFunctionDlg>([&](CDbAddFunctionDlg* edit) {
+    wxTextCtrl* code = edit->GetCodeEdit();
+    EXPECT_EQ(code->GetValue(), b);
+    ClickWindow(code);
+    Key(WXK_END);
+    Type("E");
+    EXPECT_TRUE(PumpUntil([&] { return code->GetValue() == b + " E"; }, 5s)) << code->GetValue();
+    ClickWindow(edit->FindWindow(wxID_OK));
+    editDone = true;
+  });
+  OpenMyDatabaseByKeys();
+  ASSERT_TRUE(PumpUntil([&] { return !windows.Waiting() && sheetDone; }, 90s)) << "Tools > My Database did not open";
+  Pump(500ms);
+  std::string stored;
+  bool isProtected = true;
+  ASSERT_GE(db->GetIRCode(kBrand, FactoryType().name, "LC-1", "Lower A", stored, isProtected, true), 0);
+  EXPECT_EQ(bare(stored), bare(a + "D"));
+  ASSERT_GE(db->GetIRCode(kBrand, FactoryType().name, "LC-1", "Lower B", stored, isProtected, true), 0);
+  EXPECT_EQ(bare(stored), bare(b + "E"));
+}
+
+// Leaving the Properties page with its model name emptied is refused; after
+// the refusal the model field has the keyboard, whether the user left by a
+// click on the other tab or by its keys.
+TEST_F(DeviceSheetWindows, ARefusedLeaveOfThePropertiesPageGivesTheModelFieldTheKeyboard) {
+  EnsureTestDevice(irdb::Rc5Code(0, 12), EcfText(irdb::Rc5Code(0, 12)));
+  onscreen::CWindowWatcher windows;
+  bool sheetDone = false;
+  windows.Then<CDatabasePropSheet>([&](CDatabasePropSheet* sheet) {
+    CMyDatabasePropPage* mine = sheet->GetMyDatabasePage();
+    ClickWindow(mine->SearchRadio());
+    ClickWindow(mine->SearchField());
+    Type(kModel);
+    const long row = ItemOf(mine->ListCtrl(), kModel, 2);
+    ASSERT_GE(row, 0);
+    ClickRow(mine->ListCtrl(), row, true);
+    EXPECT_TRUE(PumpUntil([&] { return sheetDone; }, 60s));
+    ClickWindow(sheet->FindWindow(wxID_CLOSE));
+  });
+  windows.Then<CDbDevicePropSheet>([&](CDbDevicePropSheet* sheet) {
+    wxBookCtrlBase* book = sheet->GetBookCtrl();
+    wxTextCtrl* model = sheet->GetPropertiesPage()->GetModelField();
+    struct Way {
+      const char* name;
+      std::function<void()> leave;
+      const char* typed;
+    };
+    const Way ways[] = {
+        {"a click on the Functions tab", [&] { ClickTab(book, 0); }, "ST"},
+        {"Ctrl+PgUp", [&] { Key(WXK_PAGEUP, wxMOD_CONTROL); }, "ST-"},
+    };
+    ClickTab(book, 1);
+    ASSERT_EQ(book->GetSelection(), 1);
+    for (const Way& way : ways) {
+      SCOPED_TRACE(way.name);
+      ClickWindow(model);
+      Key('A', wxMOD_CONTROL);
+      Key(WXK_DELETE);
+      way.leave();
+      Pump(300ms);
+      EXPECT_EQ(book->GetSelection(), 1);
+      Type(way.typed);
+      EXPECT_TRUE(PumpUntil([&] { return model->GetValue() == way.typed; }, 5s)) << model->GetValue();
+    }
+    // Its own name again: the page is left.
+    Type("1");
+    EXPECT_EQ(model->GetValue(), kModel);
+    ClickTab(book, 0);
+    EXPECT_TRUE(PumpUntil([&] { return book->GetSelection() == 0; }, 5s));
+    ClickWindow(sheet->FindWindow(wxID_CLOSE));
+    sheetDone = true;
+  });
+  OpenMyDatabaseByKeys();
+  ASSERT_TRUE(PumpUntil([&] { return !windows.Waiting() && sheetDone; }, 90s)) << "Tools > My Database did not open";
+  Pump(500ms);
 }
 
 }  // namespace

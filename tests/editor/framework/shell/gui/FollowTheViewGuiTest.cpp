@@ -9,6 +9,7 @@
 // message boxes are met on the screen.
 //
 // The tests run in their order and build on each other.
+#include <dlfcn.h>
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <wx/aui/auibar.h>
@@ -20,6 +21,8 @@
 
 #include "EditorGuiKit.h"
 #include "OnScreenBox.h"
+#include "OnScreenWindow.h"
+#include "dialogs/ircode/DeviceDialogs.h"
 #include "WindowRules.h"
 #include "gallery/ui/GalleryWindow.h"
 #include "model/datamanager/DataManager.h"
@@ -106,6 +109,43 @@ void ClickButtonOnCanvas() {
       },
       5s))
       << WindowRulesFault();
+}
+
+// The toolkit's and the display's view of two windows (their headers stay
+// out of the tests): whether `dialog` is transient for `window` (every
+// window manager keeps it above that window), and whether the display
+// stacks it above.
+template <class F>
+F Native(const char* name) {
+  return reinterpret_cast<F>(dlsym(RTLD_DEFAULT, name));
+}
+bool TransientFor(wxWindow* dialog, wxWindow* window) {
+  auto transient = Native<void* (*)(void*)>("gtk_window_get_transient_for");
+  return transient && dialog->GetHandle() && transient(dialog->GetHandle()) == window->GetHandle();
+}
+bool StackedAbove(wxWindow* upper, wxWindow* lower) {
+  auto gdkWindow = Native<void* (*)(void*)>("gtk_widget_get_window");
+  auto xid = Native<unsigned long (*)(void*)>("gdk_x11_window_get_xid");
+  auto display = Native<void* (*)()>("gdk_display_get_default");
+  auto xdisplay = Native<void* (*)(void*)>("gdk_x11_display_get_xdisplay");
+  auto root = Native<unsigned long (*)(void*)>("XDefaultRootWindow");
+  auto query = Native<int (*)(void*, unsigned long, unsigned long*, unsigned long*, unsigned long**,
+                              unsigned*)>("XQueryTree");
+  auto release = Native<int (*)(void*)>("XFree");
+  if (!gdkWindow || !xid || !display || !xdisplay || !root || !query || !release) return false;
+  const unsigned long up = xid(gdkWindow(upper->GetHandle()));
+  const unsigned long down = xid(gdkWindow(lower->GetHandle()));
+  void* d = xdisplay(display());
+  unsigned long r = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  if (!query(d, root(d), &r, &parent, &children, &count)) return false;
+  int upAt = -1, downAt = -1;  // bottom to top
+  for (unsigned i = 0; i < count; ++i) {
+    if (children[i] == up) upAt = static_cast<int>(i);
+    if (children[i] == down) downAt = static_cast<int>(i);
+  }
+  if (children) release(children);
+  return upAt >= 0 && downAt >= 0 && upAt > downAt;
 }
 
 // A modal window the program opens (not a message box) answered with
@@ -362,6 +402,41 @@ TEST_F(FollowTheView, UndoAndRedoFollowTheView) {
     }
   }
   Shot("follow-04-undo-redo");
+}
+
+// "Save Device to My Database" for a device without a model asks for it in
+// the Device Model dialog; with the Device Functions window open, the
+// dialog comes up above that window, not hidden under it.
+TEST_F(FollowTheView, TheDeviceModelDialogComesUpAboveTheDeviceFunctionsWindow) {
+  ASSERT_NE(g_device, nullptr);
+  ASSERT_TRUE(g_device->GetDatabaseModel().empty());
+  CMainFrame* frame = g_app->GetMainFrame();
+  frame->Raise();
+  PumpUntil([frame] { return frame->IsActive(); }, 2s);
+  WhenMenuOpens(frame, {'f'});  // Device &functions
+  Key('T', wxMOD_ALT);
+  ASSERT_TRUE(PumpUntil([] { return CDeviceFunctionsDlg::HasInstance() && CDeviceFunctionsDlg::GetInstance()->IsVisible(); }, 10s));
+  CDeviceFunctionsDlg* functions = CDeviceFunctionsDlg::GetInstance();
+  onscreen::CWindowWatcher windows;
+  bool asked = false;
+  windows.Then<CSetDeviceModelDlg>([&](CSetDeviceModelDlg* dialog) {
+    asked = true;
+    Shot("follow-06-device-model");
+    EXPECT_TRUE(TransientFor(dialog, functions)) << "not tied to the Device Functions window";
+    EXPECT_TRUE(StackedAbove(dialog, functions)) << "under the Device Functions window";
+    Key(WXK_ESCAPE);
+  });
+  // Save Device to &My Database (Si&mulator shares the letter).
+  WhenMenuOpens(Tree(), {'m', WXK_RETURN});
+  ClickItem(g_device, wxMOUSE_BTN_RIGHT);
+  EXPECT_TRUE(PumpUntil([&] { return asked && !windows.Waiting(); }, 20s));
+  Pump(300ms);
+  // The Device Functions window closed again from its menu item.
+  frame->Raise();
+  PumpUntil([frame] { return frame->IsActive(); }, 2s);
+  WhenMenuOpens(frame, {'f'});
+  Key('T', wxMOD_ALT);
+  EXPECT_TRUE(PumpUntil([] { return !CDeviceFunctionsDlg::GetInstance()->IsVisible(); }, 10s));
 }
 
 // A status field selected on the system page, a new project from Ctrl+N
