@@ -11,10 +11,10 @@
 
 #include "codepage/include/codepage/WxCodePage.h"
 #include "database/core/DbHost.h"
-#include "dialogs/ircode/core/CodeEdit.h"
 #include "database/core/MMDbTable.h"
 #include "database/ui/DbAddNewItemDlg.h"
 #include "database/ui/core/DbSheetRules.h"
+#include "dialogs/ircode/core/CodeEdit.h"
 #include "misc/controls/EditorEdits.h"
 
 using namespace irdb;

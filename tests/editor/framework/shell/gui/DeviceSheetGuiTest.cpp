@@ -4,7 +4,9 @@
 // function, a new device offers its type's function names, a missing field
 // at close offers to close without saving, the information buttons answer.
 // (Linked before the shell's own tests, so it runs while the editor is up.)
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <wx/bookctrl.h>
 #include <wx/button.h>
 #include <wx/evtloop.h>
@@ -20,8 +22,6 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
-
-#include <sqlite3.h>
 
 #include "GuiPump.h"
 #include "ModalDriver.h"
@@ -42,8 +42,6 @@
 #include "linkwell/DeviceCommunicator.h"
 #include "linkwell/VirtualRemote.h"
 #include "raycode/RayCode.h"
-
-#include <dlfcn.h>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -538,7 +536,6 @@ TEST_F(DeviceSheetWindows, LockedDatabaseShowsTheMessagesAndLosesNothing) {
   EXPECT_EQ(SheetMyDeviceCount(), before + 1);
 }
 
-
 // Codes stored in lower case, as the factory database keeps them: the
 // Functions page and the Edit Function dialog show them in capitals and
 // take typing, as the IR code dialog does; what was typed is saved.
@@ -613,13 +610,16 @@ TEST_F(DeviceSheetWindows, CodesStoredInLowerCaseShowInCapitalsAndTakeTyping) {
     editDone = true;
   });
   OpenMyDatabaseByKeys();
-  ASSERT_TRUE(PumpUntil([&] { return !windows.Waiting() && sheetDone; }, 90s)) << "Tools > My Database did not open";
+  ASSERT_TRUE(PumpUntil([&] { return !windows.Waiting() && sheetDone; }, 90s))
+      << "Tools > My Database did not open";
   Pump(500ms);
   std::string stored;
   bool isProtected = true;
-  ASSERT_GE(db->GetIRCode(kBrand, FactoryType().name, "LC-1", "Lower A", stored, isProtected, true), 0);
+  ASSERT_GE(db->GetIRCode(kBrand, FactoryType().name, "LC-1", "Lower A", stored, isProtected, true),
+            0);
   EXPECT_EQ(bare(stored), bare(a + "D"));
-  ASSERT_GE(db->GetIRCode(kBrand, FactoryType().name, "LC-1", "Lower B", stored, isProtected, true), 0);
+  ASSERT_GE(db->GetIRCode(kBrand, FactoryType().name, "LC-1", "Lower B", stored, isProtected, true),
+            0);
   EXPECT_EQ(bare(stored), bare(b + "E"));
 }
 
@@ -664,7 +664,8 @@ TEST_F(DeviceSheetWindows, ARefusedLeaveOfThePropertiesPageGivesTheModelFieldThe
       Pump(300ms);
       EXPECT_EQ(book->GetSelection(), 1);
       Type(way.typed);
-      EXPECT_TRUE(PumpUntil([&] { return model->GetValue() == way.typed; }, 5s)) << model->GetValue();
+      EXPECT_TRUE(PumpUntil([&] { return model->GetValue() == way.typed; }, 5s))
+          << model->GetValue();
     }
     // Its own name again: the page is left.
     Type("1");
@@ -675,7 +676,8 @@ TEST_F(DeviceSheetWindows, ARefusedLeaveOfThePropertiesPageGivesTheModelFieldThe
     sheetDone = true;
   });
   OpenMyDatabaseByKeys();
-  ASSERT_TRUE(PumpUntil([&] { return !windows.Waiting() && sheetDone; }, 90s)) << "Tools > My Database did not open";
+  ASSERT_TRUE(PumpUntil([&] { return !windows.Waiting() && sheetDone; }, 90s))
+      << "Tools > My Database did not open";
   Pump(500ms);
 }
 

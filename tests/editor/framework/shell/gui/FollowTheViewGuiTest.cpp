@@ -22,8 +22,8 @@
 #include "EditorGuiKit.h"
 #include "OnScreenBox.h"
 #include "OnScreenWindow.h"
-#include "dialogs/ircode/DeviceDialogs.h"
 #include "WindowRules.h"
+#include "dialogs/ircode/DeviceDialogs.h"
 #include "gallery/ui/GalleryWindow.h"
 #include "model/datamanager/DataManager.h"
 #include "model/datamodel/ButtonElement.h"
@@ -415,7 +415,12 @@ TEST_F(FollowTheView, TheDeviceModelDialogComesUpAboveTheDeviceFunctionsWindow) 
   PumpUntil([frame] { return frame->IsActive(); }, 2s);
   WhenMenuOpens(frame, {'f'});  // Device &functions
   Key('T', wxMOD_ALT);
-  ASSERT_TRUE(PumpUntil([] { return CDeviceFunctionsDlg::HasInstance() && CDeviceFunctionsDlg::GetInstance()->IsVisible(); }, 10s));
+  ASSERT_TRUE(PumpUntil(
+      [] {
+        return CDeviceFunctionsDlg::HasInstance() &&
+               CDeviceFunctionsDlg::GetInstance()->IsVisible();
+      },
+      10s));
   CDeviceFunctionsDlg* functions = CDeviceFunctionsDlg::GetInstance();
   onscreen::CWindowWatcher windows;
   bool asked = false;
