@@ -5,9 +5,11 @@
 #include <wx/notebook.h>
 #include <wx/sizer.h>
 
+#include <algorithm>
+
 #include "PageWindows.h"
-#include "propertypages/PropSheetMgr.h"
 #include "dialogs/common/ImportDialogs.h"
+#include "propertypages/PropSheetMgr.h"
 #include "propertypages/core/ActionListEditor.h"
 #include "propertypages/core/ActionsPage.h"
 
@@ -113,14 +115,26 @@ void CPropertiesSheetDialog::ShowAt(int x, int y, int width, int height) {
 }
 
 wxPoint CPropertiesSheetDialog::DefaultPlace() const {
-  // The bottom right of the screen the main window is on: away from the
-  // menus and the device tree, over the canvas's far corner at most.
+  // The bottom right of the main window (of what the screen shows of it):
+  // over the window the user works in, away from its menus and the device
+  // tree, over the canvas's far corner at most.
   constexpr int kMargin = 8;
-  const int display = GetParent() ? wxDisplay::GetFromWindow(GetParent()) : wxNOT_FOUND;
+  wxWindow* main = GetParent();
+  const int display = main ? wxDisplay::GetFromWindow(main) : wxNOT_FOUND;
   const wxRect area =
       wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+  wxRect within = main ? main->GetScreenRect().Intersect(area) : area;
+  if (within.IsEmpty()) within = area;
   const wxSize size = GetSize();
-  return {area.GetRight() + 1 - size.x - kMargin, area.GetBottom() + 1 - size.y - kMargin};
+  wxPoint at(within.GetRight() + 1 - size.x - kMargin, within.GetBottom() + 1 - size.y - kMargin);
+  // A sheet wider than the main window reaches past its right edge rather
+  // than over the device tree on its left; one taller than it hangs below
+  // it rather than over its menus.
+  if (main) {
+    at.x = std::max(at.x, within.x + within.width / 4);
+    at.y = std::max(at.y, main->ClientToScreen(wxPoint(0, 0)).y + kMargin);
+  }
+  return at;
 }
 
 wxPoint CPropertiesSheetDialog::InsideScreen(wxPoint at) const {
