@@ -24,6 +24,7 @@
 #include "database/ui/core/DbSheetRules.h"
 #include "dialogs/ircode/core/CodeEdit.h"
 #include "dialogs/ircode/core/IrCodeTexts.h"
+#include "logbrook/Logbrook.h"
 #include "misc/controls/AppMessage.h"
 #include "misc/controls/EditorEdits.h"
 
@@ -54,11 +55,6 @@ wxSizer* Labelled(wxWindow* parent, const char* label, wxWindow* control) {
   return row;
 }
 
-DbSoundPlayer& SoundPlayer() {
-  static DbSoundPlayer player;
-  return player;
-}
-
 // The program folder's "Sounds": the one the environment names, else the
 // installed one beside the program.
 std::filesystem::path SoundFolder() {
@@ -68,10 +64,14 @@ std::filesystem::path SoundFolder() {
   return exe.parent_path().parent_path() / "share" / "kelvora-plus" / "Sounds";
 }
 
+// The log tells which sound a learning step asked for, heard or not (a
+// machine without an audio device learns all the same).
 void PlayLearnSound(const char* file) {
   const std::string path = (SoundFolder() / file).string();
-  if (SoundPlayer()) SoundPlayer()(path);
-  else PlayDbSoundFile(path);
+  if (PlayDbSoundFile(path))
+    KP_LOG(1, "CDbFunctionsPropPage::PlayLearnSound", "Learning sound played: " + path);
+  else
+    KP_LOG(1, "CDbFunctionsPropPage::PlayLearnSound", "Learning sound not played: " + path);
 }
 
 DbAddFunctionRunner& Runner() {
@@ -845,5 +845,3 @@ bool CDbDevicePropSheet::TryClose() {
   if (!close) GetBookCtrl()->ChangeSelection(1);
   return close;
 }
-
-void SetDbSoundPlayer(DbSoundPlayer player) { SoundPlayer() = std::move(player); }

@@ -52,6 +52,7 @@
 #include "framework/shell/ui/EditorApp.h"
 #include "framework/shell/ui/MainFrame.h"
 #include "linkwell/DeviceCommunicator.h"
+#include "logbrook/Logbrook.h"
 #include "linkwell/VirtualRemote.h"
 #include "markweave/Markweave.h"
 #include "services/CommandIds.h"
@@ -330,11 +331,11 @@ TEST_F(DatabaseWindows, FactoryDeviceFoundAddedShownEditedDeletedAndRestored) {
       // The first press is not taken: one retry before the code.
       std::ofstream(remote / linkwell::LW_FAULT_FILE) << "FastLearn=-43,1\n";
     }
-    SetDbSoundPlayer([&](const std::string& path) {
-      sounds.push_back(fs::path(path).filename().string());
-      EXPECT_TRUE(fs::is_regular_file(path)) << path;
-      return true;
-    });
+    // The sounds asked for, as the program's log tells them (played, or
+    // not for want of an audio device).
+    const fs::path logFile = logbrook::CLogbrook::Instance().GetPath();
+    ASSERT_FALSE(logFile.empty());
+    const std::uintmax_t logged = fs::file_size(logFile);
     Click(functions->FindWindow(IDC_DBF_FAST_LEARN));
     ASSERT_TRUE(functions->IsFastLearning());
     EXPECT_FALSE(list->IsEnabled());  // no editing during a run
@@ -353,7 +354,19 @@ TEST_F(DatabaseWindows, FactoryDeviceFoundAddedShownEditedDeletedAndRestored) {
         return !functions->IsFastLearning();
       }, 10s));
     }
-    SetDbSoundPlayer({});
+    {
+      std::ifstream in(logFile, std::ios::binary);
+      in.seekg(static_cast<std::streamoff>(logged));
+      std::string line;
+      while (std::getline(in, line)) {
+        std::size_t at = line.find("Learning sound played: ");
+        if (at == std::string::npos) at = line.find("Learning sound not played: ");
+        if (at == std::string::npos) continue;
+        const std::string path = line.substr(line.find(": ", at) + 2);
+        sounds.push_back(fs::path(path).filename().string());
+        EXPECT_TRUE(fs::is_regular_file(path)) << path;
+      }
+    }
     // A sound for the press not taken, one for the code learnt.
     EXPECT_EQ(sounds, (std::vector<std::string>{kLearnRetrySound, kLearnNextSound}));
     EXPECT_TRUE(list->IsEnabled());
