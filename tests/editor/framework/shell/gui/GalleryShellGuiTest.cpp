@@ -15,7 +15,8 @@
 #include <thread>
 
 #include "GuiPump.h"
-#include "ModalDriver.h"
+#include "OnScreenBox.h"
+#include "OnScreenWindow.h"
 #include "dialogs/common/SmallDialogs.h"
 #include "framework/shell/ui/EditorApp.h"
 #include "framework/shell/ui/MainFrame.h"
@@ -88,8 +89,10 @@ TEST(GalleryInTheEditor, NewCategoryTypedInTheInputDialogAppearsInTheTreeAndTheD
 
   const std::string name = "Holiday";
   ASSERT_EQ(CategoryRows(name), 0);
-  CModalDriver driver;
-  driver.queue.push_back([&](wxDialog* dialog) {
+  onscreen::CWindowWatcher windows;
+  onscreen::CBoxAnswerer boxes;
+  bool named = false;
+  windows.Then<CInputStringDlg>([&](CInputStringDlg* dialog) {
     // The name is typed into the dialog's field and OK is clicked.
     auto* edit = dynamic_cast<wxTextCtrl*>(dialog->FindWindow(IDC_INPUT_STRING));
     ASSERT_NE(edit, nullptr);
@@ -102,17 +105,18 @@ TEST(GalleryInTheEditor, NewCategoryTypedInTheInputDialogAppearsInTheTreeAndTheD
     ASSERT_TRUE(ok->IsEnabled());
     ClickOn(ok);
     PumpUntil([dialog] { return !dialog->IsModal(); }, 5s);
+    named = true;
   });
   ClickOn(newCategory);
-  PumpUntil([&] { return driver.queue.empty() && CategoryRows(name) != 0; }, 5s);
-  EXPECT_EQ(driver.shown, 1);
+  PumpUntil([&] { return named && CategoryRows(name) != 0; }, 20s);
+  EXPECT_EQ(windows.Met(), 1);
   // The category is the tree's selection, known to the manager and stored.
   EXPECT_EQ(page->GetTree()->GetSelectedText(), name);
   gallery::CGalleryManager* manager = gallery::CGalleryManager::GetInstance(false, 1s);
   ASSERT_NE(manager, nullptr);
   EXPECT_TRUE(manager->GetBitmapManager()->CategoryExists(name));
   EXPECT_EQ(CategoryRows(name), 1);
-  EXPECT_TRUE(driver.messages.empty());
+  for (const onscreen::tagBoxSeen& box : boxes.Seen()) ADD_FAILURE() << "message: " << box.Whole();
 
   sheet->Close();
   Pump();
