@@ -395,6 +395,27 @@ void CPropSheetMgr::ForgetDocument(void* document) {
   ShowSheet(SHEET_EMPTY, PAGEKIND_EMPTY);
 }
 
+void CPropSheetMgr::FollowActiveView(const void* gone) {
+  if (!m_created || !m_visible || !m_current || !m_activeView) return;
+  CDeviceElement* device = nullptr;
+  CPageElement* page = nullptr;
+  CDataElement* element = nullptr;
+  m_activeView->GetPropertySelection(device, page, element);
+  const int kind = m_activeView->GetPropertySelectionKind();
+  tagSheetChoice choice;
+  if (m_activeKind == IPropertySelectionView::VIEWKIND_TREE) {
+    element = nullptr;
+    choice = ChooseTreeSheet(kind, device);
+  } else {
+    choice = ChooseCanvasSheet(kind, page, element);
+  }
+  if (gone && (gone == device || gone == page || gone == element)) return;
+  if (device == m_device && page == m_page && element == m_element &&
+      choice.kind == m_current->GetKind())
+    return;
+  UpdatePropertySheet();
+}
+
 void CPropSheetMgr::OnUpdate(void* sender, int hint, void* object) {
   if (!m_created || sender == static_cast<void*>(this)) return;
   if (hint == HINT_NONE) {
@@ -405,38 +426,41 @@ void CPropSheetMgr::OnUpdate(void* sender, int hint, void* object) {
   if (!m_current) return;
   if (hint == HINT_DOCUMENT_REBUILT) {
     if (m_visible) m_current->RefreshActivePage();
+    FollowActiveView(nullptr);
     return;
   }
-  if (IsIgnored(hint) || !object) return;
+  if (IsIgnored(hint) || !object) {
+    FollowActiveView(nullptr);
+    return;
+  }
   auto* command = static_cast<CCommand*>(object);
+  const void* gone = nullptr;
   if (IsRemoval(hint) || IsInsertion(hint)) {
-    bool gone = IsRemoval(hint) ? !command->IsUndone() : command->IsUndone();
-    if (!gone) return;
+    const bool removed = IsRemoval(hint) ? !command->IsUndone() : command->IsUndone();
     tagCommandFacts facts = command->GetFacts();
-    if (!m_current->ShowsObject(facts.element)) return;
-    // What was typed for the element is dropped: submitting it now would
-    // record an edit of an element that is no longer in the model (and
-    // cut off the redo step that owns it).
-    m_current->DropPendingEdits();
-    for (auto& s : m_sheets)
-      if (s) s->ForgetObjects();
-    m_device = nullptr;
-    m_page = nullptr;
-    m_element = nullptr;
-    ShowSheet(SHEET_EMPTY, PAGEKIND_EMPTY);
-    return;
-  }
-  if (IsElementRefresh(hint)) {
+    if (removed) gone = facts.element;
+    if (removed && m_current->ShowsObject(facts.element)) {
+      // What was typed for the element is dropped: submitting it now would
+      // record an edit of an element that is no longer in the model (and
+      // cut off the redo step that owns it).
+      m_current->DropPendingEdits();
+      for (auto& s : m_sheets)
+        if (s) s->ForgetObjects();
+      m_device = nullptr;
+      m_page = nullptr;
+      m_element = nullptr;
+      ShowSheet(SHEET_EMPTY, PAGEKIND_EMPTY);
+    }
+  } else if (IsElementRefresh(hint)) {
     if (m_current->ShowsObject(command->GetFacts().element)) m_current->UpdateFromCommand(command);
-    return;
-  }
-  if (IsSystemRefresh(hint)) {
+  } else if (IsSystemRefresh(hint)) {
     CDataManager* configuration = CommandConfiguration(command);
     CDeviceElement* system = configuration ? configuration->GetSystemDevicePtr() : nullptr;
     if (system && m_current->ShowsObject(system)) m_current->UpdateFromCommand(command);
-    return;
+  } else {
+    m_current->UpdateFromCommand(command);
   }
-  m_current->UpdateFromCommand(command);
+  FollowActiveView(gone);
 }
 
 void CPropSheetMgr::ForgetSheet(CPropertiesPropSheet* sheet) {

@@ -99,6 +99,10 @@ class CPropSheetMgr : public IPageOwner {
   void ShowSheet(int kind, int pageKind);
   void Present(CPropertiesPropSheet* sheet, bool keepSize);
   void ForgetDocument(void* document);
+  // After a broadcast the views have already moved their selections: the
+  // window turns to what the active view selects now, unless that is what
+  // was just removed (`gone`).
+  void FollowActiveView(const void* gone);
   CDataManager* CommandConfiguration(CCommand* command) const;
 
   bool m_created = false;

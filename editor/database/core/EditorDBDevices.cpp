@@ -521,6 +521,21 @@ int CEditorDB::GetDevices(tagDeviceListOutput& out, std::vector<int>& rows, CStr
 
 int CEditorDB::UpdateDevice(CDbDeviceDetails* edited, CDbDeviceDetails* loaded, int nameMode, int row, bool myDb) {
   (void)myDb;
+  CDbAdapter& db = Adapter();
+  // The device row and its functions are written in one transaction; the
+  // cached tables change only once it is committed, so that a write the
+  // database refuses (a locked file) leaves the lists as they were.
+  // The function edit states belong to this one update, written or not:
+  // none may stay behind for the next update or the next sheet.
+  struct Batch {
+    CDbAdapter& db;
+    bool open;
+    std::vector<int>* states;
+    ~Batch() {
+      if (open) db.EndBatch(false);
+      if (states) states->clear();
+    }
+  } batch{db, false, m_functionStates.get()};
   try {
     if (!edited) return -1;
     CStringArray columns{"BrandID", "TypeID", "ModelName", "IsDelete"};
@@ -530,9 +545,9 @@ int CEditorDB::UpdateDevice(CDbDeviceDetails* edited, CDbDeviceDetails* loaded, 
     int brandRow = -1, typeRow = -1;
     CMMDbTable* devices = nullptr;
     if (CacheOn()) {
-      devices = Adapter().GetTable(DB_M_SETOFCODES);
-      CMMDbTable* brands = Adapter().GetTable(DB_M_BRANDS);
-      CMMDbTable* types = Adapter().GetTable(DB_M_DEVICETYPES);
+      devices = db.GetTable(DB_M_SETOFCODES);
+      CMMDbTable* brands = db.GetTable(DB_M_BRANDS);
+      CMMDbTable* types = db.GetTable(DB_M_DEVICETYPES);
       if (!devices || !brands || !types) throw std::runtime_error("no cached table");
       brandRow = LookupCachedRow(devices, DB_M_BRANDS, "BrandName", edited->BrandName, "BrandId");
       typeRow = LookupCachedRow(devices, DB_M_DEVICETYPES, "TypeName", edited->TypeName, "TypeId");
@@ -542,10 +557,10 @@ int CEditorDB::UpdateDevice(CDbDeviceDetails* edited, CDbDeviceDetails* loaded, 
       typeId = types->Column(0).at(static_cast<size_t>(typeRow));
     } else {
       const CStringArray bc{"BrandName = '" + edited->BrandName + "'"};
-      ResultSet b = RunSelect(Adapter(), {"BrandID"}, {DB_M_BRANDS}, &bc);
+      ResultSet b = RunSelect(db, {"BrandID"}, {DB_M_BRANDS}, &bc);
       if (b[0].empty()) throw CDatabaseException(-6, "Brand not found");
       const CStringArray tc{"TypeName = '" + edited->TypeName + "'"};
-      ResultSet t = RunSelect(Adapter(), {"TypeID"}, {DB_M_DEVICETYPES}, &tc);
+      ResultSet t = RunSelect(db, {"TypeID"}, {DB_M_DEVICETYPES}, &tc);
       if (t[0].empty()) throw CDatabaseException(-6, "Device type not found");
       brandId = edited->BrandID = b[0][0];
       typeId = edited->TypeID = t[0][0];
@@ -554,28 +569,29 @@ int CEditorDB::UpdateDevice(CDbDeviceDetails* edited, CDbDeviceDetails* loaded, 
     if (nameMode != 1) {
       model = MakeUniqueModelName(brandId, typeId, edited->ModelName);
       if (model.empty()) throw CDatabaseException(-6, "Model name failed");
-      edited->ModelName = model;
     }
     CStringArray values{brandId, typeId, model, edited->IsDelete};
     if (live)
       values.insert(values.end(), {edited->Author, edited->Version, edited->Approved, edited->GenericDelay,
                                    edited->SpecificDelay, edited->CodeDate});
     const CStringArray ccols{"SetOfCodesID"}, cvals{CheckId(edited->SetOfCodesID)};
-    const long long changed = Adapter().Update(DB_M_SETOFCODES, &columns, &values, &ccols, &cvals, 0);
-    const bool codesToWrite = m_functionStates && !m_functionStates->empty();
-    int codes = 1;
-    if (devices) {
-      if (changed != 0) {
-        const CStringArray names{"SetOfCodesID", edited->IsDelete == "1" ? "IsDelete" : "-1"};
-        devices->UpdateDeviceRow(brandRow, typeRow, names, model, row, 1);
-      }
-      codes = UpdateDeviceCodes(loaded, edited, m_functionStates.get());
-    } else if (codesToWrite) {
-      codes = UpdateDeviceCodes(loaded, edited, m_functionStates.get());
+    batch.open = db.BeginBatch();
+    if (!batch.open) throw CDatabaseException(-6, "The database is busy");
+    const long long changed = db.Update(DB_M_SETOFCODES, &columns, &values, &ccols, &cvals, 0);
+    if (changed < 0)
+      throw CDatabaseException(static_cast<int>(changed), "Update of the device failed");
+    // Functions the user changed that cannot be written fail the whole
+    // update: the device row is not written either.
+    if (m_functionStates && !m_functionStates->empty() &&
+        UpdateDeviceCodes(loaded, edited, m_functionStates.get()) < 0)
+      throw CDatabaseException(-6, "Update of Codes failed!");
+    batch.open = false;
+    if (!db.EndBatch(true)) throw CDatabaseException(-6, "Update of the device failed");
+    edited->ModelName = model;
+    if (devices && changed > 0) {
+      const CStringArray names{"SetOfCodesID", edited->IsDelete == "1" ? "IsDelete" : "-1"};
+      devices->UpdateDeviceRow(brandRow, typeRow, names, model, row, 1);
     }
-    // Functions the user changed that were not written make the update a
-    // failure (the device row itself stays written).
-    if (codesToWrite && codes < 0) return -1;
     return static_cast<int>(changed);
   } catch (...) {
     return -1;

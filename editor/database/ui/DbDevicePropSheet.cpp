@@ -5,15 +5,15 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/dialog.h>
-#include <wx/settings.h>
-#include <wx/weakref.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
-#include <wx/stattext.h>
 #include <wx/sound.h>
+#include <wx/stattext.h>
 #include <wx/stdpaths.h>
 #include <wx/utils.h>
+#include <wx/weakref.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -22,8 +22,10 @@
 #include "DbAddNewItemDlg.h"
 #include "codepage/include/codepage/WxCodePage.h"
 #include "database/ui/core/DbSheetRules.h"
+#include "dialogs/ircode/core/CodeEdit.h"
 #include "dialogs/ircode/core/IrCodeTexts.h"
 #include "misc/AppFolders.h"
+#include "logbrook/Logbrook.h"
 #include "misc/controls/AppMessage.h"
 #include "misc/controls/EditorEdits.h"
 
@@ -54,21 +56,21 @@ wxSizer* Labelled(wxWindow* parent, const char* label, wxWindow* control) {
   return row;
 }
 
-DbSoundPlayer& SoundPlayer() {
-  static DbSoundPlayer player;
-  return player;
-}
-
-// The program folder's "Sounds".
+// The program folder's "Sounds": the one the environment names, else the
+// installed one beside the program.
 std::filesystem::path SoundFolder() {
   const std::filesystem::path exe = wxStandardPaths::Get().GetExecutablePath().utf8_string();
   return FindProgramFolder(exe, std::filesystem::path()) / "Sounds";
 }
 
+// The log tells which sound a learning step asked for, heard or not (a
+// machine without an audio device learns all the same).
 void PlayLearnSound(const char* file) {
   const std::string path = (SoundFolder() / file).string();
-  if (SoundPlayer()) SoundPlayer()(path);
-  else PlayDbSoundFile(path);
+  if (PlayDbSoundFile(path))
+    KP_LOG(1, "CDbFunctionsPropPage::PlayLearnSound", "Learning sound played: " + path);
+  else
+    KP_LOG(1, "CDbFunctionsPropPage::PlayLearnSound", "Learning sound not played: " + path);
 }
 
 DbAddFunctionRunner& Runner() {
@@ -204,7 +206,8 @@ void CDbFunctionsPropPage::ShowSelection() {
   } else {
     const size_t e = static_cast<size_t>(entry);
     const bool database = e < copy->IsZMTCodes.size() && copy->IsZMTCodes[e] != "1" && !copy->IsZMTCodes[e].empty();
-    m_code->ChangeValue(database ? wxString(TXT_DATABASE_CODE) : SheetWx(copy->IRCodes.at(e)));
+    m_code->ChangeValue(database ? wxString(TXT_DATABASE_CODE)
+                                 : SheetWx(ircode::CodeAsShown(copy->IRCodes.at(e))));
     const int ms = e < copy->Durations.size() ? std::atoi(copy->Durations[e].c_str()) : 0;
     m_testDuration = std::max(0, ms);
     m_duration->ChangeValue(ms <= 0 ? wxString("Default") : wxString::Format("%2.2f", ms * 0.001));
@@ -541,7 +544,7 @@ void CDbFunctionsPropPage::OnFastLearnMessage(const tagFastLearnMessage& m) {
         } else {
           m_sheet.StoreLearntCode(static_cast<int>(m_list->GetItemData(m_current)), Bytes(name), m.code);
           m_showing = true;
-          m_code->ChangeValue(SheetWx(m.code));
+          m_code->ChangeValue(SheetWx(ircode::CodeAsShown(m.code)));
           m_duration->ChangeValue("Default");
           m_showing = false;
           m_status->ChangeValue(wxString::Format("Code learnt (%d of %d).", m_learnt + 1, m_total));
@@ -676,6 +679,9 @@ bool CDbPropertiesPropPage::Leave() {
   if (missing != eDeviceField::NONE) {
     if (missing == eDeviceField::MODEL) m_model->ChangeValue("");
     FocusField(missing);
+    // A click on a tab gives the keyboard to the tabs after this refusal:
+    // the field takes it back once the click is handled.
+    CallAfter([this, missing] { FocusField(missing); });
     return false;
   }
   m_sheet.ApplyProps(p);
@@ -838,5 +844,3 @@ bool CDbDevicePropSheet::TryClose() {
   if (!close) GetBookCtrl()->ChangeSelection(1);
   return close;
 }
-
-void SetDbSoundPlayer(DbSoundPlayer player) { SoundPlayer() = std::move(player); }

@@ -67,10 +67,6 @@ inline constexpr const char* kLearnNextSound = "Chime.wav";
 // audio device), which costs nothing but the sound: the status line says
 // the same.
 bool PlayDbSoundFile(const std::string& path);
-// Replaces the player (tests record what would sound); an empty one puts
-// PlayDbSoundFile back.
-using DbSoundPlayer = std::function<bool(const std::string& path)>;
-void SetDbSoundPlayer(DbSoundPlayer player);
 
 class CDbFunctionsPropPage : public wxPanel, public ITestIRButtonOwner, private ircode::IIrTestView {
  public:

@@ -19,13 +19,6 @@ using namespace ircode;
 
 namespace {
 
-// A code's text as the edit shows it: capitals, the only letters it accepts.
-std::string ShownCode(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
-
 std::string TrimText(const std::string& s) {
   const auto b = s.find_first_not_of(" \t\r\n");
   if (b == std::string::npos) return {};
@@ -274,7 +267,7 @@ void CAddIRCodeDlg::LearnCode() {
     return;
   }
   m_code = out.code;
-  m_codeText = ShownCode(out.codeText);
+  m_codeText = CodeAsShown(out.codeText);
   m_valid = out.valid;
   m_format = out.format;
   m_name = out.name;
@@ -297,7 +290,7 @@ void CAddIRCodeDlg::OpenProtocolSheet() {
   m_codeType = IRCODE_IR;
   m_name = name;
   m_code = code;
-  m_codeText = ShownCode(code.ToString());
+  m_codeText = CodeAsShown(code.ToString());
   m_valid = code.IsValid();
   m_format = code.GetType();
   m_protected = false;
@@ -320,7 +313,7 @@ void CAddIRCodeDlg::LoadFromAction(IXmlIrCodeAction* action) {
     m_code = action->GetIrCode();
     m_valid = m_code.IsValid();
     m_format = m_code.GetType();
-    m_codeText = ShownCode(m_code.ToString());
+    m_codeText = CodeAsShown(m_code.ToString());
   }
   if (m_codeType == IRCODE_IR) m_name = action->GetName();
 }

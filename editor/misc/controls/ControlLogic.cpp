@@ -169,3 +169,55 @@ void CTestIRButtonMachine::StopDurationTimer() {
   m_pressed = false;
   m_running = false;
 }
+
+// ---------------------------------------------------------------- IPv4 address
+
+tagAddressKey AddressFieldKey(int field, const std::string& text, long selStart, long selEnd,
+                              int key) {
+  tagAddressKey r;
+  const long size = static_cast<long>(text.size());
+  selStart = std::clamp(selStart, 0L, size);
+  selEnd = std::clamp(selEnd, selStart, size);
+  const bool caretOnly = selStart == selEnd;
+  if (key >= '0' && key <= '9') {
+    // A lone 0 is what an empty field shows: a digit takes its place.
+    if (text == "0" && caretOnly) selStart = 0, selEnd = 1;
+    std::string typed = text.substr(0, static_cast<std::size_t>(selStart)) +
+                        static_cast<char>(key) + text.substr(static_cast<std::size_t>(selEnd));
+    if (typed.size() > 3) {
+      r.action = EAddressKey::REFUSE;
+      return r;
+    }
+    r.action = EAddressKey::SET_TEXT;
+    r.caret = selStart + 1;
+    r.thenNext = typed.size() == 3 && r.caret == 3 && field < 3;
+    r.text = std::move(typed);
+    return r;
+  }
+  switch (key) {
+    case '.':
+      // Not in a field just entered (its text all selected, as after a
+      // full field moved on): "192.168" types through, not past 168.
+      r.action = field < 3 && !text.empty() && !(selStart == 0 && selEnd == size)
+                     ? EAddressKey::NEXT_FIELD
+                     : EAddressKey::REFUSE;
+      return r;
+    case ADDRESSKEY_BACK:
+    case ADDRESSKEY_LEFT:
+      if (caretOnly && selStart == 0 && field > 0) r.action = EAddressKey::PREVIOUS_FIELD;
+      return r;
+    case ADDRESSKEY_RIGHT:
+      if (caretOnly && selEnd == size && field < 3) r.action = EAddressKey::NEXT_FIELD;
+      return r;
+    default:
+      if (IsPrintableChar(key)) r.action = EAddressKey::REFUSE;
+      return r;
+  }
+}
+
+std::string AddressFieldText(const std::string& text) {
+  std::string digits;
+  for (char c : text)
+    if (c >= '0' && c <= '9' && digits.size() < 3) digits += c;
+  return digits;
+}

@@ -45,6 +45,33 @@ class CFloatEditLogic {
 enum class EScriptPaste { NOTHING, UNICODE_TEXT };
 EScriptPaste ScriptPasteAction(bool unicodeTextOnClipboard);
 
+// ------------------------------------------------------------------ IPv4 address
+
+// CIpAddressCtrl: one address in four fields of up to three digits. What a
+// key typed into field `field` (0 to 3) does, given the field's text and
+// its selection [selStart, selEnd) (the caret at selEnd when empty).
+enum : int { ADDRESSKEY_BACK = 8, ADDRESSKEY_LEFT = -1, ADDRESSKEY_RIGHT = -2 };
+enum class EAddressKey {
+  PASS,            // the field handles it as any edit does
+  REFUSE,          // nothing happens
+  SET_TEXT,        // the field takes `text`, the caret at `caret`
+  NEXT_FIELD,      // on to the next field, its text selected
+  PREVIOUS_FIELD,  // back to the previous field, the caret at its end
+};
+struct tagAddressKey {
+  EAddressKey action = EAddressKey::PASS;
+  std::string text;
+  long caret = 0;
+  // SET_TEXT filled the field's three digits: on to the next field.
+  bool thenNext = false;
+  bool operator==(const tagAddressKey&) const = default;
+};
+tagAddressKey AddressFieldKey(int field, const std::string& text, long selStart, long selEnd,
+                              int key);
+// What a field keeps of a text put into it otherwise (a paste): its first
+// three digits.
+std::string AddressFieldText(const std::string& text);
+
 // ------------------------------------------------------------------ geometry
 
 struct tagCtlRect {

@@ -7,6 +7,7 @@
 #include "dialogs/ircode/core/DbPicker.h"
 #include "dialogs/ircode/core/IrCodeTexts.h"
 #include "linkwell/BasicIrCode.h"
+#include "logbrook/Logbrook.h"
 #include "model/datamanager/DataManager.h"
 #include "model/datamodel/ActionList.h"
 #include "model/datamodel/ButtonElement.h"
@@ -262,24 +263,14 @@ CLutronDeviceSettingsPropPage::CLutronDeviceSettingsPropPage(IPageOwner& owner)
 
 // ------------------------------------------------------------ database
 
-namespace {
-ircode::IDbPickerSource* g_source = nullptr;
-IIrCodeLookup* g_lookup = nullptr;
-}  // namespace
-
-void SetDeviceSettingsDatabase(ircode::IDbPickerSource* source, IIrCodeLookup* lookup) {
-  g_source = source;
-  g_lookup = lookup;
-}
-
 ircode::IDbPickerSource& GetDeviceSettingsPickerSource() {
   static ircode::CEditorDbPickerSource myDatabase;
-  return g_source ? *g_source : myDatabase;
+  return myDatabase;
 }
 
 IIrCodeLookup& GetDeviceSettingsCodeLookup() {
   static CEditorDbCodeLookup myDatabase;
-  return g_lookup ? *g_lookup : myDatabase;
+  return myDatabase;
 }
 
 int CEditorDbCodeLookup::GetIRCode(const std::string& brand, const std::string& type,
@@ -497,6 +488,8 @@ tagRefreshResult CDeviceSettingsPropPage::RefreshDatabaseIrCodes() {
       if (at == found.end()) {
         tagFound f;
         f.result = m_lookup.GetIRCode(brand, type, model, function, f.code, f.isProtected);
+        KP_LOG(logbrook::LOG_TRACE, "CDeviceSettingsPropPage::RefreshDatabaseIrCodes",
+               "IR code looked up in My Database: " + function);
         if (f.result == 1 || f.result == -2) {
           f.duration = m_lookup.GetDuration(brand, type, model, function);
           if (!f.isProtected) f.parsed.FromString(f.code);

@@ -170,9 +170,7 @@ class CDeviceSettingsPropPage : public CExtenderRoutingPage {
   bool m_modelMissing = false;
 };
 
-// The database the device settings pages read: My Database by default;
-// tests hand in their own (null restores the default).
-void SetDeviceSettingsDatabase(ircode::IDbPickerSource* source, IIrCodeLookup* lookup);
+// The database the device settings pages read: My Database.
 ircode::IDbPickerSource& GetDeviceSettingsPickerSource();
 IIrCodeLookup& GetDeviceSettingsCodeLookup();
 

@@ -31,6 +31,7 @@
 #include "propertypages/core/AdvancedPages.h"
 #include "propertypages/core/AppearancePage.h"
 #include "propertypages/core/DimensionsPage.h"
+#include "misc/controls/IpAddressCtrl.h"
 #include "propertypages/core/ExtendersPage.h"
 #include "propertypages/core/LabelPage.h"
 #include "propertypages/ui/SettingsPageWindows.h"
@@ -576,19 +577,13 @@ class CExtendersWindow : public CPageWindow<CExtendersPropPage> {
       m_page.ChooseFixedAddress(m_fixed->GetValue());
     });
     address->Add(m_fixed, 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
-    for (int i = 0; i < 4; ++i) {
-      auto* octet = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(44, -1),
-                                   0, wxDefaultValidator, pagectl::ADDRESS + std::to_string(i));
-      octet->SetMaxLength(3);
-      octet->Bind(wxEVT_KILL_FOCUS, [this](wxFocusEvent& e) {
-        ReadAddress();
-        if (!m_loading) m_page.OnAddressLeft();
-        e.Skip();
-      });
-      m_octets[static_cast<std::size_t>(i)] = octet;
-      address->Add(octet);
-      if (i < 3) address->Add(new wxStaticText(this, wxID_ANY, "."), 0, wxALIGN_BOTTOM);
-    }
+    // One control for the whole address: one command when it is left.
+    m_address = new CIpAddressCtrl(this, wxID_ANY, pagectl::ADDRESS);
+    m_address->Bind(kpEVT_ADDRESS_LEFT, [this](wxCommandEvent&) {
+      ReadAddress();
+      if (!m_loading) m_page.OnAddressLeft();
+    });
+    address->Add(m_address, 0, wxALIGN_CENTER_VERTICAL);
     address->AddStretchSpacer();
     m_help =
         new wxBitmapButton(this, kHelpButtonId, HelpPicture(), wxDefaultPosition, wxDefaultSize,
@@ -624,12 +619,7 @@ class CExtendersWindow : public CPageWindow<CExtendersPropPage> {
     }
     return bmp;
   }
-  void ReadAddress() {
-    std::array<std::string, 4> fields;
-    for (int i = 0; i < 4; ++i)
-      fields[static_cast<std::size_t>(i)] = U(m_octets[static_cast<std::size_t>(i)]->GetValue());
-    m_page.SetAddressFields(fields);
-  }
+  void ReadAddress() { m_page.SetAddressFields(m_address->GetFields()); }
   void Load() override {
     for (int row = 0; row < CExtendersPropPage::ROW_COUNT; ++row) {
       m_list->CheckItem(row, m_page.IsRowTicked(row));
@@ -649,11 +639,8 @@ class CExtendersWindow : public CPageWindow<CExtendersPropPage> {
     m_basic->SetValue(!m_page.IsAdvanced());
     m_advanced->SetValue(m_page.IsAdvanced());
     m_fixed->SetValue(m_page.IsFixedAddress());
-    for (int i = 0; i < 4; ++i) {
-      m_octets[static_cast<std::size_t>(i)]->ChangeValue(
-          W(m_page.GetAddressFields()[static_cast<std::size_t>(i)]));
-      m_octets[static_cast<std::size_t>(i)]->Enable(enabled && m_page.IsFixedAddress());
-    }
+    m_address->SetFields(m_page.GetAddressFields());
+    m_address->Enable(enabled && m_page.IsFixedAddress());
   }
 
   wxListCtrl* m_list = nullptr;
@@ -663,7 +650,7 @@ class CExtendersWindow : public CPageWindow<CExtendersPropPage> {
   // The help button's control id.
   static constexpr int kHelpButtonId = 1336;
   wxBitmapButton* m_help = nullptr;
-  std::array<wxTextCtrl*, 4> m_octets{};
+  CIpAddressCtrl* m_address = nullptr;
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/listctrl.h>
+#include <wx/msgdlg.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
 #include <wx/slider.h>
@@ -751,15 +752,21 @@ class CDeviceSettingsWindow : public CRoutingWindow<CDeviceSettingsPropPage> {
     m_refresh = new wxButton(db->GetStaticBox(), wxID_ANY, "&Refresh IR codes", wxDefaultPosition,
                              wxDefaultSize, 0, wxDefaultValidator, settingsctl::REFRESH_CODES);
     m_refresh->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { RefreshCodes(); });
-    m_info = new wxButton(db->GetStaticBox(), wxID_ANY, "?", wxDefaultPosition, wxSize(30, -1));
+    // The signs at the size they need; what they tell is a note and a
+    // warning, not an error.
+    m_info = new wxButton(db->GetStaticBox(), wxID_ANY, "?", wxDefaultPosition, wxDefaultSize,
+                          wxBU_EXACTFIT, wxDefaultValidator, settingsctl::DB_INFO);
     m_info->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-      m_page.GetOwner().ShowMessage(
+      wxMessageBox(
           "Refresh IR codes takes the codes of this device's database actions again from the "
-          "chosen model of My Database.");
+          "chosen model of My Database.",
+          "Properties", wxOK | wxICON_INFORMATION, this);
     });
-    m_warning = new wxButton(db->GetStaticBox(), wxID_ANY, "!", wxDefaultPosition, wxSize(30, -1));
+    m_warning = new wxButton(db->GetStaticBox(), wxID_ANY, "!", wxDefaultPosition, wxDefaultSize,
+                             wxBU_EXACTFIT, wxDefaultValidator, settingsctl::DB_MODEL_WARNING);
     m_warning->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) {
-      m_page.GetOwner().ShowMessage("The model of this device is not in My Database.");
+      wxMessageBox("The model of this device is not in My Database.", "Properties",
+                   wxOK | wxICON_WARNING, this);
     });
     buttons->Add(m_refresh, 0, wxRIGHT, 4);
     buttons->Add(m_info, 0, wxRIGHT, 4);

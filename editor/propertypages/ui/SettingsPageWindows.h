@@ -42,4 +42,6 @@ inline constexpr const char* ROUTING_LIST = "routing_list";
 inline constexpr const char* PORT_LIST = "port_list";
 inline constexpr const char* DB_LIST = "db_list_";  // + brand 0, type 1, model 2
 inline constexpr const char* REFRESH_CODES = "refresh_codes";
+inline constexpr const char* DB_INFO = "db_info";
+inline constexpr const char* DB_MODEL_WARNING = "db_model_warning";
 }  // namespace settingsctl

@@ -5,9 +5,11 @@
 #include <wx/notebook.h>
 #include <wx/sizer.h>
 
+#include <algorithm>
+
 #include "PageWindows.h"
-#include "propertypages/PropSheetMgr.h"
 #include "dialogs/common/ImportDialogs.h"
+#include "propertypages/PropSheetMgr.h"
 #include "propertypages/core/ActionListEditor.h"
 #include "propertypages/core/ActionsPage.h"
 
@@ -67,6 +69,8 @@ CPropertiesSheetDialog::CPropertiesSheetDialog(wxWindow* owner, CPropertiesPropS
   Bind(wxEVT_MOVE, &CPropertiesSheetDialog::OnMove, this);
   Bind(wxEVT_ACTIVATE, &CPropertiesSheetDialog::OnActivate, this);
   Bind(wxEVT_CHAR_HOOK, &CPropertiesSheetDialog::OnCharHook, this);
+  Bind(wxEVT_SHOW, &CPropertiesSheetDialog::OnShowNotice, this);
+  Bind(wxEVT_SIZE, &CPropertiesSheetDialog::OnSizeChanged, this);
 }
 
 CPropertiesSheetDialog::~CPropertiesSheetDialog() {
@@ -77,6 +81,7 @@ CPropertiesSheetDialog::~CPropertiesSheetDialog() {
 }
 
 void CPropertiesSheetDialog::OnSheetGone() {
+  m_onScreen = false;
   m_notebook->DeleteAllPages();
   m_sheetGone = true;
 }
@@ -94,17 +99,80 @@ void CPropertiesSheetDialog::ShowAt(int x, int y, int width, int height) {
   // A window on the screen stays where the user has it: the selection
   // changes while it is dragged by its title bar, and the stored place lags
   // behind the window system's moves. A hidden one comes up at that place.
-  if (IsShown()) return;
-  const int display = wxDisplay::GetFromPoint(wxPoint(x, y));
-  const wxRect area =
-      wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
-  const wxSize size = GetSize();
-  KeepSheetInArea(x, y, size.x, size.y, area.x, area.y, area.width, area.height);
-  if (GetPosition() != wxPoint(x, y)) Move(x, y);
+  if (m_onScreen && IsShown()) return;
+  m_onScreen = true;
+  // Hidden a moment ago but counted as shown by the toolkit (its late map
+  // notice): hidden for real first, or the show below would not map it.
+  if (IsShown()) Hide();
+  // A place never stored (0, 0) is the screen's corner, over the main
+  // window's menus: the sheet takes its default place instead.
+  const wxPoint at = InsideScreen(x == 0 && y == 0 ? DefaultPlace() : wxPoint(x, y));
+  // Moved even when it seems to stand there: a window never shown reports
+  // (0, 0) without having been placed, and would come up where the window
+  // system puts it.
+  Move(at);
   ShowWithoutActivating();
 }
 
-void CPropertiesSheetDialog::HideSheet() { Hide(); }
+wxPoint CPropertiesSheetDialog::DefaultPlace() const {
+  // The bottom right of the main window (of what the screen shows of it):
+  // over the window the user works in, away from its menus and the device
+  // tree, over the canvas's far corner at most.
+  constexpr int kMargin = 8;
+  wxWindow* main = GetParent();
+  const int display = main ? wxDisplay::GetFromWindow(main) : wxNOT_FOUND;
+  const wxRect area =
+      wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+  wxRect within = main ? main->GetScreenRect().Intersect(area) : area;
+  if (within.IsEmpty()) within = area;
+  const wxSize size = GetSize();
+  wxPoint at(within.GetRight() + 1 - size.x - kMargin, within.GetBottom() + 1 - size.y - kMargin);
+  // A sheet wider than the main window reaches past its right edge rather
+  // than over the device tree on its left; one taller than it hangs below
+  // it rather than over its menus.
+  if (main) {
+    at.x = std::max(at.x, within.x + within.width / 4);
+    at.y = std::max(at.y, main->ClientToScreen(wxPoint(0, 0)).y + kMargin);
+  }
+  return at;
+}
+
+wxPoint CPropertiesSheetDialog::InsideScreen(wxPoint at) const {
+  const wxSize size = GetSize();
+  const int display = wxDisplay::GetFromPoint(at + wxPoint(size.x / 2, std::min(size.y / 2, 20)));
+  const wxRect area =
+      wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
+  KeepSheetInArea(at.x, at.y, size.x, size.y, area.x, area.y, area.width, area.height);
+  return at;
+}
+
+void CPropertiesSheetDialog::OnShowNotice(wxShowEvent& event) {
+  event.Skip();
+  // A map notice for a sheet the manager has hidden since: hidden again
+  // once the notice is handled, so that the toolkit's flag tells the truth.
+  if (event.IsShown() && !m_onScreen && !m_sheetGone)
+    CallAfter([this] {
+      if (!m_onScreen && IsShown()) Hide();
+    });
+}
+
+void CPropertiesSheetDialog::OnSizeChanged(wxSizeEvent& event) {
+  event.Skip();
+  // A sheet that grows on the screen (its pages laid out once shown, its
+  // frame counted once the window system reports it) is kept inside the
+  // screen.
+  if (!m_onScreen || m_sheetGone) return;
+  CallAfter([this] {
+    if (!m_onScreen || !IsShown()) return;
+    const wxPoint at = InsideScreen(GetPosition());
+    if (at != GetPosition()) Move(at);
+  });
+}
+
+void CPropertiesSheetDialog::HideSheet() {
+  m_onScreen = false;
+  Hide();
+}
 
 void CPropertiesSheetDialog::GetSheetRect(int& x, int& y, int& width, int& height) const {
   wxRect r = GetRect();

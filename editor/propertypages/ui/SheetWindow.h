@@ -45,7 +45,7 @@ class CPropertiesSheetDialog : public wxDialog, public ISheetWindow {
   void ShowAt(int x, int y, int width, int height) override;
   void HideSheet() override;
   void GetSheetRect(int& x, int& y, int& width, int& height) const override;
-  bool IsSheetShown() const override { return IsShown(); }
+  bool IsSheetShown() const override { return m_onScreen; }
   void SelectPageIndex(int index) override;
   void FocusActivePage() override;
   void OnSheetGone() override;
@@ -56,9 +56,18 @@ class CPropertiesSheetDialog : public wxDialog, public ISheetWindow {
   void OnMove(wxMoveEvent& event);
   void OnActivate(wxActivateEvent& event);
   void OnCharHook(wxKeyEvent& event);
+  void OnShowNotice(wxShowEvent& event);
+  void OnSizeChanged(wxSizeEvent& event);
+  // Where a sheet comes up that was never placed.
+  wxPoint DefaultPlace() const;
+  // Moved just enough to lie inside the screen's work area.
+  wxPoint InsideScreen(wxPoint at) const;
 
   CPropertiesPropSheet& m_sheet;
   wxNotebook* m_notebook = nullptr;
   bool m_selecting = false;
   bool m_sheetGone = false;
+  // The manager wants it on the screen. The toolkit's own flag can lag: a
+  // map notice that arrives after a quick hide marks it shown again.
+  bool m_onScreen = false;
 };

@@ -297,7 +297,13 @@ CDeviceTreeWindow::CDeviceTreeWindow(wxWindow* parent, IViewDocument* document)
     if (GetEditorServices()->GetActivePropertyView() != &m_view) m_view.OnActivateView(true);
   };
   Bind(wxEVT_LEFT_DOWN, activate);
-  Bind(wxEVT_RIGHT_DOWN, activate);
+  // A right-click turns to the tree as a left click does: the keyboard
+  // comes back here when its menu closes, so the view that inserts or
+  // pastes from the menu stays the one the properties window follows.
+  Bind(wxEVT_RIGHT_DOWN, [this, activate](wxMouseEvent& event) {
+    activate(event);
+    if (!HasFocus()) SetFocus();
+  });
 
   m_view.OnInitialUpdate(document);
 }
@@ -464,7 +470,12 @@ bool CDeviceTreeWindow::ChooseDeviceModel(std::string& brand, std::string& devic
   // With My Database at hand the model is picked from it; without one
   // (still loading, or not installed) the three texts are typed.
   if (irdb::CEditorDB::PeekInstance()) {
-    CSetDeviceModelDlg picker(brand, deviceType, model, this);
+    // Over the device functions window when it is open: a window of its
+    // own that the window system would otherwise keep above this dialog.
+    wxWindow* parent = this;
+    if (CDeviceFunctionsDlg::HasInstance() && CDeviceFunctionsDlg::GetInstance()->IsVisible())
+      parent = CDeviceFunctionsDlg::GetInstance();
+    CSetDeviceModelDlg picker(brand, deviceType, model, parent);
     if (picker.ShowModal() != wxID_OK) return false;
     picker.GetBrandDeviceModel(brand, deviceType, model);
     return true;

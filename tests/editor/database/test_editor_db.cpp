@@ -5,6 +5,8 @@
 #include <thread>
 
 #include "DbTestUtil.h"
+#include "ForeignLock.h"
+#include "database/core/DbConn.h"
 
 using namespace irdb;
 using namespace dbtest;
@@ -632,6 +634,60 @@ TEST_F(EditorDb, UpdateMovesToTheBinRenamesAndRefusesUnknownBrands) {
   edited.IsDelete = "0";
   EXPECT_EQ(db->UpdateDevice(&edited, nullptr, 1, 0, true), 0);
   EXPECT_EQ(devices->RowCount(), 1u);
+}
+
+// A write the database refuses leaves the file and the cached list as they
+// were: a delete into the bin while another program holds the file locked,
+// a rename whose functions cannot be written; once the file is free the
+// same delete goes through.
+TEST_F(EditorDb, ARefusedUpdateChangesNeitherTheFileNorTheCachedList) {
+  AddMyDevice(1, 1, 1, "One");
+  AddMyDevice(2, 1, 1, "Two");
+  CEditorDB* db = Open(true);
+  CMMDbTable* devices = db->GetAdapter()->GetTable("M_SETOFCODES");
+  ASSERT_EQ(devices->RowCount(), 2u);
+  int row = -1;
+  for (size_t r = 0; r < devices->RowCount(); ++r)
+    if (devices->Column(0)[r] == "2") row = static_cast<int>(r);
+  ASSERT_GE(row, 0);
+  CDbConn::SetBusyTimeout(100);
+  auto record = [](const char* model, const char* isDelete) {
+    CDbDeviceDetails r;
+    r.SetOfCodesID = "2";
+    r.BrandName = "Alpha";
+    r.TypeName = "TV";
+    r.ModelName = model;
+    r.IsDelete = isDelete;
+    r.Author = "me";
+    return r;
+  };
+  {
+    CForeignLock lock(file);
+    ASSERT_TRUE(lock.Held());
+    CDbDeviceDetails bin = record("Two", "1");
+    EXPECT_EQ(db->UpdateDevice(&bin, nullptr, 1, row, true), -1);
+  }
+  EXPECT_EQ(devices->RowCount(), 2u);
+  EXPECT_EQ(db->GetDeviceCount(true), 2);
+  EXPECT_EQ(Scalar(file, "SELECT IsDelete FROM M_SetOfCodes WHERE SetOfCodesID = 2"), "0");
+
+  // A changed function that cannot be written (no stored record to change
+  // it in): the new name is not written either.
+  std::vector<int> states{FUNCSTATE_MODIFIED};
+  db->SetFunctionStates(&states);
+  CDbDeviceDetails renamed = record("Three", "0");
+  EXPECT_EQ(db->UpdateDevice(&renamed, nullptr, 2, row, true), -1);
+  EXPECT_EQ(renamed.ModelName, "Three");
+  EXPECT_EQ(Scalar(file, "SELECT ModelName FROM M_SetOfCodes WHERE SetOfCodesID = 2"), "Two");
+  EXPECT_EQ(devices->Column(3)[static_cast<size_t>(row)], "Two");
+  // The states went with that update: the next one has none to write.
+  EXPECT_TRUE(db->GetFunctionStates()->empty());
+
+  CDbDeviceDetails bin = record("Two", "1");
+  EXPECT_EQ(db->UpdateDevice(&bin, nullptr, 1, row, true), 1);
+  EXPECT_EQ(devices->RowCount(), 1u);
+  EXPECT_EQ(Scalar(file, "SELECT IsDelete FROM M_SetOfCodes WHERE SetOfCodesID = 2"), "1");
+  CDbConn::SetBusyTimeout(2000);
 }
 
 TEST_F(EditorDb, RestoreFromTheBinHandsOverEveryDeviceAndAFailedOneRegistersNothing) {

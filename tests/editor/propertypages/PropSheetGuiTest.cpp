@@ -11,6 +11,7 @@
 
 #include <fstream>
 #include <memory>
+#include <vector>
 
 #include "PropSheetGuiKit.h"
 #ifdef KP_WITH_BINFORGE
@@ -264,8 +265,7 @@ TEST_F(PropSheetGuiTest, ExtenderTicksAndAddressesOnTheSystemSheet) {
   auto* fixed = SheetControl<wxCheckBox>(pagectl::FIXED_ADDRESS);
   ASSERT_NE(fixed, nullptr);
   ASSERT_TRUE(fixed->IsEnabled());
-  // The tall system sheet reaches below the bottom of the screen from where
-  // the window was left: the address row is reached with the keyboard.
+  // The address row reached with the keyboard.
   Key('F', wxMOD_ALT);  // &Fixed address
   EXPECT_EQ(HistoryCount(), 2);
   // The command puts a changed copy of the extender in its place.
@@ -288,6 +288,53 @@ TEST_F(PropSheetGuiTest, ExtenderTicksAndAddressesOnTheSystemSheet) {
   EXPECT_TRUE(e->GetNetworkAddress() == before);
   EXPECT_TRUE(e->UsesNetworkAddress());
   EXPECT_EQ(ShownSheetKind(), SHEET_SYSTEM);
+}
+
+// An extender's fixed address is one control: typing replaces the 0 a
+// field shows, a full field and "." move on, and the whole address is one
+// command, submitted when the control is left.
+TEST_F(PropSheetGuiTest, TheFixedAddressIsTypedThroughAndSubmittedOnce) {
+  Start([](CDataManager& m) {
+    CExtenderElement* hall = m.CreateExtender(true);
+    hall->SetIdentifier(5);
+    hall->SetName("Hall");
+    m.AppendExtender(hall);
+  });
+  ClickInTree(system);
+  ASSERT_TRUE(Shows(SHEET_SYSTEM)) << ShownSheetKind();
+  ClickTab(PAGEKIND_EXTENDERS);
+  auto* list = SheetControl<wxListCtrl>(pagectl::EXTENDER_LIST);
+  ASSERT_NE(list, nullptr);
+  ClickListRow(list, 5);
+  ASSERT_EQ(list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED), 5);
+  auto* fixed = SheetControl<wxCheckBox>(pagectl::FIXED_ADDRESS);
+  ASSERT_NE(fixed, nullptr);
+  ClickBox(fixed);
+  ASSERT_TRUE(PumpUntil([&] { return HistoryCount() == 1; }, 5s));
+  CExtenderElement* hall = Model().FindExtenderByNumber(5);
+  ASSERT_NE(hall, nullptr);
+  ASSERT_TRUE(hall->UsesNetworkAddress());
+  auto* first = SheetControl<wxTextCtrl>(std::string(pagectl::ADDRESS) + "0");
+  ASSERT_NE(first, nullptr);
+  ASSERT_TRUE(first->IsEnabled());
+  EXPECT_EQ(first->GetValue(), "0");
+  ClickOn(first);
+  Type("192.168.1.20");
+  for (int i = 0; i < 4; ++i) {
+    auto* field = SheetControl<wxTextCtrl>(std::string(pagectl::ADDRESS) + std::to_string(i));
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->GetValue(), std::vector<wxString>({"192", "168", "1", "20"})[static_cast<std::size_t>(i)]) << i;
+  }
+  // Nothing submitted while the control has the keyboard; once on leaving it.
+  EXPECT_EQ(HistoryCount(), 1);
+  Key(WXK_TAB);
+  EXPECT_TRUE(PumpUntil([&] { return HistoryCount() == 2; }, 5s));
+  Pump(300ms);
+  EXPECT_EQ(HistoryCount(), 2);
+  hall = Model().FindExtenderByNumber(5);
+  ASSERT_NE(hall, nullptr);
+  const tagIpAddress typed(192, 168, 1, 20);
+  EXPECT_TRUE(hall->GetNetworkAddress().address == typed);
 }
 
 TEST_F(PropSheetGuiTest, NothingSelectedShowsTheEmptySheet) {

@@ -7,6 +7,7 @@
 #include "model/datamanager/IXml.h"
 #include "model/undoredo/ButtonCommands.h"
 #include "model/undoredo/ItemCommands.h"
+#include "model/undoredo/PageCommands.h"
 #include "propertypages/core/LabelPage.h"
 
 using namespace proptest;
@@ -306,13 +307,73 @@ TEST_F(PropSheetMgrTest, DeletingTheShownButtonShowsTheEmptySheetAndItsUndoDoesN
   SelectButton(canvas);
   ASSERT_EQ(mgr->GetCurrentSheet()->GetKind(), SHEET_BUTTON);
   mgr->SetActivePage(PAGEKIND_DIMENSIONS);
+  // The canvas still names the button while the delete is broadcast: the
+  // window does not turn back to what was just removed.
   Submit(canvas, std::make_unique<CButtonDeleteCommand>(doc.button, doc.page));
   EXPECT_EQ(mgr->GetCurrentSheet()->GetKind(), SHEET_EMPTY);
+  // Then it selects nothing; the undo restores the button but selects
+  // nothing either.
+  canvas.Select(CANVASKIND_NONE, doc.device, doc.page);
   doc.history->Undo();
   EXPECT_EQ(mgr->GetCurrentSheet()->GetKind(), SHEET_EMPTY);
   // The view's selection change brings the button sheet back.
-  mgr->UpdatePropertySheet();
+  SelectButton(canvas);
   EXPECT_EQ(mgr->GetCurrentSheet()->GetKind(), SHEET_BUTTON);
+}
+
+// A view that moves its selection when the document tells it of a change,
+// as the device tree does after an undo or redo of a page insert: to the
+// page before it when the page goes, to the page when it comes back.
+class CMovingTree : public IDocumentView {
+ public:
+  CMovingTree(View& tree, CDeviceElement* device, CPageElement* before, CPageElement* page)
+      : m_tree(tree), m_device(device), m_before(before), m_page(page) {}
+  void OnDocumentUpdate(void*, int hint, void* object) override {
+    if (hint != HINT_PAGE_INSERTED) return;
+    const bool undone = static_cast<CCommand*>(object)->IsUndone();
+    m_tree.Select(TREEKIND_PAGE, m_device, undone ? m_before : m_page);
+  }
+
+ private:
+  View& m_tree;
+  CDeviceElement* m_device;
+  CPageElement* m_before;
+  CPageElement* m_page;
+};
+
+TEST_F(PropSheetMgrTest, TheWindowShowsWhatTheViewSelectsAfterUndoAndRedo) {
+  View tree(IPropertySelectionView::VIEWKIND_TREE, &doc);
+  Start(tree);
+  CPageElement* fresh = doc.m.CreatePage();
+  fresh->SetLabel("Volume");
+  auto insert = std::make_unique<CPageInsertCommand>(fresh, doc.page, doc.device);
+  CCommand* raw = insert.get();
+  ASSERT_TRUE(doc.history->ExecuteCommand(std::move(insert), true));
+  tree.Select(TREEKIND_PAGE, doc.device, fresh);
+  doc.UpdateAllViewsAndProperties(&tree, raw->GetHint(), static_cast<void*>(raw));
+  mgr->UpdatePropertySheet();
+  CMovingTree mover(tree, doc.device, doc.page, fresh);
+  doc.AddDocumentView(&mover);
+  struct Step {
+    const char* name;
+    bool undo;
+    CPageElement* shown;
+  };
+  const Step steps[] = {{"undo", true, doc.page}, {"redo", false, fresh}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    if (step.undo)
+      doc.history->Undo();
+    else
+      doc.history->Redo();
+    CDeviceElement* d = nullptr;
+    CPageElement* p = nullptr;
+    CDataElement* e = nullptr;
+    mgr->GetSelection(d, p, e);
+    EXPECT_EQ(p, step.shown);
+    EXPECT_EQ(mgr->GetCurrentSheet()->GetKind(), SHEET_PAGE);
+  }
+  doc.RemoveDocumentView(&mover);
 }
 
 TEST_F(PropSheetMgrTest, DeletingAnotherButtonKeepsTheSheet) {

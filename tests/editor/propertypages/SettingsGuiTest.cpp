@@ -10,6 +10,9 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <fstream>
+#include <iterator>
+
 #include "OnScreenBox.h"
 #include "PropSheetGuiKit.h"
 #include "database/core/EditorDB.h"
@@ -334,6 +337,57 @@ TEST_F(SettingsGuiTest, DeviceSheetRoutesThroughACheckedExtenderAndAPort) {
   // The port the device had before the choice shows again.
   EXPECT_NE(device->GetPortValue().number, 2);
   EXPECT_EQ(ports->GetSelection(), device->GetPortValue().number - 1);
+}
+
+// The device settings page's "?" and "!" beside its My Database lists:
+// each button is as large as its sign needs, and each tells its text in a
+// box of its kind (a note, a warning) met on the screen; neither is logged
+// as an error.
+TEST_F(SettingsGuiTest, TheDatabaseNoteAndWarningButtonsShowTheirSignsAndBoxes) {
+  irdb::CEditorDB* db = irdb::CEditorDB::GetInstance(false);
+  ASSERT_NE(db, nullptr);
+  ASSERT_GE(db->AddToMyDB("1", "Acme", "TV", "T100"), 0);
+  irdb::CEditorDB::TakeCachedData("ADDTOMYDB");
+  // The device names a model that My Database does not hold.
+  Start([](CDataManager& m) {
+    CDeviceElement* tv = DeviceLabelled(m, "TV");
+    tv->SetDatabaseBrand("Acme");
+    tv->SetDatabaseDeviceType("TV");
+    tv->SetDatabaseModel("Gone");
+  });
+  Select(device, SHEET_DEVICE);
+  ClickTab(PAGEKIND_DEVICE_SETTINGS);
+  auto* info = Control<wxButton>(s::DB_INFO);
+  auto* warning = Control<wxButton>(s::DB_MODEL_WARNING);
+  ASSERT_TRUE(info && warning);
+  ASSERT_TRUE(PumpUntil([&] { return info->IsEnabled() && warning->IsShownOnScreen(); }, 10s));
+  for (wxButton* b : {info, warning}) {
+    EXPECT_GE(b->GetSize().x, b->GetBestSize().x) << b->GetLabel() << " is too narrow for its sign";
+    EXPECT_GE(b->GetSize().y, b->GetBestSize().y) << b->GetLabel() << " is too low for its sign";
+  }
+  Screenshot("properties-device-settings-signs.png");
+  const fs::path log = g_work / "Message.log";
+  auto logText = [&] {
+    std::ifstream in(log);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  const std::size_t logged = logText().size();
+  // Boxes on the screen: the dialogs' driver steps aside meanwhile.
+  struct Aside {
+    Aside() { g_dialogs->Unregister(); }
+    ~Aside() { g_dialogs->Register(); }
+  } aside;
+  onscreen::CBoxAnswerer boxes;
+  ClickOn(info);
+  ASSERT_TRUE(boxes.WaitFor(1));
+  ClickOn(warning);
+  ASSERT_TRUE(boxes.WaitFor(2));
+  EXPECT_EQ(boxes.Seen()[0].kind, onscreen::BoxKind::Information) << boxes.Seen()[0].Whole();
+  EXPECT_NE(boxes.Seen()[0].Whole().find("Refresh IR codes"), std::string::npos) << boxes.Seen()[0].Whole();
+  EXPECT_EQ(boxes.Seen()[1].kind, onscreen::BoxKind::Warning) << boxes.Seen()[1].Whole();
+  EXPECT_EQ(boxes.Seen()[1].Whole(), "The model of this device is not in My Database.");
+  const std::string since = logText().substr(std::min(logged, logText().size()));
+  EXPECT_EQ(since.find("ERROR"), std::string::npos) << since;
 }
 
 TEST_F(SettingsGuiTest, LutronScenesAreStoredWhenTabbedAway) {

@@ -4,6 +4,7 @@
 
 #include "PropTestKit.h"
 #include "dialogs/ircode/core/DbPicker.h"
+#include "editor/database/DbTestUtil.h"
 #include "model/datamodel/ActionList.h"
 #include "model/datamodel/ControlPanelSettings.h"
 #include "model/datamodel/ExtenderElement.h"
@@ -15,62 +16,51 @@
 #include "propertypages/core/SettingsPages.h"
 
 using namespace proptest;
+namespace fs = std::filesystem;
 
 namespace {
 
-// My Database of a few models; ready unless told otherwise.
-class FakeDb : public ircode::IDbPickerSource, public IIrCodeLookup {
- public:
-  bool IsReady() override { return ready; }
-  std::vector<std::string> Brands() override { return {"Acme", "Zeta"}; }
-  std::vector<std::string> DeviceTypes(const std::string& brand) override {
-    return brand == "Acme" ? std::vector<std::string>{"TV", "DVD"} : std::vector<std::string>{};
-  }
-  std::vector<std::string> Models(const std::string& brand, const std::string& type) override {
-    return brand == "Acme" && type == "TV" ? std::vector<std::string>{"T100", "T200"}
-                                           : std::vector<std::string>{};
-  }
-  std::vector<std::string> Functions(const std::string&, const std::string&,
-                                     const std::string&) override {
-    return {};
-  }
-  int GetIRCode(const std::string&, const std::string&, const std::string&,
-                const std::string& function, std::string& code, bool& isProtected) override {
-    looked.push_back(function);
-    code.clear();
-    isProtected = false;
-    if (function == "Power") {
-      code = "0000 0067 0000 0002 0010 0010 0010 0400";
-      return 1;
-    }
-    if (function == "Secret") {
-      code = "P:1234";
-      isProtected = true;
-      return 1;
-    }
-    if (function == "Blank") return -2;
-    return 0;
-  }
-  int GetDuration(const std::string&, const std::string&, const std::string&,
-                  const std::string& function) override {
-    return function == "Power" ? 300 : 0;
-  }
-  bool ready = true;
-  std::vector<std::string> looked;
-};
+// My Database of a few models, as the program keeps it: a database file
+// read through the database object. Acme makes a TV (T100, T200) and a DVD
+// player; T100 knows Power, Secret (a protected code) and Blank (no code).
+std::string MyDatabaseRows() {
+  return R"SQL(
+INSERT INTO M_Brands VALUES (1, 'Acme'), (2, 'Zeta');
+INSERT INTO M_DeviceTypes VALUES (1, 'TV'), (2, 'DVD');
+INSERT INTO M_SetOfCodes (SetOfCodesID, BrandID, TypeID, ModelName, IsDelete, Author, CodeDate) VALUES
+ (1, 1, 1, 'T100', 0, 'me', '2009_01_01'), (2, 1, 1, 'T200', 0, 'me', '2009_01_01'),
+ (3, 1, 2, 'D1', 0, 'me', '2009_01_01'), (4, 2, 2, 'Z1', 0, 'me', '2009_01_01');
+INSERT INTO M_Codes (CodeID, Source, IRCode, SerialCode, EthernetCode, IsZMTCode) VALUES
+ (1, 'Learnt', '0000 0067 0000 0002 0010 0010 0010 0400', '', '', '1'),
+ (2, 'Learnt', 'P:1234', '', '', '0'),
+ (3, 'Learnt', '', '', '', '1');
+INSERT INTO M_CodeLink (SetOfCodesID, CodeID, UniversalNameID, FunctionName, Duration, Ratings) VALUES
+ (1, 1, NULL, 'Power', 300, ''), (1, 2, NULL, 'Secret', 0, ''), (1, 3, NULL, 'Blank', 0, '');
+)SQL";
+}
 
 class SettingsPagesTest : public ManagerTest {
  protected:
   void SetUp() override {
-    SetDeviceSettingsDatabase(&db, &db);
+    dbtest::ResetDatabaseState();
+    root = dbtest::TestRoot();
+    fs::remove_all(root);
+    host = std::make_shared<dbtest::CRecordingHost>();
+    host->folder = (root / "db").string();
+    irdb::SetDbHost(host);
+    dbtest::MakeDatabase(root / "db", MyDatabaseRows());
+    OpenMyDatabase();
     ManagerTest::SetUp();
     tree = std::make_unique<View>(IPropertySelectionView::VIEWKIND_TREE, &doc);
     Start(*tree);
   }
   void TearDown() override {
     ManagerTest::TearDown();
-    SetDeviceSettingsDatabase(nullptr, nullptr);
+    dbtest::ResetDatabaseState();
+    irdb::SetDbHost(nullptr);
   }
+  // The database object the program makes once My Database has loaded.
+  static void OpenMyDatabase() { ASSERT_NE(irdb::CEditorDB::GetInstance(false), nullptr); }
   void Select(CDeviceElement* device) {
     mgr->SetActiveView(tree.get(), 2);
     tree->Select(device == doc.system ? 1 : 13, device);
@@ -85,7 +75,8 @@ class SettingsPagesTest : public ManagerTest {
     doc.m.AppendExtender(e);
     return e;
   }
-  FakeDb db;
+  fs::path root;
+  std::shared_ptr<dbtest::CRecordingHost> host;
   std::unique_ptr<View> tree;
 };
 
@@ -709,7 +700,8 @@ TEST_F(SettingsPagesTest, TheLinkIsShownChosenAndUndone) {
 }
 
 TEST_F(SettingsPagesTest, WhileTheDatabaseLoadsTheListsWaitWithoutBlocking) {
-  db.ready = false;
+  // My Database still loading: no database object yet.
+  irdb::CEditorDB::DestroyInstance();
   doc.device->SetDatabaseBrand("Acme");
   Select(doc.device);
   auto* page = ActivePage<CDeviceSettingsPropPage>(PAGEKIND_DEVICE_SETTINGS);
@@ -717,7 +709,7 @@ TEST_F(SettingsPagesTest, WhileTheDatabaseLoadsTheListsWaitWithoutBlocking) {
   EXPECT_EQ(page->GetEntries(CDeviceSettingsPropPage::LIST_BRAND).size(), 1u);
   page->ChooseBrand(0);
   EXPECT_EQ(doc.history->GetCount(), 0);
-  db.ready = true;
+  OpenMyDatabase();
   page->RetryFill();
   EXPECT_FALSE(page->IsLoading());
   EXPECT_EQ(page->GetListSelection(CDeviceSettingsPropPage::LIST_BRAND), 1);
@@ -750,11 +742,17 @@ TEST_F(SettingsPagesTest, RefreshVisitsKeysThenButtonsAndKeepsUnknownFunctions) 
   Select(doc.device);
   auto* page = ActivePage<CDeviceSettingsPropPage>(PAGEKIND_DEVICE_SETTINGS);
   doc.modified = false;
+  const dbtest::CLogCapture log(root / "Message.log");
   const tagRefreshResult r = page->RefreshDatabaseIrCodes();
   EXPECT_EQ(r.refreshed, 4);
   EXPECT_EQ(r.kept, 1);
   // Each function is looked up once, in the order the actions are visited.
-  EXPECT_EQ(db.looked, (std::vector<std::string>{"Power", "Unknown", "Secret", "Blank"}));
+  std::vector<std::string> looked;
+  const std::string lookedUp = "IR code looked up in My Database: ";
+  for (const std::string& line : log.Lines())
+    if (const std::size_t at = line.find(lookedUp); at != std::string::npos)
+      looked.push_back(line.substr(at + lookedUp.size()));
+  EXPECT_EQ(looked, (std::vector<std::string>{"Power", "Unknown", "Secret", "Blank"}));
   EXPECT_EQ(powerAgain->GetDuration(), (tagIrDuration{IRDURATION_DURATION, 300}));
   EXPECT_EQ(power->GetDuration(), (tagIrDuration{IRDURATION_DURATION, 300}));
   EXPECT_EQ(power->GetBrand(), "Acme");

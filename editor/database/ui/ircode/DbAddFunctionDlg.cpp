@@ -14,6 +14,7 @@
 #include "database/core/MMDbTable.h"
 #include "database/ui/DbAddNewItemDlg.h"
 #include "database/ui/core/DbSheetRules.h"
+#include "dialogs/ircode/core/CodeEdit.h"
 #include "misc/controls/EditorEdits.h"
 
 using namespace irdb;
@@ -167,7 +168,7 @@ void CDbAddFunctionDlg::LoadValues() {
     m_codeText.clear();
   } else {
     m_protected = false;
-    m_codeText = copy->IRCodes.at(e);
+    m_codeText = ircode::CodeAsShown(copy->IRCodes.at(e));
     m_code.FromString(m_codeText);
     m_valid = m_code.IsValid();
   }

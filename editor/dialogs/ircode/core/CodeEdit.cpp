@@ -72,6 +72,12 @@ tagEditResult Strip(const std::string& typed, long caret, bool (*keep)(char)) {
 
 }  // namespace
 
+std::string CodeAsShown(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
 tagCodeEditResult FilterCodeEdit(const std::string& previous, const std::string& typed,
                                  long selStart, long selEnd, const CodeParseFn& parse) {
   tagCodeEditResult r;

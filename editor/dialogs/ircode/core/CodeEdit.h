@@ -34,6 +34,11 @@ struct tagCodeEditResult : tagEditResult {
   int format = 0;
 };
 
+// A code's text as the code edits show it: hexadecimal letters in
+// capitals, the only letters the edits accept (codes of the factory
+// database are stored in lower case).
+std::string CodeAsShown(std::string text);
+
 // The code edit after a change: "previous" is the code text before it,
 // "typed" the edit's text now with its selection.
 tagCodeEditResult FilterCodeEdit(const std::string& previous, const std::string& typed,

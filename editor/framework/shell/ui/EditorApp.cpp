@@ -340,6 +340,9 @@ bool CEditorApp::OnInit() {
 void CEditorApp::ShowMainFrameNow() {
   wxWindow* client = m_frame ? m_frame->GetClientWindow() : nullptr;
   if (!client) return;
+  // With no project open the background stands in for the project area.
+  if (m_frame->GetChildFrames().empty() && m_frame->GetBackground())
+    client = m_frame->GetBackground();
   m_mainFramePainted = false;
   auto onPaint = [this](wxPaintEvent& event) {
     m_mainFramePainted = true;

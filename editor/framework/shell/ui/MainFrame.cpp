@@ -1,12 +1,6 @@
 #include "MainFrame.h"
 
-#include <algorithm>
-#include <map>
 #include <cxxabi.h>
-
-#include <cstdlib>
-#include <typeinfo>
-
 #include <wx/aui/auibar.h>
 #include <wx/bmpbndl.h>
 #include <wx/busyinfo.h>
@@ -16,14 +10,19 @@
 #include <wx/statusbr.h>
 #include <wx/utils.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <iterator>
+#include <map>
+#include <typeinfo>
 #include <utility>
 
 #include "../PaneFactories.h"
 #include "ChildFrame.h"
 #include "DatabaseCommands.h"
 #include "EditorApp.h"
+#include "MDIBackground.h"
 #include "dialogs/app/AppDialogs.h"
 #include "dialogs/common/SettingsWindows.h"
 #include "dialogs/ircode/DeviceDialogs.h"
@@ -37,8 +36,8 @@
 #include "misc/HelpTopics.h"
 #include "model/undoredo/Command.h"
 #include "propertypages/PropSheetMgr.h"
-#include "registry/Registry.h"
 #include "propertypages/ui/SheetWindow.h"
+#include "registry/Registry.h"
 
 namespace fs = std::filesystem;
 
@@ -274,12 +273,13 @@ CMainFrame::CMainFrame()
   BuildBars();
   // The background behind the project windows: grey with a centred picture.
   wxBitmapBundle logo = Icon("background");
-  if (logo.IsOk()) m_picture = logo.GetBitmap(wxSize(192, 192));
-  if (wxWindow* client = GetClientWindow()) {
-    client->SetBackgroundColour(wxColour(0xC5, 0xC5, 0xC5));
-    client->Bind(wxEVT_PAINT, &CMainFrame::OnBackgroundPaint, this);
-    client->Bind(wxEVT_SIZE, &CMainFrame::OnBackgroundSize, this);
-  }
+  // Drawn pixel for pixel: the bundle's bitmap would carry the scale from
+  // the icons' size to this one and come out at the icons' size.
+  if (logo.IsOk()) m_picture = wxBitmap(logo.GetBitmap(wxSize(192, 192)).ConvertToImage());
+  if (wxWindow* client = GetClientWindow()) client->SetBackgroundColour(CMDIBackground::kColour);
+  m_background = new CMDIBackground(this, m_picture);
+  m_dock.AddPane(m_background, wxAuiPaneInfo().Name("background").CenterPane());
+  ShowBackground(true);
   DragAcceptFiles(true);
   Bind(wxEVT_DROP_FILES, &CMainFrame::OnDropFiles, this);
   Bind(wxEVT_CLOSE_WINDOW, &CMainFrame::OnClose, this);
@@ -485,6 +485,9 @@ void CMainFrame::BuildBars() {
   m_layoutBar = MakeBar(LAYOUT_TOOLBOX_ID, LAYOUT_TOOLS, std::size(LAYOUT_TOOLS));
   if (!m_mainBar || !m_objectBar || !m_layoutBar)
     KP_LOG(4, "CMainFrame::OnCreate", "Failed to create toolbar");
+  // The dock takes an MDI frame's project area as a centre pane of its
+  // own; one entry for it, under our name, so that hiding it hides it.
+  m_dock.DetachPane(GetClientWindow());
   m_dock.AddPane(GetClientWindow(), wxAuiPaneInfo().Name("projects").CenterPane());
   // The main bar on top, the layout toolbox right next to it on its row,
   // the object toolbox hidden at the left until asked for.
@@ -547,8 +550,10 @@ void CMainFrame::RestoreToolbarState() {
     }
   if (!m_dock.LoadPerspective(Utf8Text(layout), true))
     KP_LOG(2, "CMainFrame::RestoreToolbarState", "Tool-bar state could not be read");
-  // The project area is always the centre, whatever the layout said.
-  m_dock.GetPane(GetClientWindow()).CenterPane().Show();
+  // The project area is always the centre, whatever the layout said, and
+  // the background stands in for it while no project is open.
+  m_dock.GetPane(GetClientWindow()).CenterPane().Show(!m_children.empty());
+  if (m_background) m_dock.GetPane(m_background).CenterPane().Show(m_children.empty());
   m_dock.Update();
 }
 
@@ -619,6 +624,8 @@ CEditorDoc* CMainFrame::GetActiveDocument() const {
 }
 
 CChildFrame* CMainFrame::AddDocumentFrame(std::unique_ptr<CEditorDoc> document) {
+  // The project windows' area comes back before the window goes into it.
+  ShowBackground(false);
   auto* child = new CChildFrame(this, std::move(document));
   m_children.push_back(child);
   child->Show();
@@ -629,6 +636,7 @@ CChildFrame* CMainFrame::AddDocumentFrame(std::unique_ptr<CEditorDoc> document) 
 
 void CMainFrame::OnChildClosing(CChildFrame* child) {
   m_children.erase(std::remove(m_children.begin(), m_children.end(), child), m_children.end());
+  ShowBackground(m_children.empty());
 }
 
 void CMainFrame::UpdateMenus() { UpdateWindowUI(wxUPDATE_UI_RECURSE); }
@@ -1053,24 +1061,15 @@ void CMainFrame::ShowHelpPage(const std::string& page) {
 
 // -------------------------------------------------------------- background
 
-void CMainFrame::OnBackgroundPaint(wxPaintEvent& event) {
-  auto* client = dynamic_cast<wxWindow*>(event.GetEventObject());
-  if (!client) return;
-  wxPaintDC dc(client);
-  wxSize size = client->GetClientSize();
-  dc.SetBrush(wxBrush(wxColour(0xC5, 0xC5, 0xC5)));
-  dc.SetPen(*wxTRANSPARENT_PEN);
-  dc.DrawRectangle(0, 0, size.x, size.y);
-  if (m_picture.IsOk())
-    dc.DrawBitmap(m_picture, (size.x - m_picture.GetWidth()) / 2,
-                  (size.y - m_picture.GetHeight()) / 2, true);
-}
-
-void CMainFrame::OnBackgroundSize(wxSizeEvent& event) {
-  auto* client = dynamic_cast<wxWindow*>(event.GetEventObject());
-  wxSize size = event.GetSize();
-  if (client && size.x > 0 && size.y > 0) client->Refresh();
-  event.Skip();
+void CMainFrame::ShowBackground(bool none) {
+  if (!m_background || !GetClientWindow()) return;
+  wxAuiPaneInfo& projects = m_dock.GetPane(GetClientWindow());
+  wxAuiPaneInfo& background = m_dock.GetPane(m_background);
+  if (!projects.IsOk() || !background.IsOk()) return;
+  if (projects.IsShown() == !none && background.IsShown() == none) return;
+  projects.Show(!none);
+  background.Show(none);
+  m_dock.Update();
 }
 
 // ----------------------------------------------------------- close sequence

@@ -62,6 +62,8 @@ class CMainFrame : public wxMDIParentFrame, public ICloseSteps {
   void ShowHelpPage(const std::string& page);
   // The background behind the project windows (grey with a centred picture).
   const wxBitmap& GetBackgroundPicture() const { return m_picture; }
+  // The grey area with the picture, shown while no project is open.
+  wxWindow* GetBackground() const { return m_background; }
 
   // ---- close sequence steps ----
   bool SaveAllModified() override;
@@ -124,8 +126,9 @@ class CMainFrame : public wxMDIParentFrame, public ICloseSteps {
   void OnUpdateUI(wxUpdateUIEvent& event);
   void OnRecentFile(wxCommandEvent& event);
   void OnDropFiles(wxDropFilesEvent& event);
-  void OnBackgroundPaint(wxPaintEvent& event);
-  void OnBackgroundSize(wxSizeEvent& event);
+  // The background in place of the project windows' area (`none`: no
+  // project window is open), or that area again.
+  void ShowBackground(bool none);
   void ToggleSetting(const char* name);
   void ExportGallery();
   void PassPropertiesNext();
@@ -141,6 +144,7 @@ class CMainFrame : public wxMDIParentFrame, public ICloseSteps {
   wxFrame* m_helpFrame = nullptr;  // the help window placed last
   wxRect m_helpRect;               // where it was when last closed
   wxBitmap m_picture;
+  wxWindow* m_background = nullptr;
   bool m_statusLocked = false;
   bool m_databaseIdle = true;
   bool m_closing = false;

@@ -223,4 +223,45 @@ TEST(TestIRButtonTest, OwnerStopsTheTimedSendEarly) {
   EXPECT_EQ(posted, (std::vector<int>{0x8007, 0x800B}));
 }
 
+
+// A key typed into one field of the address control.
+TEST(AddressFieldTest, KeysByFieldTextAndSelection) {
+  const EAddressKey P = EAddressKey::PASS, R = EAddressKey::REFUSE, S = EAddressKey::SET_TEXT,
+                    N = EAddressKey::NEXT_FIELD, B = EAddressKey::PREVIOUS_FIELD;
+  struct Case {
+    const char* name;
+    int field;
+    const char* text;
+    long from, to;
+    int key;
+    tagAddressKey expected;
+  };
+  const Case cases[] = {
+      {"a digit replaces a lone 0", 0, "0", 1, 1, '1', {S, "1", 1, false}},
+      {"a digit replaces a lone 0 before it", 0, "0", 0, 0, '7', {S, "7", 1, false}},
+      {"digits append", 1, "16", 2, 2, '8', {S, "168", 3, true}},
+      {"the last field stays when full", 3, "25", 2, 2, '5', {S, "255", 3, false}},
+      {"a digit in the middle", 2, "12", 1, 1, '9', {S, "192", 2, false}},
+      {"a digit replaces the selection", 1, "168", 0, 3, '4', {S, "4", 1, false}},
+      {"a fourth digit is refused", 0, "192", 3, 3, '1', {R, "", 0, false}},
+      {"a dot moves on", 0, "10", 2, 2, '.', {N, "", 0, false}},
+      {"a dot in an empty field stays", 1, "", 0, 0, '.', {R, "", 0, false}},
+      {"a dot in a field just entered stays", 1, "0", 0, 1, '.', {R, "", 0, false}},
+      {"a dot in the last field stays", 3, "20", 2, 2, '.', {R, "", 0, false}},
+      {"a letter is refused", 2, "1", 1, 1, 'x', {R, "", 0, false}},
+      {"Backspace at the start goes back", 2, "", 0, 0, ADDRESSKEY_BACK, {B, "", 0, false}},
+      {"Backspace after a digit deletes it", 2, "1", 1, 1, ADDRESSKEY_BACK, {P, "", 0, false}},
+      {"Backspace in the first field", 0, "", 0, 0, ADDRESSKEY_BACK, {P, "", 0, false}},
+      {"Left at the start goes back", 1, "1", 0, 0, ADDRESSKEY_LEFT, {B, "", 0, false}},
+      {"Right at the end moves on", 1, "1", 1, 1, ADDRESSKEY_RIGHT, {N, "", 0, false}},
+      {"Right inside the text", 1, "12", 1, 1, ADDRESSKEY_RIGHT, {P, "", 0, false}},
+      {"Right in the last field", 3, "1", 1, 1, ADDRESSKEY_RIGHT, {P, "", 0, false}},
+      {"Tab is the dialog's", 0, "1", 1, 1, '\t', {P, "", 0, false}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(AddressFieldKey(c.field, c.text, c.from, c.to, c.key), c.expected) << c.name;
+  EXPECT_EQ(AddressFieldText("1a2.34"), "123");
+  EXPECT_EQ(AddressFieldText(""), "");
+}
+
 }  // namespace

@@ -14,7 +14,6 @@
 #include <wx/evtloop.h>
 #include <wx/listctrl.h>
 #include <wx/menu.h>
-#include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/sound.h>
 #include <wx/stattext.h>
@@ -26,12 +25,16 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "FailOnWxAssert.h"
 #include "GuiPump.h"
+#include "OnScreenBox.h"
+#include "OnScreenWindow.h"
 #include "RealInput.h"
 #include "ShellGuiWatch.h"
+#include "database/core/DbConn.h"
 #include "database/core/DbHost.h"
 #include "database/core/EditorDB.h"
 #include "database/core/MMDbTable.h"
@@ -43,11 +46,14 @@
 #include "database/ui/DbRecycleBin.h"
 #include "database/ui/ircode/DbAddFunctionDlg.h"
 #include "dialogs/ircode/DeviceDialogs.h"
+#include "editor/database/ForeignLock.h"
+#include "editor/framework/shell/ShellTestHost.h"
 #include "framework/shell/core/MainCommands.h"
 #include "framework/shell/ui/EditorApp.h"
 #include "framework/shell/ui/MainFrame.h"
 #include "linkwell/DeviceCommunicator.h"
 #include "linkwell/VirtualRemote.h"
+#include "logbrook/Logbrook.h"
 #include "markweave/Markweave.h"
 #include "services/CommandIds.h"
 #include "services/host/ViewHost.h"
@@ -93,36 +99,6 @@ void Shot(wxWindow* window, const std::string& name) {
   fs::create_directories(Artifacts());
   EXPECT_TRUE(shot.SaveFile((Artifacts() / name).string(), wxBITMAP_TYPE_PNG));
 }
-
-// Runs the actions inside the modal windows, in the order they open; message
-// boxes are noted and answered with OK.
-class CDbModalDriver : public wxModalDialogHook {
- public:
-  CDbModalDriver() { Register(); }
-  ~CDbModalDriver() override { Unregister(); }
-  std::vector<std::function<void(wxDialog*)>> actions;
-  std::vector<wxString> messages;
-
- protected:
-  int Enter(wxDialog* dialog) override {
-    if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) {
-      messages.push_back(box->GetMessage());
-      return wxID_OK;
-    }
-    // The learn box ends by itself when the worker reports.
-    if (dynamic_cast<CIRTransmissionDlg*>(dialog)) return wxID_NONE;
-    if (actions.empty()) {
-      ADD_FAILURE() << "unexpected window " << dialog->GetTitle();
-      dialog->CallAfter([dialog] { dialog->EndModal(wxID_CANCEL); });
-      return wxID_NONE;
-    }
-    auto run = actions.front();
-    actions.erase(actions.begin());
-    dialog->CallAfter([run, dialog] { run(dialog); });
-    return wxID_NONE;
-  }
-  void Exit(wxDialog*) override {}
-};
 
 // The pointer and the keyboard, as a person uses them.
 void Click(wxWindow* button) { shellgui::ClickOn(button); }
@@ -202,8 +178,10 @@ TEST_F(DatabaseWindows, FactoryDeviceFoundAddedShownEditedDeletedAndRestored) {
   const int before = MyDeviceCount();
   const std::string code = "5000 0000 0000 0001 0001 000C";
 
-  CDbModalDriver driver;
+  onscreen::CWindowWatcher windows;
+  onscreen::CBoxAnswerer boxes;
   bool sheetSeen = false, deviceSheetSeen = false, binSeen = false, addSeen = false;
+  bool sheetDone = false, deviceSheetDone = false, nameDone = false;
   // The remote: a virtual one whose learn queue holds an RC5 code.
   const fs::path remote = Artifacts().parent_path() / "db-remote";
   fs::remove_all(remote);
@@ -214,9 +192,7 @@ TEST_F(DatabaseWindows, FactoryDeviceFoundAddedShownEditedDeletedAndRestored) {
   const std::string fastLearnt = irdb::Rc5Code(0, 13);
   std::string firstFunction;
   std::vector<std::string> sounds;
-  driver.actions.push_back([&](wxDialog* dialog) {
-    auto* sheet = dynamic_cast<CDatabasePropSheet*>(dialog);
-    ASSERT_NE(sheet, nullptr);
+  windows.Then<CDatabasePropSheet>([&](CDatabasePropSheet* sheet) {
     sheetSeen = true;
     EXPECT_EQ(sheet->GetTitle(), "My Database");
     EXPECT_EQ(sheet->GetBookCtrl()->GetSelection(), 0);  // opens on My Database
@@ -248,6 +224,7 @@ TEST_F(DatabaseWindows, FactoryDeviceFoundAddedShownEditedDeletedAndRestored) {
     // Its sheet: quick add "Power Toggle" with a code, then Close.
     Select(myList, row);
     Tool(mine->ToolBar(), ID_DB_PROPERTIES);
+    EXPECT_TRUE(PumpUntil([&] { return deviceSheetDone; }, 120s));
     EXPECT_TRUE(deviceSheetSeen);
 
     // Delete into the bin, then the bin restores it.
@@ -258,7 +235,8 @@ TEST_F(DatabaseWindows, FactoryDeviceFoundAddedShownEditedDeletedAndRestored) {
     EXPECT_EQ(RowOf(myList, wxString::FromUTF8(model)), -1);
     EXPECT_EQ(MyDeviceCount(), before);
     Tool(mine->ToolBar(), ID_DB_RECYCLE_BIN);
-    EXPECT_TRUE(binSeen);
+    EXPECT_TRUE(PumpUntil([&] { return binSeen && !windows.Waiting(); }, 30s));
+    Pump();
     EXPECT_GE(RowOf(myList, wxString::FromUTF8(model)), 0);
     EXPECT_EQ(MyDeviceCount(), before + 1);
 
@@ -270,10 +248,9 @@ TEST_F(DatabaseWindows, FactoryDeviceFoundAddedShownEditedDeletedAndRestored) {
       EXPECT_TRUE(sheet->IsModal());
     }
     Click(sheet->FindWindow(wxID_CLOSE));
+    sheetDone = true;
   });
-  driver.actions.push_back([&](wxDialog* dialog) {
-    auto* sheet = dynamic_cast<CDbDevicePropSheet*>(dialog);
-    ASSERT_NE(sheet, nullptr);
+  windows.Then<CDbDevicePropSheet>([&](CDbDevicePropSheet* sheet) {
     deviceSheetSeen = true;
     EXPECT_EQ(sheet->GetTitle(), "Configure Device");
     CDbFunctionsPropPage* functions = sheet->GetFunctionsPage();
@@ -310,8 +287,8 @@ TEST_F(DatabaseWindows, FactoryDeviceFoundAddedShownEditedDeletedAndRestored) {
     wxWindow* add = functions->FindWindow(IDC_DBF_ADD);
     ASSERT_TRUE(add->IsEnabled());
     Click(add);
-    EXPECT_TRUE(addSeen);
-    ASSERT_EQ(list->GetItemCount(), shown + 2);
+    EXPECT_TRUE(PumpUntil([&] { return addSeen && nameDone; }, 60s));
+    ASSERT_TRUE(PumpUntil([&] { return list->GetItemCount() == shown + 2; }, 10s));
     EXPECT_EQ(list->GetItemText(list->GetItemCount() - 1), "Learnt Power");
 
     // Fast learning from the first function: one code queued, then Stop
@@ -324,11 +301,11 @@ TEST_F(DatabaseWindows, FactoryDeviceFoundAddedShownEditedDeletedAndRestored) {
       // The first press is not taken: one retry before the code.
       std::ofstream(remote / linkwell::LW_FAULT_FILE) << "FastLearn=-43,1\n";
     }
-    SetDbSoundPlayer([&](const std::string& path) {
-      sounds.push_back(fs::path(path).filename().string());
-      EXPECT_TRUE(fs::is_regular_file(path)) << path;
-      return true;
-    });
+    // The sounds asked for, as the program's log tells them (played, or
+    // not for want of an audio device).
+    const fs::path logFile = logbrook::CLogbrook::Instance().GetPath();
+    ASSERT_FALSE(logFile.empty());
+    const std::uintmax_t logged = fs::file_size(logFile);
     Click(functions->FindWindow(IDC_DBF_FAST_LEARN));
     ASSERT_TRUE(functions->IsFastLearning());
     EXPECT_FALSE(list->IsEnabled());  // no editing during a run
@@ -347,16 +324,28 @@ TEST_F(DatabaseWindows, FactoryDeviceFoundAddedShownEditedDeletedAndRestored) {
         return !functions->IsFastLearning();
       }, 10s));
     }
-    SetDbSoundPlayer({});
+    {
+      std::ifstream in(logFile, std::ios::binary);
+      in.seekg(static_cast<std::streamoff>(logged));
+      std::string line;
+      while (std::getline(in, line)) {
+        std::size_t at = line.find("Learning sound played: ");
+        if (at == std::string::npos) at = line.find("Learning sound not played: ");
+        if (at == std::string::npos) continue;
+        const std::string path = line.substr(line.find(": ", at) + 2);
+        sounds.push_back(fs::path(path).filename().string());
+        EXPECT_TRUE(fs::is_regular_file(path)) << path;
+      }
+    }
     // A sound for the press not taken, one for the code learnt.
     EXPECT_EQ(sounds, (std::vector<std::string>{kLearnRetrySound, kLearnNextSound}));
     EXPECT_TRUE(list->IsEnabled());
     EXPECT_EQ(functions->GetList()->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED), 1);
     Click(sheet->FindWindow(wxID_CLOSE));
+    EXPECT_TRUE(PumpUntil([&] { return !sheet->IsModal(); }, 10s));
+    deviceSheetDone = true;
   });
-  driver.actions.push_back([&](wxDialog* dialog) {
-    auto* add = dynamic_cast<CDbAddFunctionDlg*>(dialog);
-    ASSERT_NE(add, nullptr);
+  windows.Then<CDbAddFunctionDlg>([&](CDbAddFunctionDlg* add) {
     addSeen = true;
     EXPECT_EQ(add->GetTitle(), "Add Function");
     // The function box names the function: no "Name:" label without its field.
@@ -383,17 +372,14 @@ TEST_F(DatabaseWindows, FactoryDeviceFoundAddedShownEditedDeletedAndRestored) {
     ASSERT_TRUE(add->FindWindow(wxID_OK)->IsEnabled());
     Click(add->FindWindow(wxID_OK));
   });
-  driver.actions.push_back([&](wxDialog* dialog) {
-    auto* name = dynamic_cast<CDbAddNewItemDlg*>(dialog);
-    ASSERT_NE(name, nullptr);
+  windows.Then<CDbAddNewItemDlg>([&](CDbAddNewItemDlg* name) {
     auto* field = dynamic_cast<wxTextCtrl*>(name->FindWindow(IDC_DB_NEW_ITEM_NAME));
     ASSERT_NE(field, nullptr);
     shellgui::TypeInto(field, " Learnt Power ");
     Click(name->FindWindow(wxID_OK));
+    nameDone = true;
   });
-  driver.actions.push_back([&](wxDialog* dialog) {
-    auto* bin = dynamic_cast<CDbRecycleBin*>(dialog);
-    ASSERT_NE(bin, nullptr);
+  windows.Then<CDbRecycleBin>([&](CDbRecycleBin* bin) {
     binSeen = true;
     ASSERT_GE(bin->Bin().Count(), 1);
     int row = -1;
@@ -407,9 +393,9 @@ TEST_F(DatabaseWindows, FactoryDeviceFoundAddedShownEditedDeletedAndRestored) {
   });
 
   Menu(ID_MY_DATABASE);
+  EXPECT_TRUE(PumpUntil([&] { return sheetDone && !windows.Waiting(); }, 300s));
   EXPECT_TRUE(sheetSeen);
-  EXPECT_TRUE(driver.actions.empty());
-  for (const wxString& m : driver.messages) ADD_FAILURE() << "message: " << m;
+  for (const onscreen::tagBoxSeen& box : boxes.Seen()) ADD_FAILURE() << "message: " << box.Whole();
 
   // The code typed on the sheet is the code the database gives.
   std::string stored;
@@ -522,50 +508,54 @@ TEST_F(DatabaseWindows, BackupThenRestoreBringsMyDatabaseBackAndBadFilesChangeNo
 
 
 TEST_F(DatabaseWindows, NewDeviceNeedsItsMandatoryDataAndANewBrandIsTrimmed) {
-  CDbModalDriver driver;
+  onscreen::CWindowWatcher windows;
+  onscreen::CBoxAnswerer boxes;
   int before = MyDeviceCount();
-  bool newSeen = false;
-  driver.actions.push_back([&](wxDialog* dialog) {
-    auto* sheet = dynamic_cast<CDatabasePropSheet*>(dialog);
-    ASSERT_NE(sheet, nullptr);
+  bool newSeen = false, newDone = false, sheetDone = false;
+  windows.Then<CDatabasePropSheet>([&](CDatabasePropSheet* sheet) {
     CMyDatabasePropPage* mine = sheet->GetMyDatabasePage();
     Tool(mine->ToolBar(), ID_DB_NEW_DEVICE);
+    EXPECT_TRUE(PumpUntil([&] { return newDone && !windows.Waiting(); }, 60s));
     EXPECT_TRUE(newSeen);
     const int row = mine->SelectedRow();
     ASSERT_GE(row, 0);
     EXPECT_EQ(mine->ListCtrl()->GetItemText(row, 0), "Zeta");
     EXPECT_EQ(mine->ListCtrl()->GetItemText(row, 2), "Z-1");
     Click(sheet->FindWindow(wxID_CLOSE));
+    sheetDone = true;
   });
-  driver.actions.push_back([&](wxDialog* dialog) {
-    auto* sheet = dynamic_cast<CDbDevicePropSheet*>(dialog);
-    ASSERT_NE(sheet, nullptr);
+  windows.Then<CDbDevicePropSheet>([&](CDbDevicePropSheet* sheet) {
     newSeen = true;
     EXPECT_EQ(sheet->GetBookCtrl()->GetSelection(), 1);  // a new device opens on Properties
     CDbPropertiesPropPage* props = sheet->GetPropertiesPage();
     Click(props->FindWindow(IDC_DBP_ADD_BRAND));
+    EXPECT_TRUE(
+        PumpUntil([&] { return props->GetBrandBox()->GetStringSelection() == "Zeta"; }, 30s));
     EXPECT_EQ(props->GetBrandBox()->GetStringSelection(), "Zeta");
     shellgui::ChooseEntry(props->GetTypeBox(), 1);
     // Without a model the sheet stays open with the mandatory-data text.
     shellgui::TypeInto(props->GetModelField(), "   ");
-    const size_t messages = driver.messages.size();
+    // The question is answered No: the sheet stays.
+    boxes.Then(onscreen::Mnemonic('N'));
+    const size_t messages = boxes.Seen().size();
     Click(sheet->FindWindow(wxID_CLOSE));
-    ASSERT_EQ(driver.messages.size(), messages + 1);
-    // The question is not answered Yes: the sheet stays.
-    EXPECT_EQ(driver.messages.back(), "Please fill in the mandatory data - Model Name!\n\nClose without saving?");
+    ASSERT_TRUE(boxes.WaitFor(messages + 1));
+    EXPECT_EQ(boxes.Seen().back().Whole(),
+              "Please fill in the mandatory data - Model Name!\n\nClose without saving?");
     EXPECT_TRUE(sheet->IsModal());
     shellgui::TypeInto(props->GetModelField(), " Z-1 ");
     shellgui::TypeInto(props->GetGenericDelayField(), "40");
     Click(sheet->FindWindow(wxID_CLOSE));
+    EXPECT_TRUE(PumpUntil([&] { return !sheet->IsModal(); }, 10s));
+    newDone = true;
   });
-  driver.actions.push_back([&](wxDialog* dialog) {
-    auto* name = dynamic_cast<CDbAddNewItemDlg*>(dialog);
-    ASSERT_NE(name, nullptr);
+  windows.Then<CDbAddNewItemDlg>([&](CDbAddNewItemDlg* name) {
     shellgui::TypeInto(name->FindWindow(IDC_DB_NEW_ITEM_NAME), " Zeta ");
     Click(name->FindWindow(wxID_OK));
   });
   Menu(ID_MY_DATABASE);
-  EXPECT_TRUE(driver.actions.empty());
+  EXPECT_TRUE(PumpUntil([&] { return sheetDone; }, 120s));
+  EXPECT_EQ(boxes.Seen().size(), 1u);
   EXPECT_EQ(MyDeviceCount(), before + 1);
   irdb::CEditorDB* db = irdb::CEditorDB::PeekInstance();
   const irdb::CStringArray* ids = nullptr;
@@ -611,11 +601,10 @@ TEST_F(DatabaseWindows, RecycleBinContextMenuRestoresAndRemovesTheClickedDevice)
   }
   const int kept = MyDeviceCount();
   CAssertCount asserts;
-  CDbModalDriver driver;
-  bool binSeen = false;
-  driver.actions.push_back([&](wxDialog* dialog) {
-    auto* sheet = dynamic_cast<CDatabasePropSheet*>(dialog);
-    ASSERT_NE(sheet, nullptr);
+  onscreen::CWindowWatcher windows;
+  onscreen::CBoxAnswerer boxes;
+  bool binSeen = false, binDone = false, sheetDone = false;
+  windows.Then<CDatabasePropSheet>([&](CDatabasePropSheet* sheet) {
     CMyDatabasePropPage* mine = sheet->GetMyDatabasePage();
     wxListCtrl* list = mine->ListCtrl();
     for (const std::string& model : models) {
@@ -627,14 +616,15 @@ TEST_F(DatabaseWindows, RecycleBinContextMenuRestoresAndRemovesTheClickedDevice)
     }
     EXPECT_EQ(MyDeviceCount(), kept - 2);
     Tool(mine->ToolBar(), ID_DB_RECYCLE_BIN);
+    EXPECT_TRUE(PumpUntil([&] { return binDone; }, 60s));
     EXPECT_TRUE(binSeen);
+    Pump();
     EXPECT_GE(RowOf(list, "Binned B"), 0);
     EXPECT_EQ(RowOf(list, "Binned A"), -1);
     Click(sheet->FindWindow(wxID_CLOSE));
+    sheetDone = true;
   });
-  driver.actions.push_back([&](wxDialog* dialog) {
-    auto* bin = dynamic_cast<CDbRecycleBin*>(dialog);
-    ASSERT_NE(bin, nullptr);
+  windows.Then<CDbRecycleBin>([&](CDbRecycleBin* bin) {
     binSeen = true;
     auto binRow = [bin](const std::string& model) {
       for (int i = 0; i < bin->Bin().Count(); ++i)
@@ -665,11 +655,13 @@ TEST_F(DatabaseWindows, RecycleBinContextMenuRestoresAndRemovesTheClickedDevice)
       EXPECT_EQ(MyDeviceCount(), step.devices);
     }
     Click(bin->FindWindow(wxID_CLOSE));
+    EXPECT_TRUE(PumpUntil([&] { return !bin->IsModal(); }, 10s));
+    binDone = true;
   });
   Menu(ID_MY_DATABASE);
+  EXPECT_TRUE(PumpUntil([&] { return sheetDone && !windows.Waiting(); }, 120s));
   EXPECT_TRUE(binSeen);
-  EXPECT_TRUE(driver.actions.empty());
-  for (const wxString& m : driver.messages) ADD_FAILURE() << "message: " << m;
+  for (const onscreen::tagBoxSeen& box : boxes.Seen()) ADD_FAILURE() << "message: " << box.Whole();
   EXPECT_EQ(CAssertCount::count, 0);
   // Restored to My Database: the model is there again, the removed one not.
   const irdb::CStringArray* ids = nullptr;
@@ -681,6 +673,84 @@ TEST_F(DatabaseWindows, RecycleBinContextMenuRestoresAndRemovesTheClickedDevice)
   if (release) db->ReleaseResults();
   EXPECT_NE(std::find(left.begin(), left.end(), "Binned B"), left.end());
   EXPECT_EQ(std::find(left.begin(), left.end(), "Binned A"), left.end());
+}
+
+// A delete into the recycle bin or a save of the device sheet that the
+// database refuses (another program holds its file locked) says so on the
+// screen, and My Database lists the device as it was, also when it is
+// opened again; once the file is free the delete goes through.
+TEST_F(DatabaseWindows, ARefusedDeleteOrSaveKeepsTheDeviceListedAsItWas) {
+  irdb::CEditorDB* db = irdb::CEditorDB::PeekInstance();
+  const bool cached = db->CacheOn();
+  if (!cached) db->Reload(true);
+  ASSERT_GE(db->AddToMyDB("1", "Lock Brand", "TV", "Held"), 0);
+  irdb::CEditorDB::TakeCachedData("ADDTOMYDB");
+  const int kept = MyDeviceCount();
+  const fs::path file = fs::path(irdb::DbHost().GetDatabaseFolder()) / irdb::DB_DEFAULT_FILE_NAME;
+  ASSERT_TRUE(fs::exists(file)) << file;
+  irdb::CDbConn::SetBusyTimeout(100);
+  std::optional<dbtest::CForeignLock> lock;
+  onscreen::CWindowWatcher windows;
+  onscreen::CBoxAnswerer boxes;
+  auto boxSays = [&](size_t count, const std::string& text) {
+    ASSERT_TRUE(
+        PumpUntil([&] { return boxes.Seen().size() == count && boxes.Seen().back().closed; }, 20s))
+        << boxes.Seen().size()
+        << " boxes: " << (boxes.Seen().empty() ? "" : boxes.Seen().back().Whole());
+    EXPECT_EQ(boxes.Seen().back().Whole(), text);
+  };
+  bool deviceSheetSeen = false;
+  windows.Then<CDatabasePropSheet>([&](CDatabasePropSheet* sheet) {
+    wxListCtrl* list = sheet->GetMyDatabasePage()->ListCtrl();
+    const int count = list->GetItemCount();
+    ASSERT_GE(RowOf(list, "Held"), 0);
+    Select(list, RowOf(list, "Held"));
+    lock.emplace(file);
+    ASSERT_TRUE(lock->Held());
+    Tool(sheet->GetMyDatabasePage()->ToolBar(), ID_DB_DELETE_DEVICE);
+    boxSays(1, "The device could not be moved to the recycle bin.");
+    lock.reset();
+    EXPECT_EQ(list->GetItemCount(), count);
+    EXPECT_GE(RowOf(list, "Held"), 0);
+    // Its sheet: a new model name whose save is refused.
+    Select(list, RowOf(list, "Held"));
+    Tool(sheet->GetMyDatabasePage()->ToolBar(), ID_DB_PROPERTIES);
+    EXPECT_TRUE(PumpUntil([&] { return deviceSheetSeen && !lock; }, 30s));
+    EXPECT_GE(RowOf(list, "Held"), 0);
+    EXPECT_EQ(RowOf(list, "Held Renamed"), -1);
+    EXPECT_EQ(list->GetItemCount(), count);
+    Click(sheet->FindWindow(wxID_CLOSE));
+  });
+  windows.Then<CDbDevicePropSheet>([&](CDbDevicePropSheet* sheet) {
+    deviceSheetSeen = true;
+    ShowPage(sheet, 1);
+    shellgui::TypeInto(sheet->GetPropertiesPage()->GetModelField(), "Held Renamed");
+    lock.emplace(file);
+    ASSERT_TRUE(lock->Held());
+    Click(sheet->FindWindow(wxID_CLOSE));
+    boxSays(2, "The device could not be saved to My Database.");
+    EXPECT_TRUE(PumpUntil([&] { return !sheet->IsModal(); }, 5s));
+    lock.reset();
+  });
+  Menu(ID_MY_DATABASE);
+  EXPECT_FALSE(windows.Waiting());
+
+  // Opened again: still listed; now the delete goes through.
+  windows.Then<CDatabasePropSheet>([&](CDatabasePropSheet* sheet) {
+    wxListCtrl* list = sheet->GetMyDatabasePage()->ListCtrl();
+    const int row = RowOf(list, "Held");
+    ASSERT_GE(row, 0) << "the device vanished from My Database";
+    Select(list, row);
+    Tool(sheet->GetMyDatabasePage()->ToolBar(), ID_DB_DELETE_DEVICE);
+    EXPECT_TRUE(PumpUntil([&] { return RowOf(list, "Held") < 0; }, 5s));
+    Click(sheet->FindWindow(wxID_CLOSE));
+  });
+  Menu(ID_MY_DATABASE);
+  EXPECT_FALSE(windows.Waiting());
+  EXPECT_EQ(boxes.Seen().size(), 2u) << boxes.Seen().back().Whole();
+  EXPECT_EQ(MyDeviceCount(), kept - 1);
+  irdb::CDbConn::SetBusyTimeout(2000);
+  if (!cached) db->Reload(false);
 }
 
 // The player of the learning sounds plays the program's own files and

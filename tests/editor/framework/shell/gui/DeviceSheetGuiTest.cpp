@@ -4,7 +4,10 @@
 // function, a new device offers its type's function names, a missing field
 // at close offers to close without saving, the information buttons answer.
 // (Linked before the shell's own tests, so it runs while the editor is up.)
+#include <dlfcn.h>
+#include <glib.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <wx/bookctrl.h>
 #include <wx/button.h>
 #include <wx/evtloop.h>
@@ -14,15 +17,17 @@
 #include <wx/toolbar.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
-#include <sqlite3.h>
-
 #include "GuiPump.h"
-#include "ModalDriver.h"
+#include "OnScreenBox.h"
+#include "OnScreenWindow.h"
 #include "database/core/DbConn.h"
 #include "database/core/DbHost.h"
 #include "database/core/EditorDB.h"
@@ -39,8 +44,6 @@
 #include "linkwell/DeviceCommunicator.h"
 #include "linkwell/VirtualRemote.h"
 #include "raycode/RayCode.h"
-
-#include <dlfcn.h>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -187,6 +190,35 @@ std::string EcfText(const std::string& hex) {
   return text.data();
 }
 
+// Notes the waiting box of a test send ("Sending IR Code") once it is on
+// the screen, from the toolkit's main context (the box runs a modal loop of
+// its own): whether it is modal, and what the remote had been sent by then.
+class CWaitingBoxNote {
+ public:
+  explicit CWaitingBoxNote(std::function<void(wxDialog*)> note)
+      : m_note(std::move(note)), m_source(g_timeout_add(20, &CWaitingBoxNote::Tick, this)) {}
+  ~CWaitingBoxNote() { g_source_remove(m_source); }
+  CWaitingBoxNote(const CWaitingBoxNote&) = delete;
+  CWaitingBoxNote& operator=(const CWaitingBoxNote&) = delete;
+
+ private:
+  static gboolean Tick(gpointer self) {
+    auto* me = static_cast<CWaitingBoxNote*>(self);
+    static auto mapped =
+        reinterpret_cast<int (*)(void*)>(dlsym(RTLD_DEFAULT, "gtk_widget_get_mapped"));
+    for (wxWindow* w : wxTopLevelWindows)
+      if (auto* box = dynamic_cast<wxDialog*>(w); box && box->GetTitle() == "Sending IR Code" &&
+                                                  mapped && box->GetHandle() &&
+                                                  mapped(box->GetHandle())) {
+        if (me->m_note) me->m_note(box);
+        me->m_note = nullptr;
+      }
+    return G_SOURCE_CONTINUE;
+  }
+  std::function<void(wxDialog*)> m_note;
+  guint m_source;
+};
+
 class DeviceSheetWindows : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -261,13 +293,13 @@ TEST_F(DeviceSheetWindows, TestSendAndCodeStatusFollowTheSelectedFunction) {
   const auto previousDevice = CDeviceCommunicator::GetDevice();
   CDeviceCommunicator::SetDevice(std::make_shared<linkwell::CVirtualRemote>(remote));
 
-  CModalDriver driver;
-  driver.cancelLeftOpen = false;
-  bool databaseSeen = false, deviceSeen = false, boxSeen = false;
+  onscreen::CWindowWatcher windows;
+  windows.cancelLeftOpen = false;
+  onscreen::CBoxAnswerer boxes;
+  bool databaseSeen = false, deviceSeen = false, boxSeen = false, databaseDone = false;
+  bool sheetOpen = false;
   std::vector<std::string> logAtBox;
-  driver.queue.push_back([&](wxDialog* dialog) {
-    auto* sheet = dynamic_cast<CDatabasePropSheet*>(dialog);
-    ASSERT_NE(sheet, nullptr);
+  windows.Then<CDatabasePropSheet>([&](CDatabasePropSheet* sheet) {
     databaseSeen = true;
     CMyDatabasePropPage* mine = sheet->GetMyDatabasePage();
     // Search for the model, then a double click opens its sheet.
@@ -277,20 +309,20 @@ TEST_F(DeviceSheetWindows, TestSendAndCodeStatusFollowTheSelectedFunction) {
     const long row = ItemOf(mine->ListCtrl(), kModel, 2);
     ASSERT_GE(row, 0);
     ClickRow(mine->ListCtrl(), row, true);
-    EXPECT_TRUE(deviceSeen);
+    EXPECT_TRUE(PumpUntil([&] { return deviceSeen && !sheetOpen; }, 60s));
     // The Factory Database page's information button.
     ClickTab(sheet->GetBookCtrl(), 1);
     ASSERT_EQ(sheet->GetBookCtrl()->GetSelection(), 1);
-    const size_t messages = driver.messages.size();
+    const size_t messages = boxes.Seen().size();
     ClickWindow(sheet->GetFactoryPage()->FindWindow(IDC_DB_INFO));
-    ASSERT_EQ(driver.messages.size(), messages + 1);
-    EXPECT_EQ(driver.messages.back(), TXT_FACTORY_INFO);
+    ASSERT_TRUE(boxes.WaitFor(messages + 1));
+    EXPECT_EQ(boxes.Seen().back().Whole(), TXT_FACTORY_INFO);
     ClickWindow(sheet->FindWindow(wxID_CLOSE));
+    databaseDone = true;
   });
-  driver.queue.push_back([&](wxDialog* dialog) {
-    auto* sheet = dynamic_cast<CDbDevicePropSheet*>(dialog);
-    ASSERT_NE(sheet, nullptr);
+  windows.Then<CDbDevicePropSheet>([&](CDbDevicePropSheet* sheet) {
     deviceSeen = true;
+    sheetOpen = true;
     CDbFunctionsPropPage* functions = sheet->GetFunctionsPage();
     wxListCtrl* list = functions->GetList();
     wxTextCtrl* status = functions->GetStatus();
@@ -319,16 +351,16 @@ TEST_F(DeviceSheetWindows, TestSendAndCodeStatusFollowTheSelectedFunction) {
     }
 
     // The information button.
-    const size_t messages = driver.messages.size();
+    const size_t messages = boxes.Seen().size();
     ClickWindow(functions->FindWindow(IDC_DBF_INFO));
-    ASSERT_EQ(driver.messages.size(), messages + 1);
-    EXPECT_EQ(driver.messages.back(), irdb::TXT_FUNCTION_CODE_INFO);
+    ASSERT_TRUE(boxes.WaitFor(messages + 1));
+    EXPECT_EQ(boxes.Seen().back().Whole(), irdb::TXT_FUNCTION_CODE_INFO);
 
     // A test send of "A Hex": pressed, released before its 1.5 s are over
     // (the waiting box shows), stopped when they are.
     const long hexItem = ItemOf(list, "A Hex");
     ClickRow(list, hexItem);
-    driver.queue.push_back([&](wxDialog* box) {
+    CWaitingBoxNote waiting([&](wxDialog* box) {
       boxSeen = box->IsModal();
       logAtBox = RemoteLog(remote);
     });
@@ -365,11 +397,14 @@ TEST_F(DeviceSheetWindows, TestSendAndCodeStatusFollowTheSelectedFunction) {
     ClickTab(sheet->GetBookCtrl(), 1);
     EXPECT_EQ(sheet->GetBookCtrl()->GetSelection(), 1);
     ClickWindow(sheet->FindWindow(wxID_CLOSE));
+    EXPECT_TRUE(PumpUntil([&] { return !sheet->IsModal(); }, 5s));
+    sheetOpen = false;
   });
 
   OpenMyDatabaseByKeys();
-  ASSERT_TRUE(PumpUntil([&] { return databaseSeen; }, 5s)) << "Tools > My Database did not open";
-  EXPECT_TRUE(driver.queue.empty());
+  ASSERT_TRUE(PumpUntil([&] { return databaseSeen; }, 10s)) << "Tools > My Database did not open";
+  EXPECT_TRUE(PumpUntil([&] { return databaseDone && !windows.Waiting(); }, 120s));
+  EXPECT_TRUE(deviceSeen);
   CDeviceCommunicator::SetDevice(previousDevice);
 }
 
@@ -380,21 +415,20 @@ TEST_F(DeviceSheetWindows, NewDeviceOffersItsTypesFunctionsAndMissingFieldsCanBe
   EnsureTestDevice(irdb::Rc5Code(0, 12), EcfText(irdb::Rc5Code(0, 12)));
   ASSERT_FALSE(FactoryType().name.empty());
   const int before = SheetMyDeviceCount();
-  CModalDriver driver;
-  driver.cancelLeftOpen = false;
-  bool databaseSeen = false, newSeen = false, addSeen = false;
+  onscreen::CWindowWatcher windows;
+  windows.cancelLeftOpen = false;
+  onscreen::CBoxAnswerer boxes;
+  bool databaseSeen = false, newSeen = false, newDone = false, addSeen = false,
+       databaseDone = false;
   std::vector<wxString> offered;
-  driver.queue.push_back([&](wxDialog* dialog) {
-    auto* sheet = dynamic_cast<CDatabasePropSheet*>(dialog);
-    ASSERT_NE(sheet, nullptr);
+  windows.Then<CDatabasePropSheet>([&](CDatabasePropSheet* sheet) {
     databaseSeen = true;
     ClickTool(sheet->GetMyDatabasePage()->ToolBar(), ID_DB_NEW_DEVICE);
-    EXPECT_TRUE(newSeen);
+    EXPECT_TRUE(PumpUntil([&] { return newDone; }, 60s));
     ClickWindow(sheet->FindWindow(wxID_CLOSE));
+    databaseDone = true;
   });
-  driver.queue.push_back([&](wxDialog* dialog) {
-    auto* sheet = dynamic_cast<CDbDevicePropSheet*>(dialog);
-    ASSERT_NE(sheet, nullptr);
+  windows.Then<CDbDevicePropSheet>([&](CDbDevicePropSheet* sheet) {
     newSeen = true;
     ASSERT_EQ(sheet->GetBookCtrl()->GetSelection(), 1);
     CDbPropertiesPropPage* props = sheet->GetPropertiesPage();
@@ -403,13 +437,13 @@ TEST_F(DeviceSheetWindows, NewDeviceOffersItsTypesFunctionsAndMissingFieldsCanBe
     EXPECT_TRUE(props->GetTypeBox()->IsEnabled());
 
     // Close without a device type: the question names it; No goes back.
-    driver.answer = wxID_NO;
-    size_t messages = driver.messages.size();
+    boxes.Then(onscreen::Mnemonic('N'));
+    size_t messages = boxes.Seen().size();
     ClickWindow(sheet->FindWindow(wxID_CLOSE));
-    ASSERT_EQ(driver.messages.size(), messages + 1);
-    EXPECT_TRUE(driver.messages.back().StartsWith("Please fill in the mandatory data - Device Type"))
-        << driver.messages.back();
-    EXPECT_TRUE(driver.messages.back().Contains("Close without saving?"));
+    ASSERT_TRUE(boxes.WaitFor(messages + 1));
+    const std::string question = boxes.Seen().back().Whole();
+    EXPECT_EQ(question.rfind("Please fill in the mandatory data - Device Type", 0), 0u) << question;
+    EXPECT_NE(question.find("Close without saving?"), std::string::npos) << question;
     EXPECT_TRUE(sheet->IsModal());
     EXPECT_EQ(wxWindow::FindFocus(), props->GetTypeBox());
 
@@ -432,7 +466,7 @@ TEST_F(DeviceSheetWindows, NewDeviceOffersItsTypesFunctionsAndMissingFieldsCanBe
     wxWindow* add = functions->FindWindow(IDC_DBF_ADD);
     EXPECT_TRUE(functions->FindWindow(IDC_DBF_QUICK_ADD)->IsEnabled());
     ClickWindow(add);
-    EXPECT_TRUE(addSeen);
+    EXPECT_TRUE(PumpUntil([&] { return addSeen; }, 30s));
     // The names that the type's devices use are offered.
     ASSERT_FALSE(FactoryType().functions.empty());
     for (const std::string& name : FactoryType().functions)
@@ -444,24 +478,27 @@ TEST_F(DeviceSheetWindows, NewDeviceOffersItsTypesFunctionsAndMissingFieldsCanBe
     ClickWindow(props->GetModelField());
     Key(WXK_END);
     for (int i = 0; i < 4; ++i) Key(WXK_BACK);
-    driver.answer = wxID_YES;
-    messages = driver.messages.size();
+    boxes.Then(onscreen::Mnemonic('Y'));
+    messages = boxes.Seen().size();
     ClickWindow(sheet->FindWindow(wxID_CLOSE));
-    ASSERT_EQ(driver.messages.size(), messages + 1);
-    EXPECT_TRUE(driver.messages.back().Contains("Model Name")) << driver.messages.back();
+    ASSERT_TRUE(boxes.WaitFor(messages + 1));
+    EXPECT_NE(boxes.Seen().back().Whole().find("Model Name"), std::string::npos)
+        << boxes.Seen().back().Whole();
     EXPECT_TRUE(PumpUntil([&] { return !sheet->IsModal(); }, 5s));
+    newDone = true;
   });
-  driver.queue.push_back([&](wxDialog* dialog) {
-    auto* add = dynamic_cast<CDbAddFunctionDlg*>(dialog);
-    ASSERT_NE(add, nullptr);
+  windows.Then<CDbAddFunctionDlg>([&](CDbAddFunctionDlg* add) {
+    for (unsigned i = 0; i < add->GetFunctionBox()->GetCount(); ++i)
+      offered.push_back(add->GetFunctionBox()->GetString(i));
     addSeen = true;
-    for (unsigned i = 0; i < add->GetFunctionBox()->GetCount(); ++i) offered.push_back(add->GetFunctionBox()->GetString(i));
     ClickWindow(add->FindWindow(wxID_CANCEL));
   });
 
   OpenMyDatabaseByKeys();
-  ASSERT_TRUE(PumpUntil([&] { return databaseSeen; }, 5s)) << "Tools > My Database did not open";
-  EXPECT_TRUE(driver.queue.empty());
+  ASSERT_TRUE(PumpUntil([&] { return databaseSeen; }, 10s)) << "Tools > My Database did not open";
+  EXPECT_TRUE(PumpUntil([&] { return databaseDone && !windows.Waiting(); }, 120s));
+  EXPECT_TRUE(newSeen);
+  EXPECT_EQ(boxes.Seen().size(), 2u);
   EXPECT_EQ(SheetMyDeviceCount(), before);
   irdb::CEditorDB* db = irdb::CEditorDB::PeekInstance();
   const irdb::CStringArray* ids = nullptr;
@@ -485,13 +522,12 @@ TEST_F(DeviceSheetWindows, LockedDatabaseShowsTheMessagesAndLosesNothing) {
   const int before = SheetMyDeviceCount();
   const fs::path file = fs::path(irdb::DbHost().GetDatabaseFolder()) / irdb::DB_DEFAULT_FILE_NAME;
   ASSERT_TRUE(fs::exists(file)) << file;
-  CModalDriver driver;
-  driver.cancelLeftOpen = false;
-  bool databaseSeen = false;
+  onscreen::CWindowWatcher windows;
+  windows.cancelLeftOpen = false;
+  onscreen::CBoxAnswerer boxes;
+  bool databaseSeen = false, databaseDone = false;
   int rowsBefore = -1;
-  driver.queue.push_back([&](wxDialog* dialog) {
-    auto* sheet = dynamic_cast<CDatabasePropSheet*>(dialog);
-    ASSERT_NE(sheet, nullptr);
+  windows.Then<CDatabasePropSheet>([&](CDatabasePropSheet* sheet) {
     databaseSeen = true;
     CMyDatabasePropPage* mine = sheet->GetMyDatabasePage();
     CFactoryDatabasePropPage* factory = sheet->GetFactoryPage();
@@ -507,14 +543,14 @@ TEST_F(DeviceSheetWindows, LockedDatabaseShowsTheMessagesAndLosesNothing) {
     ASSERT_EQ(sqlite3_open(file.c_str(), &lock), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(lock, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
     ClickWindow(factory->SearchRadio());
-    size_t messages = driver.messages.size();
+    size_t messages = boxes.Seen().size();
     ClickWindow(factory->FilterRadio());
-    ASSERT_EQ(driver.messages.size(), messages + 1);
-    EXPECT_EQ(driver.messages.back(), TXT_FILTER_FAILED);
-    messages = driver.messages.size();
+    ASSERT_TRUE(boxes.WaitFor(messages + 1));
+    EXPECT_EQ(boxes.Seen().back().Whole(), TXT_FILTER_FAILED);
+    messages = boxes.Seen().size();
     ClickTab(sheet->GetBookCtrl(), 0);
-    ASSERT_EQ(driver.messages.size(), messages + 1);
-    EXPECT_EQ(driver.messages.back(), TXT_FETCH_FAILED);
+    ASSERT_TRUE(boxes.WaitFor(messages + 1));
+    EXPECT_EQ(boxes.Seen().back().Whole(), TXT_FETCH_FAILED);
     EXPECT_EQ(mine->ListCtrl()->GetItemCount(), 0);
     sqlite3_exec(lock, "ROLLBACK;", nullptr, nullptr, nullptr);
     sqlite3_close(lock);
@@ -522,17 +558,164 @@ TEST_F(DeviceSheetWindows, LockedDatabaseShowsTheMessagesAndLosesNothing) {
     // Free again: the page shows every device and the added one.
     ClickTab(sheet->GetBookCtrl(), 1);
     ClickTab(sheet->GetBookCtrl(), 0);
-    EXPECT_EQ(driver.messages.size(), messages + 1);
+    Pump(300ms);
+    EXPECT_EQ(boxes.Seen().size(), messages + 1);
     EXPECT_EQ(mine->ListCtrl()->GetItemCount(), rowsBefore + 1);
     EXPECT_GE(mine->SelectedRow(), 0);
     ClickWindow(sheet->FindWindow(wxID_CLOSE));
+    databaseDone = true;
   });
   OpenMyDatabaseByKeys();
-  EXPECT_TRUE(PumpUntil([&] { return databaseSeen; }, 5s)) << "Tools > My Database did not open";
-  EXPECT_TRUE(driver.queue.empty());
+  EXPECT_TRUE(PumpUntil([&] { return databaseSeen; }, 10s)) << "Tools > My Database did not open";
+  EXPECT_TRUE(PumpUntil([&] { return databaseDone && !windows.Waiting(); }, 120s));
   irdb::CDbConn::SetBusyTimeout(2000);
   db->Reload(cached);
   EXPECT_EQ(SheetMyDeviceCount(), before + 1);
+}
+
+// Codes stored in lower case, as the factory database keeps them: the
+// Functions page and the Edit Function dialog show them in capitals and
+// take typing, as the IR code dialog does; what was typed is saved.
+TEST_F(DeviceSheetWindows, CodesStoredInLowerCaseShowInCapitalsAndTakeTyping) {
+  auto lower = [](std::string t) {
+    for (char& c : t) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return t;
+  };
+  auto bare = [](std::string t) {
+    t.erase(std::remove(t.begin(), t.end(), ' '), t.end());
+    return t;
+  };
+  auto upper = [](std::string t) {
+    for (char& c : t) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return t;
+  };
+  // Shown in capitals.
+  const std::string a = upper(irdb::Rc5Code(0, 12)), b = upper(irdb::Rc5Code(0, 13));
+  ASSERT_NE(lower(a), a);
+  ASSERT_NE(lower(b), b);
+  irdb::CEditorDB* db = irdb::CEditorDB::PeekInstance();
+  {
+    irdb::CDbDeviceDetails record;
+    record.BrandName = kBrand;
+    record.TypeName = FactoryType().name;
+    record.ModelName = "LC-1";
+    record.FunctionNames = {"Lower A", "Lower B"};
+    record.IRCodes = {lower(a), lower(b)};
+    record.IsZMTCodes = {"1", "1"};
+    record.Durations = {"0", "0"};
+    ASSERT_GT(db->SaveDeviceToMyDB(&record), 0);
+  }
+  onscreen::CWindowWatcher windows;
+  bool sheetDone = false, editDone = false;
+  windows.Then<CDatabasePropSheet>([&](CDatabasePropSheet* sheet) {
+    CMyDatabasePropPage* mine = sheet->GetMyDatabasePage();
+    ClickWindow(mine->SearchRadio());
+    ClickWindow(mine->SearchField());
+    Type("LC-1");
+    const long row = ItemOf(mine->ListCtrl(), "LC-1", 2);
+    ASSERT_GE(row, 0);
+    ClickRow(mine->ListCtrl(), row, true);
+    EXPECT_TRUE(PumpUntil([&] { return sheetDone; }, 60s));
+    ClickWindow(sheet->FindWindow(wxID_CLOSE));
+  });
+  windows.Then<CDbDevicePropSheet>([&](CDbDevicePropSheet* sheet) {
+    CDbFunctionsPropPage* functions = sheet->GetFunctionsPage();
+    wxListCtrl* list = functions->GetList();
+    wxTextCtrl* code = functions->GetCodeField();
+    // Typed at the end of the shown code on the page.
+    ClickRow(list, ItemOf(list, "Lower A"));
+    EXPECT_EQ(code->GetValue(), a);
+    ClickWindow(code);
+    Key(WXK_END);
+    Type("D");
+    EXPECT_TRUE(PumpUntil([&] { return code->GetValue() == a + " D"; }, 5s)) << code->GetValue();
+    // And in the Edit Function dialog.
+    ClickRow(list, ItemOf(list, "Lower B"));
+    ClickWindow(functions->FindWindow(IDC_DBF_EDIT));
+    EXPECT_TRUE(PumpUntil([&] { return editDone; }, 30s));
+    ClickWindow(sheet->FindWindow(wxID_CLOSE));
+    sheetDone = true;
+  });
+  windows.Then<CDbAddFunctionDlg>([&](CDbAddFunctionDlg* edit) {
+    wxTextCtrl* code = edit->GetCodeEdit();
+    EXPECT_EQ(code->GetValue(), b);
+    ClickWindow(code);
+    Key(WXK_END);
+    Type("E");
+    EXPECT_TRUE(PumpUntil([&] { return code->GetValue() == b + " E"; }, 5s)) << code->GetValue();
+    ClickWindow(edit->FindWindow(wxID_OK));
+    editDone = true;
+  });
+  OpenMyDatabaseByKeys();
+  ASSERT_TRUE(PumpUntil([&] { return !windows.Waiting() && sheetDone; }, 90s))
+      << "Tools > My Database did not open";
+  Pump(500ms);
+  std::string stored;
+  bool isProtected = true;
+  ASSERT_GE(db->GetIRCode(kBrand, FactoryType().name, "LC-1", "Lower A", stored, isProtected, true),
+            0);
+  EXPECT_EQ(bare(stored), bare(a + "D"));
+  ASSERT_GE(db->GetIRCode(kBrand, FactoryType().name, "LC-1", "Lower B", stored, isProtected, true),
+            0);
+  EXPECT_EQ(bare(stored), bare(b + "E"));
+}
+
+// Leaving the Properties page with its model name emptied is refused; after
+// the refusal the model field has the keyboard, whether the user left by a
+// click on the other tab or by its keys.
+TEST_F(DeviceSheetWindows, ARefusedLeaveOfThePropertiesPageGivesTheModelFieldTheKeyboard) {
+  EnsureTestDevice(irdb::Rc5Code(0, 12), EcfText(irdb::Rc5Code(0, 12)));
+  onscreen::CWindowWatcher windows;
+  bool sheetDone = false;
+  windows.Then<CDatabasePropSheet>([&](CDatabasePropSheet* sheet) {
+    CMyDatabasePropPage* mine = sheet->GetMyDatabasePage();
+    ClickWindow(mine->SearchRadio());
+    ClickWindow(mine->SearchField());
+    Type(kModel);
+    const long row = ItemOf(mine->ListCtrl(), kModel, 2);
+    ASSERT_GE(row, 0);
+    ClickRow(mine->ListCtrl(), row, true);
+    EXPECT_TRUE(PumpUntil([&] { return sheetDone; }, 60s));
+    ClickWindow(sheet->FindWindow(wxID_CLOSE));
+  });
+  windows.Then<CDbDevicePropSheet>([&](CDbDevicePropSheet* sheet) {
+    wxBookCtrlBase* book = sheet->GetBookCtrl();
+    wxTextCtrl* model = sheet->GetPropertiesPage()->GetModelField();
+    struct Way {
+      const char* name;
+      std::function<void()> leave;
+      const char* typed;
+    };
+    const Way ways[] = {
+        {"a click on the Functions tab", [&] { ClickTab(book, 0); }, "ST"},
+        {"Ctrl+PgUp", [&] { Key(WXK_PAGEUP, wxMOD_CONTROL); }, "ST-"},
+    };
+    ClickTab(book, 1);
+    ASSERT_EQ(book->GetSelection(), 1);
+    for (const Way& way : ways) {
+      SCOPED_TRACE(way.name);
+      ClickWindow(model);
+      Key('A', wxMOD_CONTROL);
+      Key(WXK_DELETE);
+      way.leave();
+      Pump(300ms);
+      EXPECT_EQ(book->GetSelection(), 1);
+      Type(way.typed);
+      EXPECT_TRUE(PumpUntil([&] { return model->GetValue() == way.typed; }, 5s))
+          << model->GetValue();
+    }
+    // Its own name again: the page is left.
+    Type("1");
+    EXPECT_EQ(model->GetValue(), kModel);
+    ClickTab(book, 0);
+    EXPECT_TRUE(PumpUntil([&] { return book->GetSelection() == 0; }, 5s));
+    ClickWindow(sheet->FindWindow(wxID_CLOSE));
+    sheetDone = true;
+  });
+  OpenMyDatabaseByKeys();
+  ASSERT_TRUE(PumpUntil([&] { return !windows.Waiting() && sheetDone; }, 90s))
+      << "Tools > My Database did not open";
+  Pump(500ms);
 }
 
 }  // namespace

@@ -46,6 +46,7 @@
 #endif
 #include "EditorGuiKit.h"
 #include "ToolFinder.h"
+#include "WindowRules.h"
 #include "dialogs/actions/ActionDialogsWx.h"
 #include "dialogs/ircode/AliasDlg.h"
 #include "dialogs/ircode/IrCodeDialogs.h"
@@ -56,15 +57,15 @@
 #include "linkwell/BasicIrCode.h"
 #include "linkwell/Conversions.h"
 #include "linkwell/VirtualRemote.h"
+#include "model/datamanager/DataManager.h"
 #include "model/datamodel/ActionList.h"
 #include "model/datamodel/ActionProperty.h"
 #include "model/datamodel/AliasAction.h"
-#include "model/datamodel/IrAction.h"
-#include "model/datamodel/ImageSource.h"
 #include "model/datamodel/ButtonElement.h"
 #include "model/datamodel/DeviceElement.h"
+#include "model/datamodel/ImageSource.h"
+#include "model/datamodel/IrAction.h"
 #include "model/datamodel/PageElement.h"
-#include "model/datamanager/DataManager.h"
 #include "model/undoredo/Command.h"
 #include "propertypages/PropSheetMgr.h"
 #include "propertypages/core/ActionListEditor.h"
@@ -197,7 +198,20 @@ bool ShowsCanvasSelection() {
 
 // ------------------------------------------------------------------ steps
 
-TEST(EditorPath, NewProjectFromTheToolBar) {
+// After every step the properties window shows the selection of the active
+// view, and no window stands past the screen's edge or over the menus.
+class EditorPath : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    const std::string fault = WindowRulesFault();
+    if (!fault.empty())
+      Shot(std::string("fail-rules-") +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    EXPECT_EQ(fault, "");
+  }
+};
+
+TEST_F(EditorPath, NewProjectFromTheToolBar) {
   CMainFrame* frame = g_app->GetMainFrame();
   ASSERT_NE(frame, nullptr);
   ASSERT_TRUE(frame->GetChildFrames().empty());
@@ -224,13 +238,15 @@ TEST(EditorPath, NewProjectFromTheToolBar) {
   Shot("01-new-project");
 }
 
-TEST(EditorPath, InsertADeviceFromTheTreeMenuAndLabelItInThePropertiesWindow) {
+TEST_F(EditorPath, InsertADeviceFromTheTreeMenuAndLabelItInThePropertiesWindow) {
   ASSERT_NE(g_child, nullptr);
   CDeviceTreeWindow* tree = Tree();
   // The properties window, from its key in the tree.
   ClickAt(tree, ItemPoint(tree, tree->GetFirstVisibleItem()));
   Key(WXK_F7);
   ASSERT_TRUE(PumpUntil([] { return ShownSheet() != nullptr; }, 5s));
+  // The system device's sheet, the tallest, whole on the screen.
+  EXPECT_EQ(WindowRulesFault(), "");
 
   const int devices = Model()->GetDeviceCountEx(false);
   WhenMenuOpens(tree, {'v'});  // Insert De&vice
@@ -268,7 +284,7 @@ TEST(EditorPath, InsertADeviceFromTheTreeMenuAndLabelItInThePropertiesWindow) {
   Shot("03-page-inserted");
 }
 
-TEST(EditorPath, AButtonFromTheToolboxAndThePropertiesWindowFollowsTheCanvas) {
+TEST_F(EditorPath, AButtonFromTheToolboxAndThePropertiesWindowFollowsTheCanvas) {
   ASSERT_NE(g_page, nullptr);
   CDeviceTreeWindow* tree = Tree();
   // The page opens on the canvas with a double-click on its tree item.
@@ -299,7 +315,7 @@ TEST(EditorPath, AButtonFromTheToolboxAndThePropertiesWindowFollowsTheCanvas) {
   Shot("05-button-clicked");
 }
 
-TEST(EditorPath, TheButtonsLabelSizeAndGalleryImage) {
+TEST_F(EditorPath, TheButtonsLabelSizeAndGalleryImage) {
   ASSERT_NE(g_button, nullptr);
   ASSERT_EQ(ShownSheetKind(), SHEET_BUTTON);
   ClickTab(PAGEKIND_LABEL);
@@ -384,7 +400,7 @@ TEST(EditorPath, TheButtonsLabelSizeAndGalleryImage) {
 // The invariant behind every row: the properties window shows what the
 // canvas has selected, whichever way the selection changed. Each row starts
 // with the tree as the view the window follows (its page item clicked).
-TEST(EditorPath, EveryWayTheCanvasSelectionChangesReachesThePropertiesWindow) {
+TEST_F(EditorPath, EveryWayTheCanvasSelectionChangesReachesThePropertiesWindow) {
   ASSERT_NE(g_button, nullptr);
   CDeviceTreeWindow* tree = Tree();
   CPageView* canvas = Canvas();
@@ -613,7 +629,7 @@ void ClickButtonOnCanvas() {
   }();
 }
 
-TEST(EditorPath, AnActionListFromTheActionsPage) {
+TEST_F(EditorPath, AnActionListFromTheActionsPage) {
   ASSERT_NE(g_button, nullptr);
   CDeviceTreeWindow* tree = Tree();
   // The page the jump goes to, from the device's menu.
@@ -758,7 +774,7 @@ TEST(EditorPath, AnActionListFromTheActionsPage) {
 #ifdef KP_WITH_SIMULATOR
 // The simulator from the canvas's menu, on the button's page: a press
 // plays the list, and the page changes once the delay has passed.
-TEST(EditorPath, TheSimulatorPlaysTheButton) {
+TEST_F(EditorPath, TheSimulatorPlaysTheButton) {
   ASSERT_NE(g_page2, nullptr);
   ASSERT_TRUE(Canvas()->IsPageShown(g_page));
   // Where the button shows on the remote's screen: the same point of the
@@ -844,7 +860,7 @@ tagButtonFacts FactsOf(CDataManager* model, CDeviceElement* device, CPageElement
   return f;
 }
 
-TEST(EditorPath, SaveAsCloseAndReopenKeepTheButton) {
+TEST_F(EditorPath, SaveAsCloseAndReopenKeepTheButton) {
   ASSERT_NE(g_page2, nullptr);
   CEditorDoc* doc = g_child->GetDocument();
   g_facts = FactsOf(Model(), g_device, g_page, g_button, g_page2);
@@ -931,7 +947,7 @@ std::string TextRecord(const std::vector<std::uint8_t>& image, std::uint32_t at)
   return std::string(image.begin() + at + 12, image.begin() + at + 12 + length - 1);
 }
 
-TEST(EditorPath, DownloadToTheRemoteCarriesTheButton) {
+TEST_F(EditorPath, DownloadToTheRemoteCarriesTheButton) {
   ASSERT_NE(g_button, nullptr);
   ASSERT_EQ(g_facts.kinds.size(), 4u);
   const fs::path binary = g_work / "Remote" / linkwell::LW_REMOTE_BINARY;
@@ -1051,7 +1067,7 @@ class CBellCounter {
 // A download that the remote takes, then one whose transfer breaks off: the
 // bell rings once with each message, the second time with the error box,
 // and the project stays on disk for the next start.
-TEST(EditorPath, TheDownloadRingsTheBellWithItsMessage) {
+TEST_F(EditorPath, TheDownloadRingsTheBellWithItsMessage) {
   CBellCounter bells;
   ASSERT_TRUE(bells.IsListening()) << "the display has no keyboard extension";
   const fs::path remote = g_work / "Remote";
@@ -1081,7 +1097,7 @@ TEST(EditorPath, TheDownloadRingsTheBellWithItsMessage) {
 
 // A fresh project that is never saved: a button inserted and labelled,
 // then undone from its key until the page is empty again.
-TEST(EditorPath, UndoInAFreshProjectBackToAnEmptyPage) {
+TEST_F(EditorPath, UndoInAFreshProjectBackToAnEmptyPage) {
   CMainFrame* frame = g_app->GetMainFrame();
   const std::size_t open = frame->GetChildFrames().size();
   g_dialogs->action = [](wxDialog*) { Key(WXK_RETURN); };
