@@ -5,6 +5,8 @@
 #include <wx/notebook.h>
 #include <wx/sizer.h>
 
+#include <filesystem>
+
 #include "PageWindows.h"
 #include "propertypages/PropSheetMgr.h"
 #include "dialogs/common/ImportDialogs.h"
@@ -15,11 +17,6 @@ wxDEFINE_EVENT(EVT_PROPERTIES_NEXT, wxCommandEvent);
 
 namespace {
 
-ImageFileChooser& Chooser() {
-  static ImageFileChooser chooser;
-  return chooser;
-}
-
 class CBoxMessages : public IPropertyMessages {
  public:
   void ShowPropertyMessage(const std::string& text) override {
@@ -29,10 +26,9 @@ class CBoxMessages : public IPropertyMessages {
 
 }  // namespace
 
-void SetImageFileChooser(ImageFileChooser chooser) { Chooser() = std::move(chooser); }
-
+// The file chosen for an image import in the image import dialog; empty
+// when cancelled.
 std::filesystem::path ChooseImageFile(wxWindow* parent) {
-  if (Chooser()) return Chooser()(parent);
   CImportBitmapDlg dialog(parent, wxEmptyString, wxFD_OPEN | wxFD_FILE_MUST_EXIST,
                           "All Image Files (*.bmp;*.png;*.jpg)|*.bmp;*.png;*.jpg|BMP Files "
                           "(*.bmp)|*.bmp|PNG Files (*.png)|*.png|JPEG Files (*.jpg)|*.jpg");
@@ -101,10 +97,11 @@ void CPropertiesSheetDialog::ShowAt(int x, int y, int width, int height) {
   const wxSize size = GetSize();
   KeepSheetInArea(x, y, size.x, size.y, area.x, area.y, area.width, area.height);
   if (GetPosition() != wxPoint(x, y)) Move(x, y);
+  fprintf(stderr, "DBG show %d\n", m_sheet.GetKind());
   ShowWithoutActivating();
 }
 
-void CPropertiesSheetDialog::HideSheet() { Hide(); }
+void CPropertiesSheetDialog::HideSheet() { fprintf(stderr, "DBG hide %d\n", m_sheet.GetKind()); Hide(); }
 
 void CPropertiesSheetDialog::GetSheetRect(int& x, int& y, int& width, int& height) const {
   wxRect r = GetRect();
