@@ -236,7 +236,7 @@ struct tagProgram {
   // Run once the folders are ready, before the program starts.
   std::function<void()> setUp;
   // Message boxes and dialogs stay on the screen for the tests to meet
-  // (tests/OnScreenBox.h, tests/OnScreenChooser.h) instead of being
+  // (tests/OnScreenBox.h, tests/OnScreenWindows.h) instead of being
   // answered at once by a modal hook.
   bool dialogsOnScreen = false;
   // A project the program opens from its command line, as when the user

@@ -79,6 +79,7 @@ bool CBoxAnswerer::Tick() {
       seen.secondary = Text(G_OBJECT(box), "secondary-text");
       seen.kind = KindOf(box);
       m_seen.push_back(seen);
+      if (onShow) onShow(m_seen.back());
       m_key = otherwise;
       if (!m_answers.empty()) {
         m_key = m_answers.front();

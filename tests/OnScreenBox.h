@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,7 +57,12 @@ class CBoxAnswerer {
   // `otherwise`.
   void Then(tagBoxKey key) { m_answers.push_back(key); }
   tagBoxKey otherwise = Return();
+  // Runs when a box has shown, before its key: what the program shows
+  // around the box then can be read (nothing may be pumped here).
+  std::function<void(const tagBoxSeen&)> onShow;
 
+  // Answers still waiting for their box.
+  size_t Waiting() const { return m_answers.size(); }
   // The boxes seen so far, in the order they showed.
   const std::vector<tagBoxSeen>& Seen() const { return m_seen; }
   // Pumps the windows until `count` boxes have shown and been taken off

@@ -1,5 +1,6 @@
 #include "EditorApp.h"
 
+#include <unistd.h>
 #include <wx/cmdline.h>
 #include <wx/display.h>
 #include <wx/image.h>
@@ -10,8 +11,6 @@
 #include <wx/utils.h>
 #include <wx/weakref.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -19,8 +18,8 @@
 #include <system_error>
 
 #include "../../DownloadJob.h"
-#include "ChildFrame.h"
 #include "../core/SessionEnd.h"
+#include "ChildFrame.h"
 #include "GalleryWindowSetup.h"
 #include "MainFrame.h"
 #include "SessionWatch.h"
@@ -59,15 +58,13 @@ wxWindow* PromptParent() {
   CMainFrame* f = wxGetApp().GetMainFrame();
   return f ? static_cast<wxWindow*>(f) : nullptr;
 }
-IShellPrompt* AppPrompt() { return &wxGetApp().GetPrompt(); }
 }  // namespace
 
 wxIMPLEMENT_APP_NO_MAIN(CEditorApp);
 
 bool CEditorApp::ms_handedOver = false;
 
-CEditorApp::CEditorApp()
-    : m_wxPrompt(&PromptParent), m_commandPrompt(&AppPrompt), m_dialogPrompt(&PromptParent) {
+CEditorApp::CEditorApp() : m_wxPrompt(&PromptParent), m_dialogPrompt(&PromptParent) {
   SetAppName("Veltrin Kelvora Plus");
   SetVendorName("Veltrin");
   m_workerWait.SetOwner(this);
@@ -116,8 +113,8 @@ void CEditorApp::OnTopLevelShown(wxTopLevelWindow* window) {
   if (!owner || !owner->IsShown()) owner = m_frame;
   if (owner && owner->IsShown()) {
     const int index = wxDisplay::GetFromWindow(owner);
-    const wxRect work = wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index))
-                            .GetClientArea();
+    const wxRect work =
+        wxDisplay(index == wxNOT_FOUND ? 0u : static_cast<unsigned>(index)).GetClientArea();
     int x = 0, y = 0;
     if (PlaceAtFirstShow(ToScreenRect(window->GetRect()), ToScreenRect(owner->GetScreenRect()),
                          ToScreenRect(work), x, y))
@@ -150,7 +147,7 @@ int CEditorApp::FilterEvent(wxEvent& event) {
 bool CEditorApp::FailStart(int stringId, const std::string& log) {
   m_startError = log;
   if (!log.empty()) KP_LOG(4, "CEditorApp::InitInstance", log);
-  if (stringId) m_prompt->ShowMessage(stringId, ShellString(stringId), 1);
+  if (stringId) m_wxPrompt.ShowMessage(stringId, ShellString(stringId), 1);
   return false;
 }
 
@@ -201,8 +198,8 @@ bool CEditorApp::OnInit() {
 
   // 7-10: folders and the log. Working files an older version kept in the
   // program folder come over first, the log among them.
-  const tagMovedWorkingFiles moved = MoveOldWorkingFiles(m_folders.programFolder,
-                                                         m_folders.workingFolder);
+  const tagMovedWorkingFiles moved =
+      MoveOldWorkingFiles(m_folders.programFolder, m_folders.workingFolder);
   std::error_code ec;
   fs::create_directories(m_folders.workingFolder / "TEMP", ec);
   if (ec) return FailStart(0, "Unable to create TEMP_DIR_PATH folder");
@@ -223,8 +220,8 @@ bool CEditorApp::OnInit() {
     const fs::path data = m_folders.workingFolder / "DATA";
     m_startError = "Unable to create DATA_DIR_PATH folder: " + stagingError;
     KP_LOG(4, "CEditorApp::InitInstance", m_startError);
-    m_prompt->ShowMessage(IDS_STAGING_FAILED,
-                          ShellFormat2(IDS_STAGING_FAILED, data.string(), stagingError), 1);
+    m_wxPrompt.ShowMessage(IDS_STAGING_FAILED,
+                           ShellFormat2(IDS_STAGING_FAILED, data.string(), stagingError), 1);
     return false;
   }
   for (const std::string& name : moved.moved)
@@ -245,8 +242,8 @@ bool CEditorApp::OnInit() {
     const fs::path own = m_folders.workingFolder / "Database";
     const fs::path old = m_folders.programFolder / "Database";
     const std::string current = CEditorRegistry::GetCommonDBRegistryText("Database Path");
-    const bool pointsAtOld = !current.empty() && fs::path(current).lexically_normal() ==
-                                                     old.lexically_normal();
+    const bool pointsAtOld =
+        !current.empty() && fs::path(current).lexically_normal() == old.lexically_normal();
     // A database the install ships is the user's to change: a copy of it.
     if (current.empty() || pointsAtOld)
       SeedWorkingCopy(m_folders.programFolder, m_folders.workingFolder, "Database",
@@ -463,7 +460,7 @@ void CEditorApp::OnFileOpen() {
   choice.folder = CEditorRegistry::GetRegistryText("Last File Open Path");
   std::string path;
   int index = 1;
-  if (!m_prompt->ChooseFile(false, choice, path, index)) return;
+  if (!m_wxPrompt.ChooseFile(false, choice, path, index)) return;
   CEditorRegistry::SetRegistryText("Last File Open Path", FolderOf(path));
   OpenDocumentFile(path);
 }
@@ -479,7 +476,7 @@ CEditorDoc* CEditorApp::OpenDocumentFile(const std::string& given) {
       child->Activate();
       return open;
     }
-    if (!m_prompt->AskYesNo(IDS_REOPEN_MODIFIED, ShellFormat(IDS_REOPEN_MODIFIED, path), 2)) {
+    if (!m_wxPrompt.AskYesNo(IDS_REOPEN_MODIFIED, ShellFormat(IDS_REOPEN_MODIFIED, path), 2)) {
       child->Activate();
       return open;
     }
@@ -512,7 +509,7 @@ CEditorDoc* CEditorApp::ImportFile(bool legacy, const std::string& path) {
   if (code == WORKER_FAILED) {
     std::string text = doc->GetErrorText();
     int id = legacy ? IDS_IMPORT_FAILED : IDS_MVF_IMPORT_FAILED;
-    m_prompt->ShowMessage(id, text.empty() ? ShellString(id) : text, 1);
+    m_wxPrompt.ShowMessage(id, text.empty() ? ShellString(id) : text, 1);
   }
   return nullptr;
 }
@@ -531,7 +528,7 @@ void CEditorApp::OnFileImport(bool legacy) {
   }
   std::string path;
   int index = choice.filterIndex;
-  if (!m_prompt->ChooseFile(false, choice, path, index)) return;
+  if (!m_wxPrompt.ChooseFile(false, choice, path, index)) return;
   CEditorRegistry::SetRegistryText(value, FolderOf(path));
   ImportFile(legacy, path);
 }
@@ -548,7 +545,7 @@ void CEditorApp::OfferRecoveryProject() {
     void ShowError(const std::string& text) override { prompt->ShowMessage(0, text, 1); }
     void ShowInformation(const std::string& text) override { prompt->ShowMessage(0, text, 0); }
   } prompt;
-  prompt.prompt = m_prompt;
+  prompt.prompt = &m_wxPrompt;
   ::OfferRecoveryProject(m_folders.workingFolder / "RECOVERY", prompt, [this](const fs::path& p) {
     auto doc = MakeDocument();
     if (!doc->OnOpenDocument(p.string())) return false;
@@ -862,8 +859,8 @@ void CEditorApp::OfferUnsavedCopies() {
   ::OfferUnsavedCopies(
       m_folders.workingFolder / UNSAVED_FOLDER_NAME,
       [this](const std::string& name) {
-        return m_prompt->AskYesNoCancel(IDS_UNSAVED_COPY_QUESTION,
-                                        ShellFormat(IDS_UNSAVED_COPY_QUESTION, name));
+        return m_wxPrompt.AskYesNoCancel(IDS_UNSAVED_COPY_QUESTION,
+                                         ShellFormat(IDS_UNSAVED_COPY_QUESTION, name));
       },
       [this](const fs::path& copy) {
         auto doc = MakeDocument();

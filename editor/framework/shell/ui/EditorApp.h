@@ -46,8 +46,6 @@ class CEditorApp : public wxApp,
   // contents and comes up over its owner or the main window.
   int FilterEvent(wxEvent& event) override;
 
-  // Tests answer every question and file dialog through their own prompt.
-  void SetPrompt(IShellPrompt* prompt) { m_prompt = prompt; }
   CMainFrame* GetMainFrame() const { return m_frame; }
   // The button chooser over the open projects (the gallery's button
   // import); null when cancelled or no project is open.
@@ -84,12 +82,8 @@ class CEditorApp : public wxApp,
 
   // ---- IEditorServices ----
   CClipboard* GetClipboard() override;
-  // The jump and extender warnings as their own dialogs; through the
-  // replaceable prompt when one is set (tests answer from a script).
-  ICommandPrompt* GetCommandPrompt() override {
-    return m_prompt == &m_wxPrompt ? static_cast<ICommandPrompt*>(&m_dialogPrompt)
-                                   : &m_commandPrompt;
-  }
+  // The jump and extender warnings as their own dialogs.
+  ICommandPrompt* GetCommandPrompt() override { return &m_dialogPrompt; }
   void SetStatusText(const std::string& text) override;
   void SetStatusPosition(int x, int y) override;
   void SetStatusSize(int width, int height) override;
@@ -120,7 +114,7 @@ class CEditorApp : public wxApp,
   std::filesystem::path GetProgramFolder() override { return m_folders.programFolder; }
   std::filesystem::path GetWorkingFolder() override { return m_folders.workingFolder; }
   std::filesystem::path GetStagingFolder() override;
-  IShellPrompt& GetPrompt() override { return *m_prompt; }
+  IShellPrompt& GetPrompt() override { return m_wxPrompt; }
   IWorkerRunner* GetWorkerRunner() override;
   CSessionEndState& GetSessionState() override { return m_session; }
   void AddToRecentFileList(const std::string& path) override;
@@ -201,8 +195,6 @@ class CEditorApp : public wxApp,
   std::unique_ptr<CEditorDoc> m_systemDocument;
   std::unique_ptr<CSingleInstance> m_instance;
   CWxPrompt m_wxPrompt;
-  IShellPrompt* m_prompt = &m_wxPrompt;
-  CShellCommandPrompt m_commandPrompt;
   CEditorCommandPrompt m_dialogPrompt;
   CMainFrame* m_frame = nullptr;
   int m_untitled = 0;

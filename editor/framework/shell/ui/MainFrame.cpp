@@ -1075,6 +1075,14 @@ void CMainFrame::OnBackgroundSize(wxSizeEvent& event) {
 
 // ----------------------------------------------------------- close sequence
 
+namespace {
+// Each step of the close goes to the log's trace, so that a close that hangs
+// or ends early shows where.
+void LogCloseStep(const char* step) {
+  KP_LOG(8, "CMainFrame::OnClose", std::string("Close sequence: ") + step);
+}
+}  // namespace
+
 void CMainFrame::OnClose(wxCloseEvent& event) {
   CEditorApp& app = wxGetApp();
   if (m_closing) return;
@@ -1083,7 +1091,6 @@ void CMainFrame::OnClose(wxCloseEvent& event) {
     if (event.CanVeto()) event.Veto();
     return;
   }
-  m_closeTrace.clear();
   if (!RunCloseSequence(*this, app.GetSessionState(), app.GetLoaders().IsDatabaseLoaderRunning())) {
     if (event.CanVeto()) event.Veto();
     return;
@@ -1091,7 +1098,7 @@ void CMainFrame::OnClose(wxCloseEvent& event) {
 }
 
 bool CMainFrame::SaveAllModified() {
-  m_closeTrace.push_back("save");
+  LogCloseStep("save");
   for (CChildFrame* child : GetChildFrames())
     if (!child->GetDocument()->SaveModified()) return false;
   // The hidden system document saves like any other.
@@ -1100,12 +1107,12 @@ bool CMainFrame::SaveAllModified() {
 }
 
 void CMainFrame::CloseHelpWindow() {
-  m_closeTrace.push_back("help");
+  LogCloseStep("help");
   if (m_help) m_help->Quit();
 }
 
 void CMainFrame::SaveToolbarState() {
-  m_closeTrace.push_back("toolbars");
+  LogCloseStep("toolbars");
   registry::CRegistry reg(CEditorRegistry::GetRegistryFile());
   if (reg.WriteText(GetToolbarStateKey(), TOOLBAR_STATE_VALUE,
                     m_dock.SavePerspective().utf8_string()) != registry::RegResult::Ok)
@@ -1114,30 +1121,30 @@ void CMainFrame::SaveToolbarState() {
 }
 
 void CMainFrame::DestroyToolWindows() {
-  m_closeTrace.push_back("tools");
+  LogCloseStep("tools");
   CGridBorderSettingsDlg::DestroyInstance();
   CActionIconSettingsDlg::DestroyInstance();
   CDeviceFunctionsDlg::DestroyInstance();
 }
 
 void CMainFrame::ShowClosingStatus() {
-  m_closeTrace.push_back("status");
+  LogCloseStep("status");
   SetStatusPaneText(ShellString(IDS_STATUS_CLOSING), 0, false);
 }
 
 void CMainFrame::WaitForGalleryLoader() {
-  m_closeTrace.push_back("wait-gallery");
+  LogCloseStep("wait-gallery");
   wxBusyCursor wait;
   wxGetApp().GetLoaders().WaitForGallery();
 }
 
 void CMainFrame::DestroyGallery() {
-  m_closeTrace.push_back("gallery");
+  LogCloseStep("gallery");
   wxGetApp().GetLoaders().DestroyGallery();
 }
 
 void CMainFrame::CloseDocumentsAndWindow() {
-  m_closeTrace.push_back("documents");
+  LogCloseStep("documents");
   m_closing = true;
   for (CChildFrame* child : GetChildFrames()) child->CloseNow();
   wxGetApp().SaveRecentFiles();
@@ -1145,18 +1152,18 @@ void CMainFrame::CloseDocumentsAndWindow() {
 }
 
 void CMainFrame::StopDatabaseLoader() {
-  m_closeTrace.push_back("stop-db");
+  LogCloseStep("stop-db");
   wxBusyCursor wait;
   wxGetApp().GetLoaders().StopDatabaseLoader();
 }
 
 void CMainFrame::DestroyDatabase() {
-  m_closeTrace.push_back("db");
+  LogCloseStep("db");
   wxGetApp().GetLoaders().DestroyDatabase();
 }
 
 void CMainFrame::RunPendingSessionAction(int action) {
-  m_closeTrace.push_back("session");
+  LogCloseStep("session");
   // The session manager ends the session itself once the editor has gone;
   // the editor never logs the user off or shuts the machine down.
   if (action) KP_LOG(1, "CMainFrame::OnClose", "Session end continues after the close");

@@ -75,8 +75,6 @@ class CMainFrame : public wxMDIParentFrame, public ICloseSteps {
   void StopDatabaseLoader() override;
   void DestroyDatabase() override;
   void RunPendingSessionAction(int action) override;
-  // The order the close ran in (diagnostics and tests).
-  const std::vector<std::string>& GetCloseTrace() const { return m_closeTrace; }
 
   void OnHelp();
   bool EnsureHelpBook();
@@ -147,5 +145,4 @@ class CMainFrame : public wxMDIParentFrame, public ICloseSteps {
   bool m_databaseIdle = true;
   bool m_closing = false;
   std::vector<CChildFrame*> m_children;
-  std::vector<std::string> m_closeTrace;
 };

@@ -14,8 +14,6 @@
 #include "dialogs/common/ImportDialogs.h"
 #include "dialogs/common/SmallDialogs.h"
 #include "framework/shell/core/ShellStrings.h"
-#include "misc/EditorRegistry.h"
-#include "model/strings/StringTable.h"
 
 namespace {
 wxString Text(const std::string& s) { return wxString::FromUTF8(s.c_str()); }
@@ -92,34 +90,4 @@ bool CWxPrompt::ChoosePackage(const tagFileChoice& choice, std::string& path,
   firstText = first->GetValue().utf8_string();
   secondText = second->GetValue().utf8_string();
   return true;
-}
-
-bool CShellCommandPrompt::IsAliasWarningEnabled() {
-  return CEditorRegistry::GetRegistryValue("Enable Alias Warning") != 0;
-}
-
-int CShellCommandPrompt::AskJumpWarning(const std::string& details) {
-  // The shell's texts are UTF-8; the details name labels in code-page bytes.
-  const std::string what =
-      details.empty() ? "They will no longer work." : codepage::ToUtf8(details);
-  return m_prompt()->AskYesNo(0,
-                              "Jump or alias actions point at what is about to be removed.\n" +
-                                  what + "\n\nDo you want to go on?",
-                              1)
-             ? ANSWER_YES
-             : ANSWER_NO;
-}
-
-int CShellCommandPrompt::AskExtenderWarning(int textId, int detailId, int questionId) {
-  std::string text = std::string(LoadStringById(textId)) + "\n" + LoadStringById(detailId) + "\n" +
-                     LoadStringById(questionId);
-  if (text.size() <= 2)
-    text = "Devices use this extender; their extender actions will change. Go on?";
-  return m_prompt()->AskYesNo(textId, text, 1) ? ANSWER_OK : ANSWER_CANCEL;
-}
-
-void CShellCommandPrompt::ShowMessage(int stringId) {
-  std::string text = LoadStringById(stringId);
-  if (text.empty()) text = LoadCommandString(stringId);
-  m_prompt()->ShowMessage(stringId, text, 1);
 }

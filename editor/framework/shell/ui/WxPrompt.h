@@ -1,6 +1,4 @@
-// The shell's questions, messages and file dialogs as the user sees them,
-// and the questions of the edit commands routed through the same prompt (so
-// tests replace one object and answer everything).
+// The shell's questions, messages and file dialogs as the user sees them.
 #pragma once
 
 #include "../core/EditorDoc.h"
@@ -23,19 +21,6 @@ class CWxPrompt : public IShellPrompt {
 
  private:
   wxWindow* (*m_parent)();
-};
-
-// The edit commands' warnings over a shell prompt.
-class CShellCommandPrompt : public ICommandPrompt {
- public:
-  explicit CShellCommandPrompt(IShellPrompt* (*prompt)()) : m_prompt(prompt) {}
-  bool IsAliasWarningEnabled() override;
-  int AskJumpWarning(const std::string& details) override;
-  int AskExtenderWarning(int textId, int detailId, int questionId) override;
-  void ShowMessage(int stringId) override;
-
- private:
-  IShellPrompt* (*m_prompt)();
 };
 
 // "label|pattern|label|pattern|" as the toolkit's wildcard ("label|pattern|...").

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "OnScreenBox.h"
-#include "OnScreenChooser.h"
+#include "OnScreenWindows.h"
 #include "PageViewFixture.h"
 #include "model/datamodel/ImageSource.h"
 
@@ -28,8 +28,8 @@ TEST_F(PageViewTest, APictureThatCannotBeLoadedIsRefusedWithItsReasonOnScreen) {
   std::ofstream(junk) << "these bytes are no picture at all";
   const int history = doc->GetCommandHistory()->GetCount();
 
-  onscreen::CChooserTyper chooser;
-  chooser.Then(junk.string());
+  onscreen::CChooserAnswerer chooser;
+  chooser.Then(onscreen::TypePath(junk.string()));
   onscreen::CBoxAnswerer boxes;
   {
     CPopupChoice choice(view, ID_INSERT_NORMAL_PICTURE);

@@ -31,6 +31,7 @@
 #include "FailOnWxAssert.h"
 #include "GuiPump.h"
 #include "RealInput.h"
+#include "ShellGuiWatch.h"
 #include "database/core/DbHost.h"
 #include "database/core/EditorDB.h"
 #include "database/core/MMDbTable.h"
@@ -42,7 +43,6 @@
 #include "database/ui/DbRecycleBin.h"
 #include "database/ui/ircode/DbAddFunctionDlg.h"
 #include "dialogs/ircode/DeviceDialogs.h"
-#include "editor/framework/shell/ShellTestHost.h"
 #include "framework/shell/core/MainCommands.h"
 #include "framework/shell/ui/EditorApp.h"
 #include "framework/shell/ui/MainFrame.h"
@@ -433,8 +433,10 @@ TEST_F(DatabaseWindows, FactoryDeviceFoundAddedShownEditedDeletedAndRestored) {
 }
 
 TEST_F(DatabaseWindows, BackupThenRestoreBringsMyDatabaseBackAndBadFilesChangeNothing) {
-  auto* prompt = dynamic_cast<shelltest::CScriptedPrompt*>(&wxGetApp().GetPrompt());
-  ASSERT_NE(prompt, nullptr);
+  onscreen::CBoxAnswerer& boxes = shellgui::Boxes();
+  onscreen::CChooserAnswerer& choosers = shellgui::Choosers();
+  auto choose = [&](const fs::path& file) { choosers.Then(onscreen::TypePath(file.string())); };
+  auto lastBox = [&] { return boxes.Seen().empty() ? std::string() : boxes.Seen().back().Whole(); };
   irdb::CEditorDB* db = irdb::CEditorDB::PeekInstance();
   ASSERT_GE(db->AddToMyDB("1", "Backup Brand", "TV", "Kept"), 0);
   irdb::CEditorDB::TakeCachedData("ADDTOMYDB");
@@ -444,11 +446,15 @@ TEST_F(DatabaseWindows, BackupThenRestoreBringsMyDatabaseBackAndBadFilesChangeNo
   fs::create_directories(folder);
   const fs::path backup = folder / "mine.db";
 
-  prompt->files.push_back(backup.string());
+  // The chooser proposes a dated name and offers database files.
+  choose(backup);
+  const size_t shown = choosers.Seen().size();
   Menu(ID_DB_BACKUP);
-  ASSERT_FALSE(prompt->choices.empty());
-  EXPECT_EQ(prompt->choices.back().fileName, "BK_MYDATABASE_" + irdb::CEditorDB::GetCurrentDate() + ".db");
-  EXPECT_EQ(prompt->choices.back().filter, "Veltrin Kelvora Plus Database Files (*.db)|*.db|");
+  ASSERT_EQ(choosers.Seen().size(), shown + 1);
+  EXPECT_TRUE(choosers.Seen().back().save);
+  EXPECT_EQ(choosers.Seen().back().name,
+            "BK_MYDATABASE_" + irdb::CEditorDB::GetCurrentDate() + ".db");
+  EXPECT_EQ(choosers.Seen().back().filters, "Veltrin Kelvora Plus Database Files (*.db)|*.db|");
   ASSERT_TRUE(fs::exists(backup));
   EXPECT_EQ(fs::status(backup).permissions() & fs::perms::owner_write, fs::perms::none);
 
@@ -456,10 +462,10 @@ TEST_F(DatabaseWindows, BackupThenRestoreBringsMyDatabaseBackAndBadFilesChangeNo
   ASSERT_GE(db->AddToMyDB("1", "Backup Brand", "TV", "Later"), 0);
   irdb::CEditorDB::TakeCachedData("ADDTOMYDB");
   EXPECT_EQ(MyDeviceCount(), kept + 1);
-  prompt->files.push_back(backup.string());
-  size_t messages = prompt->messages.size();
+  choose(backup);
+  size_t messages = boxes.Seen().size();
   Menu(ID_DB_RESTORE);
-  EXPECT_EQ(prompt->messages.size(), messages);
+  EXPECT_EQ(boxes.Seen().size(), messages);
   db = irdb::CEditorDB::PeekInstance();
   ASSERT_NE(db, nullptr);
   EXPECT_EQ(MyDeviceCount(), kept);
@@ -468,11 +474,11 @@ TEST_F(DatabaseWindows, BackupThenRestoreBringsMyDatabaseBackAndBadFilesChangeNo
   // A text file named .db: the restore fails and My Database stays.
   const fs::path text = folder / "notes.db";
   { std::ofstream(text) << "not a database\n"; }
-  prompt->files.push_back(text.string());
+  choose(text);
   Menu(ID_DB_RESTORE);
-  ASSERT_EQ(prompt->messages.size(), messages + 1);
-  EXPECT_EQ(prompt->messages.back().text.rfind("Database restore failed!", 0), 0u);
-  EXPECT_NE(prompt->messages.back().text.find(text.string()), std::string::npos);
+  ASSERT_EQ(boxes.Seen().size(), messages + 1);
+  EXPECT_EQ(lastBox().rfind("Database restore failed!", 0), 0u);
+  EXPECT_NE(lastBox().find(text.string()), std::string::npos);
   EXPECT_EQ(MyDeviceCount(), kept);
   // A backup whose table is a view without end: refused at once, naming the
   // file and the view.
@@ -482,31 +488,36 @@ TEST_F(DatabaseWindows, BackupThenRestoreBringsMyDatabaseBackAndBadFilesChangeNo
   {
     sqlite3* h = nullptr;
     ASSERT_EQ(sqlite3_open(hostile.string().c_str(), &h), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(h,
-                           "DROP TABLE M_Brands; CREATE VIEW M_Brands AS WITH RECURSIVE r(BrandID, BrandName) "
-                           "AS (SELECT 1, 'x' UNION ALL SELECT BrandID + 1, BrandName || 'x' FROM r) "
-                           "SELECT * FROM r;",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
+    EXPECT_EQ(
+        sqlite3_exec(
+            h,
+            "DROP TABLE M_Brands; CREATE VIEW M_Brands AS WITH RECURSIVE r(BrandID, BrandName) "
+            "AS (SELECT 1, 'x' UNION ALL SELECT BrandID + 1, BrandName || 'x' FROM r) "
+            "SELECT * FROM r;",
+            nullptr, nullptr, nullptr),
+        SQLITE_OK);
     sqlite3_close(h);
   }
-  prompt->files.push_back(hostile.string());
+  choose(hostile);
   Menu(ID_DB_RESTORE);
-  ASSERT_EQ(prompt->messages.size(), messages + 2);
-  EXPECT_NE(prompt->messages.back().text.find(hostile.string()), std::string::npos);
-  EXPECT_NE(prompt->messages.back().text.find("the view M_Brands"), std::string::npos)
-      << prompt->messages.back().text;
+  ASSERT_EQ(boxes.Seen().size(), messages + 2);
+  EXPECT_NE(lastBox().find(hostile.string()), std::string::npos);
+  EXPECT_NE(lastBox().find("the view M_Brands"), std::string::npos) << lastBox();
   EXPECT_EQ(MyDeviceCount(), kept);
   EXPECT_TRUE(wxGetApp().GetMainFrame()->IsDatabaseIdle());
   ++messages;
-  // Another extension is refused before anything runs.
-  prompt->files.push_back((folder / "notes.txt").string());
+  // Another extension is refused before anything runs. (The chooser shows
+  // database files only: the name is typed.)
+  { std::ofstream(folder / "notes.txt") << "not a database\n"; }
+  choose(folder / "notes.txt");
   Menu(ID_DB_RESTORE);
-  EXPECT_EQ(prompt->messages.back().text, "Trying to restore an invalid database file.");
+  EXPECT_EQ(lastBox(), "Trying to restore an invalid database file.");
   // Cancelled choices do nothing.
-  prompt->files.push_back("");
+  choosers.Then(onscreen::CancelChooser());
   Menu(ID_DB_BACKUP);
-  EXPECT_EQ(prompt->messages.size(), messages + 2);
+  EXPECT_EQ(boxes.Seen().size(), messages + 2);
+  EXPECT_EQ(choosers.Waiting(), 0u);
+  EXPECT_EQ(boxes.Waiting(), 0u);
 }
 
 

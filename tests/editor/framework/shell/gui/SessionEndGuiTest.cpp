@@ -41,6 +41,8 @@
 #include "framework/shell/ui/EditorViews.h"
 #include "framework/shell/ui/MainFrame.h"
 #include "gallery/tools/OdbcSandbox.h"
+#include "misc/EditorRegistry.h"
+#include "misc/VersionInfoReader.h"
 #include "model/datamanager/DataManager.h"
 #include "registry/Registry.h"
 #include "safefile/SafeFile.h"
@@ -119,7 +121,9 @@ bool InsertDevice(CChildFrame* child) {
 }
 
 // KP_SESSION_CHILD: "edit" changes the project and runs until the session
-// or a signal ends it; "look" reports what the start opened and closes.
+// or a signal ends it; "pending" does the same, but once the file
+// KP_SESSION_EXIT names exists it is closed from its Exit key; "look"
+// reports what the start opened and closes.
 // KP_SESSION_ANSWERS: the keys for the boxes that show, one letter each
 // (Y, N: the button's letter; C: Escape). KP_SESSION_FILE: the project of
 // the command line.
@@ -128,6 +132,7 @@ int EditorMain() {
   g_report = std::getenv("KP_SESSION_REPORT");
   const char* file = std::getenv("KP_SESSION_FILE");
   const char* answers = std::getenv("KP_SESSION_ANSWERS");
+  const char* exitFile = std::getenv("KP_SESSION_EXIT");
   // Nothing waits for ever.
   std::thread([] {
     std::this_thread::sleep_for(4min);
@@ -177,17 +182,25 @@ int EditorMain() {
         Report("opened " + c->GetDocument()->GetTitle() +
                " modified=" + std::to_string(c->GetDocument()->IsModified()) +
                " devices=" + std::to_string(DeviceCount(c->GetDocument())));
-      if (role == "edit") {
+      if (role == "edit" || role == "pending") {
         CChildFrame* child = frame->GetChildFrames().empty() ? nullptr : frame->GetChildFrames()[0];
         if (child && InsertDevice(child))
           Report("edited devices=" + std::to_string(DeviceCount(child->GetDocument())) +
                  " modified=" + std::to_string(child->GetDocument()->IsModified()));
         else
           Report("not edited");
-        // Until the session or a signal ends the editor.
+        // Until the session or a signal ends the editor, or the user.
+        bool exited = false;
         while (app->GetMainFrame()) {
           guitest::Pump(50ms);
           tellBoxes();
+          if (!exited && exitFile && std::filesystem::exists(exitFile)) {
+            exited = true;
+            app->GetMainFrame()->Raise();
+            guitest::PumpUntil([app] { return app->GetMainFrame()->IsActive(); }, 2s);
+            Report("exit key");
+            wxUIActionSimulator().Char('q', wxMOD_CONTROL);
+          }
         }
       } else {
         // Closed as after a look: nothing is asked.
@@ -417,7 +430,8 @@ int g_runs = 0;
 // One start of the editor, as its own process.
 class CEditorRun {
  public:
-  CEditorRun(const std::string& role, const std::string& answers, const fs::path& project = {}) {
+  CEditorRun(const std::string& role, const std::string& answers, const fs::path& project = {},
+             const fs::path& exitFile = {}) {
     const int n = ++g_runs;
     report = g_root / ("report-" + std::to_string(n) + ".txt");
     errors = g_root / ("editor-" + std::to_string(n) + ".err");
@@ -431,6 +445,7 @@ class CEditorRun {
     env.push_back("KP_SESSION_REPORT=" + report.string());
     env.push_back("KP_SESSION_ANSWERS=" + answers);
     if (!project.empty()) env.push_back("KP_SESSION_FILE=" + project.string());
+    if (!exitFile.empty()) env.push_back("KP_SESSION_EXIT=" + exitFile.string());
     if (g_manager) env.push_back("SESSION_MANAGER=" + g_manager->NetworkId());
     std::vector<char*> envp;
     for (std::string& v : env) envp.push_back(v.data());
@@ -654,6 +669,59 @@ TEST(SessionEnd, AnEndWithoutQuestionsAndSighupKeepCopies) {
   EXPECT_TRUE(UnsavedCopies().empty());
 }
 
+// A logout that the user calls off at the save question while the session
+// manager waits on: the last save folder is kept aside for the end (the
+// editor's "TEMP" stands in for it), a second request asks again without
+// keeping it aside twice, and a later Exit goes on with the end of the
+// session; the next start puts the folder back.
+TEST(SessionEnd, AnEndCalledOffAtTheQuestionStaysPendingUntilTheEditorIsClosed) {
+  ASSERT_NE(g_manager, nullptr);
+  const int before = DevicesOnDisk(Den());
+  ASSERT_GT(before, 0);
+  const std::string saved = ReadAll(Den());
+  CEditorRegistry::SetRegistryText("Last File Save Path", g_projects.string());
+  CEditorRegistry::SetRegistryText("Dummy Last File Save Path", "");
+  const fs::path exitNow = g_root / "exit-now";
+  fs::remove(exitNow);
+  g_manager->Take();
+  CEditorRun editor("pending", "CCN", Den(), exitNow);
+  ASSERT_TRUE(editor.WaitFor([&] { return !editor.Line("edited").empty(); })) << editor.Diagnosis();
+  ASSERT_TRUE(editor.WaitFor([&] { return g_manager->Has("save-done 1"); }));
+  g_manager->Take();
+
+  for (int request = 1; request <= 2; ++request) {
+    SCOPED_TRACE(request);
+    g_manager->SaveYourself(true, SmInteractStyleAny);
+    ASSERT_TRUE(editor.WaitFor([&] { return g_manager->Has("save-done 0"); }))
+        << editor.Diagnosis();
+    EXPECT_EQ(g_manager->Take(),
+              (std::vector<std::string>{"interact-request", "interact-done 1", "save-done 0"}));
+    ASSERT_TRUE(editor.WaitFor([&] { return editor.Lines().size() >= 2u + request; }));
+    EXPECT_EQ(editor.Lines().back(), "box Save the changes to Den.jvf?");
+    EXPECT_FALSE(editor.Ended());
+    EXPECT_EQ(CEditorRegistry::GetRegistryText("Dummy Last File Save Path"), g_projects.string());
+    EXPECT_EQ(CEditorRegistry::GetRegistryText("Last File Save Path"), (g_work / "TEMP").string());
+  }
+
+  // Exit, the changes not saved: the close goes on with the session's end.
+  std::ofstream(exitNow) << "now\n";
+  ASSERT_TRUE(editor.WaitForEnd()) << editor.Diagnosis();
+  ASSERT_TRUE(WIFEXITED(editor.status)) << editor.Diagnosis();
+  EXPECT_EQ(WEXITSTATUS(editor.status), 0) << editor.Diagnosis();
+  EXPECT_EQ(editor.Lines().back(), "closed");
+  EXPECT_EQ(editor.Line("box Save"), "box Save the changes to Den.jvf?");
+  const std::string log = ReadAll(g_work / "Message.log");
+  EXPECT_NE(log.find("Session end continues after the close"), std::string::npos);
+  EXPECT_EQ(ReadAll(Den()), saved);
+  EXPECT_TRUE(UnsavedCopies().empty());
+
+  CEditorRun next("look", "");
+  ASSERT_TRUE(next.WaitForEnd()) << next.Diagnosis();
+  EXPECT_EQ(CEditorRegistry::GetRegistryText("Last File Save Path"), g_projects.string());
+  EXPECT_EQ(CEditorRegistry::GetRegistryText("Dummy Last File Save Path"), "");
+  fs::remove(exitNow);
+}
+
 // Without a session manager a SIGTERM keeps the copy all the same; a
 // second project with the same name gets a name of its own.
 TEST(SessionEnd, WithoutASessionManagerSigtermKeepsEachProject) {
@@ -707,6 +775,10 @@ void PrepareHome() {
   ::chmod(program.c_str(), 0555);
   ::setenv("KP_PROGRAM_FOLDER", program.c_str(), 1);
   galgen::SetUpPrivateOdbc(g_root / "odbc", g_work);
+  // The settings the editor keeps, read and set here as it does.
+  CEditorRegistry::SetAppKey("Software\\Veltrin\\Veltrin Kelvora Plus\\");
+  CEditorRegistry::SetProductVersion(CVersionInfoReader().GetProductVersion().value_or("1.0.9.0"));
+  CEditorRegistry::SetCommonDBKey("Software\\Veltrin\\CommonDB\\");
   // A project of the remote: the system configuration's file is one.
   fs::create_directories(g_projects);
   fs::copy_file(KP_SYSTEMPAGE_CFG, Den());

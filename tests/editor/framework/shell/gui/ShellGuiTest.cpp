@@ -1,26 +1,33 @@
 // The editor as a user runs it, on a virtual display: a first start in a
 // fresh home folder, a project from the command line, a second start that
 // hands its file over, New, Save As, Merge, both imports, a download into
-// the virtual remote and a failed one with its recovery offer, a package,
-// a screenshot of the main window, and the close sequence down to the log.
+// the virtual remote and a failed one, a package made of the installed
+// downloader and download library, a screenshot of the main window, and the
+// close sequence. Every message box, file chooser and question of the
+// editor's is met on the screen and answered with its keys.
 //
 // One application object lives for the whole program; the tests run in
-// their order and build on each other.
+// their order and build on each other. The starts after a failed download
+// or an ended run are the editor started again as a process of its own
+// (this program, started with KP_SHELL_RESTART set): the product's own
+// start-up, main loop and exit.
 #include <cairo.h>
-#include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <wx/aui/auibar.h>
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/dnd.h>
-#include <wx/frame.h>
 #include <wx/evtloop.h>
+#include <wx/frame.h>
 #include <wx/html/helpctrl.h>
 #include <wx/html/helpwnd.h>
-#include <wx/aui/auibar.h>
 #include <wx/image.h>
 #include <wx/modalhook.h>
 #include <wx/panel.h>
@@ -33,6 +40,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <thread>
@@ -41,10 +49,15 @@
 #include "FactoryDatabase.h"
 #include "FailOnWxAssert.h"
 #include "GuiPump.h"
+#include "OnScreenBox.h"
+#include "OnScreenWindows.h"
 #include "RealInput.h"
+#include "ShellGuiWatch.h"
 #include "database/core/DbHost.h"
+#include "database/core/EditorDB.h"
 #include "dialogs/app/AppDialogs.h"
 #include "dialogs/common/SettingsWindows.h"
+#include "dialogs/common/SmallDialogs.h"
 #include "dialogs/ircode/IrCodeDialogs.h"
 #include "framework/shell/PaneFactories.h"
 #include "framework/shell/core/ShellStrings.h"
@@ -52,8 +65,8 @@
 #include "framework/shell/ui/EditorApp.h"
 #include "framework/shell/ui/MainFrame.h"
 #include "gallery/core/GalleryManager.h"
-#include "gallery/ui/GalleryWindow.h"
 #include "gallery/tools/OdbcSandbox.h"
+#include "gallery/ui/GalleryWindow.h"
 #include "linkwell/Conversions.h"
 #include "linkwell/VirtualRemote.h"
 #include "logbrook/Logbrook.h"
@@ -80,7 +93,6 @@
 #include "simulator/ui/SimView.h"
 #include "simulator/ui/SimulatorDlg.h"
 #endif
-#include "editor/framework/shell/ShellTestHost.h"
 #include "editor/model/files/FilesTestUtil.h"
 
 // Builds without the compiler or the translator cannot run this test.
@@ -95,7 +107,12 @@ namespace {
 
 fs::path g_root, g_program, g_work, g_config;
 CEditorApp* g_app = nullptr;
-shelltest::CScriptedPrompt g_prompt;
+// Every message box, file chooser and dialog of the run is met on the
+// screen; the tests queue the keys that answer them. A box nobody expected
+// gets Escape, a chooser nobody expected is cancelled.
+onscreen::CBoxAnswerer* g_boxes = nullptr;
+onscreen::CChooserAnswerer* g_choosers = nullptr;
+onscreen::CDialogWatch* g_dialogs = nullptr;
 
 std::string ReadAll(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -104,8 +121,9 @@ std::string ReadAll(const fs::path& p) {
   return s.str();
 }
 
-using guitest::PumpUntil;
 using guitest::Pump;
+using guitest::PumpUntil;
+using onscreen::BoxKind;
 
 }  // namespace
 
@@ -138,6 +156,70 @@ CChildFrame* ChildTitled(const std::string& title) {
 void Activate(CChildFrame* child) {
   child->Activate();
   Pump();
+}
+
+// ------------------------------------------------ boxes and file choosers
+
+void Answer(onscreen::tagBoxKey key) { g_boxes->Then(key); }
+void Choose(const fs::path& file) { g_choosers->Then(onscreen::TypePath(file.string())); }
+size_t BoxMark() { return g_boxes->Seen().size(); }
+
+std::vector<onscreen::tagBoxSeen> BoxesSince(size_t mark) {
+  const auto& seen = g_boxes->Seen();
+  return {seen.begin() + static_cast<long>(std::min(mark, seen.size())), seen.end()};
+}
+
+// Everything the boxes since `mark` said, one box a line (for messages).
+std::string BoxTexts(size_t mark) {
+  std::string all;
+  for (const onscreen::tagBoxSeen& box : BoxesSince(mark)) all += box.Whole() + "\n";
+  return all;
+}
+
+// The text of the last box since `mark`; empty when none showed.
+std::string LastBoxText(size_t mark) {
+  const auto boxes = BoxesSince(mark);
+  return boxes.empty() ? std::string() : boxes.back().Whole();
+}
+
+// Whether a box's text is the string's: the same up to the string's first
+// inserted value.
+bool SaysLike(const std::string& text, int id) {
+  const std::string format = ShellString(id);
+  return !format.empty() && text.rfind(format.substr(0, format.find('%')), 0) == 0;
+}
+
+// Every answer a test queued was taken by a window it opened.
+void ExpectAllAnswered() {
+  EXPECT_EQ(g_boxes->Waiting(), 0u) << "a message box did not show";
+  EXPECT_EQ(g_choosers->Waiting(), 0u) << "a file chooser did not show";
+  EXPECT_EQ(g_dialogs->Waiting(), 0u) << "a dialog did not show";
+}
+
+// File > New: the project window it opens; null when none opened.
+CChildFrame* NewProject() {
+  const size_t before = Children().size();
+  Command(wxID_NEW);
+  if (Children().size() != before + 1) return nullptr;
+  return g_app->GetMainFrame()->GetActiveChildFrame();
+}
+
+// The active project closed from File > Close, its save question (if any)
+// answered No.
+void CloseActiveProjectUnsaved() {
+  CEditorDoc* doc = g_app->GetMainFrame()->GetActiveDocument();
+  ASSERT_NE(doc, nullptr);
+  const size_t before = Children().size();
+  if (doc->IsModified()) Answer(onscreen::Mnemonic('N'));
+  Command(wxID_CLOSE);
+  EXPECT_TRUE(PumpUntil([&] { return Children().size() == before - 1; }, 10s));
+  EXPECT_EQ(g_app->GetMainFrame()->FindChildFrame(doc), nullptr);
+}
+
+// The project changed as a user changes it: File > Merge with a project.
+void MergeInto(const fs::path& project) {
+  Choose(project);
+  Command(CommandToMenuId(ID_FILE_MERGE));
 }
 
 // ------------------------------------------------------------------ tests
@@ -205,7 +287,8 @@ TEST(EditorShell, EveryMenuPathTheHelpAndTheReadmeNameIsInTheMenus) {
   ASSERT_NE(bar, nullptr);
   std::vector<tagHelpMenu> menus;
   for (size_t i = 0; i < bar->GetMenuCount(); ++i)
-    menus.push_back({HelpMenuLabel(bar->GetMenuLabel(i).utf8_string()), HelpMenusOf(bar->GetMenu(i))});
+    menus.push_back(
+        {HelpMenuLabel(bar->GetMenuLabel(i).utf8_string()), HelpMenusOf(bar->GetMenu(i))});
   // The check sees the menus: a path to nowhere is found.
   EXPECT_EQ(FindUnknownMenuPaths("Tools &gt; Simulator", menus).size(), 1u);
   EXPECT_TRUE(FindUnknownMenuPaths("File &gt; Simulator", menus).empty());
@@ -275,19 +358,33 @@ TEST(EditorShell, DroppedFilesOpenAndDatabaseStatusShowsInTheStatusBar) {
   ASSERT_EQ(Children().size(), before + 1);
   EXPECT_NE(ChildTitled("TX1400 - dropped.jvf"), nullptr);
 
+  // The database's state in the status bar: a restore of a file that is
+  // no database says so in a box, and while the box shows the status bar
+  // tells what runs, kept against the menus' prompts; afterwards the idle
+  // text is back and My Database is there again. (A database the editor
+  // cannot use at all: a start of its own below.)
   CMainFrame* frame = g_app->GetMainFrame();
-  frame->OnDatabaseStatus(DBSTATE_LOADING);
-  EXPECT_EQ(frame->GetStatusPaneText(0), ShellString(IDS_STATUS_DB_LOADING));
-  EXPECT_TRUE(frame->IsStatusLocked());
-  frame->OnDatabaseStatus(DBSTATE_IDLE);
+  const fs::path notes = g_root / "notes.db";
+  filestest::WriteText(notes, "not a database\n");
+  std::string during;
+  bool lockedDuring = false;
+  g_boxes->onShow = [&](const onscreen::tagBoxSeen&) {
+    during = frame->GetStatusPaneText(0);
+    lockedDuring = frame->IsStatusLocked();
+  };
+  const size_t mark = BoxMark();
+  Choose(notes);
+  Command(CommandToMenuId(ID_DB_RESTORE));
+  g_boxes->onShow = nullptr;
+  ASSERT_EQ(BoxesSince(mark).size(), 1u) << BoxTexts(mark);
+  EXPECT_EQ(LastBoxText(mark).rfind("Database restore failed!", 0), 0u) << BoxTexts(mark);
+  EXPECT_EQ(during, ShellString(IDS_STATUS_DB_RESTORE));
+  EXPECT_TRUE(lockedDuring);
   EXPECT_EQ(frame->GetStatusPaneText(0), ShellString(IDS_IDLE));
   EXPECT_FALSE(frame->IsStatusLocked());
   EXPECT_TRUE(frame->IsDatabaseIdle());
-  frame->OnDatabaseStatus(DBSTATE_NOT_AVAILABLE);
-  EXPECT_FALSE(frame->IsDatabaseIdle());
-  EXPECT_FALSE(g_app->IsDatabaseReady());
-  frame->OnDatabaseStatus(DBSTATE_IDLE);
-  g_app->SetDatabaseReady(true);
+  EXPECT_TRUE(g_app->IsDatabaseReady());
+  ExpectAllAnswered();
 
   // Help opens the help book written for the editor.
   Command(CommandToMenuId(ID_HELP_CONTENTS));
@@ -307,38 +404,30 @@ TEST(EditorShell, NewGivesUntitled1) {
   EXPECT_EQ(g_app->GetMainFrame()->GetActiveDocument(), doc);
 }
 
-TEST(EditorShell, PanesAreReplaceableAndShowPageReachesTheCanvas) {
-  // The placeholder canvas of an open project takes the page to show.
-  CChildFrame* child = ChildTitled("TX1400 - Untitled1");
-  ASSERT_NE(child, nullptr);
-  auto* canvas = dynamic_cast<CPlaceholderCanvas*>(child->GetCanvasPane());
-  ASSERT_NE(canvas, nullptr);
-  CEditorDoc* doc = child->GetDocument();
-  CPageElement* page = doc->GetDataManager()->GetHomeDevicePtr()->GetPage(0, false);
-  ASSERT_NE(page, nullptr);
-  GetEditorServices()->ShowPage(doc, page);
-  EXPECT_EQ(canvas->GetShownPage(), page);
-
-  // A view registered for a pane takes the place of the placeholder.
+TEST(EditorShell, PanesAreReplaceable) {
+  // A view registered for a pane takes the place of the placeholder in the
+  // next project window (the page shown on the canvas: the views' test).
+  CChildFrame* first = ChildTitled("TX1400 - Untitled1");
+  ASSERT_NE(first, nullptr);
   IViewDocument* seen = nullptr;
   SetDeviceTreePaneFactory([&](wxWindow* parent, IViewDocument* document) -> wxWindow* {
     seen = document;
     return new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL,
                        "device-tree-view");
   });
-  CEditorDoc* made = g_app->NewDocumentWithDCT(1400);
+  CChildFrame* second = NewProject();
   SetDeviceTreePaneFactory({});
-  ASSERT_NE(made, nullptr);
-  EXPECT_EQ(seen, made);
-  CChildFrame* second = g_app->GetMainFrame()->FindChildFrame(made);
   ASSERT_NE(second, nullptr);
+  CEditorDoc* made = second->GetDocument();
+  EXPECT_EQ(seen, made);
   EXPECT_EQ(second->GetDeviceTreePane()->GetName(), "device-tree-view");
   EXPECT_NE(dynamic_cast<CPlaceholderCanvas*>(second->GetCanvasPane()), nullptr);
   EXPECT_EQ(second->GetTitle().utf8_string(), "TX1400 - Untitled2");
-  second->Close();
-  Pump();
-  EXPECT_EQ(g_app->GetMainFrame()->FindChildFrame(made), nullptr);
-  Activate(child);
+  // The first project window keeps its placeholders.
+  EXPECT_NE(dynamic_cast<CPlaceholderCanvas*>(first->GetCanvasPane()), nullptr);
+  CloseActiveProjectUnsaved();
+  Activate(first);
+  ExpectAllAnswered();
 }
 
 TEST(EditorShell, AProjectWindowBringsTheProjectToolBar) {
@@ -384,8 +473,10 @@ TEST(EditorShell, SaveAsWritesAProjectThatReopensEqual) {
   ASSERT_NE(child, nullptr);
   Activate(child);
   CEditorDoc* doc = child->GetDocument();
-  doc->SetModifiedFlag(true);
-  g_prompt.files = {(g_root / "saved").string()};
+  // A change first: another project merged in.
+  MergeInto(g_root / "merge.jvf");
+  ASSERT_TRUE(doc->IsModified());
+  Choose(g_root / "saved");
   Command(wxID_SAVEAS);
   const fs::path saved = g_root / "saved.jvf";
   ASSERT_TRUE(fs::exists(saved));
@@ -398,7 +489,13 @@ TEST(EditorShell, SaveAsWritesAProjectThatReopensEqual) {
   ASSERT_TRUE(reopened.OnOpenDocument(saved.string()));
   EXPECT_EQ(filestest::Dump(*reopened.GetDataManager()), filestest::Dump(*doc->GetDataManager()));
   // Opening the same file again activates the open project.
-  EXPECT_EQ(g_app->OpenDocumentFile(saved.string()), doc);
+  const size_t children = Children().size();
+  Activate(ChildTitled("TX1400 - start.jvf"));
+  Choose(saved);
+  Command(wxID_OPEN);
+  EXPECT_EQ(Children().size(), children);
+  EXPECT_EQ(g_app->GetMainFrame()->GetActiveDocument(), doc);
+  ExpectAllAnswered();
 }
 
 TEST(EditorShell, MergeMarksTheDocumentModifiedAndKeepsUndo) {
@@ -408,17 +505,17 @@ TEST(EditorShell, MergeMarksTheDocumentModifiedAndKeepsUndo) {
   CEditorDoc* doc = child->GetDocument();
   const int undo = doc->GetCommandHistory()->GetDoneCount();
   const int devices = doc->GetDataManager()->GetDeviceCount();
-  g_prompt.files = {(g_root / "merge.jvf").string()};
-  Command(CommandToMenuId(ID_FILE_MERGE));
+  MergeInto(g_root / "merge.jvf");
   EXPECT_TRUE(doc->IsModified());
   EXPECT_EQ(child->GetTitle().utf8_string(), "TX1400 - saved.jvf*");
   EXPECT_GT(doc->GetDataManager()->GetDeviceCount(), devices);
   EXPECT_EQ(doc->GetCommandHistory()->GetDoneCount(), undo);
+  ExpectAllAnswered();
 }
 
 TEST(EditorShell, ImportsMakeDocumentsThatNeedSaveAs) {
   size_t before = Children().size();
-  g_prompt.files = {KP_QVF_SAMPLE};
+  Choose(KP_QVF_SAMPLE);
   Command(CommandToMenuId(ID_FILE_IMPORT_LEGACY));
   ASSERT_EQ(Children().size(), before + 1);
   CEditorDoc* legacy = g_app->GetMainFrame()->GetActiveDocument();
@@ -427,7 +524,7 @@ TEST(EditorShell, ImportsMakeDocumentsThatNeedSaveAs) {
   EXPECT_TRUE(legacy->IsModified());
   EXPECT_GT(legacy->GetDataManager()->GetDeviceCount(), 0);
 
-  g_prompt.files = {(g_root / "old.mvf").string()};
+  Choose(g_root / "old.mvf");
   Command(CommandToMenuId(ID_FILE_IMPORT_MVF));
   ASSERT_EQ(Children().size(), before + 2);
   CEditorDoc* previous = g_app->GetMainFrame()->GetActiveDocument();
@@ -436,46 +533,44 @@ TEST(EditorShell, ImportsMakeDocumentsThatNeedSaveAs) {
   EXPECT_EQ(previous->GetDCT(), 1400);
 
   // A file the translator refuses leaves no document and says why.
-  g_prompt.messages.clear();
-  g_prompt.files = {(g_root / "broken.qvf").string()};
+  const size_t mark = BoxMark();
+  Choose(g_root / "broken.qvf");
   Command(CommandToMenuId(ID_FILE_IMPORT_LEGACY));
   EXPECT_EQ(Children().size(), before + 2);
-  EXPECT_FALSE(g_prompt.messages.empty());
+  ASSERT_EQ(BoxesSince(mark).size(), 1u);
+  EXPECT_EQ(BoxesSince(mark)[0].kind, onscreen::BoxKind::Error) << BoxTexts(mark);
+  ExpectAllAnswered();
 }
 
-TEST(EditorShell, DownloadWritesTheBinaryAndAFailedOneIsOfferedAtTheNextStart) {
+TEST(EditorShell, DownloadWritesTheBinaryAndAFailedOneKeepsTheRecoveryProject) {
   CChildFrame* child = ChildTitled("TX1400 - saved.jvf*");
   ASSERT_NE(child, nullptr);
   Activate(child);
   // The remote is attached: its folder exists.
-  fs::create_directories(g_work / "Remote");
-  g_prompt.messages.clear();
+  const fs::path folder = g_work / "Remote";
+  fs::create_directories(folder);
+  size_t mark = BoxMark();
   Command(CommandToMenuId(ID_FILE_DOWNLOAD));
-  const fs::path remote = g_work / "Remote" / "default.bin";
-  ASSERT_TRUE(fs::exists(remote)) << (g_prompt.messages.empty() ? "" : g_prompt.messages[0].text);
+  const fs::path remote = folder / "default.bin";
+  ASSERT_TRUE(fs::exists(remote)) << BoxTexts(mark);
   EXPECT_GT(fs::file_size(remote), 0u);
-  EXPECT_TRUE(g_prompt.Saw(IDS_DOWNLOAD_DONE));
+  ASSERT_EQ(BoxesSince(mark).size(), 1u);
+  EXPECT_TRUE(SaysLike(LastBoxText(mark), IDS_DOWNLOAD_DONE)) << BoxTexts(mark);
 
-  // The remote refuses the next transfer.
-  filestest::WriteText(g_work / "Remote" / linkwell::LW_FAULT_FILE, "Transfer=-7,1\n");
+  // The remote's drive goes away half way through the next transfer.
+  filestest::WriteText(folder / "Faults.ini", "Transfer=-5,1,The remote's drive went away\n");
+  const std::string before = ReadAll(remote);
+  mark = BoxMark();
   Command(CommandToMenuId(ID_FILE_DOWNLOAD));
-  EXPECT_TRUE(g_prompt.Saw(IDS_DOWNLOAD_FAILED));
-  const fs::path recovery = g_work / "RECOVERY" / "Recovery.jvf";
-  ASSERT_TRUE(fs::exists(recovery));
-
-  // The start-up's offer: Cancel keeps it, Yes opens it as an untitled project.
-  g_prompt.answers = {IShellPrompt::ANSWER_CANCEL};
-  g_app->OfferRecoveryProject();
-  EXPECT_TRUE(fs::exists(recovery));
-  const size_t before = Children().size();
-  g_prompt.answers = {IShellPrompt::ANSWER_YES};
-  g_app->OfferRecoveryProject();
-  ASSERT_EQ(Children().size(), before + 1);
-  EXPECT_FALSE(fs::exists(recovery));
-  CEditorDoc* recovered = g_app->GetMainFrame()->GetActiveDocument();
-  EXPECT_TRUE(recovered->IsModified());
-  EXPECT_TRUE(recovered->NeedsSaveAs());
-  EXPECT_EQ(recovered->GetTitleText(), "TX1400 - Untitled.jvf*");
+  ASSERT_EQ(BoxesSince(mark).size(), 1u);
+  const onscreen::tagBoxSeen failed = BoxesSince(mark)[0];
+  EXPECT_TRUE(SaysLike(failed.Whole(), IDS_DOWNLOAD_FAILED_REASON)) << failed.Whole();
+  EXPECT_NE(failed.Whole().find("The remote's drive went away"), std::string::npos);
+  EXPECT_EQ(failed.kind, onscreen::BoxKind::Error);
+  EXPECT_EQ(ReadAll(remote), before);
+  // The configuration is kept for the next start (which offers it: below).
+  EXPECT_TRUE(fs::exists(g_work / "RECOVERY" / "Recovery.jvf"));
+  ExpectAllAnswered();
 }
 
 // The download from the project tool bar, with the pointer: its progress
@@ -498,7 +593,14 @@ TEST(EditorShell, TheDownloadsProgressPlaysItsAnimation) {
     }
     int shown = 0, animated = 0;
   } watch;
-  g_prompt.messages.clear();
+  // The display's bells, as the X server reports them.
+  onscreen::CBellWatch bells;
+  ASSERT_TRUE(bells.IsOpen());
+  int rungBeforeTheBox = -1;
+  g_boxes->onShow = [&](const onscreen::tagBoxSeen&) {
+    if (rungBeforeTheBox < 0) rungBeforeTheBox = bells.Take();
+  };
+  const size_t mark = BoxMark();
   wxAuiToolBar* bar = g_app->GetMainFrame()->GetMainToolBar();
   const wxRect rect = bar->GetToolRect(CommandToMenuId(ID_FILE_DOWNLOAD));
   ASSERT_FALSE(rect.IsEmpty());
@@ -508,25 +610,58 @@ TEST(EditorShell, TheDownloadsProgressPlaysItsAnimation) {
   sim.MouseMove(bar->ClientToScreen(rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2)));
   Pump();
   sim.MouseClick();
-  ASSERT_TRUE(PumpUntil([] { return g_prompt.Saw(IDS_DOWNLOAD_DONE); }));
+  const bool answered = PumpUntil([&] {
+    const auto boxes = BoxesSince(mark);
+    return !boxes.empty() && boxes.back().closed;
+  });
+  g_boxes->onShow = nullptr;
+  ASSERT_TRUE(answered);
+  EXPECT_TRUE(SaysLike(LastBoxText(mark), IDS_DOWNLOAD_DONE)) << BoxTexts(mark);
   EXPECT_GE(watch.shown, 1);
   EXPECT_GE(watch.animated, 1);
-  // The default beep came before the message.
-  ASSERT_FALSE(g_prompt.beeps.empty());
-  EXPECT_FALSE(g_prompt.beeps.back().warning);
+  // The beep came before the message. (The toolkit rings the display's one
+  // bell for the default and the warning beep alike.)
+  EXPECT_GE(rungBeforeTheBox, 1);
 }
 
+// The package of a project that was never saved: the editor asks to save
+// it first (Save As), then where the downloader goes and its two texts. The
+// package is the installed downloader with the configuration and the
+// installed download library behind it.
 TEST(EditorShell, PackageIsWritten) {
-  CEditorDoc* doc = g_app->GetMainFrame()->GetActiveDocument();
-  ASSERT_NE(doc, nullptr);
-  g_prompt.answers = {IShellPrompt::ANSWER_YES};
-  g_prompt.files = {(g_root / "recovered.jvf").string(), (g_root / "downloader").string()};
+  CChildFrame* child = ChildTitled("TX1400 - old.jvf*");
+  ASSERT_NE(child, nullptr);
+  Activate(child);
+  ASSERT_TRUE(child->GetDocument()->NeedsSaveAs());
+  const size_t mark = BoxMark();
+  Answer(onscreen::Mnemonic('Y'));  // save it first
+  Choose(g_root / "recovered.jvf");
+  Choose(g_root / "downloader");
+  g_dialogs->Then("Stand-alone downloader", [](wxDialog* texts) {
+    shellgui::TypeInto(texts->FindWindow(1053), "first");
+    shellgui::TypeInto(texts->FindWindow(1054), "second");
+    shellgui::ClickOn(texts->FindWindow(wxID_OK));
+  });
   Command(CommandToMenuId(ID_FILE_CARRYALL));
+  ExpectAllAnswered();
+  ASSERT_EQ(BoxesSince(mark).size(), 2u) << BoxTexts(mark);
+  EXPECT_TRUE(SaysLike(BoxesSince(mark)[0].Whole(), IDS_PACKAGE_SAVE_FIRST));
+  EXPECT_TRUE(SaysLike(BoxesSince(mark)[1].Whole(), IDS_PACKAGE_DONE)) << BoxTexts(mark);
+  EXPECT_TRUE(fs::exists(g_root / "recovered.jvf"));
+  EXPECT_EQ(child->GetTitle().utf8_string(), "TX1400 - recovered.jvf");
   const fs::path package = g_root / "downloader";
   ASSERT_TRUE(fs::exists(package));
   const std::string bytes = ReadAll(package);
+  ASSERT_GT(bytes.size(), 16u);
   EXPECT_EQ(bytes.substr(bytes.size() - 16), "CYAL_KELVPLUS1.1");
-  EXPECT_TRUE(g_prompt.Saw(IDS_PACKAGE_DONE));
+  const std::string downloader = ReadAll(g_program / "carryon");
+  const std::string library = ReadAll(g_program / "libcarryall.so");
+  ASSERT_GT(downloader.size(), 1000u);
+  ASSERT_GT(library.size(), 1000u);
+  EXPECT_EQ(bytes.compare(0, downloader.size(), downloader), 0) << "the installed downloader first";
+  EXPECT_NE(bytes.find(library, downloader.size()), std::string::npos)
+      << "the installed download library inside";
+  EXPECT_EQ(fs::status(package).permissions() & fs::perms::owner_exec, fs::perms::owner_exec);
   // The editor stages in a folder of its own, which it leaves empty.
   EXPECT_EQ(g_app->GetStagingFolder(), g_work / "DATA" / std::to_string(::getpid()));
   EXPECT_TRUE(fs::is_empty(g_app->GetStagingFolder()));
@@ -550,9 +685,16 @@ TEST(EditorShell, GalleryImportRunsBehindTheProgressDialogAndRefusesAHostileArch
   ASSERT_NE(g, nullptr);
   ASSERT_TRUE(g->IsAvailable());
   const fs::path good = g_root / "gallery-good.gef";
-  g_prompt.files = {good.string()};
+  size_t mark = BoxMark();
+  Choose(good);
   Command(CommandToMenuId(ID_GALLERY_EXPORT));
   ASSERT_TRUE(fs::exists(good));
+  ASSERT_EQ(BoxesSince(mark).size(), 1u);
+  EXPECT_TRUE(SaysLike(LastBoxText(mark), IDS_GALLERY_EXPORTED)) << BoxTexts(mark);
+  // The chooser proposed the gallery's own name.
+  ASSERT_FALSE(g_choosers->Seen().empty());
+  EXPECT_EQ(g_choosers->Seen().back().name, "Gallery.gef");
+  EXPECT_EQ(g_choosers->Seen().back().filters, "Gallery Export Files (*.gef)|*.gef|");
 
   // A gallery whose category table is a view that never ends.
   const fs::path folder = g_root / "gallery-hostile";
@@ -583,30 +725,38 @@ TEST(EditorShell, GalleryImportRunsBehindTheProgressDialogAndRefusesAHostileArch
   const std::size_t before = images();
   ASSERT_GT(before, 0u);
 
-  for (int answer : {IShellPrompt::ANSWER_YES, IShellPrompt::ANSWER_NO}) {
-    SCOPED_TRACE(answer == IShellPrompt::ANSWER_YES ? "merge" : "replace");
+  // The question merge or replace, answered with its buttons.
+  auto answer = [](int button) {
+    g_dialogs->Then("Import Gallery", [button](wxDialog* question) {
+      shellgui::ClickOn(question->FindWindow(button));
+    });
+  };
+  for (int button : {IDC_GALLERY_MERGE, IDC_GALLERY_REPLACE}) {
+    SCOPED_TRACE(button == IDC_GALLERY_MERGE ? "merge" : "replace");
     CProgressWatch watch;
-    g_prompt.messages.clear();
-    g_prompt.answers = {answer};
-    g_prompt.files = {hostile.string()};
+    mark = BoxMark();
+    Choose(hostile);
+    answer(button);
     Command(CommandToMenuId(ID_GALLERY_IMPORT));
+    ExpectAllAnswered();
     EXPECT_TRUE(watch.shown);
-    ASSERT_FALSE(g_prompt.messages.empty());
-    const auto& shown = g_prompt.messages.back();
-    EXPECT_EQ(shown.id, IDS_GALLERY_IMPORT_FAILED);
-    EXPECT_NE(shown.text.find(hostile.string()), std::string::npos) << shown.text;
-    EXPECT_NE(shown.text.find("CATEGORIES is a view"), std::string::npos) << shown.text;
+    ASSERT_EQ(BoxesSince(mark).size(), 1u);
+    const std::string shown = LastBoxText(mark);
+    EXPECT_TRUE(SaysLike(shown, IDS_GALLERY_IMPORT_FAILED)) << shown;
+    EXPECT_NE(shown.find(hostile.string()), std::string::npos) << shown;
+    EXPECT_NE(shown.find("CATEGORIES is a view"), std::string::npos) << shown;
     EXPECT_EQ(images(), before);
   }
 
   // The gallery's own archive merges: every image comes again.
   CProgressWatch watch;
-  g_prompt.messages.clear();
-  g_prompt.answers = {IShellPrompt::ANSWER_YES};
-  g_prompt.files = {good.string()};
+  mark = BoxMark();
+  Choose(good);
+  answer(IDC_GALLERY_MERGE);
   Command(CommandToMenuId(ID_GALLERY_IMPORT));
+  ExpectAllAnswered();
   EXPECT_TRUE(watch.shown);
-  EXPECT_TRUE(g_prompt.Saw(IDS_GALLERY_IMPORTED));
+  EXPECT_TRUE(SaysLike(LastBoxText(mark), IDS_GALLERY_IMPORTED)) << BoxTexts(mark);
   EXPECT_EQ(images(), 2 * before);
 }
 
@@ -677,16 +827,34 @@ void FocusTreeOnPage(CChildFrame& child, CDeviceTreeWindow& tree, CDeviceElement
   ASSERT_EQ(view.GetSelectedElement(), page);
 }
 
+// A double-click on a page in the device tree shows it on the canvas.
+void ShowPageFromTree(CDeviceTreeWindow& tree, CDeviceElement* device, CPageElement* page) {
+  CDeviceView& view = tree.GetView();
+  const auto item = view.FindPageItem(page, view.FindDeviceItem(device));
+  ASSERT_TRUE(item);
+  const wxTreeItemId id = CWxTreeAdapter::ToId(item);
+  tree.EnsureVisible(id);
+  Pump(50ms);
+  wxRect rect;
+  ASSERT_TRUE(tree.GetBoundingRect(id, rect, true));
+  shellgui::MoveTo(&tree, rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2));
+  shellgui::Sim().MouseDblClick();
+  Pump();
+}
+
+// Whether the canvas shows exactly this page.
+bool CanvasShows(CPageView* canvas, CPageElement* page) {
+  return canvas->GetPageCount() == 1 && canvas->GetPageWidget(0)->GetPage() == page;
+}
+
 }  // namespace
 
 TEST(EditorShell, TheProgramsViewsFillAProjectWindow) {
   // What the program's main does before the application starts.
   ViewsRegistered views;
-  CEditorDoc* doc = g_app->NewDocumentWithDCT(1400);
-  ASSERT_NE(doc, nullptr);
-  CChildFrame* child = g_app->GetMainFrame()->FindChildFrame(doc);
+  CChildFrame* child = NewProject();
   ASSERT_NE(child, nullptr);
-  Activate(child);
+  CEditorDoc* doc = child->GetDocument();
   auto* tree = dynamic_cast<CDeviceTreeWindow*>(child->GetDeviceTreePane());
   auto* canvas = dynamic_cast<CPageView*>(child->GetCanvasPane());
   ASSERT_NE(tree, nullptr);
@@ -695,9 +863,8 @@ TEST(EditorShell, TheProgramsViewsFillAProjectWindow) {
   EXPECT_GE(tree->GetCount(), 4u);
   CPageElement* page = doc->GetDataManager()->GetHomeDevicePtr()->GetPage(0, false);
   ASSERT_NE(page, nullptr);
-  GetEditorServices()->ShowPage(doc, page);
-  Pump();
-  EXPECT_EQ(canvas->GetPageCount(), 1);
+  ShowPageFromTree(*tree, doc->GetDataManager()->GetHomeDevicePtr(), page);
+  ASSERT_TRUE(PumpUntil([&] { return CanvasShows(canvas, page); }, 5s));
 
   // The main menu's copy and paste reach the pane with the focus.
   CDeviceElement* home = doc->GetDataManager()->GetHomeDevicePtr();
@@ -736,10 +903,9 @@ TEST(EditorShell, TheProgramsViewsFillAProjectWindow) {
 
   SaveMainWindowShot("main-window-views.png");
   // The paste and its undo changed the project: it is closed unsaved.
-  if (doc->IsModified()) g_prompt.answers = {IShellPrompt::ANSWER_NO};
-  child->Close();
-  Pump();
-  EXPECT_EQ(g_app->GetMainFrame()->FindChildFrame(doc), nullptr);
+  Activate(child);
+  CloseActiveProjectUnsaved();
+  ExpectAllAnswered();
 }
 #endif
 
@@ -773,11 +939,9 @@ std::vector<int> LeftEdges(CPageElement* page) {
 TEST(EditorShell, ToolboxesZoomAndKeysReachTheCanvasAndTheTree) {
   ViewsRegistered views;
   CMainFrame* frame = g_app->GetMainFrame();
-  CEditorDoc* doc = g_app->NewDocumentWithDCT(1400);
-  ASSERT_NE(doc, nullptr);
-  CChildFrame* child = frame->FindChildFrame(doc);
+  CChildFrame* child = NewProject();
   ASSERT_NE(child, nullptr);
-  Activate(child);
+  CEditorDoc* doc = child->GetDocument();
   auto* tree = dynamic_cast<CDeviceTreeWindow*>(child->GetDeviceTreePane());
   auto* canvas = dynamic_cast<CPageView*>(child->GetCanvasPane());
   ASSERT_NE(tree, nullptr);
@@ -799,7 +963,8 @@ TEST(EditorShell, ToolboxesZoomAndKeysReachTheCanvasAndTheTree) {
   EXPECT_TRUE(menus->IsChecked(CommandToMenuId(ID_LAYOUT_TOOLBOX)));
 
   // No window is still to come: every command says what it does.
-  for (const tagMainCommand& c : GetMainCommands()) EXPECT_EQ(GetPendingWindowText(c.id), nullptr) << c.id;
+  for (const tagMainCommand& c : GetMainCommands())
+    EXPECT_EQ(GetPendingWindowText(c.id), nullptr) << c.id;
   // Message, element kind, position, size and the three lock keys.
   EXPECT_EQ(frame->GetStatusBar()->GetFieldsCount(), CMainFrame::STATUS_PANES);
   EXPECT_EQ(CMainFrame::STATUS_PANES, 7);
@@ -807,9 +972,8 @@ TEST(EditorShell, ToolboxesZoomAndKeysReachTheCanvasAndTheTree) {
   // The system page of the project on the canvas: it takes every template.
   CPageElement* page = doc->GetDataManager()->GetSystemDevicePtr()->GetSystemPage();
   ASSERT_NE(page, nullptr);
-  GetEditorServices()->ShowPage(doc, page);
-  Pump();
-  ASSERT_EQ(canvas->GetPageCount(), 1);
+  ShowPageFromTree(*tree, doc->GetDataManager()->GetSystemDevicePtr(), page);
+  ASSERT_TRUE(PumpUntil([&] { return CanvasShows(canvas, page); }, 5s));
   canvas->SetFocus();
   Pump();
   SaveMainWindowShot("main-window-toolboxes.png");
@@ -889,8 +1053,8 @@ TEST(EditorShell, ToolboxesZoomAndKeysReachTheCanvasAndTheTree) {
   const struct {
     int command;
     int index;
-  } zooms[] = {{ID_ZOOM_400, 5}, {ID_ZOOM_300, 4}, {ID_ZOOM_200, 3}, {ID_ZOOM_50, 1},
-               {ID_ZOOM_100, 2}};
+  } zooms[] = {
+      {ID_ZOOM_400, 5}, {ID_ZOOM_300, 4}, {ID_ZOOM_200, 3}, {ID_ZOOM_50, 1}, {ID_ZOOM_100, 2}};
   for (const auto& z : zooms) {
     const float factor = canvas->GetZoomFactor();
     Command(CommandToMenuId(z.command));
@@ -949,10 +1113,9 @@ TEST(EditorShell, ToolboxesZoomAndKeysReachTheCanvasAndTheTree) {
   EXPECT_FALSE(frame->IsBarShown(layout));
   SaveMainWindowShot("main-window-floating-toolbox.png");
 
-  if (doc->IsModified()) g_prompt.answers = {IShellPrompt::ANSWER_NO};
-  child->Close();
-  Pump();
-  EXPECT_EQ(frame->FindChildFrame(doc), nullptr);
+  Activate(child);
+  CloseActiveProjectUnsaved();
+  ExpectAllAnswered();
 }
 #endif
 
@@ -999,11 +1162,9 @@ TEST(EditorShell, SimulatorOpensFromTheFileMenuOnTheStartPage) {
       SetSimulatorFunction({});
     }
   } unregister;
-  CEditorDoc* doc = g_app->NewDocumentWithDCT(1400);
-  ASSERT_NE(doc, nullptr);
-  CChildFrame* child = g_app->GetMainFrame()->FindChildFrame(doc);
+  CChildFrame* child = NewProject();
   ASSERT_NE(child, nullptr);
-  Activate(child);
+  CEditorDoc* doc = child->GetDocument();
   const int id = CommandToMenuId(ID_FILE_SIMULATOR);
   g_app->GetMainFrame()->UpdateWindowUI(wxUPDATE_UI_RECURSE);
   EXPECT_TRUE(g_app->GetMainFrame()->GetMenuBar()->IsEnabled(id)) << "the TX1400 can be simulated";
@@ -1040,19 +1201,10 @@ TEST(EditorShell, SimulatorOpensFromTheFileMenuOnTheStartPage) {
   CDeviceElement* home = doc->GetDataManager()->GetHomeDevicePtr();
   ASSERT_NE(home, nullptr);
   EXPECT_EQ(shown, home->GetPage(0, false)) << "the document's start page";
-  if (doc->IsModified()) g_prompt.answers = {IShellPrompt::ANSWER_NO};
-  child->Close();
-  Pump();
-  EXPECT_EQ(g_app->GetMainFrame()->FindChildFrame(doc), nullptr);
+  CloseActiveProjectUnsaved();
+  ExpectAllAnswered();
 }
 #endif
-
-// The last message of an id, or "" when none was shown.
-std::string MessageText(int id) {
-  for (auto it = g_prompt.messages.rbegin(); it != g_prompt.messages.rend(); ++it)
-    if (it->id == id) return it->text;
-  return {};
-}
 
 std::vector<std::string> FolderEntries(const fs::path& folder) {
   std::vector<std::string> names;
@@ -1079,15 +1231,16 @@ TEST(EditorShell, SaveIntoAReadOnlyFolderSaysWhy) {
   const std::string reason = std::strerror(errno);
   const std::vector<std::string> before = FolderEntries(folder);
 
-  const size_t children = Children().size();
-  Command(wxID_NEW);
-  ASSERT_EQ(Children().size(), children + 1);
-  CEditorDoc* doc = g_app->GetMainFrame()->GetActiveDocument();
-  ASSERT_NE(doc, nullptr);
-  g_prompt.messages.clear();
-  g_prompt.files = {(folder / "blocked").string()};
+  CChildFrame* child = NewProject();
+  ASSERT_NE(child, nullptr);
+  CEditorDoc* doc = child->GetDocument();
+  const size_t mark = BoxMark();
+  Choose(folder / "blocked");
   Command(wxID_SAVEAS);
-  const std::string text = MessageText(IDS_SAVE_FAILED);
+  ExpectAllAnswered();
+  ASSERT_EQ(BoxesSince(mark).size(), 1u) << BoxTexts(mark);
+  const std::string text = LastBoxText(mark);
+  EXPECT_EQ(BoxesSince(mark)[0].kind, onscreen::BoxKind::Error);
   EXPECT_NE(text.find((folder / "blocked.jvf").string()), std::string::npos) << text;
   EXPECT_NE(text.find(reason), std::string::npos) << text;
   EXPECT_NE(text.find("Save As"), std::string::npos) << text;
@@ -1105,25 +1258,29 @@ TEST(EditorShell, SaveOnAReadOnlyProjectOpensSaveAsInItsFolder) {
   fs::copy_file(g_root / "saved.jvf", locked, fs::copy_options::overwrite_existing);
   fs::permissions(locked, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   const std::string bytes = ReadAll(locked);
-  g_prompt.files = {locked.string()};
+  Choose(locked);
   Command(wxID_OPEN);
   CChildFrame* child = ChildTitled("TX1400 - locked.jvf");
   ASSERT_NE(child, nullptr);
   Activate(child);
-  child->GetDocument()->SetModifiedFlag(true);
-  g_prompt.messages.clear();
-  g_prompt.choices.clear();
-  g_prompt.files = {""};  // the user cancels the dialog
+  MergeInto(g_root / "merge.jvf");
+  ASSERT_TRUE(child->GetDocument()->IsModified());
+  const size_t mark = BoxMark();
+  const size_t choosers = g_choosers->Seen().size();
+  g_choosers->Then(onscreen::CancelChooser());  // the user cancels the chooser
   Command(wxID_SAVE);
-  const std::string text = MessageText(IDS_READ_ONLY_SAVE_AS);
+  ExpectAllAnswered();
+  ASSERT_EQ(BoxesSince(mark).size(), 1u) << BoxTexts(mark);
+  const std::string text = LastBoxText(mark);
+  EXPECT_TRUE(SaysLike(text, IDS_READ_ONLY_SAVE_AS)) << text;
   EXPECT_NE(text.find(locked.string()), std::string::npos) << text;
   EXPECT_NE(text.find("read-only"), std::string::npos) << text;
-  ASSERT_FALSE(g_prompt.choices.empty());
-  EXPECT_EQ(fs::path(g_prompt.choices.back().folder), folder);
+  ASSERT_EQ(g_choosers->Seen().size(), choosers + 1);
+  EXPECT_TRUE(g_choosers->Seen().back().save);
+  EXPECT_EQ(fs::path(g_choosers->Seen().back().folder), folder);
   EXPECT_EQ(ReadAll(locked), bytes);
-  child->GetDocument()->SetModifiedFlag(false);
-  child->Close(true);
-  Pump();
+  CloseActiveProjectUnsaved();
+  EXPECT_EQ(ReadAll(locked), bytes);
 }
 
 // A cut-off, an overwritten and an escaping project each get their own
@@ -1173,28 +1330,29 @@ TEST(EditorShell, DamagedProjectsSayWhatIsWrong) {
     ASSERT_TRUE(zip.Zip(unpacked, escaping, comment));
     fs::remove_all(unpacked);
   }
+  // (Each reads its own text: the string's words with the file and why.)
   struct Case {
     fs::path file;
-    int id;
     const char* says;
     bool opens;
   } cases[] = {
-      {truncated, IDS_OPEN_DAMAGED, "the project archive is damaged", false},
-      {overwritten, IDS_OPEN_FAILED, "damaged", false},
-      {escaping, IDS_OPEN_DROPPED_ENTRIES, "..\\..\\outside.png (outside the project)", true},
+      {truncated, "the project archive is damaged", false},
+      {overwritten, "damaged", false},
+      {escaping, "..\\..\\outside.png (outside the project)", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file.filename().string());
     const std::string bytes = ReadAll(c.file);
     const size_t children = Children().size();
-    g_prompt.messages.clear();
-    g_prompt.files = {c.file.string()};
+    const size_t mark = BoxMark();
+    Choose(c.file);
     Command(wxID_OPEN);
     Pump();
-    const std::string text = MessageText(c.id);
-    std::string all;
-    for (const auto& m : g_prompt.messages) all += std::to_string(m.id) + ": " + m.text + "\n";
-    EXPECT_NE(text.find(c.file.string()), std::string::npos) << all;
+    ExpectAllAnswered();
+    ASSERT_EQ(BoxesSince(mark).size(), 1u) << BoxTexts(mark);
+    const std::string text = LastBoxText(mark);
+    EXPECT_EQ(BoxesSince(mark)[0].kind, BoxKind::Error) << text;
+    EXPECT_NE(text.find(c.file.string()), std::string::npos) << text;
     EXPECT_NE(text.find(c.says), std::string::npos) << text;
     EXPECT_EQ(text.find("not a project of a supported remote control"), std::string::npos);
     EXPECT_EQ(ReadAll(c.file), bytes);
@@ -1202,8 +1360,8 @@ TEST(EditorShell, DamagedProjectsSayWhatIsWrong) {
     if (c.opens) {
       CChildFrame* child = ChildTitled("TX1400 - " + c.file.filename().string());
       ASSERT_NE(child, nullptr);
-      child->Close(true);
-      Pump();
+      Activate(child);
+      CloseActiveProjectUnsaved();
     }
   }
   EXPECT_EQ(FolderEntries(folder),
@@ -1252,8 +1410,8 @@ TEST(EditorShell, F1OpensTheHelpPageOfTheFocusedWindow) {
   Pump();
   wxWindow* sheet = nullptr;
   for (wxWindow* w : wxTopLevelWindows)
-    if (w->IsShown() && std::string(typeid(*w).name()).find("CPropertiesSheetDialog") !=
-                            std::string::npos)
+    if (w->IsShown() &&
+        std::string(typeid(*w).name()).find("CPropertiesSheetDialog") != std::string::npos)
       sheet = w;
   ASSERT_NE(sheet, nullptr);
   sheet->Raise();
@@ -1280,10 +1438,9 @@ TEST(EditorShell, F1OpensTheHelpPageOfTheFocusedWindow) {
   const wxPoint middle = r.GetPosition() + wxPoint(r.width / 2, r.height / 2);
   if (main.Contains(middle) && r.GetPosition() != wxPoint(0, 0))
     return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure()
-         << "window at " << r.x << "," << r.y << " " << r.width << "x" << r.height
-         << ", main window at " << main.x << "," << main.y << " " << main.width << "x"
-         << main.height;
+  return ::testing::AssertionFailure() << "window at " << r.x << "," << r.y << " " << r.width << "x"
+                                       << r.height << ", main window at " << main.x << "," << main.y
+                                       << " " << main.width << "x" << main.height;
 }
 
 // Whether a control shows whole inside its top-level window, at least as
@@ -1297,9 +1454,8 @@ TEST(EditorShell, F1OpensTheHelpPageOfTheFocusedWindow) {
   if (inside.Contains(r) && r.width >= best.x && r.height >= best.y)
     return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure()
-         << control->GetLabel() << " at " << r.x << "," << r.y << " " << r.width << "x"
-         << r.height << " (asks " << best.x << "x" << best.y << ") in " << inside.width << "x"
-         << inside.height;
+         << control->GetLabel() << " at " << r.x << "," << r.y << " " << r.width << "x" << r.height
+         << " (asks " << best.x << "x" << best.y << ") in " << inside.width << "x" << inside.height;
 }
 
 TEST(EditorShell, TheHelpWindowOpensLargeOverTheMainWindowAndKeepsItsSize) {
@@ -1313,10 +1469,12 @@ TEST(EditorShell, TheHelpWindowOpensLargeOverTheMainWindowAndKeepsItsSize) {
     Children()[0]->GetDeviceTreePane()->SetFocus();
     Pump();
     keys.Char(WXK_F1);
-    return PumpUntil([&] {
-      return frame->GetHelp() && frame->GetHelp()->GetFrame() &&
-             frame->GetHelp()->GetFrame()->IsShown();
-    }, 10s);
+    return PumpUntil(
+        [&] {
+          return frame->GetHelp() && frame->GetHelp()->GetFrame() &&
+                 frame->GetHelp()->GetFrame()->IsShown();
+        },
+        10s);
   };
   ASSERT_TRUE(pressF1());
   wxFrame* help = frame->GetHelp()->GetFrame();
@@ -1348,7 +1506,8 @@ TEST(EditorShell, TheGalleryAndTheEmptyPropertiesWindowOpenOverTheMainWindow) {
   keys.Char('t', wxMOD_ALT);
   Pump();
   keys.Char('g');
-  ASSERT_TRUE(PumpUntil([] { return gallery::GetGalleryBrowser() && gallery::GetGalleryBrowser()->IsShown(); }, 10s));
+  ASSERT_TRUE(PumpUntil(
+      [] { return gallery::GetGalleryBrowser() && gallery::GetGalleryBrowser()->IsShown(); }, 10s));
   EXPECT_TRUE(OverTheMainWindow(gallery::GetGalleryBrowser()));
   gallery::GetGalleryBrowser()->Close();
   Pump();
@@ -1361,13 +1520,15 @@ TEST(EditorShell, TheGalleryAndTheEmptyPropertiesWindowOpenOverTheMainWindow) {
   Pump();
   keys.Char(WXK_F7);
   wxWindow* sheet = nullptr;
-  PumpUntil([&] {
-    for (wxWindow* w : wxTopLevelWindows)
-      if (w->IsShown() && std::string(typeid(*w).name()).find("CPropertiesSheetDialog") !=
-                              std::string::npos)
-        sheet = w;
-    return sheet != nullptr;
-  }, 10s);
+  PumpUntil(
+      [&] {
+        for (wxWindow* w : wxTopLevelWindows)
+          if (w->IsShown() &&
+              std::string(typeid(*w).name()).find("CPropertiesSheetDialog") != std::string::npos)
+            sheet = w;
+        return sheet != nullptr;
+      },
+      10s);
   ASSERT_NE(sheet, nullptr);
   Pump();
   EXPECT_TRUE(OverTheMainWindow(sheet));
@@ -1392,72 +1553,432 @@ TEST(EditorShell, TheIrCodeDialogFitsItsOwnCodeControlsTheFirstTime) {
   EXPECT_TRUE(checked);
 }
 
-TEST(EditorShell, CloseRunsTheSequenceInOrderAndEndsWithTheLogClosed) {
-  CMainFrame* frame = g_app->GetMainFrame();
-  const std::string lastFolder = CEditorRegistry::GetRegistryText("Last File Save Path");
-  ASSERT_FALSE(lastFolder.empty());
-  // The session ends: the editor refuses, stashes the last save folder and
-  // closes; cancelling the save question keeps it open.
-  g_prompt.answers = {IShellPrompt::ANSWER_CANCEL};
-  wxCloseEvent query(wxEVT_QUERY_END_SESSION);
-  query.SetCanVeto(true);
-  query.SetLoggingOff(true);
-  g_app->ProcessEvent(query);
-  Pump();
-  EXPECT_TRUE(query.GetVeto());
-  ASSERT_EQ(g_app->GetMainFrame(), frame);
-  EXPECT_EQ(frame->GetCloseTrace(), std::vector<std::string>{"save"});
-  EXPECT_EQ(g_app->GetSessionState().Get(), 1);
-  EXPECT_EQ(CEditorRegistry::GetRegistryText("Dummy Last File Save Path"), lastFolder);
-  EXPECT_EQ(CEditorRegistry::GetRegistryText("Last File Save Path"), (g_work / "TEMP").string());
-  // A second query is refused without asking again.
-  wxCloseEvent again(wxEVT_QUERY_END_SESSION);
-  again.SetCanVeto(true);
-  g_app->ProcessEvent(again);
-  EXPECT_TRUE(again.GetVeto());
-  EXPECT_EQ(CEditorRegistry::GetRegistryText("Dummy Last File Save Path"), lastFolder);
+// The steps of the close sequence that the log recorded after `offset`.
+std::vector<std::string> CloseStepsInLog(std::size_t offset) {
+  const std::string log = ReadAll(g_work / "Message.log");
+  const std::string mark = "Close sequence: ";
+  std::vector<std::string> steps;
+  std::istringstream in(log.substr(std::min(offset, log.size())));
+  for (std::string line; std::getline(in, line);)
+    if (const auto at = line.find(mark); at != std::string::npos)
+      steps.push_back(line.substr(at + mark.size()));
+  return steps;
+}
 
-  // Discard every change: the whole sequence runs.
-  g_prompt.answers.clear();
-  for (CChildFrame* c : Children())
-    if (c->GetDocument()->IsModified()) g_prompt.answers.push_back(IShellPrompt::ANSWER_NO);
-  frame->Close();
-  EXPECT_EQ(frame->GetCloseTrace(),
+std::size_t LogSize() {
+  std::error_code ec;
+  const auto size = fs::file_size(g_work / "Message.log", ec);
+  return ec ? 0 : static_cast<std::size_t>(size);
+}
+
+std::string SavedToolbarLayout() {
+  registry::CRegistry user(g_config / "Veltrin" / "registry.ini");
+  std::string layout;
+  user.ReadText(CMainFrame::GetToolbarStateKey(), CMainFrame::TOOLBAR_STATE_VALUE, layout);
+  return layout;
+}
+
+// File > Exit with the help window, the settings windows and the device
+// function browser open and projects changed: the first project's question
+// comes before anything closes, and Cancel keeps all of it; then, every
+// change discarded, the whole sequence runs in its order (the log's trace)
+// and takes everything down.
+TEST(EditorShell, CloseRunsTheSequenceInOrder) {
+  CMainFrame* frame = g_app->GetMainFrame();
+  ASSERT_NE(frame, nullptr);
+  Command(CommandToMenuId(ID_HELP_CONTENTS));
+  ASSERT_TRUE(PumpUntil([frame] { return frame->GetHelp() && frame->GetHelp()->GetFrame(); }, 10s));
+  wxWeakRef<wxFrame> help(frame->GetHelp()->GetFrame());
+  frame->Raise();
+  Pump();
+  Command(CommandToMenuId(ID_GRID_SETTINGS));
+  Command(CommandToMenuId(ID_ICON_SETTINGS));
+  Command(CommandToMenuId(ID_DEVICE_FUNCTIONS_WINDOW));
+  ASSERT_TRUE(CGridBorderSettingsDlg::IsInstanceVisible());
+  ASSERT_TRUE(CActionIconSettingsDlg::IsInstanceVisible());
+  ASSERT_TRUE(CDeviceFunctionsDlg::HasInstance());
+  size_t modified = 0;
+  for (CChildFrame* c : Children()) modified += c->GetDocument()->IsModified() ? 1 : 0;
+  ASSERT_GT(modified, 0u);
+  const size_t projects = Children().size();
+  const std::string layout = SavedToolbarLayout();
+
+  // Cancel at the first question: only the question's step ran.
+  std::size_t offset = LogSize();
+  std::vector<std::string> stepsWhenAsked;
+  bool allThereWhenAsked = false;
+  g_boxes->onShow = [&](const onscreen::tagBoxSeen&) {
+    stepsWhenAsked = CloseStepsInLog(offset);
+    allThereWhenAsked = help && help->IsShown() && CGridBorderSettingsDlg::IsInstanceVisible() &&
+                        gallery::CGalleryManager::GetInstance(false, 0ms) != nullptr &&
+                        irdb::CEditorDB::PeekInstance() != nullptr && Children().size() == projects;
+  };
+  size_t mark = BoxMark();
+  Answer(onscreen::Escape());
+  Command(wxID_EXIT);
+  g_boxes->onShow = nullptr;
+  ASSERT_EQ(g_app->GetMainFrame(), frame);
+  ASSERT_EQ(BoxesSince(mark).size(), 1u) << BoxTexts(mark);
+  EXPECT_TRUE(SaysLike(LastBoxText(mark), IDS_SAVE_CHANGES)) << BoxTexts(mark);
+  EXPECT_EQ(stepsWhenAsked, std::vector<std::string>{"save"});
+  EXPECT_TRUE(allThereWhenAsked);
+  EXPECT_EQ(CloseStepsInLog(offset), std::vector<std::string>{"save"});
+  EXPECT_TRUE(help && help->IsShown());
+  EXPECT_TRUE(CGridBorderSettingsDlg::IsInstanceVisible());
+  EXPECT_TRUE(CActionIconSettingsDlg::IsInstanceVisible());
+  EXPECT_TRUE(CDeviceFunctionsDlg::HasInstance());
+  EXPECT_NE(gallery::CGalleryManager::GetInstance(false, 0ms), nullptr);
+  EXPECT_EQ(Children().size(), projects);
+  EXPECT_EQ(SavedToolbarLayout(), layout);
+
+  // No to every question: the whole sequence.
+  offset = LogSize();
+  mark = BoxMark();
+  for (size_t i = 0; i < modified; ++i) Answer(onscreen::Mnemonic('N'));
+  Command(wxID_EXIT);
+  ASSERT_TRUE(PumpUntil([] { return g_app->GetMainFrame() == nullptr; }));
+  ExpectAllAnswered();
+  ASSERT_EQ(BoxesSince(mark).size(), modified) << BoxTexts(mark);
+  for (const onscreen::tagBoxSeen& box : BoxesSince(mark))
+    EXPECT_TRUE(SaysLike(box.Whole(), IDS_SAVE_CHANGES)) << box.Whole();
+  EXPECT_EQ(CloseStepsInLog(offset),
             (std::vector<std::string>{"save", "help", "toolbars", "tools", "status", "wait-gallery",
                                       "gallery", "documents", "db", "session"}));
-  ASSERT_TRUE(PumpUntil([] { return g_app->GetMainFrame() == nullptr; }));
-  // The pending session end goes on once the editor has closed.
-  EXPECT_EQ(g_app->GetSessionState().Get(), -1);
+  EXPECT_FALSE(help && help->IsShown());
+  EXPECT_FALSE(CGridBorderSettingsDlg::IsInstanceVisible());
+  EXPECT_FALSE(CActionIconSettingsDlg::IsInstanceVisible());
+  EXPECT_FALSE(CDeviceFunctionsDlg::HasInstance());
   EXPECT_EQ(gallery::CGalleryManager::GetInstance(false, 0ms), nullptr);
-
-#ifdef KP_WITH_VIEWS
-  {
-    // The next start's main window: the toolboxes come back as they were
-    // left (the layout one hidden, the object one floating where it was).
-    auto* next = new CMainFrame();
-    next->RestoreToolbarState();
-    EXPECT_FALSE(next->IsBarShown(next->GetLayoutToolbox()));
-    EXPECT_TRUE(next->IsBarShown(next->GetObjectToolbox()));
-    const wxAuiPaneInfo& objects = next->GetDockManager().GetPane(next->GetObjectToolbox());
-    EXPECT_TRUE(objects.IsFloating());
-    EXPECT_EQ(objects.floating_pos, wxPoint(300, 260));
-    EXPECT_TRUE(next->IsBarShown(next->GetMainToolBar()));
-    next->Destroy();
-    Pump();
-  }
-#endif
-
-  g_app->OnExit();
-  EXPECT_FALSE(logbrook::CLogbrook::Instance().IsOpen());
-  const std::string log = ReadAll(g_work / "Message.log");
-  const std::string last = "Log closed\n";
-  ASSERT_GE(log.size(), last.size());
-  EXPECT_EQ(log.substr(log.size() - last.size()), last);
+  EXPECT_EQ(irdb::CEditorDB::PeekInstance(), nullptr);
+  EXPECT_FALSE(SavedToolbarLayout().empty());
   // The recent files outlive the run.
   registry::CRegistry user(g_config / "Veltrin" / "registry.ini");
   std::string first;
   user.ReadText("Software\\Veltrin\\Veltrin Kelvora Plus\\Recent File List", "File1", first);
   EXPECT_FALSE(first.empty());
+}
+
+// ============================================================ next starts
+//
+// The editor started again, each start a process of its own (this program
+// with KP_SHELL_RESTART set) in a home of its own: the product's own
+// start-up, main loop and exit. The started editor works its script with
+// real input, reports what it shows to a file, and is judged here.
+
+std::string OneLine(std::string text) {
+  for (char& c : text)
+    if (c == '\n') c = '|';
+  return text;
+}
+
+fs::path g_report;
+
+void Report(const std::string& line) { std::ofstream(g_report, std::ios::app) << line << "\n"; }
+
+// Runs the started editor's script once the toolkit's main loop runs (the
+// start-up and its questions are over then).
+class CWhenRunning : public wxEventFilter {
+ public:
+  explicit CWhenRunning(std::function<void()> script) : m_script(std::move(script)) {
+    wxEvtHandler::AddFilter(this);
+  }
+  ~CWhenRunning() override { wxEvtHandler::RemoveFilter(this); }
+  int FilterEvent(wxEvent& event) override {
+    if (!m_started && event.GetEventType() == wxEVT_IDLE && wxAppConsole::IsMainLoopRunning()) {
+      m_started = true;
+      wxTheApp->CallAfter(m_script);
+    }
+    return Event_Skip;
+  }
+
+ private:
+  std::function<void()> m_script;
+  bool m_started = false;
+};
+
+void ReportToolboxes(CMainFrame* frame) {
+  const wxAuiPaneInfo& objects = frame->GetDockManager().GetPane(frame->GetObjectToolbox());
+  Report("toolboxes layout=" + std::to_string(frame->IsBarShown(frame->GetLayoutToolbox())) +
+         " objects=" + std::to_string(frame->IsBarShown(frame->GetObjectToolbox())) + " floating=" +
+         std::to_string(objects.IsFloating()) + " at=" + std::to_string(objects.floating_pos.x) +
+         "," + std::to_string(objects.floating_pos.y) +
+         " main=" + std::to_string(frame->IsBarShown(frame->GetMainToolBar())));
+}
+
+// The started editor: KP_SHELL_RESTART names its script ("download": the
+// project of KP_SHELL_FILE downloaded into a remote that fails, the
+// toolboxes moved; "look": what the start opened and shows), KP_SHELL_ANSWERS
+// the keys for the boxes that show, one letter each (Y, N: the button's
+// letter; C: Escape), KP_SHELL_REPORT the report file.
+int RestartMain() {
+  const std::string script = std::getenv("KP_SHELL_RESTART");
+  g_report = std::getenv("KP_SHELL_REPORT");
+  const char* file = std::getenv("KP_SHELL_FILE");
+  const char* answers = std::getenv("KP_SHELL_ANSWERS");
+  // Nothing waits for ever.
+  std::thread([] {
+    std::this_thread::sleep_for(4min);
+    std::_Exit(3);
+  }).detach();
+  wxtest::FailOnToolkitAssertions();
+#ifdef KP_WITH_VIEWS
+  RegisterEditorViews();
+#endif
+  std::string project = file ? file : "";
+  char name[] = "kelvora-plus";
+  char splash[] = "--no-splash";
+  char* args[] = {name, splash, project.empty() ? nullptr : project.data(), nullptr};
+  int count = project.empty() ? 2 : 3;
+  auto* app = new CEditorApp();
+  wxApp::SetInstance(app);
+  onscreen::CBoxAnswerer boxes;
+  for (const char* a = answers ? answers : ""; *a; ++a)
+    boxes.Then(*a == 'C' ? onscreen::Escape() : onscreen::Mnemonic(*a));
+  boxes.otherwise = onscreen::Escape();
+  std::size_t told = 0;
+  auto tellBoxes = [&] {
+    for (; told < boxes.Seen().size() && boxes.Seen()[told].closed; ++told)
+      Report("box " + OneLine(boxes.Seen()[told].Whole()));
+  };
+  auto menu = [app](int id) {
+    if (!shellgui::ChooseFromMenuBar(app->GetMainFrame(), id))
+      Report("not chosen " + std::to_string(id));
+  };
+  CWhenRunning run([&] {
+    CMainFrame* frame = app->GetMainFrame();
+    frame->Raise();
+    PumpUntil(
+        [app] {
+          return !app->GetLoaders().IsGalleryLoaderRunning() &&
+                 !app->GetLoaders().IsDatabaseLoaderRunning();
+        },
+        60s);
+    Pump(300ms);
+    tellBoxes();
+    for (CChildFrame* c : frame->GetChildFrames())
+      Report("opened " + c->GetTitle().utf8_string() +
+             " modified=" + std::to_string(c->GetDocument()->IsModified()) +
+             " saveas=" + std::to_string(c->GetDocument()->NeedsSaveAs()));
+    ReportToolboxes(frame);
+    frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
+    Report("database idle=" + std::to_string(frame->IsDatabaseIdle()) +
+           " ready=" + std::to_string(app->IsDatabaseReady()) + " mydatabase=" +
+           std::to_string(frame->GetMenuBar()->IsEnabled(CommandToMenuId(ID_MY_DATABASE))));
+    if (script == "download") {
+      // The layout toolbox hidden and the object toolbox shown from the View
+      // menu; the object toolbox dragged by its grip off its dock.
+      menu(CommandToMenuId(ID_LAYOUT_TOOLBOX));
+      menu(CommandToMenuId(ID_OBJECT_TOOLBOX));
+      Pump();
+      wxAuiToolBar* objects = frame->GetObjectToolbox();
+      const wxSize size = objects->GetClientSize();
+      // The grip: across the top of a bar docked upright, else at its left.
+      const wxPoint grip = size.y > size.x ? wxPoint(size.x / 2, 3) : wxPoint(3, size.y / 2);
+      shellgui::DragTo(objects, grip, frame->GetClientWindow(), {320, 240});
+      ReportToolboxes(frame);
+      menu(CommandToMenuId(ID_FILE_DOWNLOAD));
+      Pump();
+      tellBoxes();
+    }
+    menu(wxID_EXIT);
+    PumpUntil([app] { return app->GetMainFrame() == nullptr; }, 60s);
+    tellBoxes();
+    Report(app->GetMainFrame() ? "still open" : "closed");
+  });
+  const int result = wxEntry(count, args);
+  Report("exit " + std::to_string(result));
+  return result;
+}
+
+// One start of the editor in the next starts' home, as a process of its own.
+fs::path g_next;  // that home
+int g_starts = 0;
+
+extern "C" char** environ;
+
+class CNextStart {
+ public:
+  CNextStart(const std::string& script, const std::string& answers, const fs::path& project = {}) {
+    const int n = ++g_starts;
+    report = g_next / ("report-" + std::to_string(n) + ".txt");
+    errors = g_next / ("editor-" + std::to_string(n) + ".err");
+    fs::remove(report);
+    std::vector<std::string> env;
+    const char* own[] = {"KP_SHELL_",      "SESSION_MANAGER=", "HOME=",       "XDG_CONFIG_HOME=",
+                         "XDG_DATA_HOME=", "ODBCINI=",         "ODBCSYSINI=", "LD_LIBRARY_PATH="};
+    for (char** e = environ; *e; ++e) {
+      const std::string v = *e;
+      bool keep = true;
+      for (const char* o : own) keep = keep && v.rfind(o, 0) != 0;
+      if (keep) env.push_back(v);
+    }
+    env.push_back("HOME=" + g_next.string());
+    env.push_back("XDG_CONFIG_HOME=" + (g_next / "config").string());
+    env.push_back("XDG_DATA_HOME=" + (g_next / "data").string());
+    env.push_back("ODBCINI=" + (g_next / "odbc" / "odbc.ini").string());
+    env.push_back("ODBCSYSINI=" + (g_next / "odbc").string());
+    // The compiler is found as the installed program finds it: through the
+    // loader's path.
+    env.push_back(std::string("LD_LIBRARY_PATH=") + KP_STAGED_LIBRARY_FOLDER);
+    env.push_back("KP_SHELL_RESTART=" + script);
+    env.push_back("KP_SHELL_REPORT=" + report.string());
+    env.push_back("KP_SHELL_ANSWERS=" + answers);
+    if (!project.empty()) env.push_back("KP_SHELL_FILE=" + project.string());
+    std::vector<char*> envp;
+    for (std::string& v : env) envp.push_back(v.data());
+    envp.push_back(nullptr);
+    std::string self = fs::read_symlink("/proc/self/exe").string();
+    char* argv[] = {self.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    if (posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~CNextStart() {
+    if (pid > 0) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+  }
+  // Waits for the editor's end (this side's windows kept alive meanwhile).
+  bool WaitForEnd(std::chrono::seconds limit = 120s) {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (pid > 0) {
+      if (::waitpid(pid, &status, WNOHANG) == pid) {
+        pid = -1;
+        break;
+      }
+      if (std::chrono::steady_clock::now() > until) return false;
+      Pump(50ms);
+    }
+    return true;
+  }
+  bool EndedWell() const { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+  std::vector<std::string> Lines() const {
+    std::vector<std::string> lines;
+    std::istringstream in(ReadAll(report));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+  // The lines that start with `start`.
+  std::vector<std::string> Lines(const std::string& start) const {
+    std::vector<std::string> found;
+    for (const std::string& l : Lines())
+      if (l.rfind(start, 0) == 0) found.push_back(l);
+    return found;
+  }
+  std::string Line(const std::string& start) const {
+    const auto found = Lines(start);
+    return found.empty() ? std::string() : found.front();
+  }
+  std::string Diagnosis() const {
+    return "report:\n" + ReadAll(report) + "errors:\n" + ReadAll(errors).substr(0, 6000);
+  }
+
+  pid_t pid = -1;
+  int status = 0;
+  fs::path report, errors;
+};
+
+fs::path NextWork() { return g_next / "data" / "Veltrin" / "Veltrin Kelvora Plus"; }
+
+// A new user's home for the next starts: settings, gallery and database
+// come from the installed program folder at the first start.
+void PrepareNextHome() {
+  g_next = g_root / "next";
+  fs::remove_all(g_next);
+  fs::create_directories(g_next / "projects");
+  // The data source files of the home's own gallery (this program's own
+  // settings stay as they are).
+  const std::string odbcIni = std::getenv("ODBCINI") ? std::getenv("ODBCINI") : "";
+  const std::string odbcSysIni = std::getenv("ODBCSYSINI") ? std::getenv("ODBCSYSINI") : "";
+  galgen::SetUpPrivateOdbc(g_next / "odbc", NextWork());
+  ::setenv("ODBCINI", odbcIni.c_str(), 1);
+  ::setenv("ODBCSYSINI", odbcSysIni.c_str(), 1);
+  fs::copy_file(g_program / "SystemPage.cfg", g_next / "projects" / "Den.jvf");
+}
+
+bool EndsWithLogClosed(const fs::path& log) {
+  const std::string text = ReadAll(log);
+  const std::string last = "Log closed\n";
+  return text.size() >= last.size() &&
+         text.compare(text.size() - last.size(), last.size(), last) == 0;
+}
+
+// A download that fails half way keeps the configuration; the next start
+// offers it: Cancel keeps it for the start after, Yes opens it as a changed
+// project without a file of its own and removes it. The toolboxes come back
+// as the last run left them, and every run ends through the toolkit's exit
+// with the log closed.
+TEST(EditorRestart, AFailedDownloadIsOfferedAtTheNextStartAndTheToolboxesComeBackAsLeft) {
+  PrepareNextHome();
+  const fs::path recovery = NextWork() / "RECOVERY" / "Recovery.jvf";
+  fs::create_directories(NextWork() / "Remote");
+  filestest::WriteText(NextWork() / "Remote" / "Faults.ini",
+                       "Transfer=-5,0,The remote's drive went away\n");
+  std::string left;
+  {
+    CNextStart first("download", "", g_next / "projects" / "Den.jvf");
+    ASSERT_TRUE(first.WaitForEnd()) << first.Diagnosis();
+    EXPECT_TRUE(first.EndedWell()) << first.Diagnosis();
+    EXPECT_EQ(first.Line("opened"), "opened TX1400 - Den.jvf modified=0 saveas=0");
+    const auto boxes = first.Lines("box");
+    ASSERT_EQ(boxes.size(), 1u) << first.Diagnosis();
+    EXPECT_NE(boxes[0].find("The remote's drive went away"), std::string::npos) << boxes[0];
+    const auto toolboxes = first.Lines("toolboxes");
+    ASSERT_EQ(toolboxes.size(), 2u) << first.Diagnosis();
+    EXPECT_EQ(toolboxes[0].substr(0, 39), "toolboxes layout=1 objects=0 floating=0");
+    left = toolboxes[1];
+    EXPECT_EQ(left.substr(0, 39), "toolboxes layout=0 objects=1 floating=1") << left;
+    EXPECT_EQ(first.Line("closed"), "closed");
+    EXPECT_TRUE(EndsWithLogClosed(NextWork() / "Message.log"));
+  }
+  ASSERT_TRUE(fs::exists(recovery));
+  {
+    CNextStart cancelled("look", "C");
+    ASSERT_TRUE(cancelled.WaitForEnd()) << cancelled.Diagnosis();
+    EXPECT_TRUE(cancelled.EndedWell()) << cancelled.Diagnosis();
+    ASSERT_EQ(cancelled.Lines("box").size(), 1u) << cancelled.Diagnosis();
+    EXPECT_EQ(cancelled.Line("box"), "box " + OneLine(ShellString(IDS_RECOVERY_QUESTION)));
+    EXPECT_TRUE(cancelled.Lines("opened").empty()) << cancelled.Diagnosis();
+    EXPECT_EQ(cancelled.Line("toolboxes"), left);
+  }
+  EXPECT_TRUE(fs::exists(recovery));
+  {
+    CNextStart opened("look", "YN");
+    ASSERT_TRUE(opened.WaitForEnd()) << opened.Diagnosis();
+    EXPECT_TRUE(opened.EndedWell()) << opened.Diagnosis();
+    EXPECT_EQ(opened.Lines("opened"),
+              std::vector<std::string>{"opened TX1400 - Untitled.jvf* modified=1 saveas=1"})
+        << opened.Diagnosis();
+    const auto boxes = opened.Lines("box");
+    ASSERT_EQ(boxes.size(), 2u) << opened.Diagnosis();
+    EXPECT_EQ(boxes[1], "box " + OneLine(ShellFormat(IDS_SAVE_CHANGES, "Untitled.jvf")));
+    EXPECT_EQ(opened.Line("closed"), "closed");
+    EXPECT_TRUE(EndsWithLogClosed(NextWork() / "Message.log"));
+  }
+  EXPECT_FALSE(fs::exists(recovery));
+}
+
+// A component database the editor cannot read: the start goes on, My
+// Database and its commands are greyed.
+TEST(EditorRestart, ADatabaseTheEditorCannotReadGreysMyDatabase) {
+  if (g_next.empty() || !fs::exists(NextWork() / "Database" / "ComponentDatabase.db")) {
+    PrepareNextHome();
+    CNextStart first("look", "");
+    ASSERT_TRUE(first.WaitForEnd()) << first.Diagnosis();
+    EXPECT_EQ(first.Line("database"), "database idle=1 ready=1 mydatabase=1") << first.Diagnosis();
+  }
+  const fs::path database = NextWork() / "Database" / "ComponentDatabase.db";
+  ASSERT_TRUE(fs::exists(database));
+  filestest::WriteText(database, std::string(4096, 'x'));
+  CNextStart start("look", "");
+  ASSERT_TRUE(start.WaitForEnd()) << start.Diagnosis();
+  EXPECT_TRUE(start.EndedWell()) << start.Diagnosis();
+  EXPECT_EQ(start.Line("database"), "database idle=0 ready=0 mydatabase=0") << start.Diagnosis();
+  EXPECT_EQ(start.Line("closed"), "closed");
 }
 
 // ------------------------------------------------------------------ set-up
@@ -1468,7 +1989,8 @@ void PrepareFolders() {
   for (const char* sub : {"program", "data", "config", "odbc", "artifacts"})
     fs::remove_all(g_root / sub);
   for (const fs::path& f :
-       {g_root / "saved.jvf", g_root / "downloader", g_root / "recovered.jvf"})
+       {g_root / "saved.jvf", g_root / "downloader", g_root / "recovered.jvf",
+        g_root / "gallery-good.gef", g_root / "gallery-hostile.gef", g_root / "notes.db"})
     fs::remove(f);
   g_program = g_root / "program";
   g_config = g_root / "config";
@@ -1478,13 +2000,14 @@ void PrepareFolders() {
   ::setenv("HOME", g_root.c_str(), 1);
   ::unsetenv("KP_WORKING_FOLDER");
 
-  // The installed program folder: the staged one, a database, the package
-  // pieces; then made read-only as an installation is.
+  // The installed program folder: the staged one (with the downloader and
+  // the download library that packages carry) and a database; then made
+  // read-only as an installation is.
   fs::copy(KP_STAGED_PROGRAM_FOLDER, g_program, fs::copy_options::recursive);
+  for (const char* piece : {"carryon", "libcarryall.so"})
+    ASSERT_TRUE(fs::is_regular_file(g_program / piece)) << "the build stages no " << piece;
   fs::create_directories(g_program / "Database");
   testdb::MakeFactoryDatabase(g_program / "Database" / "ComponentDatabase.db");
-  filestest::WriteText(g_program / "carryon", std::string(64, 'T'));
-  filestest::WriteText(g_program / "libcarryall.so", std::string(32, 'L'));
   ::chmod(g_program.c_str(), 0555);
   ::setenv("KP_PROGRAM_FOLDER", g_program.c_str(), 1);
   galgen::SetUpPrivateOdbc(g_root / "odbc", g_work);
@@ -1510,6 +2033,10 @@ void PrepareFolders() {
 
 }  // namespace
 
+onscreen::CBoxAnswerer& shellgui::Boxes() { return *g_boxes; }
+onscreen::CChooserAnswerer& shellgui::Choosers() { return *g_choosers; }
+onscreen::CDialogWatch& shellgui::Dialogs() { return *g_dialogs; }
+
 int main(int argc, char** argv) {
 #ifdef KP_GUI_MISSING_LIBRARIES
   (void)argc;
@@ -1517,6 +2044,8 @@ int main(int argc, char** argv) {
   std::fprintf(stderr, "test_shell_gui needs libbinforge.so and libkdxport.so in the build\n");
   return 1;
 #else
+  // The editor started again by a test: its own start-up and exit.
+  if (std::getenv("KP_SHELL_RESTART")) return RestartMain();
   ::testing::InitGoogleTest(&argc, argv);
   // A failed toolkit assertion is a test failure, not a dialog that waits.
   wxtest::FailOnToolkitAssertions();
@@ -1531,29 +2060,39 @@ int main(int argc, char** argv) {
   char* args[] = {name, splash, file.data(), nullptr};
   int count = 3;
 
+  // The editor's own start-up, main loop and exit; the tests run from its
+  // loop once it runs, then close what is left of it (the questions'
+  // answer: No), and the loop ends.
   g_app = new CEditorApp();
-  g_app->SetPrompt(&g_prompt);
   wxApp::SetInstance(g_app);
-  if (!wxEntryStart(count, args)) {
-    std::fprintf(stderr, "cannot start the windowing toolkit\n");
-    return 1;
-  }
-  wxGUIEventLoop loop;
-  wxEventLoopBase::SetActive(&loop);
+  onscreen::CBoxAnswerer boxes;
+  onscreen::CChooserAnswerer choosers;
+  onscreen::CDialogWatch dialogs;
+  boxes.otherwise = onscreen::Escape();
+  g_boxes = &boxes;
+  g_choosers = &choosers;
+  g_dialogs = &dialogs;
   int result = 1;
-  if (!g_app->CallOnInit()) {
-    std::fprintf(stderr, "the editor did not start: %s\n", g_app->GetStartError().c_str());
-  } else {
+  bool ran = false;
+  CWhenRunning run([&] {
+    ran = true;
     result = RUN_ALL_TESTS();
-  }
-  if (g_app->GetMainFrame()) {
-    g_app->GetMainFrame()->Destroy();
-    g_app->OnExit();
-  }
-  wxTheApp->ProcessPendingEvents();
-  wxEventLoopBase::SetActive(nullptr);
+    if (CMainFrame* frame = g_app->GetMainFrame()) {
+      boxes.otherwise = onscreen::Mnemonic('N');
+      frame->Close();
+      PumpUntil([] { return g_app->GetMainFrame() == nullptr; }, 60s);
+    }
+    wxTheApp->ExitMainLoop();
+  });
+  wxEntry(count, args);
+  g_app = nullptr;
+  g_boxes = nullptr;
+  g_choosers = nullptr;
+  g_dialogs = nullptr;
+  if (!ran)
+    std::fprintf(stderr, "the editor did not start; its log: %s\n",
+                 (g_work / "Message.log").c_str());
   ::chmod(g_program.c_str(), 0755);
-  wxEntryCleanup();
   return result;
 #endif
 }
