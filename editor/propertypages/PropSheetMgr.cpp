@@ -279,16 +279,13 @@ void CPropSheetMgr::Present(CPropertiesPropSheet* sheet, bool keepSize) {
   // Only the current sheet stays on the screen: any other one still shown
   // (not only the previous one) would stand there stale, and a user could
   // type into it.
-  for (auto& other : m_sheets) {
-    if (other && other->GetWindow()) fprintf(stderr, "DBG present %d: other %d shown %d\n", sheet->GetKind(), other->GetKind(), (int)other->GetWindow()->IsSheetShown());
+  for (auto& other : m_sheets)
     if (other && other.get() != sheet && other->GetWindow() && other->GetWindow()->IsSheetShown())
       other->GetWindow()->HideSheet();
-  }
   if (sheet->GetWindow()) sheet->GetWindow()->ShowAt(m_x, m_y, keepSize ? w : 0, keepSize ? h : 0);
 }
 
 void CPropSheetMgr::UpdatePropertySheet() {
-  fprintf(stderr, "DBG update created %d current %p visible %d\n", (int)m_created, (void*)m_current, (int)m_visible);
   if (!m_created || !m_current) return;
   m_current->CommitActivePage();
   if (!m_visible) return;
@@ -308,7 +305,6 @@ void CPropSheetMgr::UpdatePropertySheet() {
       choice = ChooseCanvasSheet(kind, m_page, m_element);
     }
   }
-  fprintf(stderr, "DBG update active %p kind %d choice %d\n", (void*)m_activeView, m_activeView ? m_activeView->GetPropertySelectionKind() : -1, choice.kind);
   CPropertiesPropSheet* sheet = m_sheets[choice.kind].get();
   if (!sheet) return;
   // Every page of the new sheet loads from the new selection when shown;

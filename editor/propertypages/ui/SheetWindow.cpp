@@ -8,8 +8,8 @@
 #include <filesystem>
 
 #include "PageWindows.h"
-#include "propertypages/PropSheetMgr.h"
 #include "dialogs/common/ImportDialogs.h"
+#include "propertypages/PropSheetMgr.h"
 #include "propertypages/core/ActionListEditor.h"
 #include "propertypages/core/ActionsPage.h"
 
@@ -63,6 +63,7 @@ CPropertiesSheetDialog::CPropertiesSheetDialog(wxWindow* owner, CPropertiesPropS
   Bind(wxEVT_MOVE, &CPropertiesSheetDialog::OnMove, this);
   Bind(wxEVT_ACTIVATE, &CPropertiesSheetDialog::OnActivate, this);
   Bind(wxEVT_CHAR_HOOK, &CPropertiesSheetDialog::OnCharHook, this);
+  Bind(wxEVT_SHOW, &CPropertiesSheetDialog::OnShow, this);
 }
 
 CPropertiesSheetDialog::~CPropertiesSheetDialog() {
@@ -90,18 +91,37 @@ void CPropertiesSheetDialog::ShowAt(int x, int y, int width, int height) {
   // A window on the screen stays where the user has it: the selection
   // changes while it is dragged by its title bar, and the stored place lags
   // behind the window system's moves. A hidden one comes up at that place.
-  if (IsShown()) return;
+  if (m_placed && IsShown()) return;
+  m_placed = true;
   const int display = wxDisplay::GetFromPoint(wxPoint(x, y));
   const wxRect area =
       wxDisplay(display == wxNOT_FOUND ? 0u : static_cast<unsigned>(display)).GetClientArea();
   const wxSize size = GetSize();
   KeepSheetInArea(x, y, size.x, size.y, area.x, area.y, area.width, area.height);
   if (GetPosition() != wxPoint(x, y)) Move(x, y);
-  fprintf(stderr, "DBG show %d\n", m_sheet.GetKind());
+  // A window the toolkit still counts as shown after it was hidden (see
+  // OnShow) takes no show: it is hidden properly first.
+  if (IsShown()) Hide();
   ShowWithoutActivating();
 }
 
-void CPropertiesSheetDialog::HideSheet() { fprintf(stderr, "DBG hide %d\n", m_sheet.GetKind()); Hide(); }
+void CPropertiesSheetDialog::HideSheet() {
+  m_placed = false;
+  Hide();
+}
+
+void CPropertiesSheetDialog::OnShow(wxShowEvent& event) {
+  event.Skip();
+  // The window system's notice that a sheet was mapped can arrive after the
+  // sheet was hidden again (the selection changed at once), and the toolkit
+  // then counts the hidden sheet as shown: it would stand stale beside the
+  // current one, and take no show the next time it is chosen. Such a sheet
+  // is hidden again.
+  if (!event.IsShown() || m_placed) return;
+  CallAfter([this] {
+    if (!m_placed && IsShown()) Hide();
+  });
+}
 
 void CPropertiesSheetDialog::GetSheetRect(int& x, int& y, int& width, int& height) const {
   wxRect r = GetRect();

@@ -37,7 +37,7 @@ class CPropertiesSheetDialog : public wxDialog, public ISheetWindow {
   void ShowAt(int x, int y, int width, int height) override;
   void HideSheet() override;
   void GetSheetRect(int& x, int& y, int& width, int& height) const override;
-  bool IsSheetShown() const override { return IsShown(); }
+  bool IsSheetShown() const override { return m_placed || IsShown(); }
   void SelectPageIndex(int index) override;
   void FocusActivePage() override;
   void OnSheetGone() override;
@@ -48,9 +48,12 @@ class CPropertiesSheetDialog : public wxDialog, public ISheetWindow {
   void OnMove(wxMoveEvent& event);
   void OnActivate(wxActivateEvent& event);
   void OnCharHook(wxKeyEvent& event);
+  void OnShow(wxShowEvent& event);
 
   CPropertiesPropSheet& m_sheet;
   wxNotebook* m_notebook = nullptr;
   bool m_selecting = false;
   bool m_sheetGone = false;
+  // The manager's last word: the sheet is to be on the screen.
+  bool m_placed = false;
 };

@@ -294,7 +294,6 @@ CDeviceTreeWindow::CDeviceTreeWindow(wxWindow* parent, IViewDocument* document)
   // the click changes the selection (the focus notice may come later).
   auto activate = [this](wxMouseEvent& event) {
     event.Skip();
-    fprintf(stderr, "DBG mousedown active %d\n", (int)(GetEditorServices()->GetActivePropertyView() != &m_view));
     if (GetEditorServices()->GetActivePropertyView() != &m_view) m_view.OnActivateView(true);
   };
   Bind(wxEVT_LEFT_DOWN, activate);
@@ -310,7 +309,6 @@ CDeviceTreeWindow::~CDeviceTreeWindow() {
 
 void CDeviceTreeWindow::OnSelChanged(wxTreeEvent& event) {
   event.Skip();
-  fprintf(stderr, "DBG selchanged prog %d\n", (int)m_adapter.IsProgrammatic());
   if (m_adapter.IsProgrammatic()) return;
   if (m_view.OnSelectionChanged()) GetEditorServices()->UpdatePropertySheet();
 }
@@ -352,7 +350,6 @@ void CDeviceTreeWindow::OnKeyDown(wxTreeEvent& event) {
 
 void CDeviceTreeWindow::OnFocus(wxFocusEvent& event) {
   event.Skip();
-  fprintf(stderr, "DBG focus\n");
   m_view.OnActivateView(true);
 }
 

@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "OnScreenBox.h"
-#include "OnScreenChooser.h"
+#include "OnScreenWindows.h"
 #include "PropSheetGuiKit.h"
 #ifdef KP_WITH_BINFORGE
 #include "BinaryCheck.h"
@@ -65,11 +65,15 @@ class PropSheetGuiTest : public EditorGuiTest {
     std::vector<onscreen::tagBoxSeen> seen;
     g_dialogs->Unregister();
     {
-      onscreen::CChooserTyper chooser;
-      chooser.Then(file.string());
+      onscreen::CChooserAnswerer chooser;
+      chooser.Then(onscreen::TypePath(file.string()));
       onscreen::CBoxAnswerer boxes;
       ClickOn(SheetControl<wxButton>(pagectl::IMPORT_RELEASED));
       EXPECT_TRUE(chooser.WaitFor(1)) << "the button did not ask for a file";
+      if (!chooser.Seen().empty()) {
+        EXPECT_FALSE(chooser.Seen()[0].save) << "an open chooser";
+        EXPECT_TRUE(chooser.Seen()[0].closed) << "the typed path did not end the chooser";
+      }
       if (refused)
         EXPECT_TRUE(boxes.WaitFor(1, 5s)) << "no refusal showed";
       else

@@ -623,13 +623,12 @@ TEST_P(EnableTable, CommandsAreEnabledByTheSelectedKind) {
 INSTANTIATE_TEST_SUITE_P(
     Kinds, EnableTable,
     ::testing::Values(
-        EnableCase{
-            "SystemDevice",
-            ROOT(system),
-            {ID_INSERT_DEVICE, ID_INSERT_ESCIENT, ID_PROPERTIES_WINDOW},
-            {ID_EDIT_COPY, ID_EDIT_CUT, ID_EDIT_DELETE, ID_EDIT_PASTE, ID_INSERT_PAGE,
-             ID_HIDE_DEVICE, ID_MOVE_UP, ID_MOVE_DOWN, ID_DEVICE_SETTINGS, ID_SIMULATOR},
-            {}},
+        EnableCase{"SystemDevice",
+                   ROOT(system),
+                   {ID_INSERT_DEVICE, ID_INSERT_ESCIENT, ID_PROPERTIES_WINDOW},
+                   {ID_EDIT_COPY, ID_EDIT_CUT, ID_EDIT_DELETE, ID_EDIT_PASTE, ID_INSERT_PAGE,
+                    ID_HIDE_DEVICE, ID_MOVE_UP, ID_MOVE_DOWN, ID_DEVICE_SETTINGS, ID_SIMULATOR},
+                   {}},
         EnableCase{
             "HomeDevice",
             ROOT(home),
@@ -679,12 +678,12 @@ INSTANTIATE_TEST_SUITE_P(
                    {ID_EDIT_COPY, ID_EDIT_CUT, ID_EDIT_DELETE, ID_EDIT_PASTE, ID_INSERT_PAGE,
                     ID_HIDE_PAGE},
                    {}},
-        EnableCase{"EscientDevice",
-                   ROOT(escient),
-                   {ID_EDIT_COPY, ID_EDIT_CUT, ID_MOVE_UP},
-                   {ID_EDIT_PASTE, ID_INSERT_PAGE, ID_HIDE_DEVICE, ID_MOVE_DOWN,
-                    ID_DEVICE_SETTINGS},
-                   {}}),
+        EnableCase{
+            "EscientDevice",
+            ROOT(escient),
+            {ID_EDIT_COPY, ID_EDIT_CUT, ID_MOVE_UP},
+            {ID_EDIT_PASTE, ID_INSERT_PAGE, ID_HIDE_DEVICE, ID_MOVE_DOWN, ID_DEVICE_SETTINGS},
+            {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 #undef ROOT

@@ -47,11 +47,11 @@
 #include "model/datamodel/AliasAction.h"
 #include "model/datamodel/ButtonElement.h"
 #include "model/datamodel/Enumerations.h"
+#include "propertypages/ui/SettingsPageWindows.h"
 #include "services/CommandIds.h"
 #include "services/PropertyPageKinds.h"
 #include "services/dnd/EditorDragDrop.h"
 #include "services/host/ViewHost.h"
-#include "propertypages/ui/SettingsPageWindows.h"
 #include "views/canvas/PageView.h"
 #include "views/devicetree/DeviceTreeWindow.h"
 #ifdef KP_WITH_SIMULATOR
@@ -955,7 +955,9 @@ TEST_F(TreeWindow, TheSelectionFeedsThePropertiesWindowTheStatusBarAndTheCanvas)
   Select(Keys(tv));
   EXPECT_TRUE(Shows(SHEET_DEVICE)) << ShownSheetKind();
   EXPECT_TRUE(PumpUntil(
-      [] { return ShownSheet() && ShownSheet()->GetSheet().GetActivePageKind() == PAGEKIND_HARD_KEYS; },
+      [] {
+        return ShownSheet() && ShownSheet()->GetSheet().GetActivePageKind() == PAGEKIND_HARD_KEYS;
+      },
       3s));
   EXPECT_TRUE(PumpUntil([] { return StatusKind() == "Device"; }, 3s)) << StatusKind();
 
@@ -1101,7 +1103,8 @@ std::optional<tagFunctionsShown> FunctionsWindowShows() {
     return c->GetSelection() > 0 ? c->GetStringSelection().utf8_string() : std::string();
   };
   tagFunctionsShown shown{chosen(brand), chosen(type), chosen(model), {}};
-  for (unsigned i = 1; i < model->GetCount(); ++i) shown.models.push_back(model->GetString(i).utf8_string());
+  for (unsigned i = 1; i < model->GetCount(); ++i)
+    shown.models.push_back(model->GetString(i).utf8_string());
   return shown;
 }
 
@@ -1250,25 +1253,7 @@ TEST_F(TreeLinkedToX1, SavingALinkedDeviceAsksNothingAndRecordsNoCommand) {
 TEST_F(TreeOnScreen, SavingADeviceWithoutALinkAsksForTheModelAndLinksItFirst) {
   SeedMyDatabase("X0");
   ShowProperties();
-  fprintf(stderr, "DBG shown %d kind %d visible %d\n", ShownSheetKind(), View().GetSelectionKind(), CPropSheetMgr::GetInstance()->IsVisible());
   Select(Root(dvd));
-  fprintf(stderr, "DBG shown %d kind %d visible %d active %p view %p\n", ShownSheetKind(), View().GetSelectionKind(), CPropSheetMgr::GetInstance()->IsVisible(), (void*)GetEditorServices()->GetActivePropertyView(), (void*)&View());
-  Pump(1s);
-  for (wxWindow* w : wxTopLevelWindows)
-    if (auto* sh = dynamic_cast<CPropertiesSheetDialog*>(w)) {
-      using Mapped = int (*)(void*);
-      static auto mapped = reinterpret_cast<Mapped>(::dlsym(RTLD_DEFAULT, "gtk_widget_get_mapped"));
-      fprintf(stderr, "DBG sheet %d shown %d mapped %d\n", sh->GetSheet().GetKind(), (int)sh->IsShown(), mapped(sh->m_widget));
-    }
-  fprintf(stderr, "DBG shown %d kind %d visible %d\n", ShownSheetKind(), View().GetSelectionKind(), CPropSheetMgr::GetInstance()->IsVisible());
-  Select(Root(system));
-  Pump(1s);
-  for (wxWindow* w : wxTopLevelWindows)
-    if (auto* sh = dynamic_cast<CPropertiesSheetDialog*>(w)) {
-      using Mapped = int (*)(void*);
-      static auto mapped = reinterpret_cast<Mapped>(::dlsym(RTLD_DEFAULT, "gtk_widget_get_mapped"));
-      fprintf(stderr, "DBG2 sheet %d shown %d mapped %d\n", sh->GetSheet().GetKind(), (int)sh->IsShown(), mapped(sh->m_widget));
-    }
   ASSERT_TRUE(Shows(SHEET_DEVICE)) << ShownSheetKind();
   ClickTab(PAGEKIND_DEVICE_SETTINGS);
   auto linkShown = [] {
@@ -1284,9 +1269,8 @@ TEST_F(TreeOnScreen, SavingADeviceWithoutALinkAsksForTheModelAndLinksItFirst) {
 
   // Cancel: nothing is saved, nothing recorded.
   {
-    CWhenShown<CSetDeviceModelDlg> question([](CSetDeviceModelDlg* d) {
-      ClickOn(d->FindWindow(wxID_CANCEL));
-    });
+    CWhenShown<CSetDeviceModelDlg> question(
+        [](CSetDeviceModelDlg* d) { ClickOn(d->FindWindow(wxID_CANCEL)); });
     Select(Root(dvd));
     EXPECT_TRUE(ContextCommand(Root(dvd), ID_SAVE_TO_MYDB));
     ASSERT_TRUE(PumpUntil([&] { return question.met; }, 10s)) << "the model was not asked for";
