@@ -34,6 +34,7 @@
 
 #include "ContextMenuChoice.h"
 #include "OnScreenBox.h"
+#include "OnScreenWindows.h"
 #include "TreeTestUtil.h"
 #include "database/core/EditorDB.h"
 #include "database/ui/DbAddNewItemDlg.h"
@@ -139,45 +140,37 @@ class CTreeMenu : public CContextMenuChoice {
 
 // ---------------------------------------------------------------- dialogs
 
-// Meets a dialog of class T when it comes up on the screen (found among the
-// program's windows from a timer, so also inside the dialog's own modal
-// loop) and works in it with `drive`, once. A dialog that `drive` left open
-// is left with Escape, so that a test goes on and fails on what is missing.
+// Meets the program's dialog of class T titled `title` when it comes up on
+// the screen (the kit's watcher finds it and gives it the keyboard, also
+// inside the dialog's own modal loop) and works in it with `drive`, once. A
+// dialog that `drive` left open is left with Escape, so that a test goes on
+// and fails on what is missing.
 template <class T>
-class CWhenShown : public wxTimer {
+class CWhenShown {
  public:
-  explicit CWhenShown(std::function<void(T*)> drive) : m_drive(std::move(drive)) { Start(40); }
-  ~CWhenShown() override { Stop(); }
+  CWhenShown(const char* title, std::function<void(T*)> drive) {
+    m_watch.Then(title, [this, drive = std::move(drive)](wxDialog* dialog) {
+      met = true;
+      wxWeakRef<wxDialog> alive(dialog);
+      if (auto* d = dynamic_cast<T*>(dialog))
+        drive(d);
+      else
+        ADD_FAILURE() << "a dialog of another kind under the title";
+      Pump(100ms);
+      if (alive && alive->IsModal()) {
+        leftOpen = true;
+        Key(WXK_ESCAPE);
+      }
+    });
+  }
   CWhenShown(const CWhenShown&) = delete;
   CWhenShown& operator=(const CWhenShown&) = delete;
 
   bool met = false;
   bool leftOpen = false;
 
-  void Notify() override {
-    for (wxWindow* w : wxTopLevelWindows) {
-      auto* dialog = dynamic_cast<T*>(w);
-      if (dialog == nullptr || !dialog->IsShown()) continue;
-      Stop();
-      met = true;
-      wxWeakRef<wxDialog> alive(dialog);
-      // No window manager runs on the display: the dialog is brought up
-      // and given the keyboard as a click on it would.
-      dialog->Raise();
-      PumpUntil([&] { return !alive || alive->IsActive(); }, 2s);
-      Pump(100ms);
-      m_drive(dialog);
-      Pump(100ms);
-      if (alive && alive->IsModal()) {
-        leftOpen = true;
-        Key(WXK_ESCAPE);
-      }
-      return;
-    }
-  }
-
  private:
-  std::function<void(T*)> m_drive;
+  onscreen::CDialogWatch m_watch;
 };
 
 // ---------------------------------------------------------------- the tabs
@@ -1055,7 +1048,7 @@ TEST_F(TreeOnScreen, TheSimulatorStartsAtTheSelectedPageOrTheDevicesFirstVisible
     SCOPED_TRACE(start->GetLabel());
     CPageElement* shown = nullptr;
     bool closed = false;
-    CWhenShown<CSimulatorDlg> simulator([&](CSimulatorDlg* d) {
+    CWhenShown<CSimulatorDlg> simulator("Simulator", [&](CSimulatorDlg* d) {
       PumpUntil([&] { return d->GetView() && d->GetView()->GetCurrentPage(); }, 5s);
       shown = d->GetView() ? d->GetView()->GetCurrentPage() : nullptr;
       Key(WXK_ESCAPE);
@@ -1073,15 +1066,16 @@ TEST_F(TreeOnScreen, TheSimulatorStartsAtTheSelectedPageOrTheDevicesFirstVisible
 
 // ------------------------------------------------------------- My Database
 
-// My Database holds a model of brand "Veltrin", device type "TV", made from
-// the factory's first device (once per run: the run's database is fresh).
-void SeedMyDatabase(const std::string& model) {
+// My Database holds a model of `brand` (by default "Veltrin"), device type
+// "TV", made from the factory's first device (once per run: the run's
+// database is fresh).
+void SeedMyDatabase(const std::string& model, const std::string& brand = "Veltrin") {
   static std::set<std::string> seeded;
-  if (seeded.count(model)) return;
+  if (seeded.count(brand + "|" + model)) return;
   irdb::CEditorDB* db = irdb::CEditorDB::GetInstance(false);
   ASSERT_NE(db, nullptr);
-  ASSERT_EQ(db->AddToMyDB("1", "Veltrin", "TV", model), 1);
-  seeded.insert(model);
+  ASSERT_EQ(db->AddToMyDB("1", brand, "TV", model), 1);
+  seeded.insert(brand + "|" + model);
 }
 
 // The texts the device functions window shows: brand, device type, model
@@ -1217,7 +1211,8 @@ TEST_F(TreeLinkedToX1, SavingALinkedDeviceAsksNothingAndRecordsNoCommand) {
   models.push_back("X1");
   std::sort(models.begin(), models.end());
 
-  CWhenShown<CSetDeviceModelDlg> question([](CSetDeviceModelDlg*) { Key(WXK_ESCAPE); });
+  CWhenShown<CSetDeviceModelDlg> question("Device Model",
+                                          [](CSetDeviceModelDlg*) { Key(WXK_ESCAPE); });
   boxes.Then(onscreen::Return());
   Select(Root(tv));
   EXPECT_TRUE(ContextCommand(Root(tv), ID_SAVE_TO_MYDB));
@@ -1251,7 +1246,9 @@ TEST_F(TreeLinkedToX1, SavingALinkedDeviceAsksNothingAndRecordsNoCommand) {
 // the chosen link is one undoable entry, shown in the properties window's
 // device settings, and the device is saved under it.
 TEST_F(TreeOnScreen, SavingADeviceWithoutALinkAsksForTheModelAndLinksItFirst) {
-  SeedMyDatabase("X0");
+  // A brand of its own: the models of "Veltrin" that other tests list stay
+  // as they are.
+  SeedMyDatabase("A0", "Ambrel");
   ShowProperties();
   Select(Root(dvd));
   ASSERT_TRUE(Shows(SHEET_DEVICE)) << ShownSheetKind();
@@ -1270,7 +1267,7 @@ TEST_F(TreeOnScreen, SavingADeviceWithoutALinkAsksForTheModelAndLinksItFirst) {
   // Cancel: nothing is saved, nothing recorded.
   {
     CWhenShown<CSetDeviceModelDlg> question(
-        [](CSetDeviceModelDlg* d) { ClickOn(d->FindWindow(wxID_CANCEL)); });
+        "Device Model", [](CSetDeviceModelDlg* d) { ClickOn(d->FindWindow(wxID_CANCEL)); });
     Select(Root(dvd));
     EXPECT_TRUE(ContextCommand(Root(dvd), ID_SAVE_TO_MYDB));
     ASSERT_TRUE(PumpUntil([&] { return question.met; }, 10s)) << "the model was not asked for";
@@ -1283,13 +1280,13 @@ TEST_F(TreeOnScreen, SavingADeviceWithoutALinkAsksForTheModelAndLinksItFirst) {
 
   // A brand and a device type of My Database chosen, the model typed, OK.
   {
-    CWhenShown<CSetDeviceModelDlg> question([](CSetDeviceModelDlg* d) {
+    CWhenShown<CSetDeviceModelDlg> question("Device Model", [](CSetDeviceModelDlg* d) {
       auto* brands = dynamic_cast<wxChoice*>(d->FindWindow(IDC_IR_BRAND));
       auto* types = dynamic_cast<wxChoice*>(d->FindWindow(IDC_IR_DEVICE));
       ASSERT_TRUE(brands && types);
-      ASSERT_GT(brands->FindString("Veltrin"), 0);
+      ASSERT_GT(brands->FindString("Ambrel"), 0);
       ASSERT_GT(types->FindString("TV"), 0);
-      ChooseEntry(brands, brands->FindString("Veltrin"));
+      ChooseEntry(brands, brands->FindString("Ambrel"));
       ChooseEntry(types, types->FindString("TV"));
       TypeInto(d->FindWindow(IDC_MODEL_EDIT), "D1");
       ClickOn(d->FindWindow(wxID_OK));
@@ -1304,11 +1301,11 @@ TEST_F(TreeOnScreen, SavingADeviceWithoutALinkAsksForTheModelAndLinksItFirst) {
   EXPECT_EQ(boxes.Seen()[0].kind, onscreen::BoxKind::Information) << boxes.Seen()[0].Whole();
   EXPECT_EQ(boxes.Seen()[0].text, "The device was saved to My Database.");
   EXPECT_EQ(doc->GetCommandHistory()->GetCount(), 1);
-  EXPECT_EQ(dvd->GetDatabaseBrand(), "Veltrin");
+  EXPECT_EQ(dvd->GetDatabaseBrand(), "Ambrel");
   EXPECT_EQ(dvd->GetDatabaseDeviceType(), "TV");
   EXPECT_EQ(dvd->GetDatabaseModel(), "D1");
   EXPECT_TRUE(PumpUntil([&] { return linkShown()[2] == "D1"; }, 3s));
-  EXPECT_EQ(linkShown(), (std::vector<std::string>{"Veltrin", "TV", "D1"}));
+  EXPECT_EQ(linkShown(), (std::vector<std::string>{"Ambrel", "TV", "D1"}));
   // Undo takes the link away again.
   Undo();
   EXPECT_EQ(dvd->GetDatabaseModel(), "");
