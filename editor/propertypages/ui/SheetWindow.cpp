@@ -6,6 +6,7 @@
 #include <wx/sizer.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "PageWindows.h"
 #include "dialogs/common/ImportDialogs.h"
@@ -17,11 +18,6 @@ wxDEFINE_EVENT(EVT_PROPERTIES_NEXT, wxCommandEvent);
 
 namespace {
 
-ImageFileChooser& Chooser() {
-  static ImageFileChooser chooser;
-  return chooser;
-}
-
 class CBoxMessages : public IPropertyMessages {
  public:
   void ShowPropertyMessage(const std::string& text) override {
@@ -31,10 +27,9 @@ class CBoxMessages : public IPropertyMessages {
 
 }  // namespace
 
-void SetImageFileChooser(ImageFileChooser chooser) { Chooser() = std::move(chooser); }
-
+// The file chosen for an image import in the image import dialog; empty
+// when cancelled.
 std::filesystem::path ChooseImageFile(wxWindow* parent) {
-  if (Chooser()) return Chooser()(parent);
   CImportBitmapDlg dialog(parent, wxEmptyString, wxFD_OPEN | wxFD_FILE_MUST_EXIST,
                           "All Image Files (*.bmp;*.png;*.jpg)|*.bmp;*.png;*.jpg|BMP Files "
                           "(*.bmp)|*.bmp|PNG Files (*.png)|*.png|JPEG Files (*.jpg)|*.jpg");

@@ -9,8 +9,6 @@
 #include <wx/dialog.h>
 #include <wx/event.h>
 
-#include <filesystem>
-#include <functional>
 #include <string>
 
 #include "propertypages/PropSheetMgr.h"
@@ -24,12 +22,6 @@ wxDECLARE_EVENT(EVT_PROPERTIES_NEXT, wxCommandEvent);
 // Makes the manager build its sheets' windows as children of `owner`, and
 // show the pages' messages in boxes.
 void RegisterPropertySheetWindows(wxWindow* owner);
-
-// The file chosen for an image import; empty when cancelled. The default
-// opens the image import dialog; tests hand in a path (the toolkit's file
-// chooser cannot be driven).
-using ImageFileChooser = std::function<std::filesystem::path(wxWindow* parent)>;
-void SetImageFileChooser(ImageFileChooser chooser);
 
 class CPropertiesSheetDialog : public wxDialog, public ISheetWindow {
  public:

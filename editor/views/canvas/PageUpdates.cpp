@@ -162,8 +162,11 @@ void CPageUpdates::OnActivateView(bool activate, bool otherIsEditorView) {
   if (a.repaint) m_view.Repaint();
   if (a.showStatus && page) page->ShowInStatusBar();
   if (a.clearStatus) {
+    // Another of the editor's views took the keyboard and has already
+    // named its own selection in the kind pane (this runs after its
+    // handlers): only the panes the canvas alone fills are emptied.
     m_view.ShowPositionInStatusBar(0, 0, 0, 0, true);
-    m_view.ShowTextInStatusBar("");
+    m_view.ForgetStatusText();
   }
   if (a.setActiveView)
     GetEditorServices()->SetActivePropertyView(&m_view, IPropertySelectionView::VIEWKIND_CANVAS);

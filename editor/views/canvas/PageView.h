@@ -284,6 +284,9 @@ class CPageView : public wxScrolledCanvas,
   const std::string& GetStatusPosition() const { return m_statusPosition; }
   const std::string& GetStatusSize() const { return m_statusSize; }
   const std::string& GetStatusText() const { return m_statusText; }
+  // The canvas no longer names its selection; the kind pane is left to the
+  // view that shows it now.
+  void ForgetStatusText() { m_statusText.clear(); }
   // Starts the pending drag now (the mouse left the drag rectangle).
   void StartPendingDrag() { m_mouse.StartPendingDrag(); }
   bool HasPendingDrag() const { return m_mouse.HasPendingDrag(); }

@@ -13,6 +13,8 @@
 #include <memory>
 #include <vector>
 
+#include "OnScreenBox.h"
+#include "OnScreenWindows.h"
 #include "PropSheetGuiKit.h"
 #ifdef KP_WITH_BINFORGE
 #include "BinaryCheck.h"
@@ -55,18 +57,32 @@ class PropSheetGuiTest : public EditorGuiTest {
     ClickOn(SheetControl<wxButton>(std::string(pagectl::CHARSET) + std::to_string(set)));
     ClickOn(SheetControl<wxButton>(std::string(pagectl::CHARACTER) + std::to_string(entry)));
   }
-  // Import from the Appearance page: a real click on its button. The file
-  // it opens is named through the properties window's own file-chooser
-  // hook: the system's file chooser does not open on the virtual display.
-  void ImportReleased(const fs::path& file) {
-    int asked = 0;
-    SetImageFileChooser([&](wxWindow*) {
-      ++asked;
-      return file;
-    });
-    ClickOn(SheetControl<wxButton>(pagectl::IMPORT_RELEASED));
-    SetImageFileChooser({});
-    EXPECT_EQ(asked, 1) << "the button did not ask for a file";
+  // Import from the Appearance page: a real click on its button opens the
+  // image import dialog, the toolkit's file chooser, met on the screen: the
+  // file's path is typed into it. The boxes that showed meanwhile (a file
+  // that cannot be read as a picture is refused in one), each answered on
+  // the screen with its default button, are returned.
+  std::vector<onscreen::tagBoxSeen> ImportReleased(const fs::path& file, bool refused = false) {
+    std::vector<onscreen::tagBoxSeen> seen;
+    g_dialogs->Unregister();
+    {
+      onscreen::CChooserAnswerer chooser;
+      chooser.Then(onscreen::TypePath(file.string()));
+      onscreen::CBoxAnswerer boxes;
+      ClickOn(SheetControl<wxButton>(pagectl::IMPORT_RELEASED));
+      EXPECT_TRUE(chooser.WaitFor(1)) << "the button did not ask for a file";
+      if (!chooser.Seen().empty()) {
+        EXPECT_FALSE(chooser.Seen()[0].save) << "an open chooser";
+        EXPECT_TRUE(chooser.Seen()[0].closed) << "the typed path did not end the chooser";
+      }
+      if (refused)
+        EXPECT_TRUE(boxes.WaitFor(1, 5s)) << "no refusal showed";
+      else
+        Pump(300ms);
+      seen = boxes.Seen();
+    }
+    g_dialogs->Register();
+    return seen;
   }
   CButtonWidget* ButtonWidget() {
     return dynamic_cast<CButtonWidget*>(Canvas()->GetCurrentPageWidget()->FindWidget(button));
@@ -195,11 +211,13 @@ TEST_F(PropSheetGuiTest, AnImageImportedForAPanelIsOneEntryAndBadOnesAreRefused)
   ClickOnCanvas(panel);
   ASSERT_TRUE(Shows(SHEET_PANEL)) << ShownSheetKind();
   ClickTab(PAGEKIND_APPEARANCE);
-  ImportReleased(bad);
-  EXPECT_EQ(g_dialogs->messages.size(), 1u);
+  const std::vector<onscreen::tagBoxSeen> refusal = ImportReleased(bad, true);
+  ASSERT_EQ(refusal.size(), 1u);
+  EXPECT_EQ(refusal[0].kind, onscreen::BoxKind::Error) << refusal[0].Whole();
+  EXPECT_TRUE(refusal[0].closed);
   EXPECT_EQ(HistoryCount(), 0);
-  ImportReleased(good);
-  EXPECT_EQ(g_dialogs->messages.size(), 1u);
+  const std::vector<onscreen::tagBoxSeen> none = ImportReleased(good);
+  EXPECT_TRUE(none.empty()) << none[0].Whole();
   EXPECT_EQ(HistoryCount(), 1);
   ASSERT_NE(panel->GetImageSource(), nullptr);
   EXPECT_EQ(panel->GetImageSource()->GetWidth(), 48);
@@ -591,7 +609,7 @@ TEST_F(PropSheetGuiTest, EditsSurviveSaveReopenAndTheCompiler) {
   ClickOnCanvas(panel);
   ASSERT_TRUE(Shows(SHEET_PANEL));
   ClickTab(PAGEKIND_APPEARANCE);
-  ImportReleased(png);
+  EXPECT_TRUE(ImportReleased(png).empty());
   ASSERT_EQ(HistoryCount(), 3);
 
   // Saved from its key into the project's file, then read back.

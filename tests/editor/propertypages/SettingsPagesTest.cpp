@@ -48,7 +48,7 @@ class SettingsPagesTest : public ManagerTest {
     host = std::make_shared<dbtest::CRecordingHost>();
     host->folder = (root / "db").string();
     irdb::SetDbHost(host);
-    dbtest::MakeDatabase(root / "db", MyDatabaseRows());
+    dbtest::MakeDatabase(root / "db", {.sql = MyDatabaseRows()});
     OpenMyDatabase();
     ManagerTest::SetUp();
     tree = std::make_unique<View>(IPropertySelectionView::VIEWKIND_TREE, &doc);

@@ -12,7 +12,6 @@
 #include "editor/model/ModelTestUtil.h"
 #include "model/datamodel/ActionList.h"
 #include "model/datamodel/ActionProperty.h"
-#include "model/datamodel/AliasAction.h"
 #include "model/datamodel/ButtonElement.h"
 #include "model/datamodel/GroupElement.h"
 #include "model/datamodel/IrAction.h"
@@ -24,37 +23,18 @@ using namespace treetest;
 
 namespace {
 
+// Counts the times a copy dropped in from elsewhere brought the tree's
+// project window to the front.
 struct FakeHooks : IDeviceTreeHooks {
-  bool choose = false;
-  std::string brand = "Veltrin", type = "TV", model = "X1";
-  int chooseAsked = 0;
-  int saveResult = 1;
-  std::vector<CDeviceElement*> saved;
-  std::vector<int> messages;
   int activated = 0;
-  bool ChooseDeviceModel(std::string& b, std::string& t, std::string& m) override {
-    ++chooseAsked;
-    if (!choose) return false;
-    b = brand, t = type, m = model;
-    return true;
-  }
-  void ShowMessage(int id, bool) override { messages.push_back(id); }
   void ActivateTreeWindow() override { ++activated; }
-  int SaveDeviceRecord(CDeviceElement* d) override {
-    saved.push_back(d);
-    return saveResult;
-  }
-  std::vector<std::string> functionsShown;
-  void ShowDeviceFunctions(const std::string& b, const std::string& t,
-                           const std::string& m) override {
-    functionsShown = {b, t, m};
-  }
 };
 
 class TreeFixture : public ::testing::Test {
  public:
   void SetUp() override {
     project.Build(doc.m);
+    clipboard.Attach(&doc.m);
     view = std::make_unique<CDeviceView>(&tree, &hooks);
     view->OnInitialUpdate(&doc);
   }
@@ -89,9 +69,10 @@ class TreeFixture : public ::testing::Test {
     return out;
   }
 
-  RecordingServices services;
-  ServicesScope scope{&services};
   FakeDocument doc;
+  // The editor's clipboard, attached to the project's configuration as the
+  // editor attaches it to every project it opens.
+  CClipboard clipboard;
   Project project;
   FakeTree tree;
   FakeHooks hooks;
@@ -252,7 +233,7 @@ TEST_F(TreeFixture, UndoOfADeviceCutPutsTheItemBackBetweenTheSameNeighbours) {
   ASSERT_TRUE(view->OnCommand(ID_EDIT_CUT));
   EXPECT_EQ(RootTexts(), (std::vector<std::string>{"System", "Home", "[DVD]", "Music"}));
   EXPECT_EQ(view->GetSelectedItem(), Root(project.dvd)) << "the next sibling takes the selection";
-  EXPECT_EQ(services.clipboard.GetContentKind(), CLIPBOARD_DEVICE);
+  EXPECT_EQ(clipboard.GetContentKind(), CLIPBOARD_DEVICE);
   // The tree applied its own command once and broadcast it with itself as
   // sender; its own broadcast did not remove a second item.
   ASSERT_FALSE(doc.broadcasts.empty());
@@ -393,44 +374,6 @@ TEST_F(TreeFixture, HideAndShowChangeImageTextAndSelectedKind) {
   doc.history->Undo();
   EXPECT_EQ(tree.GetItemImage(PageItem(project.homePages[0])), 6);
   EXPECT_EQ(view->GetSelectionKind(), TREEKIND_HOME_PAGE);
-}
-
-// Declines every jump warning.
-struct DecliningPrompt : ICommandPrompt {
-  int asked = 0;
-  bool IsAliasWarningEnabled() override { return true; }
-  int AskJumpWarning(const std::string&) override {
-    ++asked;
-    return ANSWER_NO;
-  }
-  int AskExtenderWarning(int, int, int) override { return ANSWER_CANCEL; }
-  void ShowMessage(int) override {}
-};
-
-TEST(DeviceTreePrompt, CommandsAskThroughTheEditorsPromptAndARefusalChangesNothing) {
-  RecordingServices services;
-  DecliningPrompt prompt;
-  services.prompt = &prompt;
-  ServicesScope scope(&services);
-  FakeDocument doc;
-  Project project;
-  project.Build(doc.m);
-  // A jump to the TV's page makes it referenced.
-  CAliasAction* jump = doc.m.CreateAliasAction();
-  jump->SetAliasType(ALIAS_JUMP);
-  jump->SetPage(project.tvPages[0]);
-  project.dvd->GetKey(0)->GetActionList()->AddAction(jump);
-  FakeTree tree;
-  CDeviceView view(&tree);
-  view.OnInitialUpdate(&doc);
-  EXPECT_EQ(doc.m.GetCommandPrompt(), &prompt);
-  view.SelectItem(view.FindPageItem(project.tvPages[0], view.FindDeviceItem(project.tv)));
-  EXPECT_TRUE(view.OnCommand(ID_EDIT_CUT));
-  EXPECT_EQ(prompt.asked, 1);
-  EXPECT_EQ(doc.history->GetCount(), 0);
-  EXPECT_EQ(tree.Dump(), kProjectTree);
-  EXPECT_EQ(view.GetSelectedElement(), project.tvPages[0]);
-  view.Detach();
 }
 
 TEST_F(TreeFixture, AMergedDocumentIsBuiltAgain) {
@@ -604,40 +547,6 @@ TEST_F(TreeFixture, PagesNeverGoIntoTheSystemOrBrandDevices) {
   EXPECT_EQ(tree.Dump(), kProjectTree);
 }
 
-TEST_F(TreeFixture, PastingAPageTakesTheKindOfTheDeviceItLandsIn) {
-  // A home page pasted into a normal device becomes a normal page.
-  Select(PageItem(project.homePages[0]));
-  ASSERT_TRUE(view->OnCommand(ID_EDIT_COPY));
-  ASSERT_EQ(services.clipboard.GetContentKind(), CLIPBOARD_HOME_PAGE);
-  Select(Keys(project.tv));
-  ASSERT_TRUE(view->GetCommandUi(ID_EDIT_PASTE).enabled);
-  ASSERT_TRUE(view->OnCommand(ID_EDIT_PASTE));
-  EXPECT_EQ(ChildTexts(project.tv),
-            (std::vector<std::string>{"TV Keys", "Welcome", "Main", "Menu", "Numbers"}));
-  EXPECT_EQ(view->GetSelectionKind(), TREEKIND_PAGE);
-  EXPECT_EQ(tree.GetItemImage(view->GetSelectedItem()), 4);
-  // A normal page pasted into the home device becomes a home page.
-  Select(PageItem(project.tvPages[2]));
-  view->OnCommand(ID_EDIT_COPY);
-  Select(PageItem(project.homePages[0]));
-  ASSERT_TRUE(view->OnCommand(ID_EDIT_PASTE));
-  EXPECT_EQ(ChildTexts(project.home),
-            (std::vector<std::string>{"Home Keys", "Welcome", "Numbers", "Rooms"}));
-  EXPECT_EQ(view->GetSelectionKind(), TREEKIND_HOME_PAGE);
-  EXPECT_EQ(tree.GetItemImage(view->GetSelectedItem()), 6);
-  // Brand devices take no pages from the clipboard; a device goes anywhere.
-  Select(Root(project.escient));
-  EXPECT_FALSE(view->GetCommandUi(ID_EDIT_PASTE).enabled);
-  Select(Root(project.tv));
-  view->OnCommand(ID_EDIT_COPY);
-  Select(Root(project.escient));
-  EXPECT_TRUE(view->GetCommandUi(ID_EDIT_PASTE).enabled);
-  ASSERT_TRUE(view->OnCommand(ID_EDIT_PASTE));
-  EXPECT_EQ(RootTexts(),
-            (std::vector<std::string>{"System", "Home", "TV", "[DVD]", "Music", "TV"}));
-  EXPECT_EQ(tree.Dump(), Rebuilt());
-}
-
 TEST_F(TreeFixture, MoveUpAndDownFollowTheCountedNeighbours) {
   Select(Root(project.tv));
   EXPECT_FALSE(view->GetCommandUi(ID_MOVE_UP).enabled) << "first counted device";
@@ -697,7 +606,7 @@ class EnableTable : public TreeFixture, public ::testing::WithParamInterface<Ena
 TEST_P(EnableTable, CommandsAreEnabledByTheSelectedKind) {
   const EnableCase& c = GetParam();
   // A page on the clipboard, so Paste follows the selection.
-  services.clipboard.Copy(project.tvPages[0]);
+  clipboard.Copy(project.tvPages[0]);
   Select(c.select(*this));
   for (int id : c.enabled) EXPECT_TRUE(view->GetCommandUi(id).enabled) << c.name << " " << id;
   for (int id : c.disabled) EXPECT_FALSE(view->GetCommandUi(id).enabled) << c.name << " " << id;
@@ -714,18 +623,16 @@ TEST_P(EnableTable, CommandsAreEnabledByTheSelectedKind) {
 INSTANTIATE_TEST_SUITE_P(
     Kinds, EnableTable,
     ::testing::Values(
-        EnableCase{
-            "SystemDevice",
-            ROOT(system),
-            {ID_INSERT_DEVICE, ID_INSERT_ESCIENT, ID_PROPERTIES_WINDOW},
-            {ID_EDIT_COPY, ID_EDIT_CUT, ID_EDIT_DELETE, ID_EDIT_PASTE, ID_INSERT_PAGE,
-             ID_HIDE_DEVICE, ID_MOVE_UP, ID_MOVE_DOWN, ID_DEVICE_SETTINGS, ID_SIMULATOR},
-            {}},
+        EnableCase{"SystemDevice",
+                   ROOT(system),
+                   {ID_INSERT_DEVICE, ID_INSERT_ESCIENT, ID_PROPERTIES_WINDOW},
+                   {ID_EDIT_COPY, ID_EDIT_CUT, ID_EDIT_DELETE, ID_EDIT_PASTE, ID_INSERT_PAGE,
+                    ID_HIDE_DEVICE, ID_MOVE_UP, ID_MOVE_DOWN, ID_DEVICE_SETTINGS, ID_SIMULATOR},
+                   {}},
         EnableCase{
             "HomeDevice",
             ROOT(home),
-            {ID_EDIT_PASTE, ID_INSERT_PAGE, ID_DEVICE_SETTINGS, ID_SHOW_ALL_PAGES,
-             ID_SAVE_TO_MYDB},
+            {ID_EDIT_PASTE, ID_INSERT_PAGE, ID_DEVICE_SETTINGS, ID_SHOW_ALL_PAGES},
             {ID_EDIT_COPY, ID_EDIT_CUT, ID_EDIT_DELETE, ID_HIDE_DEVICE, ID_MOVE_UP, ID_MOVE_DOWN},
             {}},
         EnableCase{"NormalDevice",
@@ -771,65 +678,24 @@ INSTANTIATE_TEST_SUITE_P(
                    {ID_EDIT_COPY, ID_EDIT_CUT, ID_EDIT_DELETE, ID_EDIT_PASTE, ID_INSERT_PAGE,
                     ID_HIDE_PAGE},
                    {}},
-        EnableCase{"EscientDevice",
-                   ROOT(escient),
-                   {ID_EDIT_COPY, ID_EDIT_CUT, ID_MOVE_UP},
-                   {ID_EDIT_PASTE, ID_INSERT_PAGE, ID_HIDE_DEVICE, ID_MOVE_DOWN,
-                    ID_DEVICE_SETTINGS},
-                   {}}),
+        EnableCase{
+            "EscientDevice",
+            ROOT(escient),
+            {ID_EDIT_COPY, ID_EDIT_CUT, ID_MOVE_UP},
+            {ID_EDIT_PASTE, ID_INSERT_PAGE, ID_HIDE_DEVICE, ID_MOVE_DOWN, ID_DEVICE_SETTINGS},
+            {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 #undef ROOT
 #undef KEYS
 #undef PAGE
 
-TEST_F(TreeFixture, DatabaseCommandsWaitForTheDatabase) {
-  Select(Root(project.tv));
-  services.databaseReady = false;
-  EXPECT_FALSE(view->GetCommandUi(ID_SAVE_TO_MYDB).enabled);
-  services.databaseReady = true;
-  EXPECT_TRUE(view->GetCommandUi(ID_SAVE_TO_MYDB).enabled);
-  EXPECT_FALSE(view->GetCommandUi(ID_SIMULATOR).enabled);
-}
-
-TEST_F(TreeFixture, SimulatorStartsAtTheSelectedPageOrTheDevicesFirstVisiblePage) {
+// Only a remote model with a picture (the TX1400) can be simulated.
+TEST_F(TreeFixture, TheSimulatorIsOfferedForAModelWithAPictureOnly) {
   Select(Root(project.tv));
   EXPECT_FALSE(view->GetCommandUi(ID_SIMULATOR).enabled) << "a model without a picture";
   doc.productCode = 1400;
   EXPECT_TRUE(view->GetCommandUi(ID_SIMULATOR).enabled);
-  project.tvPages[0]->SetHidden(true);
-  struct Case {
-    TreeItem item;
-    CPageElement* start;
-  } cases[] = {
-      {Root(project.tv), project.tvPages[1]},        // the first visible page
-      {PageItem(project.tvPages[2]), project.tvPages[2]},
-      {PageItem(project.tvPages[0]), project.tvPages[0]},  // a hidden page chosen
-      {Keys(project.tv), project.tvPages[1]},         // the keys stand for their device
-  };
-  for (const Case& c : cases) {
-    Select(c.item);
-    services.simulatorStarts.clear();
-    EXPECT_TRUE(view->OnCommand(ID_SIMULATOR));
-    EXPECT_EQ(services.simulatorStarts, std::vector<CPageElement*>{c.start});
-  }
-}
-
-// Device functions points the functions window at the device's database
-// brand, type and model; it waits for the database like saving does.
-TEST_F(TreeFixture, DeviceFunctionsShowTheDevicesModel) {
-  project.tv->SetDatabaseBrand("Veltrin");
-  project.tv->SetDatabaseDeviceType("TV");
-  project.tv->SetDatabaseModel("X1");
-  Select(Root(project.tv));
-  services.databaseReady = false;
-  EXPECT_FALSE(view->GetCommandUi(ID_SHOW_DEVICE_FUNCTIONS).enabled);
-  services.databaseReady = true;
-  EXPECT_TRUE(view->GetCommandUi(ID_SHOW_DEVICE_FUNCTIONS).enabled);
-  ASSERT_TRUE(view->OnCommand(ID_SHOW_DEVICE_FUNCTIONS));
-  EXPECT_EQ(hooks.functionsShown, (std::vector<std::string>{"Veltrin", "TV", "X1"}));
-  Select(PageItem(project.tvPages[0]));
-  EXPECT_FALSE(view->GetCommandUi(ID_SHOW_DEVICE_FUNCTIONS).enabled);
 }
 
 TEST_F(TreeFixture, ContextMenusFollowTheKind) {
@@ -858,78 +724,6 @@ TEST_F(TreeFixture, ContextMenusFollowTheKind) {
   view->OnCommand(ID_EXPAND_TOGGLE);
   EXPECT_TRUE(tree.IsExpanded(Root(project.tv)));
   EXPECT_EQ(view->GetCommandUi(ID_EXPAND_TOGGLE).textId, IDS_TREE_COLLAPSE);
-}
-
-// ---------------------------------------------------------------- selection
-
-TEST_F(TreeFixture, SelectNextWrapsWithinItsLevel) {
-  struct Row {
-    std::function<TreeItem()> from, to;
-  };
-  std::vector<Row> rows = {
-      {[&] { return Root(project.tv); }, [&] { return Root(project.dvd); }},
-      {[&] { return Root(project.escient); }, [&] { return Root(project.system); }},
-      {[&] { return Keys(project.tv); }, [&] { return Root(project.dvd); }},
-      {[&] { return Keys(project.escient); }, [&] { return Root(project.system); }},
-      {[&] { return PageItem(project.tvPages[0]); }, [&] { return PageItem(project.tvPages[1]); }},
-      {[&] { return PageItem(project.tvPages[2]); }, [&] { return PageItem(project.tvPages[0]); }},
-      {[&] { return PageItem(project.systemPage); }, [&] { return PageItem(project.systemPage); }}};
-  for (const Row& r : rows) {
-    Select(r.from());
-    int updates = services.sheetUpdates;
-    view->OnCommand(ID_SELECT_NEXT_WRAPPING);
-    EXPECT_EQ(view->GetSelectedItem(), r.to()) << tree.GetItemText(r.from());
-    if (r.from() != r.to()) {
-      EXPECT_GT(services.sheetUpdates, updates);
-    }
-  }
-}
-
-TEST_F(TreeFixture, CollapseAllMovesTheSelectionToARootAndRefreshesProperties) {
-  view->ExpandAllItems();
-  EXPECT_TRUE(tree.IsExpanded(Root(project.tv)));
-  Select(PageItem(project.tvPages[1]));
-  int updates = services.sheetUpdates;
-  view->OnCommand(ID_COLLAPSE_ALL);
-  EXPECT_FALSE(tree.IsExpanded(Root(project.tv)));
-  EXPECT_EQ(view->GetSelectedItem(), Root(project.tv));
-  EXPECT_EQ(view->GetSelectionKind(), TREEKIND_DEVICE);
-  EXPECT_GT(services.sheetUpdates, updates);
-}
-
-TEST_F(TreeFixture, SelectionFeedsThePropertiesWindow) {
-  view->OnActivateView(true);
-  EXPECT_EQ(services.activeView, view.get());
-  EXPECT_EQ(services.activeKind, 2);
-  CDeviceElement* device = nullptr;
-  CPageElement* page = nullptr;
-  Select(PageItem(project.dvdPages[1]));
-  view->GetSelectedDeviceAndPage(device, page);
-  EXPECT_EQ(device, project.dvd);
-  EXPECT_EQ(page, project.dvdPages[1]);
-  EXPECT_EQ(services.statusKind, "Page");
-  Select(Keys(project.tv));
-  view->GetSelectedDeviceAndPage(device, page);
-  EXPECT_EQ(device, project.tv);
-  EXPECT_EQ(page, nullptr);
-  // Label preview: as typed, no brackets, no cut; the model is untouched.
-  view->UpdateSelectedItemLabel("Telly");
-  EXPECT_EQ(tree.GetItemText(Root(project.tv)), "Telly");
-  EXPECT_EQ(tree.GetItemText(Keys(project.tv)), "Telly Keys");
-  Select(Root(project.dvd));
-  view->UpdateSelectedItemLabel(std::string(210, 'd'));
-  EXPECT_EQ(tree.GetItemText(Root(project.dvd)), std::string(210, 'd'));
-  Select(Root(project.system));
-  view->UpdateSelectedItemLabel("Nope");
-  EXPECT_EQ(tree.GetItemText(Root(project.system)), "System");
-  EXPECT_EQ(project.tv->GetLabel(), "TV");
-  // Double click: a page opens on the canvas, a keys item the key page.
-  view->OnDoubleClick(PageItem(project.tvPages[2]));
-  ASSERT_EQ(services.shownPages.size(), 1u);
-  EXPECT_EQ(services.shownPages[0], project.tvPages[2]);
-  view->OnDoubleClick(Keys(project.tv));
-  EXPECT_TRUE(services.propertiesShown);
-  EXPECT_EQ(services.activePage, 5);
 }
 
 // ---------------------------------------------------------------- drops
@@ -1099,46 +893,6 @@ TEST_F(TreeFixture, CtrlDraggingADeviceIntoAnotherProjectCopiesItThere) {
 
 // ---------------------------------------------------------------- database
 
-TEST_F(TreeFixture, SaveWithADatabaseLinkAsksNothingAndRecordsNoCommand) {
-  project.tv->SetDatabaseBrand("Veltrin");
-  project.tv->SetDatabaseDeviceType("TV");
-  project.tv->SetDatabaseModel("X1");
-  Select(Root(project.tv));
-  ASSERT_TRUE(view->OnCommand(ID_SAVE_TO_MYDB));
-  EXPECT_EQ(hooks.chooseAsked, 0);
-  EXPECT_EQ(doc.history->GetCount(), 0);
-  ASSERT_EQ(hooks.saved.size(), 1u);
-  EXPECT_EQ(hooks.saved[0], project.tv);
-  EXPECT_EQ(hooks.messages, std::vector<int>{IDS_SAVE_DEVICE_DONE});
-  // The open database windows read My Database again; none is hidden.
-  EXPECT_EQ(services.databaseCalls, std::vector<std::string>{"refresh"});
-  hooks.saveResult = -1;
-  view->OnCommand(ID_SAVE_TO_MYDB);
-  EXPECT_EQ(hooks.messages.back(), IDS_SAVE_DEVICE_FAILED);
-  EXPECT_EQ(services.databaseCalls, (std::vector<std::string>{"refresh", "refresh"}));
-}
-
-TEST_F(TreeFixture, SaveWithoutALinkAsksAndBroadcastsTheNewLinkFirst) {
-  Select(Root(project.dvd));
-  hooks.choose = false;
-  view->OnCommand(ID_SAVE_TO_MYDB);
-  EXPECT_EQ(hooks.chooseAsked, 1);
-  EXPECT_TRUE(hooks.saved.empty()) << "Cancel ends the save";
-  EXPECT_EQ(doc.history->GetCount(), 0);
-
-  hooks.choose = true;
-  std::size_t before = doc.broadcasts.size();
-  view->OnCommand(ID_SAVE_TO_MYDB);
-  EXPECT_EQ(doc.history->GetCount(), 1);
-  EXPECT_EQ(project.dvd->GetDatabaseModel(), "X1");
-  // The properties window hears of the link (HINT_DEVICE_DATABASE_SETTINGS) before the save.
-  ASSERT_EQ(doc.broadcasts.size(), before + 1);
-  EXPECT_EQ(doc.broadcasts.back().hint, HINT_DEVICE_DATABASE_SETTINGS);
-  EXPECT_EQ(hooks.saved.size(), 1u);
-  doc.history->Undo();
-  EXPECT_EQ(project.dvd->GetDatabaseModel(), "");
-}
-
 #if KP_TREE_HAS_DATABASE
 CIrAction* IrAction(CDataManager& m, const std::string& name, const std::string& function,
                     const std::string& code, tagIrDuration duration = {}) {
@@ -1211,26 +965,5 @@ TEST(DeviceDbRecord, OneFunctionPerNameFromKeysThenPagesThenItems) {
 }
 
 #endif
-
-TEST_F(TreeFixture, ShowPageSaysAgainAndShowAllPagesEndsWhenTheCanvasShowsThemAll) {
-  // Nothing on the canvas: show the page, and show all of the device's.
-  Select(PageItem(project.tvPages[0]));
-  EXPECT_EQ(view->GetCommandUi(ID_SHOW_PAGE).textId, IDS_TREE_SHOW_PAGE);
-  services.onCanvas = {project.tvPages[0]};
-  EXPECT_EQ(view->GetCommandUi(ID_SHOW_PAGE).textId, IDS_TREE_SHOW_PAGE_AGAIN);
-  Select(PageItem(project.tvPages[1]));
-  EXPECT_EQ(view->GetCommandUi(ID_SHOW_PAGE).textId, IDS_TREE_SHOW_PAGE);
-
-  Select(Root(project.tv));
-  EXPECT_TRUE(view->GetCommandUi(ID_SHOW_ALL_PAGES).enabled);
-  // The command shows the pages the canvas lacks; then it has nothing to do.
-  ASSERT_TRUE(view->OnCommand(ID_SHOW_ALL_PAGES));
-  services.onCanvas.insert(services.onCanvas.end(), services.shownPages.begin(),
-                           services.shownPages.end());
-  EXPECT_EQ(std::count(services.shownPages.begin(), services.shownPages.end(),
-                       project.tvPages[0]),
-            0);
-  EXPECT_FALSE(view->GetCommandUi(ID_SHOW_ALL_PAGES).enabled);
-}
 
 }  // namespace

@@ -4,9 +4,14 @@
 // the control shows it, the Edit and View menus, the tree's context menu,
 // keys, pages and devices dragged with the toolkit's own drag loop (into
 // the same project and into another project's window), labels in the code
-// page, and a screenshot.
+// page, and a screenshot; what the tree's selection and commands show
+// elsewhere (the properties window, the status bar, the canvas, the
+// simulator, the device functions window, My Database); boxes and dialogs
+// met on the screen.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <wx/choice.h>
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 #include <wx/dcmemory.h>
@@ -16,27 +21,44 @@
 #include <wx/menu.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
+#include <wx/weakref.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "ContextMenuChoice.h"
+#include "OnScreenBox.h"
+#include "OnScreenWindows.h"
 #include "TreeTestUtil.h"
+#include "database/core/EditorDB.h"
 #include "database/ui/DbAddNewItemDlg.h"
 #include "dialogs/ircode/DeviceDialogs.h"
 #include "dialogs/ircode/IrCodeDialogs.h"
 #include "editor/propertypages/PropSheetGuiKit.h"
+#include "misc/EditorRegistry.h"
 #include "misc/ProductTable.h"
+#include "model/datamodel/ActionList.h"
+#include "model/datamodel/ActionProperty.h"
+#include "model/datamodel/AliasAction.h"
+#include "model/datamodel/ButtonElement.h"
 #include "model/datamodel/Enumerations.h"
+#include "propertypages/ui/SettingsPageWindows.h"
 #include "services/CommandIds.h"
 #include "services/PropertyPageKinds.h"
 #include "services/dnd/EditorDragDrop.h"
 #include "services/host/ViewHost.h"
+#include "views/canvas/PageView.h"
 #include "views/devicetree/DeviceTreeWindow.h"
+#ifdef KP_WITH_SIMULATOR
+#include "simulator/ui/SimView.h"
+#include "simulator/ui/SimulatorDlg.h"
+#endif
 
 using namespace editorgui;
 
@@ -51,6 +73,11 @@ namespace {
 struct tagLabels {
   std::string tv = "TV";
   std::string tvMain = "Main";
+  // A button "Go" on the DVD's page "Play" that jumps to the TV's first
+  // page.
+  bool jumpToTvMain = false;
+  // The TV's link with My Database: brand, device type, model.
+  std::string tvBrand, tvType, tvModel;
 };
 
 using treetest::AddPage;
@@ -76,9 +103,21 @@ void BuildProject(CDataManager& m, const tagLabels& labels) {
   CDeviceElement* tv = AddDevice(m, labels.tv);
   for (const std::string& p : {labels.tvMain, std::string("Menu"), std::string("Numbers")})
     AddPage(m, tv, p);
+  tv->SetDatabaseBrand(labels.tvBrand);
+  tv->SetDatabaseDeviceType(labels.tvType);
+  tv->SetDatabaseModel(labels.tvModel);
   CDeviceElement* dvd = AddDevice(m, "DVD", true);
-  AddPage(m, dvd, "Play");
+  CPageElement* play = AddPage(m, dvd, "Play");
   AddPage(m, dvd, "Setup", true);
+  if (labels.jumpToTvMain) {
+    CButtonElement* go = m.CreateButton();
+    go->SetLabel("Go");
+    play->AddItem(go);
+    CAliasAction* jump = m.CreateAliasAction();
+    jump->SetAliasType(ALIAS_JUMP);
+    jump->SetPage(tv->GetPage(0, false));
+    go->GetActionList()->AddAction(jump);
+  }
   CDeviceElement* gone = AddDevice(m, "Gone");
   m.DeleteDevice(gone);
   CDeviceElement* music = AddDevice(m, "Music");
@@ -97,6 +136,41 @@ class CTreeMenu : public CContextMenuChoice {
  public:
   CTreeMenu(wxWindow* window, int command)
       : CContextMenuChoice(window, command, WxIdToTreeCommand) {}
+};
+
+// ---------------------------------------------------------------- dialogs
+
+// Meets the program's dialog of class T titled `title` when it comes up on
+// the screen (the kit's watcher finds it and gives it the keyboard, also
+// inside the dialog's own modal loop) and works in it with `drive`, once. A
+// dialog that `drive` left open is left with Escape, so that a test goes on
+// and fails on what is missing.
+template <class T>
+class CWhenShown {
+ public:
+  CWhenShown(const char* title, std::function<void(T*)> drive) {
+    m_watch.Then(title, [this, drive = std::move(drive)](wxDialog* dialog) {
+      met = true;
+      wxWeakRef<wxDialog> alive(dialog);
+      if (auto* d = dynamic_cast<T*>(dialog))
+        drive(d);
+      else
+        ADD_FAILURE() << "a dialog of another kind under the title";
+      Pump(100ms);
+      if (alive && alive->IsModal()) {
+        leftOpen = true;
+        Key(WXK_ESCAPE);
+      }
+    });
+  }
+  CWhenShown(const CWhenShown&) = delete;
+  CWhenShown& operator=(const CWhenShown&) = delete;
+
+  bool met = false;
+  bool leftOpen = false;
+
+ private:
+  onscreen::CDialogWatch m_watch;
 };
 
 // ---------------------------------------------------------------- the tabs
@@ -137,7 +211,7 @@ class TreeWindow : public EditorGuiTest {
       ToggleProperties();
       ASSERT_TRUE(PumpUntil([] { return ShownSheet() == nullptr; }, 5s));
     }
-    OpenTreeProject("project.jvf", {}, child, doc);
+    OpenTreeProject("project.jvf", Labels(), child, doc);
     if (HasFatalFailure()) return;
     tree = Tree();
     ASSERT_NE(tree, nullptr);
@@ -184,6 +258,9 @@ class TreeWindow : public EditorGuiTest {
     Pump(300ms);
   }
 
+  // The project this fixture's tests open.
+  virtual tagLabels Labels() const { return {}; }
+
   void FindElements() {
     CDataManager& m = Model();
     system = m.GetSystemDevicePtr();
@@ -197,13 +274,16 @@ class TreeWindow : public EditorGuiTest {
     ASSERT_TRUE(system && home && tv && dvd && music);
     for (int p = 0; p < 3; ++p) tvPages.push_back(tv->GetPage(p, true));
     for (int p = 0; p < 2; ++p) dvdPages.push_back(dvd->GetPage(p, true));
+    for (int p = 0; p < 2; ++p) homePages.push_back(home->GetPage(p, true));
     for (CPageElement* p : tvPages) ASSERT_NE(p, nullptr);
     for (CPageElement* p : dvdPages) ASSERT_NE(p, nullptr);
+    for (CPageElement* p : homePages) ASSERT_NE(p, nullptr);
   }
 
   CDeviceView& View() { return tree->GetView(); }
   CWxTreeAdapter& Adapter() { return tree->GetAdapter(); }
   TreeItem Root(CDeviceElement* d) { return View().FindDeviceItem(d); }
+  TreeItem Keys(CDeviceElement* d) { return Adapter().GetFirstChild(Root(d)); }
   TreeItem PageItem(CPageElement* p) { return View().FindPageItem(p, Root(p->GetParentDevice())); }
   // The tree as the control holds it, in the form of kProjectTree.
   static std::string Dump(CDeviceTreeWindow* shown) {
@@ -270,6 +350,20 @@ class TreeWindow : public EditorGuiTest {
     return menu.enabled;
   }
 
+  // The item's context menu as it shows, only looked at.
+  std::unique_ptr<CTreeMenu> LookAtMenu(TreeItem item) {
+    auto menu = std::make_unique<CTreeMenu>(tree, 0);
+    ClickAt(tree, Centre(item), wxMOUSE_BTN_RIGHT);
+    EXPECT_TRUE(PumpUntil([&] { return menu->popups > 0; }, 3s)) << Adapter().GetItemText(item);
+    Pump(200ms);
+    return menu;
+  }
+  // The project window's status bar pane that names the selection's kind.
+  static std::string StatusKind() {
+    wxStatusBar* bar = Frame()->GetStatusBar();
+    return bar ? bar->GetStatusText(1).utf8_string() : std::string();
+  }
+
   // A drag as a person makes it: `held` keys (wxMOD_) pressed before the
   // button goes down on `press` in `from` and kept to the drop, the pointer
   // pulled past the drag rectangle; once the toolkit's drag loop runs, a
@@ -329,7 +423,7 @@ class TreeWindow : public EditorGuiTest {
 
   CDeviceTreeWindow* tree = nullptr;
   CDeviceElement *home = nullptr, *tv = nullptr, *dvd = nullptr, *music = nullptr;
-  std::vector<CPageElement*> tvPages, dvdPages;
+  std::vector<CPageElement*> tvPages, dvdPages, homePages;
   // A second project window.
   CChildFrame* other = nullptr;
   CEditorDoc* otherDoc = nullptr;
@@ -653,6 +747,570 @@ TEST_F(TreeWindow, CtrlDraggingADeviceIntoAnotherProjectWindowCopiesIt) {
             (std::vector<std::string>{"System", "Home", "TV", "[DVD]", "[DVD]", "Music"}));
   EXPECT_EQ(otherTree->GetView().GetSelectionKind(), TREEKIND_DEVICE_HIDDEN);
   EXPECT_EQ(Dump(), kProjectTree) << "the source project is unchanged";
+}
+
+// ------------------------------------------------ boxes and dialogs on screen
+
+// Tests whose boxes and dialogs the user meets on the screen: the kit's
+// driver that would answer them unseen stands aside meanwhile.
+class TreeOnScreen : public TreeWindow {
+ protected:
+  void SetUp() override {
+    g_dialogs->Unregister();
+    TreeWindow::SetUp();
+  }
+  void TearDown() override {
+    g_dialogs->Register();
+    TreeWindow::TearDown();
+  }
+  onscreen::CBoxAnswerer boxes;
+};
+
+// The DVD's button "Go" jumps to the TV's page "Main".
+class TreeWithJump : public TreeOnScreen {
+ protected:
+  tagLabels Labels() const override {
+    tagLabels labels;
+    labels.jumpToTvMain = true;
+    return labels;
+  }
+};
+
+// A cut the user declines at the jump warning (the editor's own box, met on
+// the screen) leaves the project, the tree and its selection as they were.
+TEST_F(TreeWithJump, ACutDeclinedAtTheJumpWarningChangesNothing) {
+  ExpandAll();
+  Select(PageItem(tvPages[0]));
+  boxes.Then(onscreen::Mnemonic('N'));
+  Key('X', wxMOD_CONTROL);
+  ASSERT_TRUE(boxes.WaitFor(1)) << "no jump warning";
+  const onscreen::tagBoxSeen& box = boxes.Seen()[0];
+  EXPECT_EQ(box.kind, onscreen::BoxKind::Warning) << box.Whole();
+  EXPECT_EQ(box.text, "Jump or alias actions point at what is about to be removed.");
+  EXPECT_NE(box.secondary.find("Button \"Go\" on page \"Play\" of \"DVD\": Jump to TV - Main"),
+            std::string::npos)
+      << box.secondary;
+  Pump(200ms);
+  EXPECT_EQ(boxes.Seen().size(), 1u);
+  EXPECT_EQ(doc->GetCommandHistory()->GetCount(), 0);
+  EXPECT_EQ(Dump(), kProjectTree);
+  EXPECT_EQ(View().GetSelectedElement(), tvPages[0]);
+  EXPECT_EQ(Adapter().GetSelection(), PageItem(tvPages[0]));
+  EXPECT_FALSE(tvPages[0]->IsDeleted());
+}
+
+// Copy and Paste from their keys: a page takes the kind of the device it
+// lands in; a brand device takes devices only.
+TEST_F(TreeWindow, PastingAPageTakesTheKindOfTheDeviceItLandsIn) {
+  ExpandAll();
+  // A home page pasted at a normal device's keys goes first, a normal page.
+  Select(PageItem(homePages[0]));
+  Key('C', wxMOD_CONTROL);
+  Select(Keys(tv));
+  Key('V', wxMOD_CONTROL);
+  ASSERT_TRUE(PumpUntil([&] { return tv->GetPageCount(false) == 4; }, 5s));
+  EXPECT_EQ(ChildTexts(tv),
+            (std::vector<std::string>{"TV Keys", "Welcome", "Main", "Menu", "Numbers"}));
+  EXPECT_EQ(View().GetSelectionKind(), TREEKIND_PAGE);
+  EXPECT_EQ(Adapter().GetItemImage(Adapter().GetSelection()), 4);
+  // A normal page pasted after a home page: a home page.
+  Select(PageItem(tvPages[2]));
+  Key('C', wxMOD_CONTROL);
+  Select(PageItem(homePages[0]));
+  Key('V', wxMOD_CONTROL);
+  ASSERT_TRUE(PumpUntil([&] { return home->GetPageCount(false) == 3; }, 5s));
+  EXPECT_EQ(ChildTexts(home),
+            (std::vector<std::string>{"Home Keys", "Welcome", "Numbers", "Rooms"}));
+  EXPECT_EQ(View().GetSelectionKind(), TREEKIND_HOME_PAGE);
+  EXPECT_EQ(Adapter().GetItemImage(Adapter().GetSelection()), 6);
+  // A brand device takes no page from the clipboard ...
+  Select(Root(music));
+  {
+    std::unique_ptr<CTreeMenu> menu = LookAtMenu(Root(music));
+    EXPECT_TRUE(menu->Has(ID_EDIT_PASTE));
+    EXPECT_FALSE(menu->IsEnabled(ID_EDIT_PASTE));
+  }
+  Select(Root(music));
+  Key('V', wxMOD_CONTROL);
+  Pump(300ms);
+  EXPECT_EQ(music->GetPageCount(false), 1);
+  EXPECT_EQ(Model().GetDeviceCountEx(false), 3);
+  EXPECT_EQ(doc->GetCommandHistory()->GetCount(), 2);
+  // ... but a device, which goes after it.
+  Select(Root(tv));
+  Key('C', wxMOD_CONTROL);
+  EXPECT_TRUE(LookAtMenu(Root(music))->IsEnabled(ID_EDIT_PASTE));
+  Select(Root(music));
+  Key('V', wxMOD_CONTROL);
+  ASSERT_TRUE(PumpUntil([&] { return Model().GetDeviceCountEx(false) == 4; }, 5s));
+  EXPECT_EQ(RootTexts(),
+            (std::vector<std::string>{"System", "Home", "TV", "[DVD]", "Music", "TV"}));
+  ExpandAll();
+  EXPECT_EQ(Dump(),
+            "System #0\n"
+            "  System Keys #8\n"
+            "  System Page #7\n"
+            "Home #1\n"
+            "  Home Keys #8\n"
+            "  Welcome #6\n"
+            "  Numbers #6\n"
+            "  Rooms #6\n"
+            "TV #2\n"
+            "  TV Keys #8\n"
+            "  Welcome #4\n"
+            "  Main #4\n"
+            "  Menu #4\n"
+            "  Numbers #4\n"
+            "[DVD] #3\n"
+            "  DVD Keys #8\n"
+            "  Play #4\n"
+            "  [Setup] #5\n"
+            "Music #9\n"
+            "  Music Keys #8\n"
+            "  Albums #4\n"
+            "TV #2\n"
+            "  TV Keys #8\n"
+            "  Welcome #4\n"
+            "  Main #4\n"
+            "  Menu #4\n"
+            "  Numbers #4\n");
+}
+
+// Edit > Select Next (Ctrl+.) goes to the next item of the same level and
+// wraps: devices to the system device, pages to the device's first page.
+// The properties window follows each move: its sheet changes, and its label
+// page, brought forward with a click, shows the new selection's label.
+TEST_F(TreeWindow, SelectNextWrapsWithinItsLevelAndThePropertiesWindowFollows) {
+  ShowProperties();
+  ExpandAll();
+  struct Row {
+    std::function<TreeItem()> from, to;
+    int sheet;
+    const char* label;  // null: the sheet has no label page
+  };
+  const std::vector<Row> rows = {
+      {[&] { return Root(tv); }, [&] { return Root(dvd); }, SHEET_DEVICE, "DVD"},
+      {[&] { return Root(music); }, [&] { return Root(system); }, SHEET_SYSTEM, nullptr},
+      {[&] { return Keys(tv); }, [&] { return Root(dvd); }, SHEET_DEVICE, "DVD"},
+      {[&] { return Keys(music); }, [&] { return Root(system); }, SHEET_SYSTEM, nullptr},
+      {[&] { return PageItem(tvPages[0]); }, [&] { return PageItem(tvPages[1]); }, SHEET_PAGE,
+       "Menu"},
+      {[&] { return PageItem(tvPages[2]); }, [&] { return PageItem(tvPages[0]); }, SHEET_PAGE,
+       "Main"},
+      {[&] { return PageItem(system->GetSystemPage()); },
+       [&] { return PageItem(system->GetSystemPage()); }, SHEET_SYSTEM, nullptr}};
+  for (const Row& r : rows) {
+    const TreeItem from = r.from(), to = r.to();
+    SCOPED_TRACE(Adapter().GetItemText(from));
+    Select(from);
+    Pump(100ms);
+    MoveTo(tree, Centre(from));
+    Key('.', wxMOD_CONTROL);
+    PumpUntil([&] { return View().GetSelectedItem() == to; }, 3s);
+    Pump(100ms);
+    EXPECT_EQ(View().GetSelectedItem(), to);
+    EXPECT_EQ(Adapter().GetSelection(), to) << "the control shows the selection";
+    EXPECT_TRUE(Shows(r.sheet)) << ShownSheetKind();
+    if (r.label) {
+      ClickTab(PAGEKIND_LABEL);
+      auto* edit = SheetControl<wxTextCtrl>(pagectl::LABEL_EDIT);
+      ASSERT_NE(edit, nullptr);
+      EXPECT_TRUE(PumpUntil([&] { return edit->GetValue() == r.label; }, 3s)) << edit->GetValue();
+    }
+  }
+}
+
+// What the tree's selection shows elsewhere: the properties window's sheet
+// (once the tree is the view the user works in), the status bar's kind, a
+// label typed in the properties window previewed on the tree's item before
+// it is submitted, a page opened on the canvas and the keys' page brought
+// forward by a double click.
+TEST_F(TreeWindow, TheSelectionFeedsThePropertiesWindowTheStatusBarAndTheCanvas) {
+  ShowProperties();
+  ExpandAll();
+  // The canvas first: its page "Main" opened and clicked.
+  DoubleClickAt(tree, Centre(PageItem(tvPages[0])));
+  CPageView* canvas = dynamic_cast<CPageView*>(child->GetCanvasPane());
+  ASSERT_NE(canvas, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return canvas->IsPageShown(tvPages[0]); }, 5s));
+  ClickAt(canvas, {canvas->GetClientSize().x / 2, canvas->GetClientSize().y / 2});
+  ASSERT_TRUE(Shows(SHEET_PAGE)) << ShownSheetKind();
+  // Then the tree: its hidden page "Setup" of the DVD.
+  Select(PageItem(dvdPages[1]));
+  ASSERT_TRUE(Shows(SHEET_PAGE)) << ShownSheetKind();
+  ClickTab(PAGEKIND_LABEL);
+  auto* label = SheetControl<wxTextCtrl>(pagectl::LABEL_EDIT);
+  ASSERT_NE(label, nullptr);
+  EXPECT_TRUE(PumpUntil([&] { return label->GetValue() == "Setup"; }, 3s)) << label->GetValue();
+  Select(PageItem(dvdPages[1]));
+  EXPECT_TRUE(PumpUntil([] { return StatusKind() == "Page"; }, 3s)) << StatusKind();
+  // The keys stand for their device: its sheet, on the hard keys.
+  Select(Keys(tv));
+  EXPECT_TRUE(Shows(SHEET_DEVICE)) << ShownSheetKind();
+  EXPECT_TRUE(PumpUntil(
+      [] {
+        return ShownSheet() && ShownSheet()->GetSheet().GetActivePageKind() == PAGEKIND_HARD_KEYS;
+      },
+      3s));
+  EXPECT_TRUE(PumpUntil([] { return StatusKind() == "Device"; }, 3s)) << StatusKind();
+
+  // A device's label typed in the properties window shows on its item and
+  // its keys item as typed; the project keeps the old label meanwhile.
+  Select(Root(tv));
+  ClickTab(PAGEKIND_LABEL);
+  label = SheetControl<wxTextCtrl>(pagectl::LABEL_EDIT);
+  ASSERT_NE(label, nullptr);
+  TypeInto(label, "Telly");
+  EXPECT_EQ(Adapter().GetItemText(Root(tv)), "Telly");
+  EXPECT_EQ(Adapter().GetItemText(Keys(tv)), "Telly Keys");
+  EXPECT_EQ(tv->GetLabel(), "TV");
+  // A hidden device's: without brackets; cut at 200 characters as the
+  // properties window previews it.
+  Select(Root(dvd));
+  EXPECT_EQ(tv->GetLabel(), "Telly") << "leaving the field submits it";
+  ClickTab(PAGEKIND_LABEL);
+  label = SheetControl<wxTextCtrl>(pagectl::LABEL_EDIT);
+  ASSERT_NE(label, nullptr);
+  TypeInto(label, std::string(210, 'd').c_str());
+  EXPECT_EQ(Adapter().GetItemText(Root(dvd)), std::string(200, 'd'));
+  EXPECT_EQ(Adapter().GetItemText(Keys(dvd)), std::string(200, 'd') + " Keys");
+  EXPECT_EQ(dvd->GetLabel(), "DVD");
+  // The system device's sheet has no label to type.
+  Select(Root(system));
+  EXPECT_TRUE(Shows(SHEET_SYSTEM)) << ShownSheetKind();
+  EXPECT_EQ(SheetControl<wxTextCtrl>(pagectl::LABEL_EDIT), nullptr);
+  EXPECT_EQ(Adapter().GetItemText(Root(system)), "System");
+
+  // A double click on a page opens it on the canvas; on a keys item it
+  // shows the properties window on the hard keys, with the keyboard there.
+  DoubleClickAt(tree, Centre(PageItem(tvPages[2])));
+  EXPECT_TRUE(PumpUntil([&] { return canvas->IsPageShown(tvPages[2]); }, 5s));
+  ToggleProperties();
+  ASSERT_TRUE(PumpUntil([] { return ShownSheet() == nullptr; }, 5s));
+  DoubleClickAt(tree, Centre(Keys(tv)));
+  ASSERT_TRUE(PumpUntil([] { return ShownSheet() != nullptr; }, 5s));
+  EXPECT_TRUE(PumpUntil(
+      [] { return ShownSheet()->GetSheet().GetActivePageKind() == PAGEKIND_HARD_KEYS; }, 3s));
+  EXPECT_TRUE(PumpUntil(
+      [] {
+        wxWindow* focus = wxWindow::FindFocus();
+        return focus && wxGetTopLevelParent(focus) == ShownSheet();
+      },
+      3s))
+      << "the keyboard is not in the properties window";
+}
+
+// "Show Page" on a page the canvas shows already reads "Go to Page"; "Show
+// all pages" opens the device's pages the canvas lacks, each once, and is
+// greyed once the canvas shows them all.
+TEST_F(TreeWindow, ShowPageSaysGoToAndShowAllPagesEndsWhenTheCanvasShowsThemAll) {
+  ExpandAll();
+  CPageView* canvas = dynamic_cast<CPageView*>(child->GetCanvasPane());
+  ASSERT_NE(canvas, nullptr);
+  auto shownTimes = [&](CPageElement* page) {
+    int times = 0;
+    for (int i = 0; i < canvas->GetPageCount(); ++i)
+      if (canvas->GetPageWidget(i) && canvas->GetPageWidget(i)->GetPage() == page) ++times;
+    return times;
+  };
+  ASSERT_EQ(shownTimes(tvPages[0]), 0);
+  EXPECT_EQ(LookAtMenu(PageItem(tvPages[0]))->Label(ID_SHOW_PAGE), "Show Page");
+  DoubleClickAt(tree, Centre(PageItem(tvPages[0])));
+  ASSERT_TRUE(PumpUntil([&] { return shownTimes(tvPages[0]) == 1; }, 5s));
+  EXPECT_EQ(LookAtMenu(PageItem(tvPages[0]))->Label(ID_SHOW_PAGE), "Go to Page");
+  EXPECT_EQ(LookAtMenu(PageItem(tvPages[1]))->Label(ID_SHOW_PAGE), "Show Page");
+
+  Select(Root(tv));
+  EXPECT_TRUE(ContextCommand(Root(tv), ID_SHOW_ALL_PAGES));
+  ASSERT_TRUE(PumpUntil([&] { return shownTimes(tvPages[2]) == 1; }, 5s));
+  for (CPageElement* page : tvPages) EXPECT_EQ(shownTimes(page), 1) << page->GetLabel();
+  EXPECT_TRUE(PumpUntil([] { return StatusKind() == "Device"; }, 3s)) << StatusKind();
+  std::unique_ptr<CTreeMenu> menu = LookAtMenu(Root(tv));
+  EXPECT_TRUE(menu->Has(ID_SHOW_ALL_PAGES));
+  EXPECT_FALSE(menu->IsEnabled(ID_SHOW_ALL_PAGES));
+}
+
+#ifdef KP_WITH_SIMULATOR
+// The simulator from a device starts at the device's first page that is not
+// hidden, from a page at that page, hidden or not; it is closed with
+// Escape.
+TEST_F(TreeOnScreen, TheSimulatorStartsAtTheSelectedPageOrTheDevicesFirstVisiblePage) {
+  ExpandAll();
+  // "Main" hidden from its menu.
+  Select(PageItem(tvPages[0]));
+  ASSERT_TRUE(ContextCommand(PageItem(tvPages[0]), ID_HIDE_PAGE));
+  ASSERT_TRUE(PumpUntil([&] { return tvPages[0]->IsHidden(); }, 3s));
+  const std::vector<std::pair<std::function<TreeItem()>, CPageElement*>> cases = {
+      {[&] { return Root(tv); }, tvPages[1]},
+      {[&] { return PageItem(tvPages[2]); }, tvPages[2]},
+      {[&] { return PageItem(tvPages[0]); }, tvPages[0]}};
+  for (const auto& [item, start] : cases) {
+    SCOPED_TRACE(start->GetLabel());
+    CPageElement* shown = nullptr;
+    bool closed = false;
+    CWhenShown<CSimulatorDlg> simulator("Simulator", [&](CSimulatorDlg* d) {
+      PumpUntil([&] { return d->GetView() && d->GetView()->GetCurrentPage(); }, 5s);
+      shown = d->GetView() ? d->GetView()->GetCurrentPage() : nullptr;
+      Key(WXK_ESCAPE);
+      closed = PumpUntil([&] { return !d->IsModal(); }, 5s);
+    });
+    Select(item());
+    EXPECT_TRUE(ContextCommand(item(), ID_SIMULATOR));
+    ASSERT_TRUE(PumpUntil([&] { return simulator.met; }, 20s)) << "no simulator";
+    EXPECT_EQ(shown, start) << (shown ? shown->GetLabel() : std::string("none"));
+    EXPECT_TRUE(closed) << "Escape did not close the simulator";
+    EXPECT_FALSE(simulator.leftOpen);
+  }
+}
+#endif
+
+// ------------------------------------------------------------- My Database
+
+// My Database holds a model of `brand` (by default "Veltrin"), device type
+// "TV", made from the factory's first device (once per run: the run's
+// database is fresh).
+void SeedMyDatabase(const std::string& model, const std::string& brand = "Veltrin") {
+  static std::set<std::string> seeded;
+  if (seeded.count(brand + "|" + model)) return;
+  irdb::CEditorDB* db = irdb::CEditorDB::GetInstance(false);
+  ASSERT_NE(db, nullptr);
+  ASSERT_EQ(db->AddToMyDB("1", brand, "TV", model), 1);
+  seeded.insert(brand + "|" + model);
+}
+
+// The texts the device functions window shows: brand, device type, model
+// (empty while nothing is chosen), and the models it lists; nothing while
+// the window is not on the screen.
+struct tagFunctionsShown {
+  std::string brand, type, model;
+  std::vector<std::string> models;
+};
+std::optional<tagFunctionsShown> FunctionsWindowShows() {
+  if (!CDeviceFunctionsDlg::HasInstance()) return std::nullopt;
+  CDeviceFunctionsDlg* window = CDeviceFunctionsDlg::GetInstance();
+  if (!window->IsShown()) return std::nullopt;
+  auto* brand = dynamic_cast<wxChoice*>(window->FindWindow(IDC_IR_BRAND));
+  auto* type = dynamic_cast<wxChoice*>(window->FindWindow(IDC_IR_DEVICE));
+  auto* model = dynamic_cast<wxChoice*>(window->FindWindow(IDC_IR_MODEL));
+  if (!brand || !type || !model) return std::nullopt;
+  auto chosen = [](wxChoice* c) {
+    return c->GetSelection() > 0 ? c->GetStringSelection().utf8_string() : std::string();
+  };
+  tagFunctionsShown shown{chosen(brand), chosen(type), chosen(model), {}};
+  for (unsigned i = 1; i < model->GetCount(); ++i)
+    shown.models.push_back(model->GetString(i).utf8_string());
+  return shown;
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> texts) {
+  std::sort(texts.begin(), texts.end());
+  return texts;
+}
+
+// The device functions window taken off the screen from the Tools menu.
+void HideFunctionsWindow() {
+  if (!FunctionsWindowShows()) return;
+  MenuCommand('T', {'f'});  // Device &functions
+  EXPECT_TRUE(PumpUntil([] { return !FunctionsWindowShows(); }, 3s));
+}
+
+// Another program holds the database for writing (a transaction of its
+// own) while the object lives: the editor's writes find it busy.
+class CDatabaseHeld {
+ public:
+  explicit CDatabaseHeld(const fs::path& file) {
+    EXPECT_EQ(sqlite3_open(file.c_str(), &m_db), SQLITE_OK) << file;
+    EXPECT_EQ(sqlite3_exec(m_db, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr), SQLITE_OK);
+  }
+  ~CDatabaseHeld() {
+    sqlite3_exec(m_db, "ROLLBACK;", nullptr, nullptr, nullptr);
+    sqlite3_close(m_db);
+  }
+  CDatabaseHeld(const CDatabaseHeld&) = delete;
+  CDatabaseHeld& operator=(const CDatabaseHeld&) = delete;
+
+ private:
+  sqlite3* m_db = nullptr;
+};
+
+// The TV is linked with a model of "Veltrin", "TV" in My Database.
+class TreeLinked : public TreeOnScreen {
+ protected:
+  void TearDown() override {
+    HideFunctionsWindow();
+    TreeOnScreen::TearDown();
+  }
+  tagLabels Labels() const override {
+    tagLabels labels;
+    labels.tvBrand = "Veltrin";
+    labels.tvType = "TV";
+    labels.tvModel = LinkedModel();
+    return labels;
+  }
+  virtual const char* LinkedModel() const = 0;
+};
+// ... with "X0", a model My Database holds.
+class TreeLinkedToX0 : public TreeLinked {
+  const char* LinkedModel() const override { return "X0"; }
+};
+// ... with "X1", a model My Database does not hold yet.
+class TreeLinkedToX1 : public TreeLinked {
+  const char* LinkedModel() const override { return "X1"; }
+};
+
+// Device functions shows the device's model in the device functions window;
+// the home device and normal devices offer it (and saving) while the
+// database is ready, pages do not.
+TEST_F(TreeLinkedToX0, DeviceFunctionsShowTheDevicesModel) {
+  SeedMyDatabase("X0");
+  SeedMyDatabase("X2");
+  HideFunctionsWindow();
+  {
+    std::unique_ptr<CTreeMenu> menu = LookAtMenu(Root(home));
+    EXPECT_TRUE(menu->IsEnabled(ID_SAVE_TO_MYDB));
+    EXPECT_TRUE(menu->IsEnabled(ID_SHOW_DEVICE_FUNCTIONS));
+  }
+  Select(Root(tv));
+  EXPECT_TRUE(ContextCommand(Root(tv), ID_SHOW_DEVICE_FUNCTIONS));
+  ASSERT_TRUE(PumpUntil([] { return FunctionsWindowShows().has_value(); }, 5s))
+      << "the device functions window did not show";
+  EXPECT_TRUE(PumpUntil(
+      [] {
+        const std::optional<tagFunctionsShown> shown = FunctionsWindowShows();
+        return shown && shown->model == "X0";
+      },
+      5s));
+  const tagFunctionsShown shown = *FunctionsWindowShows();
+  EXPECT_EQ(shown.brand, "Veltrin");
+  EXPECT_EQ(shown.type, "TV");
+  EXPECT_EQ(shown.model, "X0");
+  EXPECT_EQ(shown.models, (std::vector<std::string>{"X0", "X2"}));
+  ExpandAll();
+  EXPECT_FALSE(LookAtMenu(PageItem(tvPages[0]))->IsEnabled(ID_SHOW_DEVICE_FUNCTIONS));
+}
+
+// A device linked with My Database is saved without a question and without
+// an undo entry; the box says how it went; the device functions window,
+// open meanwhile, lists the new model. A database another program holds
+// makes the save fail, and the box says so.
+TEST_F(TreeLinkedToX1, SavingALinkedDeviceAsksNothingAndRecordsNoCommand) {
+  SeedMyDatabase("X0");
+  Select(Root(tv));
+  EXPECT_TRUE(ContextCommand(Root(tv), ID_SHOW_DEVICE_FUNCTIONS));
+  ASSERT_TRUE(PumpUntil([] { return FunctionsWindowShows().has_value(); }, 5s));
+  ASSERT_TRUE(PumpUntil(
+      [] {
+        const std::optional<tagFunctionsShown> shown = FunctionsWindowShows();
+        return shown && shown->brand == "Veltrin";
+      },
+      5s));
+  // The models of "Veltrin", "TV" so far; "X1" is not one of them.
+  std::vector<std::string> models = FunctionsWindowShows()->models;
+  ASSERT_EQ(std::count(models.begin(), models.end(), "X0"), 1);
+  ASSERT_EQ(std::count(models.begin(), models.end(), "X1"), 0);
+  models.push_back("X1");
+  std::sort(models.begin(), models.end());
+
+  CWhenShown<CSetDeviceModelDlg> question("Device Model",
+                                          [](CSetDeviceModelDlg*) { Key(WXK_ESCAPE); });
+  boxes.Then(onscreen::Return());
+  Select(Root(tv));
+  EXPECT_TRUE(ContextCommand(Root(tv), ID_SAVE_TO_MYDB));
+  ASSERT_TRUE(boxes.WaitFor(1));
+  EXPECT_EQ(boxes.Seen()[0].kind, onscreen::BoxKind::Information);
+  EXPECT_EQ(boxes.Seen()[0].text, "The device was saved to My Database.");
+  Pump(200ms);
+  EXPECT_FALSE(question.met) << "the model was asked for";
+  EXPECT_EQ(doc->GetCommandHistory()->GetCount(), 0);
+  // The open window read My Database again; it stays open.
+  ASSERT_TRUE(FunctionsWindowShows().has_value()) << "the device functions window was hidden";
+  EXPECT_EQ(Sorted(FunctionsWindowShows()->models), models);
+
+  {
+    CDatabaseHeld held(fs::path(CEditorRegistry::GetCommonDBRegistryText("Database Path")) /
+                       "ComponentDatabase.db");
+    boxes.Then(onscreen::Return());
+    Select(Root(tv));
+    EXPECT_TRUE(ContextCommand(Root(tv), ID_SAVE_TO_MYDB));
+    ASSERT_TRUE(boxes.WaitFor(2, 30s));
+  }
+  EXPECT_EQ(boxes.Seen()[1].kind, onscreen::BoxKind::Warning);
+  EXPECT_EQ(boxes.Seen()[1].text, "The device could not be saved to My Database.");
+  EXPECT_FALSE(question.met);
+  EXPECT_EQ(doc->GetCommandHistory()->GetCount(), 0);
+  ASSERT_TRUE(FunctionsWindowShows().has_value()) << "the device functions window was hidden";
+  EXPECT_EQ(Sorted(FunctionsWindowShows()->models), models);
+}
+
+// A device without a link asks for the model first (Cancel ends the save);
+// the chosen link is one undoable entry, shown in the properties window's
+// device settings, and the device is saved under it.
+TEST_F(TreeOnScreen, SavingADeviceWithoutALinkAsksForTheModelAndLinksItFirst) {
+  // A brand of its own: the models of "Veltrin" that other tests list stay
+  // as they are.
+  SeedMyDatabase("A0", "Ambrel");
+  ShowProperties();
+  Select(Root(dvd));
+  ASSERT_TRUE(Shows(SHEET_DEVICE)) << ShownSheetKind();
+  ClickTab(PAGEKIND_DEVICE_SETTINGS);
+  auto linkShown = [] {
+    std::vector<std::string> texts;
+    for (int l = 0; l < 3; ++l) {
+      auto* list = SheetControl<wxChoice>(std::string(settingsctl::DB_LIST) + std::to_string(l));
+      texts.push_back(list && list->GetSelection() > 0 ? list->GetStringSelection().utf8_string()
+                                                       : std::string());
+    }
+    return texts;
+  };
+  EXPECT_EQ(linkShown(), (std::vector<std::string>{"", "", ""}));
+
+  // Cancel: nothing is saved, nothing recorded.
+  {
+    CWhenShown<CSetDeviceModelDlg> question(
+        "Device Model", [](CSetDeviceModelDlg* d) { ClickOn(d->FindWindow(wxID_CANCEL)); });
+    Select(Root(dvd));
+    EXPECT_TRUE(ContextCommand(Root(dvd), ID_SAVE_TO_MYDB));
+    ASSERT_TRUE(PumpUntil([&] { return question.met; }, 10s)) << "the model was not asked for";
+    EXPECT_FALSE(question.leftOpen);
+    Pump(300ms);
+  }
+  EXPECT_TRUE(boxes.Seen().empty()) << boxes.Seen()[0].Whole();
+  EXPECT_EQ(doc->GetCommandHistory()->GetCount(), 0);
+  EXPECT_EQ(dvd->GetDatabaseModel(), "");
+
+  // A brand and a device type of My Database chosen, the model typed, OK.
+  {
+    CWhenShown<CSetDeviceModelDlg> question("Device Model", [](CSetDeviceModelDlg* d) {
+      auto* brands = dynamic_cast<wxChoice*>(d->FindWindow(IDC_IR_BRAND));
+      auto* types = dynamic_cast<wxChoice*>(d->FindWindow(IDC_IR_DEVICE));
+      ASSERT_TRUE(brands && types);
+      ASSERT_GT(brands->FindString("Ambrel"), 0);
+      ASSERT_GT(types->FindString("TV"), 0);
+      ChooseEntry(brands, brands->FindString("Ambrel"));
+      ChooseEntry(types, types->FindString("TV"));
+      TypeInto(d->FindWindow(IDC_MODEL_EDIT), "D1");
+      ClickOn(d->FindWindow(wxID_OK));
+    });
+    boxes.Then(onscreen::Return());
+    Select(Root(dvd));
+    EXPECT_TRUE(ContextCommand(Root(dvd), ID_SAVE_TO_MYDB));
+    ASSERT_TRUE(boxes.WaitFor(1));
+    EXPECT_TRUE(question.met);
+    EXPECT_FALSE(question.leftOpen);
+  }
+  EXPECT_EQ(boxes.Seen()[0].kind, onscreen::BoxKind::Information) << boxes.Seen()[0].Whole();
+  EXPECT_EQ(boxes.Seen()[0].text, "The device was saved to My Database.");
+  EXPECT_EQ(doc->GetCommandHistory()->GetCount(), 1);
+  EXPECT_EQ(dvd->GetDatabaseBrand(), "Ambrel");
+  EXPECT_EQ(dvd->GetDatabaseDeviceType(), "TV");
+  EXPECT_EQ(dvd->GetDatabaseModel(), "D1");
+  EXPECT_TRUE(PumpUntil([&] { return linkShown()[2] == "D1"; }, 3s));
+  EXPECT_EQ(linkShown(), (std::vector<std::string>{"Ambrel", "TV", "D1"}));
+  // Undo takes the link away again.
+  Undo();
+  EXPECT_EQ(dvd->GetDatabaseModel(), "");
+  EXPECT_TRUE(PumpUntil([&] { return linkShown()[0].empty(); }, 3s));
+  EXPECT_EQ(linkShown(), (std::vector<std::string>{"", "", ""}));
 }
 
 // Labels hold code-page bytes; the five that Windows-1252 leaves undefined

@@ -1,6 +1,6 @@
 // Shared pieces of the device tree tests: a document owning a configuration
-// and its history, recording services, a small project built through the
-// model's API, and an in-memory tree that stands for the tree control.
+// and its history, a small project built through the model's API, and an
+// in-memory tree that stands for the tree control.
 #pragma once
 
 #include <algorithm>
@@ -70,56 +70,6 @@ class FakeDocument : public IViewDocument, public ICommandSink, public IModelDoc
   CDataManager* system = nullptr;
   bool modified = false;
   int productCode = 0;
-};
-
-// Records what the tree asks of the application.
-class RecordingServices : public IEditorServices {
- public:
-  CClipboard* GetClipboard() override { return &clipboard; }
-  ICommandPrompt* GetCommandPrompt() override { return prompt; }
-  void SetActivePropertyView(IPropertySelectionView* view, int kind) override {
-    activeView = view;
-    activeKind = kind;
-  }
-  void UpdatePropertySheet() override { ++sheetUpdates; }
-  void SetActivePropertyPage(int kind) override { activePage = kind; }
-  void ShowProperties(bool show) override { propertiesShown = show; }
-  bool IsDatabaseReady() override { return databaseReady; }
-  void ShowPage(IViewDocument*, CPageElement* page) override { shownPages.push_back(page); }
-  void SetStatusElementKind(const std::string& text) override { statusKind = text; }
-  bool RunSimulator(IViewDocument*, CPageElement* start) override {
-    simulatorStarts.push_back(start);
-    return true;
-  }
-
-  bool IsPageShown(IViewDocument*, CPageElement* page) override {
-    return std::find(onCanvas.begin(), onCanvas.end(), page) != onCanvas.end();
-  }
-
-  CClipboard clipboard;
-  // What the page canvas shows.
-  std::vector<CPageElement*> onCanvas;
-  ICommandPrompt* prompt = nullptr;
-  IPropertySelectionView* activeView = nullptr;
-  int activeKind = 0;
-  int sheetUpdates = 0;
-  int activePage = 0;
-  bool propertiesShown = false;
-  bool databaseReady = true;
-  // What the database windows were asked: "close" hides them, "refresh"
-  // reads My Database again.
-  std::vector<std::string> databaseCalls;
-  void CloseDatabaseEditors() override { databaseCalls.push_back("close"); }
-  void RefreshDatabaseViews() override { databaseCalls.push_back("refresh"); }
-  std::vector<CPageElement*> shownPages;
-  std::vector<CPageElement*> simulatorStarts;
-  std::string statusKind;
-};
-
-// Installs the services for one test and takes them away again.
-struct ServicesScope {
-  explicit ServicesScope(IEditorServices* s) { SetEditorServices(s); }
-  ~ServicesScope() { SetEditorServices(nullptr); }
 };
 
 inline CPageElement* AddPage(CDataManager& m, CDeviceElement* device, const std::string& label,
