@@ -21,7 +21,8 @@ inline long long StatusBytes(const char* field) {
   std::string line;
   const std::string prefix = std::string(field) + ":";
   while (std::getline(in, line))
-    if (line.compare(0, prefix.size(), prefix) == 0) return std::stoll(line.substr(prefix.size())) * 1024;
+    if (line.compare(0, prefix.size(), prefix) == 0)
+      return std::stoll(line.substr(prefix.size())) * 1024;
   return -1;
 }
 

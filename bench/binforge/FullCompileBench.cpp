@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "binforge/Compiler.h"
 #include "BenchMemory.h"
 #include "BenchTiming.h"
+#include "binforge/Compiler.h"
 
 namespace fs = std::filesystem;
 
@@ -196,8 +196,7 @@ const Workload& Get(int buttonsPerPage) {
 
 // The floor: an empty SAX parse of the same document plus deflate (level 6) of the
 // raw pixel bytes of every image.
-double Floor(const Workload& w, const std::string& xml, std::vector<uint8_t>& packed,
-             double& cpu) {
+double Floor(const Workload& w, const std::string& xml, std::vector<uint8_t>& packed, double& cpu) {
   const double cpu0 = benchtiming::ProcessCpuSeconds();
   const double wall = Seconds([&] {
     xmlSAXHandler sax{};

@@ -14,8 +14,6 @@
 // bench_editor_window [--runs N] [buttons...]
 #include <dlfcn.h>
 #include <time.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/evtloop.h>
 #include <wx/toplevel.h>
 #include <wx/treectrl.h>
@@ -154,8 +152,8 @@ class CXTest {
     if (!x11 || !xtst) return;
     auto open = reinterpret_cast<void* (*)(const char*)>(::dlsym(x11, "XOpenDisplay"));
     m_flush = reinterpret_cast<int (*)(void*)>(::dlsym(x11, "XFlush"));
-    m_keycode = reinterpret_cast<unsigned char (*)(void*, unsigned long)>(
-        ::dlsym(x11, "XKeysymToKeycode"));
+    m_keycode =
+        reinterpret_cast<unsigned char (*)(void*, unsigned long)>(::dlsym(x11, "XKeysymToKeycode"));
     m_button = reinterpret_cast<int (*)(void*, unsigned, int, unsigned long)>(
         ::dlsym(xtst, "XTestFakeButtonEvent"));
     m_key = reinterpret_cast<int (*)(void*, unsigned, int, unsigned long)>(
@@ -253,7 +251,8 @@ const char* const kActions[] = {"open page (double-click in the tree)",
                                 "select all (Ctrl+A)",
                                 "copy a device (Ctrl+C in the tree)",
                                 "paste a device (Ctrl+V in the tree)",
-                                "scroll (15 wheel notches)",
+                                "scroll the canvas (15 wheel notches)",
+                                "scroll the tree (15 wheel notches)",
                                 "cut a button (Ctrl+X)",
                                 "undo the cut (Ctrl+Z)"};
 
@@ -287,21 +286,19 @@ class CProjectRun {
       : m_doc(doc), m_child(child), m_buttons(buttons), m_runs(runs) {
     m_tree = dynamic_cast<CDeviceTreeWindow*>(child->GetDeviceTreePane());
     m_canvas = dynamic_cast<CPageView*>(child->GetCanvasPane());
-    m_canvas->Bind(wxEVT_MOUSEWHEEL, [this](wxMouseEvent& e) {
-      ++m_wheelEvents;
-      e.Skip();
-    });
+    // The notches each window has been handed (the window handles each one
+    // before the next is handed over).
+    for (wxWindow* w : {static_cast<wxWindow*>(m_tree), static_cast<wxWindow*>(m_canvas)})
+      if (w)
+        w->Bind(wxEVT_MOUSEWHEEL, [this](wxMouseEvent& e) {
+          ++m_wheelEvents;
+          e.Skip();
+        });
   }
 
   bool Ready() const { return m_tree && m_canvas; }
 
   void RunAll() {
-    // The whole project in view in the tree, as the View menu's command
-    // leaves it.
-    if (std::getenv("KP_BENCH_EXPAND")) {
-      m_tree->ExpandAll();
-      Settle();
-    }
     CDataManager& m = *m_doc->GetDataManager();
     // The first device's pages, as a user opens them first; other buttons
     // of the project refer to its buttons.
@@ -317,10 +314,14 @@ class CProjectRun {
       Record(1, i, SelectButton(static_cast<CButtonElement*>(page->GetItem(i % 2 ? 3 : 7, false))));
     for (int i = 0; i < m_runs + 1; ++i) Record(2, i, SelectAll());
     for (int i = 0; i < m_runs + 1; ++i) {
-      Record(6, i, Cut(static_cast<CButtonElement*>(page->GetItem(5, false))));
-      Record(7, i, Undo());
+      Record(7, i, Cut(static_cast<CButtonElement*>(page->GetItem(5, false))));
+      Record(8, i, Undo());
     }
-    for (int i = 0; i < m_runs + 1; ++i) Record(5, i, Scroll(i % 2 == 0));
+    for (int i = 0; i < m_runs + 1; ++i) Record(5, i, Scroll(m_canvas, i % 2 == 0));
+    // The whole project in the tree, as the View menu's command shows it.
+    m_tree->ExpandAll();
+    Settle();
+    for (int i = 0; i < m_runs + 1; ++i) Record(6, i, Scroll(m_tree, i % 2 == 0));
     // A device no jump leads into: taking its copy away again asks nothing.
     CDeviceElement* copied = m.GetDeviceAt(1, false);
     for (int i = 0; i < m_runs + 1; ++i) {
@@ -373,20 +374,6 @@ class CProjectRun {
 
   tagCost SelectButton(CButtonElement* button) {
     const wxPoint at = WidgetPoint(button);
-    if (std::getenv("KP_BENCH_DEBUG")) {
-      CPageWidget* w = m_canvas->GetCurrentPageWidget();
-      CWidget* s = w ? w->GetSelectedWidget() : nullptr;
-      std::fprintf(stderr, "select at %d,%d: selected %p multi %d\n", at.x, at.y,
-                   static_cast<void*>(s ? s->GetElement() : nullptr), w ? w->IsMultiSelection() : -1);
-      const wxSize size = wxGetDisplaySize();
-      wxBitmap shot(size);
-      wxScreenDC screen;
-      {
-        wxMemoryDC memory(shot);
-        memory.Blit(0, 0, size.x, size.y, &screen, 0, 0);
-      }
-      shot.SaveFile("/tmp/i51/shot.png", wxBITMAP_TYPE_PNG);
-    }
     if (at.x < 0) return {};
     MoveTo(m_canvas, at);
     return Timed([] { Click(); },
@@ -402,8 +389,8 @@ class CProjectRun {
     CPageWidget* w = m_canvas->GetCurrentPageWidget();
     if (!w) return {-1, -1};
     const tagCanvasRect inner = w->GetFrameRect();
-    const canvas::tagCanvasPoint c = m_canvas->LogicalToClient(
-        {inner.x + inner.width - 6, inner.y + inner.height - 6});
+    const canvas::tagCanvasPoint c =
+        m_canvas->LogicalToClient({inner.x + inner.width - 6, inner.y + inner.height - 6});
     return {c.x, c.y};
   }
 
@@ -418,12 +405,11 @@ class CProjectRun {
                  });
   }
 
-  tagCost Scroll(bool down) {
-    const wxSize size = m_canvas->GetClientSize();
-    MoveTo(m_canvas, {size.x / 2, size.y / 2});
+  tagCost Scroll(wxWindow* window, bool down) {
+    const wxSize size = window->GetClientSize();
+    MoveTo(window, {size.x / 2, size.y / 2});
     const int before = m_wheelEvents;
-    return Timed([down] { WheelNotches(15, !down); },
-                 [&] { return m_wheelEvents >= before + 15; });
+    return Timed([down] { WheelNotches(15, !down); }, [&] { return m_wheelEvents >= before + 15; });
   }
 
   // Nothing selected on the current page: a click where it is empty.
@@ -432,10 +418,12 @@ class CProjectRun {
     if (empty.x < 0) return;
     MoveTo(m_canvas, empty);
     Click();
-    Wait([&] {
-      CPageWidget* w = m_canvas->GetCurrentPageWidget();
-      return w && !w->GetSelectedWidget();
-    }, std::chrono::seconds(5));
+    Wait(
+        [&] {
+          CPageWidget* w = m_canvas->GetCurrentPageWidget();
+          return w && !w->GetSelectedWidget();
+        },
+        std::chrono::seconds(5));
     // Far enough from the next click that the two make no double-click.
     Pump(std::chrono::milliseconds(600));
   }
@@ -446,11 +434,13 @@ class CProjectRun {
     if (at.x < 0) return {};
     MoveTo(m_canvas, at);
     Click();
-    Wait([&] {
-      CPageWidget* w = m_canvas->GetCurrentPageWidget();
-      CWidget* s = w ? w->GetSelectedWidget() : nullptr;
-      return s && !w->IsMultiSelection() && s->GetElement() == button;
-    }, std::chrono::seconds(5));
+    Wait(
+        [&] {
+          CPageWidget* w = m_canvas->GetCurrentPageWidget();
+          CWidget* s = w ? w->GetSelectedWidget() : nullptr;
+          return s && !w->IsMultiSelection() && s->GetElement() == button;
+        },
+        std::chrono::seconds(5));
     CPageElement* page = button->GetParentPage();
     const int count = page->GetItemCount(false);
     m_cutPage = page;
@@ -535,8 +525,9 @@ fs::path FreshHome() {
   std::stringstream text;
   text << in.rdbuf();
   std::string settings = text.str();
-  for (const auto& [name, value] : {std::pair<std::string, std::string>{"Property Position X=", "1040"},
-                                    {"Property Position Y=", "0"}}) {
+  for (const auto& [name, value] :
+       {std::pair<std::string, std::string>{"Property Position X=", "1040"},
+        {"Property Position Y=", "0"}}) {
     const std::size_t at = settings.find(name + "dword:0");
     if (at != std::string::npos) settings.replace(at, name.size() + 7, name + "dword:" + value);
   }
@@ -577,6 +568,10 @@ int main(int argc, char** argv) {
   std::vector<int> sizes;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
+    if (a == "--help") {
+      std::printf("usage: %s [--runs N] [buttons...]\n", argv[0]);
+      return 0;
+    }
     if (a == "--runs" && i + 1 < argc)
       runs = std::max(1, std::atoi(argv[++i]));
     else if (std::atoi(a.c_str()) > 0)
@@ -598,6 +593,8 @@ int main(int argc, char** argv) {
     }
   }
   const fs::path home = FreshHome();
+  // As the program's own main sets it up.
+  ::setenv("GTK_OVERLAY_SCROLLING", "0", 0);
   RegisterEditorViews();
   char name[] = "kelvora-plus";
   char splash[] = "--no-splash";

@@ -9,12 +9,11 @@
 // first start. The CPU figures are the started program's (all its
 // threads, read from the system when the picture came) and the floor's.
 // Needs a display (scripts/bench gives it one); ratios are of medians.
-#include <benchmark/benchmark.h>
-#include <libxml/parser.h>
-
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xdamage.h>
+#include <benchmark/benchmark.h>
+#include <libxml/parser.h>
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -93,8 +92,9 @@ class CDisplayWatch {
   }
 
   bool WaitUnmapped(Window window, Clock::time_point deadline) {
-    return Wait(deadline,
-                [&](const XEvent& e) { return e.type == UnmapNotify && e.xunmap.window == window; });
+    return Wait(deadline, [&](const XEvent& e) {
+      return e.type == UnmapNotify && e.xunmap.window == window;
+    });
   }
 
   // From now on every drawing into the window is reported.
@@ -115,8 +115,7 @@ class CDisplayWatch {
 
   // Waits for a drawing into the watched window after which its pixel at
   // (x, y) no longer has the colour `was`.
-  bool WaitDrawnOver(Window window, int x, int y, unsigned long was,
-                     Clock::time_point deadline) {
+  bool WaitDrawnOver(Window window, int x, int y, unsigned long was, Clock::time_point deadline) {
     return Wait(deadline, [&](const XEvent& e) {
       if (!m_damage || e.type != m_damageEvent + XDamageNotify) return false;
       const auto& d = reinterpret_cast<const XDamageNotifyEvent&>(e);

@@ -9,14 +9,14 @@
 #include <functional>
 #include <vector>
 
+#include "BenchDiskLoad.h"
+#include "BenchTiming.h"
 #include "gallery/core/GalleryHost.h"
 #include "gallery/core/GalleryManager.h"
 #include "gallery/core/GalleryRecordsets.h"
 #include "gallery/tools/GallerySeed.h"
 #include "gallery/tools/OdbcSandbox.h"
 #include "packrune/Packrune.h"
-#include "BenchDiskLoad.h"
-#include "BenchTiming.h"
 
 namespace fs = std::filesystem;
 using namespace gallery;

@@ -37,11 +37,13 @@ bool WriteProject(const fs::path& project, int devices, std::string& error) {
   CDataManager m;
   BuildGeneratedConfiguration(m, work / "src", shape);
   m.PostLoad();
-  CProjectFile file([](int code, int& major, int& minor) {
-    major = 4;
-    minor = 1;
-    return code == 1400;
-  }, 1400, nullptr);
+  CProjectFile file(
+      [](int code, int& major, int& minor) {
+        major = 4;
+        minor = 1;
+        return code == 1400;
+      },
+      1400, nullptr);
   std::unique_ptr<CXmlParser> parser = CXmlParserFactory().CreateXmlParser(4, 1);
   const bool ok = file.Save(m, parser.get(), project, work / "DATA", nullptr, true, error);
   fs::remove_all(work, ec);

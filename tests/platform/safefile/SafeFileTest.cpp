@@ -215,8 +215,8 @@ TEST_F(SafeFileTest, FilesOfABatchFlushTogetherAndTheFirstFailureIsReported) {
   for (int i = 0; i < 40; ++i) {
     written.push_back(m_dir / ("picture" + std::to_string(i) + ".bmp"));
     const std::string bytes(1000 + static_cast<std::size_t>(i), 'p');
-    ASSERT_TRUE(safefile::ReplaceFileContents(written.back(), bytes.data(), bytes.size(), nullptr,
-                                              false));
+    ASSERT_TRUE(
+        safefile::ReplaceFileContents(written.back(), bytes.data(), bytes.size(), nullptr, false));
   }
   std::ofstream(m_dir / "plain") << "a file, not a folder";
   const std::vector<fs::path> folder = {m_dir};
@@ -230,11 +230,15 @@ TEST_F(SafeFileTest, FilesOfABatchFlushTogetherAndTheFirstFailureIsReported) {
     std::vector<fs::path> folders;
     const char* reason;
   } cases[] = {
-      {"file gone", {written[0], m_dir / "gone.bmp", written[1]}, folder,
+      {"file gone",
+       {written[0], m_dir / "gone.bmp", written[1]},
+       folder,
        "No such file or directory"},
       {"folder gone", written, {m_dir / "gone"}, "No such file or directory"},
       {"folder is a file", written, {m_dir / "plain"}, "Not a directory"},
-      {"first failure counts", {written[2], m_dir / "gone.bmp"}, {m_dir / "plain"},
+      {"first failure counts",
+       {written[2], m_dir / "gone.bmp"},
+       {m_dir / "plain"},
        "No such file or directory"},
       {"last one fails", written, {m_dir, m_dir / "plain"}, "Not a directory"},
   };

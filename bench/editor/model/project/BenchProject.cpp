@@ -15,13 +15,13 @@
 #include <stdexcept>
 #include <vector>
 
+#include "BenchMemory.h"
+#include "BenchTiming.h"
 #include "ConfigGenerator.h"
 #include "markweave/Markweave.h"
 #include "model/datamanager/DataManager.h"
 #include "model/datamanager/ProjectFile.h"
 #include "packrune/Packrune.h"
-#include "BenchMemory.h"
-#include "BenchTiming.h"
 
 namespace fs = std::filesystem;
 

@@ -2,13 +2,13 @@
 
 #include <wx/cmdline.h>
 #include <wx/display.h>
-#include <wx/sizer.h>
-#include <wx/toplevel.h>
-#include <wx/weakref.h>
 #include <wx/image.h>
 #include <wx/msgdlg.h>
+#include <wx/sizer.h>
 #include <wx/stdpaths.h>
+#include <wx/toplevel.h>
 #include <wx/utils.h>
+#include <wx/weakref.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -16,24 +16,24 @@
 
 #include "../../DownloadJob.h"
 #include "ChildFrame.h"
+#include "GalleryWindowSetup.h"
 #include "MainFrame.h"
 #include "SingleInstance.h"
 #include "database/core/EditorDbHost.h"
 #include "dialogs/app/AppDialogs.h"
 #include "dialogs/common/SettingsWindows.h"
+#include "dialogs/ircode/DeviceDialogs.h"
 #include "framework/shell/core/ShellStrings.h"
 #include "gallery/core/EditorGalleryHost.h"
 #include "gallery/core/GalleryManager.h"
-#include "GalleryWindowSetup.h"
 #include "logbrook/Logbrook.h"
 #include "misc/AppFolders.h"
 #include "misc/EditorRegistry.h"
 #include "misc/VersionInfoReader.h"
 #include "misc/imagecodec/ImageCodec.h"
 #include "model/clipboard/Clipboard.h"
-#include "model/datamodel/ActionProperty.h"
 #include "model/datamanager/DataFactory.h"
-#include "dialogs/ircode/DeviceDialogs.h"
+#include "model/datamodel/ActionProperty.h"
 #include "propertypages/PropSheetMgr.h"
 #include "propertypages/ui/SheetWindow.h"
 #include "registry/Registry.h"
