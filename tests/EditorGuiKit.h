@@ -30,16 +30,17 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
-#include "FactoryDatabase.h"
 #include "FailOnWxAssert.h"
 #include "GuiPump.h"
 #include "ModalDriver.h"
+#include "TestDatabase.h"
 #include "framework/shell/core/EditorDoc.h"
 #include "framework/shell/core/MainCommands.h"
 #include "framework/shell/ui/ChildFrame.h"
@@ -234,6 +235,13 @@ struct tagProgram {
   std::chrono::minutes stopAfter{9};
   // Run once the folders are ready, before the program starts.
   std::function<void()> setUp;
+  // Message boxes and dialogs stay on the screen for the tests to meet
+  // (tests/OnScreenBox.h, tests/OnScreenChooser.h) instead of being
+  // answered at once by a modal hook.
+  bool dialogsOnScreen = false;
+  // A project the program opens from its command line, as when the user
+  // opens the file from the desktop; none by default.
+  fs::path project;
 };
 
 // A fresh home and an installed, read-only program folder; the settings of
@@ -256,7 +264,7 @@ inline void PrepareFolders(const tagProgram& program) {
   ::unsetenv("KP_WORKING_FOLDER");
   fs::copy(KP_STAGED_PROGRAM_FOLDER, g_program, fs::copy_options::recursive);
   fs::create_directories(g_program / "Database");
-  testdb::MakeFactoryDatabase(g_program / "Database" / "ComponentDatabase.db");
+  testdb::MakeDatabase(g_program / "Database", testdb::ShippedDatabase());
   {
     std::ifstream in(g_program / "registry-defaults.ini");
     std::stringstream text;
@@ -303,8 +311,9 @@ inline int Main(int argc, char** argv, const tagProgram& program) {
   RegisterEditorViews();
   char name[] = "kelvora-plus";
   char splash[] = "--no-splash";
-  char* args[] = {name, splash, nullptr};
-  int count = 2;
+  std::string projectArg = program.project.string();
+  char* args[] = {name, splash, projectArg.empty() ? nullptr : projectArg.data(), nullptr};
+  int count = projectArg.empty() ? 2 : 3;
   g_app = new CEditorApp();
   wxApp::SetInstance(g_app);
   if (!wxEntryStart(count, args)) {
@@ -315,8 +324,9 @@ inline int Main(int argc, char** argv, const tagProgram& program) {
   wxEventLoopBase::SetActive(&loop);
   int result = 1;
   {
-    CModalDriver dialogs;
-    g_dialogs = &dialogs;
+    std::optional<CModalDriver> dialogs;
+    if (!program.dialogsOnScreen) dialogs.emplace();
+    g_dialogs = dialogs ? &*dialogs : nullptr;
     if (!g_app->CallOnInit()) {
       std::fprintf(stderr, "the editor did not start: %s\n", g_app->GetStartError().c_str());
     } else {
@@ -330,8 +340,10 @@ inline int Main(int argc, char** argv, const tagProgram& program) {
       result = RUN_ALL_TESTS();
     }
     // The rest closes without questions.
-    dialogs.answer = wxID_NO;
-    dialogs.action = [](wxDialog*) { Key(WXK_ESCAPE); };
+    if (dialogs) {
+      dialogs->answer = wxID_NO;
+      dialogs->action = [](wxDialog*) { Key(WXK_ESCAPE); };
+    }
     if (CMainFrame* frame = g_app->GetMainFrame()) {
       for (CChildFrame* c : frame->GetChildFrames()) c->GetDocument()->SetModifiedFlag(false);
       // Closed as the user closes it: Exit from its key.

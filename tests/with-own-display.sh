@@ -46,18 +46,38 @@ run() {
   return "$run_status"
 }
 
+# True when the GoogleTest report $1 exists and counts no failed test and no
+# error: the program's own tests passed, whatever happened at its exit.
+tests_passed() {
+  [ -s "$1" ] || return 1
+  head=$(grep -o '<testsuites [^>]*>' "$1" | head -n 1)
+  [ -n "$head" ] || return 1
+  case "$head" in *' failures="0"'*) ;; *) return 1 ;; esac
+  case "$head" in *' errors="0"'*) ;; *) return 1 ;; esac
+  return 0
+}
+
 # LeakSanitizer stops every thread at exit to look for leaks; now and then
 # its own tracer crashes while doing so (a fault of the sanitizer, seen most
 # with toolkits that keep helper threads). That is not a leak and says
 # nothing about the program, so such a run is repeated once, in full, and
-# the second run's result counts. A real leak report is never repeated.
-run "$@"
+# the second run's result counts, but only when the first run's own tests
+# all passed (its GoogleTest report says so): a run that failed a test keeps
+# its failure. A real leak report is never repeated. Both runs' output
+# stays in the log.
+run "$@" "--gtest_output=xml:$dir/first-run.xml"
 status=$?
 if [ "$status" -ne 0 ] && grep -q '^Tracer caught signal' "$dir/stderr" 2> /dev/null &&
   grep -q 'LeakSanitizer has encountered a fatal error' "$dir/stderr"; then
-  echo "with-own-display: LeakSanitizer's tracer crashed at exit; running the program once more" >&2
-  run "$@"
-  status=$?
+  if tests_passed "$dir/first-run.xml"; then
+    echo "with-own-display: LeakSanitizer's tracer crashed at exit after every test passed;" \
+      "running the program once more (the first run's output is above)" >&2
+    run "$@"
+    status=$?
+  else
+    echo "with-own-display: LeakSanitizer's tracer crashed at exit, and the run's tests did" \
+      "not all pass: the run is not repeated" >&2
+  fi
 fi
 stop
 exit "$status"

@@ -5,6 +5,36 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// The one reader of the program folder's override.
+fs::path ProgramFolderOverride() {
+  if (const char* env = std::getenv("KP_PROGRAM_FOLDER"); env && *env) return fs::path(env);
+  return fs::path();
+}
+
+fs::path InstalledProgramFolder(const fs::path& executable) {
+  return executable.parent_path().parent_path() / "share" / "kelvora-plus";
+}
+
+}  // namespace
+
+std::vector<fs::path> ProgramFolderCandidates(const fs::path& executable) {
+  std::vector<fs::path> folders;
+  if (fs::path named = ProgramFolderOverride(); !named.empty()) folders.push_back(named);
+  if (!executable.empty()) folders.push_back(InstalledProgramFolder(executable));
+  return folders;
+}
+
+fs::path FindProgramFolder(const fs::path& executable, const fs::path& fallback) {
+  if (fs::path named = ProgramFolderOverride(); !named.empty()) return named;
+  std::error_code ec;
+  const fs::path installed = InstalledProgramFolder(executable);
+  if (!executable.empty() && fs::is_directory(installed, ec))
+    return fs::weakly_canonical(installed, ec);
+  return fallback;
+}
+
 fs::path WorkingFolder() {
   if (const char* env = std::getenv("KP_WORKING_FOLDER"); env && *env) return fs::path(env);
   fs::path base;

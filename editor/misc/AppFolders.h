@@ -1,10 +1,23 @@
-// The user's working folder and the one-time move of working files that
-// older versions kept in the program folder.
+// The program folder (the data the programs ship), the user's working folder
+// and the one-time move of working files that older versions kept in the
+// program folder.
 #pragma once
 
 #include <filesystem>
 #include <string>
 #include <vector>
+
+// The program folders to look for shipped data in, best first: the one
+// $KP_PROGRAM_FOLDER names (an install staged elsewhere, as the tests run
+// it), then the installed one beside the program,
+// <exe>/../share/kelvora-plus (left out when the executable is unknown).
+// Neither is checked for existence: callers look for the file they need.
+std::vector<std::filesystem::path> ProgramFolderCandidates(const std::filesystem::path& executable);
+
+// The program folder: $KP_PROGRAM_FOLDER when set; else the installed one
+// beside the program when it exists; else `fallback`.
+std::filesystem::path FindProgramFolder(const std::filesystem::path& executable,
+                                        const std::filesystem::path& fallback);
 
 // Where everything the editor writes lives ("TEMP", "DATA", "RECOVERY",
 // "Message.log", the gallery's copy, the component database the user

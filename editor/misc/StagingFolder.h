@@ -20,8 +20,10 @@ class CStagingFolder {
   CStagingFolder& operator=(const CStagingFolder&) = delete;
 
   // Removes the staging folders of editors that are gone, then claims an
-  // empty one for this process under the working folder's "DATA". False,
-  // with the reason, when no folder could be claimed.
+  // empty one for this process under the working folder's "DATA": a name
+  // that is held, or whose lock may not be opened, is passed over for the
+  // next. False, with the reason, when no folder could be claimed; "DATA"
+  // itself is shared and never serves as one.
   bool Claim(const std::filesystem::path& workingFolder, std::string* why = nullptr);
   // Removes this editor's folder and gives up its lock.
   void Release();
@@ -30,7 +32,8 @@ class CStagingFolder {
   const std::filesystem::path& GetPath() const { return m_path; }
 
   // Removes every staging folder under `dataFolder` whose lock no running
-  // process holds, with its lock file; the number removed.
+  // process holds, with its lock file; the number removed. Only names of
+  // the form this class gives ("<number>" or "<number>-<n>") are touched.
   static int RemoveAbandoned(const std::filesystem::path& dataFolder);
 
  private:

@@ -1,5 +1,10 @@
 #include "VirtualRemote.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -68,7 +73,59 @@ bool ParseInt(const std::string& text, long& out) {
   return errno == 0 && end && *end == '\0' && out >= INT_MIN && out <= INT_MAX;
 }
 
+// The partial file of a transfer: written under an exclusive lock that
+// lasts while its transfer runs, so that a lock that can be taken means its
+// writer has gone (the system drops the lock of a killed process).
+std::string PartName() { return std::string(LW_REMOTE_BINARY) + ".part"; }
+
+bool SameFile(int fd, const fs::path& path) {
+  struct stat open = {};
+  struct stat named = {};
+  return ::fstat(fd, &open) == 0 && ::lstat(path.c_str(), &named) == 0 &&
+         open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
+// Opens the partial file for a new transfer, locked and empty; -1 when
+// another transfer writes it now or it cannot be made.
+int OpenLockedPart(const fs::path& part) {
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      ::close(fd);
+      return -1;
+    }
+    // A session's clean-up may have removed the name between the open and
+    // the lock: then this file is nobody's.
+    if (SameFile(fd, part) && ::ftruncate(fd, 0) == 0) return fd;
+    ::close(fd);
+  }
+  return -1;
+}
+
+bool WriteAll(int fd, const char* bytes, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, bytes, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
 }  // namespace
+
+bool RemoveStalePartialTransfer(const fs::path& folder) {
+  const fs::path part = folder / PartName();
+  const int fd = ::open(part.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool removed = false;
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && SameFile(fd, part))
+    removed = ::unlink(part.c_str()) == 0;
+  ::close(fd);
+  return removed;
+}
 
 CVirtualRemote::CVirtualRemote(fs::path folder, tagRemoteTimings timings)
     : m_folder(std::move(folder)), m_timings(timings) {
@@ -155,6 +212,8 @@ int CVirtualRemote::OpenSession(const std::string& model, std::string& error) {
   error.clear();
   if (int rc = CheckAttached(model, error)) return rc;
   if (int rc = Fail("OpenSession", error)) return rc;
+  // What a transfer that was killed left on the remote goes now.
+  RemoveStalePartialTransfer(m_folder);
   std::lock_guard<std::mutex> lock(m_mutex);
   m_session = true;
   m_sessionModel = model;
@@ -231,12 +290,24 @@ int CVirtualRemote::Transfer(const std::string& model, const std::string& binary
   }
   std::ifstream in(binaryPath, std::ios::binary);
   const fs::path target = m_folder / LW_REMOTE_BINARY;
-  const fs::path part = m_folder / (std::string(LW_REMOTE_BINARY) + ".part");
-  std::ofstream out(part, std::ios::binary | std::ios::trunc);
-  if (!in || !out) {
+  const fs::path part = m_folder / PartName();
+  if (!in) {
     error = DefaultText(LW_ERR_COPY);
     return LW_ERR_COPY;
   }
+  int out = OpenLockedPart(part);
+  if (out < 0) {
+    error = DefaultText(LW_ERR_COPY);
+    return LW_ERR_COPY;
+  }
+  bool written = true;
+  // Removes the partial file, then lets the lock go.
+  auto discard = [&] {
+    if (out < 0) return;
+    fs::remove(part, ec);
+    ::close(out);
+    out = -1;
+  };
 
   const int steps =
       std::max<int>(m_timings.transferSteps,
@@ -246,8 +317,7 @@ int CVirtualRemote::Transfer(const std::string& model, const std::string& binary
   std::uintmax_t copied = 0;
   for (int step = 1; step <= steps; ++step) {
     if (fault && step > steps / 2) {
-      out.close();
-      fs::remove(part, ec);
+      discard();
       SetProgress(m_progress.load(), "Download failed");
       error = fault->text;
       return fault->code;
@@ -258,11 +328,14 @@ int CVirtualRemote::Transfer(const std::string& model, const std::string& binary
       in.read(buffer.data(), static_cast<std::streamsize>(n));
       const std::streamsize got = in.gcount();
       if (got <= 0) break;
-      out.write(buffer.data(), got);
+      if (!WriteAll(out, buffer.data(), static_cast<std::size_t>(got))) {
+        written = false;
+        break;
+      }
       copied += static_cast<std::uintmax_t>(got);
       want -= static_cast<std::uintmax_t>(got);
     }
-    if (!out || (in.bad())) break;
+    if (!written || (in.bad())) break;
     const int percent = static_cast<int>(size ? copied * 100 / size : step * 100 / steps);
     SetProgress(std::min(percent, step * 100 / steps),
                 "Downloading the configuration to the TX1400... " +
@@ -270,19 +343,19 @@ int CVirtualRemote::Transfer(const std::string& model, const std::string& binary
     if (m_timings.transferStepDelay.count() > 0)
       std::this_thread::sleep_for(m_timings.transferStepDelay);
   }
-  out.close();
-  if (!out || copied != size) {
-    fs::remove(part, ec);
+  if (!written || copied != size) {
+    discard();
     SetProgress(m_progress.load(), "Download failed");
     error = DefaultText(LW_ERR_COPY);
     return LW_ERR_COPY;
   }
   fs::rename(part, target, ec);
   if (ec) {
-    fs::remove(part, ec);
+    discard();
     error = DefaultText(LW_ERR_COPY);
     return LW_ERR_COPY;
   }
+  ::close(out);
   SetProgress(100, "Download complete");
   return LW_OK;
 }

@@ -49,6 +49,11 @@ struct tagRemoteFault {
   std::string text;
 };
 
+// Removes the partial file ("default.bin.part") that a transfer killed
+// part way left in the remote's folder; one that a running transfer writes
+// stays. True when one was removed. Every download session does this first.
+bool RemoveStalePartialTransfer(const std::filesystem::path& folder);
+
 class CVirtualRemote : public ILinkwellDevice {
  public:
   explicit CVirtualRemote(std::filesystem::path folder, tagRemoteTimings timings = {});

@@ -22,6 +22,11 @@ int SystemObjectFromName(const std::string& name);
 // saved before held.
 int WifiTimeOutMinutes(int index);
 int WifiTimeOutIndex(int value);
+// The media server's media type: the Escient device's network value 1 is
+// the index of its word (0 "Music", 1 "Movies", 2 "Radio", 3 "Pictures");
+// null, and -1, for what has no word.
+const char* MediaTypeName(int value);
+int MediaTypeFromName(const std::string& name);
 // Settings' value words compared the way the compiler compares them
 // (case ignored), also ignoring blanks, so that "Level 1" and "Level1" match.
 bool SameWord(const std::string& a, const std::string& b);

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <unordered_map>
@@ -681,10 +682,11 @@ void CReader::ReadAction(Node n) {
       IXmlPowerSenseAction* a = m_dm->AddPowerSenseAction(id);
       if (!a) continue;
       for (Node c : Children(t)) {
+        // "On" tests for state 1, the model's condition 0 ("On").
         if (Is(c, "Test"))
           for (Node k : Children(c)) {
-            if (Is(k, "On")) a->SetCondition(1);
-            if (Is(k, "Off")) a->SetCondition(0);
+            if (Is(k, "On")) a->SetCondition(0);
+            if (Is(k, "Off")) a->SetCondition(1);
           }
         if (Is(c, "Port")) a->SetPort(PortOf(c, EXTENDERPORT_POWERSENSE));
         if (Is(c, "START")) a->SetEnd(0);
@@ -852,6 +854,8 @@ void CReader::ReadModule(Node n) {
   tagNetworkAddress address;
   bool hasAddress = false;
   int type = -1;
+  int mediaType = -1;
+  std::optional<int> outputZone;
   for (Node c : Children(n)) {
     if (Is(c, "Hidden")) d->SetHidden(IsTrue(c));
     if (Is(c, "Name")) d->SetLabel(Str(c));
@@ -870,12 +874,29 @@ void CReader::ReadModule(Node n) {
         if (Is(t, "Escient")) type = DEVICETYPE_ESCIENT;
         if (Is(t, "IMerge")) type = 5;
         if (Is(t, "WMCEPC")) type = 6;
-        for (Node v : Children(t))
+        for (Node v : Children(t)) {
           if (Is(v, "IPAddress")) {
+            address = tagNetworkAddress();
             address.kind = NETWORKADDRESS_IP;
             address.address = IpOf(Utf8Text(v));
             hasAddress = true;
           }
+          // A server named by its host name.
+          if (Is(v, "ServerName")) {
+            address = tagNetworkAddress();
+            address.kind = NETWORKADDRESS_HOSTNAME;
+            address.hostName = Unescaped(v);
+            hasAddress = true;
+          }
+          if (Is(v, "MediaType") && Is(t, "Escient")) mediaType = MediaTypeFromName(Utf8Text(v));
+          if (Is(v, "OutputZone") && Is(t, "IMerge")) {
+            const std::string zone = Unescaped(v);
+            char* end = nullptr;
+            const long value = std::strtol(zone.c_str(), &end, 10);
+            if (end != zone.c_str() && value >= INT32_MIN && value <= INT32_MAX)
+              outputZone = static_cast<int>(value);
+          }
+        }
       }
   }
   if (extra.count("DeviceType")) type = Dec(extra["DeviceType"]);
@@ -896,6 +917,8 @@ void CReader::ReadModule(Node n) {
                 if (Is(v, "Name")) scene.name = Str(v);
               d->SetSceneData(scene);
             }
+  if (mediaType >= 0) d->SetNetworkValue1(mediaType);
+  if (outputZone) d->SetNetworkValue2(*outputZone);
   if (extra.count("DatabaseBrand")) d->SetDatabaseBrand(Bytes(extra["DatabaseBrand"]));
   if (extra.count("DatabaseDeviceType"))
     d->SetDatabaseDeviceType(Bytes(extra["DatabaseDeviceType"]));

@@ -1,4 +1,6 @@
 // Text forms shared by the reader and the writer.
+#include <strings.h>
+
 #include <cstdlib>
 
 #include "Markweave.h"
@@ -83,6 +85,21 @@ int WifiTimeOutIndex(int value) {
   for (int i = 1; i < 9; ++i)
     if (std::abs(kWifiMinutes[i] - value) < std::abs(kWifiMinutes[best] - value)) best = i;
   return best;
+}
+
+namespace {
+constexpr const char* kMediaTypes[] = {"Music", "Movies", "Radio", "Pictures"};
+}  // namespace
+
+const char* MediaTypeName(int value) {
+  return value >= 0 && value < 4 ? kMediaTypes[value] : nullptr;
+}
+
+int MediaTypeFromName(const std::string& name) {
+  // The compiler compares the whole text, ignoring case only.
+  for (int i = 0; i < 4; ++i)
+    if (strcasecmp(name.c_str(), kMediaTypes[i]) == 0) return i;
+  return -1;
 }
 
 bool SameWord(const std::string& a, const std::string& b) {

@@ -291,9 +291,12 @@ void CWriter::WriteAction(IXmlAction* action) {
       static const char* kParity[] = {"None", "Even", "Odd", "Mark", "Space"};
       int parity = a->GetParity();
       Text("Parity", parity >= 0 && parity < 5 ? kParity[parity] : "None");
-      Text("Stopbits", a->GetStopBits() == 0 ? "1" : a->GetStopBits() == 1 ? "1.5" : "2");
-      Plain("CommandString", a->GetCommand());
+      // Codes 0 and 1 both mean one stop bit; the compiler's "1.5" is none
+      // of the editor's choices.
+      Text("Stopbits", a->GetStopBits() == 2 ? "2" : "1");
+      // The compiler decodes the command by the mode set before it ends.
       Empty(a->GetCommandType() ? "HEX" : "ASCII");
+      Plain("CommandString", a->GetCommand());
       Start("EditorData");
       Text("BaudRate", Num(a->GetBaudRate()));
       Text("DataBits", Num(a->GetDataBits()));
@@ -375,8 +378,9 @@ void CWriter::WriteAction(IXmlAction* action) {
     case ACTION_POWERSENSE: {
       auto* a = static_cast<IXmlPowerSenseAction*>(action);
       Start("POWERSENSE");
+      // Condition 0 is "On": the test's expected state 1.
       Start("Test");
-      Empty(a->GetCondition() ? "On" : "Off");
+      Empty(a->GetCondition() == 0 ? "On" : "Off");
       End();
       WriteExtenderRef(a->GetExtenderXml());
       Ref("Port", a->GetPort().number);
@@ -624,7 +628,14 @@ void CWriter::WriteModules() {
     } else if (type == DEVICETYPE_ESCIENT || type == 5 || type == 6) {
       Start("Type");
       Start(type == DEVICETYPE_ESCIENT ? "Escient" : type == 5 ? "IMerge" : "WMCEPC");
-      if (hasAddress && address.kind == NETWORKADDRESS_IP) Text("IPAddress", Ip(address.address));
+      // The server is named by its address or by its host name, never both.
+      if (hasAddress && address.kind == NETWORKADDRESS_HOSTNAME)
+        Escaped("ServerName", address.hostName);
+      else if (hasAddress)
+        Text("IPAddress", Ip(address.address));
+      if (type == DEVICETYPE_ESCIENT)
+        if (const char* media = MediaTypeName(d->GetNetworkValue1())) Text("MediaType", media);
+      if (type == 5) Escaped("OutputZone", Num(d->GetNetworkValue2()));
       End();
       End();
     }

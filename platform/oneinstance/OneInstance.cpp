@@ -1,9 +1,11 @@
 #include "OneInstance.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -82,6 +84,48 @@ bool IsOwnSocket(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == getuid();
 }
 
+enum class enumLock { TAKEN, HELD, NONE };
+
+// Takes the write lock of the file at `path` (made when missing) without
+// waiting. The lock belongs to the open file, not to the process, so two
+// checks in one process see each other too, and the system drops it when
+// the program ends. TAKEN leaves the open file in `fd`.
+enumLock TakeLock(const std::string& path, int& fd) {
+  fd = -1;
+  // A start racing an ending instance may open the file just before that
+  // instance removes it: the lock is then taken on a name that is gone,
+  // and the file is opened again.
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    const int file = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (file < 0) return enumLock::NONE;
+    struct stat held {};
+    // A file another user made at the name is not ours to go by.
+    if (::fstat(file, &held) != 0 || !S_ISREG(held.st_mode) || held.st_uid != ::getuid()) {
+      ::close(file);
+      return enumLock::NONE;
+    }
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    if (::fcntl(file, F_OFD_SETLK, &lock) != 0) {
+      const int error = errno;
+      ::close(file);
+      return error == EAGAIN || error == EACCES ? enumLock::HELD : enumLock::NONE;
+    }
+    struct stat named {};
+    if (::stat(path.c_str(), &named) == 0 && named.st_ino == held.st_ino &&
+        named.st_dev == held.st_dev) {
+      // The number of the holder, for whoever looks at the file.
+      const std::string pid = std::to_string(::getpid()) + "\n";
+      if (::ftruncate(file, 0) == 0) (void)!::pwrite(file, pid.data(), pid.size(), 0);
+      fd = file;
+      return enumLock::TAKEN;
+    }
+    ::close(file);
+  }
+  return enumLock::NONE;
+}
+
 }  // namespace
 
 std::string OneInstanceSocketPath(const std::string& folder, const std::string& name) {
@@ -103,17 +147,22 @@ COneInstance::COneInstance(std::string folder, std::string lockName, std::string
 COneInstance::~COneInstance() {
   // The server removes its socket file when it goes.
   m_server.reset();
+  if (m_lockFd >= 0) {
+    // The name goes while the lock is still held, so a later start never
+    // takes a lock on a file that is about to vanish.
+    std::error_code ec;
+    std::filesystem::remove(std::filesystem::path(m_folder) / m_lockName, ec);
+    ::close(m_lockFd);
+  }
 }
 
 bool COneInstance::IsAnotherRunning() {
-  if (!m_checker) {
-    m_checker = std::make_unique<wxSingleInstanceChecker>();
-    if (!m_checker->Create(wxString::FromUTF8(m_lockName), wxString::FromUTF8(m_folder))) {
-      m_checker.reset();
-      return false;
-    }
+  if (!m_checked) {
+    m_checked = true;
+    const std::string path = (std::filesystem::path(m_folder) / m_lockName).string();
+    m_another = TakeLock(path, m_lockFd) == enumLock::HELD;
   }
-  return m_checker->IsAnotherRunning();
+  return m_another;
 }
 
 bool COneInstance::Serve(Handler handler) {

@@ -2,10 +2,14 @@
 // serves a Unix socket; a later start sends it one text and ends. The editor,
 // the downloader and the discovery program each use one, under their own
 // names.
+//
+// The lock is a lock the system holds on the lock file for the running
+// program and drops when it ends, however it ends. A lock file left by a
+// program that crashed (or from before a reboot) is held by nobody, so it
+// never keeps a later start from running, whatever process number it names.
 #pragma once
 
 #include <wx/ipc.h>
-#include <wx/snglinst.h>
 
 #include <functional>
 #include <memory>
@@ -25,8 +29,9 @@ class COneInstance {
   COneInstance(const COneInstance&) = delete;
   COneInstance& operator=(const COneInstance&) = delete;
 
-  // True when another instance holds the lock. A lock that cannot be made (an
-  // unwritable folder) does not count: it never keeps a program from running.
+  // True when another instance holds the lock; otherwise this one takes it.
+  // A lock that cannot be made (an unwritable folder, a file of another
+  // user) does not count: it never keeps a program from running.
   bool IsAnotherRunning();
   // First instance: serves the texts of later starts.
   bool Serve(Handler handler);
@@ -41,7 +46,10 @@ class COneInstance {
   std::string m_lockName;
   std::string m_socketPath;
   std::string m_topic;
-  std::unique_ptr<wxSingleInstanceChecker> m_checker;
+  // The held lock file, -1 when none; the answer of the first check.
+  int m_lockFd = -1;
+  bool m_checked = false;
+  bool m_another = false;
   std::unique_ptr<wxServer> m_server;
 };
 

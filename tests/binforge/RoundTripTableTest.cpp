@@ -6,14 +6,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "BinaryCheck.h"
+#include "EveryKindConfiguration.h"
 #include "ImageFiles.h"
 #include "QvfBuilder.h"
+#include "RecordDecoder.h"
 #include "TestFiles.h"
 #include "binforge/BinForge.h"
 #include "binforge/Records.h"
@@ -27,6 +31,7 @@
 #include "model/datamodel/ImageProperty.h"
 #include "model/datamodel/ImageSource.h"
 #include "model/datamodel/PageElement.h"
+#include "model/undoredo/DeviceCommands.h"
 #include "model/undoredo/ItemCommands.h"
 #include "model/undoredo/SettingsCommands.h"
 
@@ -147,6 +152,26 @@ class RoundTrip : public ::testing::Test {
     dir = TestDir();
     fs::remove_all(dir);
     fs::create_directories(dir);
+  }
+
+  // Writes the configuration as the download does (from the model in
+  // memory) and compiles it.
+  std::vector<uint8_t> WriteCompile(CDataManager& model, CheckReport& report,
+                                    const std::string& name) {
+    const fs::path out = dir / name;
+    fs::remove_all(out);
+    fs::create_directories(out);
+    std::string detail;
+    auto writer = CXmlParserFactory().CreateXmlParser(4, 1);
+    EXPECT_TRUE(
+        CProjectFile::WriteXml(model, writer.get(), out / PROJECT_XML_NAME, false, nullptr, detail))
+        << detail;
+    const fs::path xml = out / PROJECT_XML_NAME, bin = out / "default.bin";
+    EXPECT_TRUE(BinForge(xml.c_str(), bin.c_str(), "TX1400", 0)) << LastTableError();
+    std::vector<uint8_t> img = ReadFile(bin.string());
+    report = CheckImage(img, nullptr);
+    EXPECT_TRUE(report.ok()) << report.text();
+    return img;
   }
 
   // Saves the project, reopens it, writes its configuration and compiles it.
@@ -526,6 +551,272 @@ TEST_F(RoundTrip, LegacyImportKeepsPicturesAndCodes) {
     EXPECT_FALSE(codes.empty());
     for (uint32_t at : codes) EXPECT_GT(Get16(img, at + 18), 0u) << "IR code record at " << at;
     EXPECT_EQ(omissions, "");
+  }
+}
+
+// ------------------------------------------------ values the Parts give
+
+// The fields of each record compared with the literals of a case; fields the
+// case does not name are not compared.
+void ExpectFields(const std::vector<Fields>& expected, const std::vector<Fields>& got) {
+  ASSERT_EQ(got.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i)
+    for (const auto& [name, value] : expected[i]) {
+      auto at = got[i].find(name);
+      ASSERT_NE(at, got[i].end()) << "record " << i << " has no " << name;
+      EXPECT_EQ(at->second, value) << "record " << i << ", " << name;
+    }
+}
+
+class PartValues : public RoundTrip {
+ protected:
+  void SetUp() override {
+    RoundTrip::SetUp();
+    // The compiler reads sounds from the folder of the program that loaded
+    // it: the sound named "Beep" is a file of 12 bytes there.
+    const fs::path sounds = fs::read_symlink("/proc/self/exe").parent_path() / "Sounds";
+    fs::create_directories(sounds);
+    std::ofstream(sounds / "Beep.wav", std::ios::binary) << "RIFF1234WAVE";
+  }
+  // The buttons of the page "Actions" by label, in the compiled image.
+  std::map<std::string, uint32_t> CaseButtons(const std::vector<uint8_t>& img,
+                                              const CheckReport& report) {
+    std::map<std::string, uint32_t> out;
+    for (uint32_t page : RecordsOfType(report, TYPE_PAGE)) {
+      if (StringText(img, Get32(img, page + 4)) != "Actions") continue;
+      for (uint32_t at : ArrayElements(img, Get32(img, page + 12)))
+        out[StringText(img, Get32(img, at + 4))] = at;
+    }
+    return out;
+  }
+};
+
+using everykind::ActionCases;
+using everykind::CaseList;
+using everykind::tagActionCase;
+using everykind::tagWorld;
+
+// Every action kind with every field: the model's values and what the
+// remote's records must hold for them.
+TEST_F(PartValues, EveryActionKindWithEveryField) {
+  const std::vector<tagActionCase>& cases = ActionCases();
+  CDataManager m;
+  tagWorld w = everykind::BuildWorld(m);
+  for (const tagActionCase& c : cases) c.build(w, CaseList(w, c.name));
+
+  // As the download sends it, and as a saved project sends it once reopened.
+  for (bool reopened : {false, true}) {
+    SCOPED_TRACE(reopened ? "saved and reopened" : "downloaded");
+    CheckReport report;
+    const std::vector<uint8_t> img =
+        reopened ? SaveReopenCompile(m, report, "actions") : WriteCompile(m, report, "actions");
+    const auto buttons = CaseButtons(img, report);
+    for (const tagActionCase& c : cases) {
+      SCOPED_TRACE(c.name);
+      auto at = buttons.find(c.name);
+      ASSERT_NE(at, buttons.end());
+      ExpectFields(reopened && !c.reopens ? std::vector<Fields>{} : c.expected,
+                   DecodeActionsOf(img, at->second));
+    }
+  }
+}
+
+// Every device kind, the outside systems' among them, and both extender
+// kinds with their ports and addresses.
+TEST_F(PartValues, EveryDeviceKindAndBothExtenderKinds) {
+  CDataManager m;
+  tagWorld w = everykind::BuildWorld(m);
+  ASSERT_TRUE(everykind::AddEveryDeviceKind(w));
+
+  CheckReport report;
+  const std::vector<uint8_t> img = SaveReopenCompile(m, report, "devices");
+  const tagUserRoot root = DecodeUserRoot(img);
+  EXPECT_EQ(ActivityName(img, root.home), "Home");
+  EXPECT_EQ(ActivityName(img, root.system), "System");
+  std::vector<Fields> devices;
+  for (uint32_t at : root.activities) devices.push_back(DecodeActivity(img, at));
+  // Media types: "Music" 1, "Movies" 2, "Radio" 4, "Pictures" 8.
+  const std::string scenes =
+      "Dinner|Room/Scene 2|Room/Scene 3|Room/Scene 4|Room/Scene 5|Room/Scene 6|Room/Scene 7|"
+      "Room/Scene 8|Room/Scene 9|Room/Scene 10|All On|Night";
+  ExpectFields(
+      {{{"record", "ACTIVITY"}, {"name", "TV"}, {"hidden", "0"}, {"pages", "2"}, {"keys", "22"}},
+       {{"record", "ACTIVITY"}, {"name", "DVD"}, {"hidden", "1"}},
+       {{"record", "LUTRONACTIVITY"},
+        {"name", "Lights"},
+        {"extender", "5"},
+        {"port", "2"},
+        {"scene numbers", "1 2 3 4 5 6 7 8 9 10 16 17"},
+        {"scene names", scenes},
+        {"brand", "LUTRON"}},
+       {{"record", "CESERVERACTIVITY"},
+        {"name", "Music room"},
+        {"media type", "1"},
+        {"address", "192.168.1.20"},
+        {"server name", ""},
+        {"brand", "ESCIENT"},
+        {"output zone", "none"}},
+       {{"record", "CESERVERACTIVITY"},
+        {"name", "Cinema"},
+        {"media type", "2"},
+        {"address", ""},
+        {"server name", "media.local"},
+        {"brand", "ESCIENT"}},
+       {{"record", "CESERVERACTIVITY"},
+        {"name", "Radio room"},
+        {"media type", "4"},
+        {"address", "192.168.1.21"}},
+       {{"record", "CESERVERACTIVITY"},
+        {"name", "Gallery"},
+        {"media type", "8"},
+        {"server name", "photos.local"}},
+       {{"record", "CESERVERACTIVITY"},
+        {"name", "Zone 1"},
+        {"media type", "1"},
+        {"address", "10.0.0.1"},
+        {"server name", ""},
+        {"brand", "IMERGE"},
+        {"output zone", "1"}},
+       {{"record", "CESERVERACTIVITY"},
+        {"name", "Zone 2"},
+        {"address", ""},
+        {"server name", "imerge-2.local"},
+        {"output zone", "2"}},
+       {{"record", "CESERVERACTIVITY"},
+        {"name", "Zone 3"},
+        {"address", "10.0.0.3"},
+        {"output zone", "3"}},
+       {{"record", "CESERVERACTIVITY"},
+        {"name", "Zone 4"},
+        {"server name", "imerge-4.local"},
+        {"output zone", "4"}},
+       {{"record", "CESERVERACTIVITY"},
+        {"name", "PC"},
+        {"media type", "1"},
+        {"address", ""},
+        {"server name", "mce-pc.local"},
+        {"brand", "MCEPC"},
+        {"output zone", "none"}},
+       {{"record", "CESERVERACTIVITY"},
+        {"name", "PC 2"},
+        {"address", "10.0.0.9"},
+        {"server name", ""},
+        {"brand", "MCEPC"}}},
+      devices);
+
+  // Port kinds: IR 4, RS-232 1, relay 2, power sense 3; the Ethernet port
+  // gets none of them.
+  std::map<std::string, Fields> extenders;
+  for (uint32_t at : root.extenders) {
+    Fields f = DecodeExtender(img, at);
+    extenders[f["identifier"]] = f;
+  }
+  ASSERT_EQ(extenders.size(), 2u);
+  EXPECT_EQ(extenders["10"]["advanced"], "0");
+  EXPECT_EQ(extenders["10"]["address"], "");
+  EXPECT_EQ(extenders["10"]["ports"], "4:1 4:2 4:3 4:4");
+  EXPECT_EQ(extenders["5"]["advanced"], "1");
+  EXPECT_EQ(extenders["5"]["address"], "192.168.1.50");
+  const std::string ports = extenders["5"]["ports"];
+  const std::string known = "4:1 4:2 4:3 4:4 1:1 1:2 1:3 1:4 2:1 2:2 2:3 2:4 3:1 3:2 3:3 3:4 ";
+  ASSERT_EQ(ports.substr(0, known.size()), known);
+  const std::string ethernet = ports.substr(known.size());
+  EXPECT_EQ(ethernet.substr(ethernet.find(':')), ":1");
+  EXPECT_EQ(std::string("1234").find(ethernet[0]), std::string::npos) << ethernet;
+}
+
+// The wireless settings as the Wireless page stores them (one command each).
+TEST_F(PartValues, WirelessSettings) {
+  auto fixed = [](tagWifiSettings w) {
+    w.addressMode = 0;
+    w.fixedIp = {tagIpAddress(192, 168, 5, 7), tagIpAddress(255, 255, 0, 0),
+                 tagIpAddress(192, 168, 5, 1), tagIpAddress(8, 8, 8, 8)};
+    return w;
+  };
+  auto wifi = [](int timeOut, int mode, int channel, int encryption, int keyFormat,
+                 const char* key) {
+    tagWifiSettings w;
+    w.timeOutIndex = timeOut;
+    w.networkName = "Den net";
+    w.mode = mode;
+    w.channel = channel;
+    w.encryption = encryption;
+    w.keyFormat = keyFormat;
+    w.passPhrase = key;
+    return w;
+  };
+  // The time-out entries are 15, 30, 60, 120, 240, 480, 720 and 1440 minutes,
+  // stored in seconds; ad hoc channels 1, 2, 3 are the radio's 1, 6, 11.
+  const struct {
+    const char* name;
+    tagWifiSettings settings;
+    Fields expected;
+  } cases[] = {
+      {"off", wifi(0, 0, 1, 0, 0, ""), {{"time-out", "0"}, {"mode", "0"}, {"channel", "1"}}},
+      {"ad hoc, channel 2, 15 minutes",
+       wifi(1, 0, 2, 0, 0, ""),
+       {{"time-out", "900"}, {"mode", "0"}, {"channel", "6"}}},
+      {"ad hoc, channel 3, 30 minutes",
+       wifi(2, 0, 3, 0, 0, ""),
+       {{"time-out", "1800"}, {"channel", "11"}}},
+      {"managed, WEP64 key, DHCP, 1 hour",
+       wifi(3, 1, 3, 1, 0, "0123456789"),
+       {{"time-out", "3600"},
+        {"mode", "1"},
+        {"channel", "3"},
+        {"encryption", "1"},
+        {"key kind", "1"},
+        {"hex key", "0123456789"},
+        {"dhcp", "1"},
+        {"ssid", "Den net"}}},
+      {"managed, WEP128 pass phrase, fixed addresses, 2 hours",
+       fixed(wifi(4, 1, 1, 2, 1, "open sesame")),
+       {{"time-out", "7200"},
+        {"encryption", "2"},
+        {"key kind", "2"},
+        {"pass phrase", "open sesame"},
+        {"dhcp", "0"},
+        {"address", "192.168.5.7"},
+        {"net mask", "255.255.0.0"},
+        {"gateway", "192.168.5.1"},
+        {"dns", "8.8.8.8"}}},
+      {"managed, WPA, 4 hours",
+       wifi(5, 1, 1, 3, 1, "correct horse battery"),
+       {{"time-out", "14400"},
+        {"encryption", "3"},
+        {"key kind", "2"},
+        {"pass phrase", "correct horse battery"}}},
+      {"8 hours", wifi(6, 1, 1, 0, 0, ""), {{"time-out", "28800"}, {"encryption", "0"}}},
+      {"12 hours", wifi(7, 1, 1, 0, 0, ""), {{"time-out", "43200"}}},
+      {"24 hours", wifi(8, 1, 1, 0, 0, ""), {{"time-out", "86400"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CDataManager m;
+    everykind::BuildWorld(m);
+    CControlPanelSettings values(&m);
+    values = *m.GetControlPanelSettingsObject();
+    values.SetWifiSettings(c.settings);
+    ASSERT_TRUE(CControlPanelSettingsCommand(values, &m, CControlPanelSettingsCommand::GROUP_WIFI)
+                    .Execute());
+    CheckReport report;
+    const std::vector<uint8_t> img = SaveReopenCompile(m, report, "wifi");
+    const uint32_t at = DecodeUserRoot(img).settings;
+    ASSERT_NE(at, 0u);
+    const Fields got = {{"time-out", std::to_string(Get32(img, at + 252))},
+                        {"ssid", TextInPlace(img, at + 32, 33)},
+                        {"channel", std::to_string(img[at + 65])},
+                        {"dhcp", std::to_string(img[at + 66])},
+                        {"mode", std::to_string(img[at + 67])},
+                        {"encryption", std::to_string(img[at + 68])},
+                        {"key kind", std::to_string(img[at + 69])},
+                        {"hex key", TextInPlace(img, at + 72, 64)},
+                        {"pass phrase", TextInPlace(img, at + 136, 64)},
+                        {"address", TextInPlace(img, at + 204, 16)},
+                        {"net mask", TextInPlace(img, at + 220, 16)},
+                        {"gateway", TextInPlace(img, at + 236, 16)},
+                        {"dns", TextInPlace(img, at + 260, 16)}};
+    ExpectFields({c.expected}, {got});
   }
 }
 

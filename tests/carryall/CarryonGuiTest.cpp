@@ -658,6 +658,50 @@ TEST_P(CarryonSecondStartTest, TheSecondDownloaderRestoresAndRaisesTheFirst) {
   EXPECT_EQ(x.Find(second, CARRYON_DIALOG_CAPTION), 0u);
 }
 
+// A lock file left by a downloader that crashed, naming a process number
+// that now belongs to a live process of another program (after a reboot
+// numbers come round again): the downloader starts all the same and shows
+// its dialog.
+TEST_P(CarryonSecondStartTest, ALeftLockNamingAnotherLiveProcessDoesNotStopTheDownloader) {
+  xtop::CDisplay x;
+  ASSERT_TRUE(x.IsOpen());
+  char sleepName[] = "sleep", seconds[] = "600";
+  char* sleepArgs[] = {sleepName, seconds, nullptr};
+  pid_t stranger = -1;
+  ASSERT_EQ(posix_spawnp(&stranger, "sleep", nullptr, nullptr, sleepArgs, environ), 0);
+  struct Reaper {
+    pid_t pid;
+    ~Reaper() {
+      if (pid <= 0) return;
+      int status = 0;
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+    }
+  } strangerReaper{stranger};
+  const fs::path lock = dir / (std::string(".") + CARRYON_APP_NAME + ".lock");
+  cytest::WriteAll(lock, std::to_string(stranger) + std::string(1, '\0'));
+  fs::permissions(lock, fs::perms::owner_read | fs::perms::owner_write);
+
+  const fs::path package = Package();
+  const pid_t downloader = Spawn(package, dir / "downloader.err");
+  ASSERT_GT(downloader, 0);
+  Reaper downloaderReaper{downloader};
+  unsigned long window = 0;
+  int status = 0;
+  bool ended = false;
+  for (int i = 0; i < 3000 && !(window && x.IsOnScreen(window)) && !ended; ++i) {
+    if (!window) window = x.Find(downloader, CARRYON_DIALOG_CAPTION);
+    ended = waitpid(downloader, &status, WNOHANG) == downloader;
+    if (!ended) wxMilliSleep(20);
+  }
+  if (ended) downloaderReaper.pid = -1;
+  ASSERT_FALSE(ended) << "the downloader ended at once: "
+                      << cytest::ReadAll(dir / "downloader.err");
+  ASSERT_NE(window, 0u) << cytest::ReadAll(dir / "downloader.err");
+  EXPECT_TRUE(x.IsOnScreen(window));
+  EXPECT_EQ(kill(stranger, 0), 0) << "the other program was touched";
+}
+
 INSTANTIATE_TEST_SUITE_P(Home, CarryonSecondStartTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Deep" : "Short"; });
 

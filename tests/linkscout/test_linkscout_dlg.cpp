@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -468,6 +469,49 @@ TEST(Program, RunsOnceAndHandsASecondStartOver) {
   EXPECT_EQ(WaitForExit(first, 60000ms), 0);
   EXPECT_FALSE(std::filesystem::exists(socket));
   EXPECT_FALSE(std::filesystem::exists(lock));
+}
+
+// A lock file left by a LinkScout that crashed, naming a process number
+// that now belongs to a live process of another program: the program
+// starts all the same and serves later starts.
+TEST(Program, ALeftLockNamingAnotherLiveProcessDoesNotStopIt) {
+  if (!g_private) GTEST_SKIP() << "the program is only started in a private network: " << g_why;
+  const std::filesystem::path home =
+      std::filesystem::path(wxGetHomeDir().ToStdString()) / "left-lock";
+  std::filesystem::remove_all(home);
+  ASSERT_TRUE(std::filesystem::create_directories(home));
+  const std::filesystem::path socket = home / ".LinkScout.socket";
+  const std::filesystem::path lock = home / ".LinkScout.lock";
+  char sleepName[] = "sleep", seconds[] = "600";
+  char* sleepArgs[] = {sleepName, seconds, nullptr};
+  pid_t stranger = -1;
+  ASSERT_EQ(posix_spawnp(&stranger, "sleep", nullptr, nullptr, sleepArgs, environ), 0);
+  {
+    std::ofstream out(lock, std::ios::binary);
+    out << stranger << '\0';
+  }
+  std::filesystem::permissions(
+      lock, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+
+  pid_t program = Spawn({}, home.c_str());
+  ASSERT_GT(program, 0);
+  int status = 0;
+  bool ended = false;
+  const bool up = PumpUntil(
+      [&] {
+        ended = waitpid(program, &status, WNOHANG) == program;
+        return ended || std::filesystem::exists(socket);
+      },
+      60000ms);
+  EXPECT_TRUE(up && !ended) << "the program did not come up";
+  if (!ended) {
+    EXPECT_EQ(waitpid(program, &status, WNOHANG), 0) << "the program ended";
+    kill(program, SIGKILL);
+    waitpid(program, &status, 0);
+  }
+  EXPECT_EQ(kill(stranger, 0), 0) << "the other program was touched";
+  kill(stranger, SIGKILL);
+  waitpid(stranger, &status, 0);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -123,6 +124,147 @@ int OnCopyProgress(void* data) {
   return 0;
 }
 }  // namespace
+
+namespace {
+// The columns that hold a code's text; every other value is a name, a
+// number or a short setting.
+bool IsCodeColumn(const std::string& table, const std::string& column) {
+  return EqualsNoCase(table, "M_Codes") &&
+         (EqualsNoCase(column, "IRCode") || EqualsNoCase(column, "SerialCode") ||
+          EqualsNoCase(column, "EthernetCode"));
+}
+
+std::int64_t LengthLimit(const std::string& table, const std::string& column) {
+  return IsCodeColumn(table, column) ? MAX_BACKUP_CODE_BYTES : MAX_BACKUP_TEXT_BYTES;
+}
+
+// The longest value in bytes of each of `columns`, in one pass over the
+// table. SQLITE_TOOBIG when a value exceeds the handle's length limit: the
+// engine refuses it before reading it.
+int LongestValues(sqlite3* db, const std::string& table, const std::vector<std::string>& columns,
+                  std::vector<std::int64_t>& longest) {
+  std::string sql = "SELECT ";
+  for (size_t c = 0; c < columns.size(); ++c)
+    sql += (c ? ", " : "") + std::string("max(length(CAST(\"") + columns[c] + "\" AS BLOB)))";
+  sql += " FROM \"" + table + "\"";
+  sqlite3_stmt* stmt = nullptr;
+  int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
+  if (rc == SQLITE_OK) {
+    rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW) {
+      longest.clear();
+      for (size_t c = 0; c < columns.size(); ++c)
+        longest.push_back(sqlite3_column_int64(stmt, static_cast<int>(c)));
+      rc = SQLITE_OK;
+    }
+  }
+  sqlite3_finalize(stmt);
+  return rc;
+}
+
+std::string Plural(long long n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+}  // namespace
+
+bool CDbMaintainence::CheckBackupSize(const std::string& backup, std::string& reason) {
+  reason.clear();
+  std::error_code ec;
+  std::uintmax_t size = fs::file_size(backup, ec);
+  if (ec) {
+    reason = "the file cannot be read";
+    return false;
+  }
+  // A write-ahead log beside it is read as part of it.
+  const std::uintmax_t log = fs::file_size(backup + "-wal", ec);
+  if (!ec) size += log;
+  if (size > MAX_BACKUP_BYTES) {
+    reason = "it is larger than " + std::to_string(MAX_BACKUP_BYTES >> 20) +
+             " MB, more than My Database can hold";
+    return false;
+  }
+  return true;
+}
+
+bool CDbMaintainence::CheckBackupContent(const std::string& backup, std::string& reason) {
+  reason.clear();
+  tagHandle b;
+  if (sqlite3_open_v2(backup.c_str(), &b.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    reason = "the file cannot be opened as a database";
+    return false;
+  }
+  // No value longer than the longest allowed is ever read into memory.
+  sqlite3_limit(b.db, SQLITE_LIMIT_LENGTH,
+                static_cast<int>(std::max(MAX_BACKUP_CODE_BYTES, MAX_BACKUP_TEXT_BYTES) + 1));
+  for (const char* table : kTables) {
+    // The names as the table spells them (the schema check compared them).
+    std::vector<std::string> columns;
+    for (const auto& row : Rows(b.db, std::string("PRAGMA table_info(\"") + table + "\")"))
+      if (row.size() > 1) columns.push_back(row[1]);
+    std::vector<std::int64_t> longest;
+    const int rc = LongestValues(b.db, table, columns, longest);
+    if (rc != SQLITE_OK && rc != SQLITE_TOOBIG) {
+      reason = std::string("the table ") + table + " cannot be read";
+      return false;
+    }
+    if (rc == SQLITE_TOOBIG) {
+      // Which column: each alone (only on this path).
+      longest.assign(columns.size(), 0);
+      for (size_t c = 0; c < columns.size(); ++c) {
+        std::vector<std::int64_t> one;
+        longest[c] = LongestValues(b.db, table, {columns[c]}, one) == SQLITE_OK && !one.empty()
+                         ? one[0]
+                         : std::numeric_limits<std::int64_t>::max();
+      }
+    }
+    for (size_t c = 0; c < columns.size(); ++c) {
+      const std::int64_t limit = LengthLimit(table, columns[c]);
+      if (longest[c] > limit) {
+        reason = std::string("the table ") + table + " holds a value of " + columns[c] +
+                 " longer than " + std::to_string(limit) + " bytes";
+        return false;
+      }
+    }
+  }
+  // Rows that point at what the backup lacks: the lists join on these, so
+  // such a device would be restored and never shown.
+  struct tagReference {
+    const char* rows;
+    const char* sql;
+    const char* one;
+    const char* many;
+  } const references[] = {
+      {"devices",
+       "SELECT COUNT(*) FROM M_SetOfCodes WHERE BrandID IS NULL OR BrandID NOT IN "
+       "(SELECT BrandID FROM M_Brands WHERE BrandID IS NOT NULL)",
+       "device names a brand", "devices name brands"},
+      {"devices",
+       "SELECT COUNT(*) FROM M_SetOfCodes WHERE TypeID IS NULL OR TypeID NOT IN "
+       "(SELECT TypeID FROM M_DeviceTypes WHERE TypeID IS NOT NULL)",
+       "device names a device type", "devices name device types"},
+      {"functions",
+       "SELECT COUNT(*) FROM M_CodeLink WHERE SetOfCodesID IS NULL OR SetOfCodesID NOT IN "
+       "(SELECT SetOfCodesID FROM M_SetOfCodes WHERE SetOfCodesID IS NOT NULL)",
+       "function belongs to a device", "functions belong to devices"},
+      {"functions",
+       "SELECT COUNT(*) FROM M_CodeLink WHERE CodeID IS NULL OR CodeID NOT IN "
+       "(SELECT CodeID FROM M_Codes WHERE CodeID IS NOT NULL)",
+       "function names an IR code", "functions name IR codes"},
+  };
+  for (const tagReference& r : references) {
+    const auto rows = Rows(b.db, r.sql);
+    if (rows.empty() || rows[0].empty()) {
+      reason = std::string("its ") + r.rows + " cannot be read";
+      return false;
+    }
+    const long long dangling = std::atoll(rows[0][0].c_str());
+    if (dangling > 0) {
+      reason = Plural(dangling, r.one, r.many) + " that the backup does not hold";
+      return false;
+    }
+  }
+  return true;
+}
 
 bool CDbMaintainence::CheckBackupSchema(const std::string& backup, const std::string& live,
                                         std::string& reason) {
@@ -272,10 +414,12 @@ bool CDbMaintainence::RestoreDatabase(const std::string& backup, tagRestoreContr
     CDbConn::SetInUse(false);
     if (!closed) return false;
   }
-  // The schema first: a view or trigger in the backup would run its own
-  // query, without end, inside the copy.
+  // The size and the schema first: a view or trigger in the backup would
+  // run its own query, without end, inside the copy. Then what the tables
+  // hold, before any of it is copied.
   m_error.clear();
-  if (!CheckBackupSchema(backup, live, m_error)) {
+  if (!CheckBackupSize(backup, m_error) || !CheckBackupSchema(backup, live, m_error) ||
+      !CheckBackupContent(backup, m_error)) {
     KP_LOG(logbrook::LOG_ERROR, "CDbMaintainence::RestoreDatabase", "Backup refused: " + m_error);
     if (CDbConn::GetDbConnection(live)) CDbConn::SetInUse(false);
     return false;

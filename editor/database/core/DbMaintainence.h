@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <string>
 
 namespace irdb {
@@ -13,6 +14,14 @@ struct tagRestoreControl {
   std::atomic<bool> cancel{false};
   std::atomic<bool> cancelled{false};
 };
+
+// What a backup from outside may hold. My Database is read whole into
+// memory at every start, so a backup larger than these would cost every
+// start that much and more. The names the editor writes are at most 50
+// characters and an IR code's text a few kilobytes.
+constexpr std::uintmax_t MAX_BACKUP_BYTES = 256u << 20;   // the file, in all
+constexpr std::int64_t MAX_BACKUP_CODE_BYTES = 64 << 10;  // an IR, serial or network code
+constexpr std::int64_t MAX_BACKUP_TEXT_BYTES = 4 << 10;   // any other value
 
 class CDbMaintainence {
  public:
@@ -28,6 +37,13 @@ class CDbMaintainence {
   // in words.
   static bool CheckBackupSchema(const std::string& backup, const std::string& live,
                                 std::string& reason);
+  // The file within MAX_BACKUP_BYTES; checked before anything reads it.
+  static bool CheckBackupSize(const std::string& backup, std::string& reason);
+  // A backup whose tables passed CheckBackupSchema: every value within its
+  // length (no value is read whole before its length is known), and no row
+  // pointing at a brand, device type, device or code the backup lacks (such
+  // a device would vanish from every list). False with the reason in words.
+  static bool CheckBackupContent(const std::string& backup, std::string& reason);
   // Why the last restore failed, in words; empty when it did not say.
   const std::string& GetLastError() const { return m_error; }
   // attributes: 1 read-only, 0 writable. False when the file is missing or

@@ -23,6 +23,7 @@
 #include "codepage/include/codepage/WxCodePage.h"
 #include "database/ui/core/DbSheetRules.h"
 #include "dialogs/ircode/core/IrCodeTexts.h"
+#include "misc/AppFolders.h"
 #include "misc/controls/AppMessage.h"
 #include "misc/controls/EditorEdits.h"
 
@@ -58,13 +59,10 @@ DbSoundPlayer& SoundPlayer() {
   return player;
 }
 
-// The program folder's "Sounds": the one the environment names, else the
-// installed one beside the program.
+// The program folder's "Sounds".
 std::filesystem::path SoundFolder() {
-  if (const char* env = std::getenv("KP_PROGRAM_FOLDER"); env && *env)
-    return std::filesystem::path(env) / "Sounds";
   const std::filesystem::path exe = wxStandardPaths::Get().GetExecutablePath().utf8_string();
-  return exe.parent_path().parent_path() / "share" / "kelvora-plus" / "Sounds";
+  return FindProgramFolder(exe, std::filesystem::path()) / "Sounds";
 }
 
 void PlayLearnSound(const char* file) {

@@ -19,31 +19,16 @@ wxString Text(const std::string& bytes) { return codepage::ToWx(bytes); }
 
 // ------------------------------------------------------------------ jump warning
 
-CLinkJumpWarnDlg::CLinkJumpWarnDlg(wxWindow* parent) : wxDialog(parent, wxID_ANY, "Kelvora Plus") {
-  auto* sizer = new wxBoxSizer(wxVERTICAL);
-  auto* row = new wxBoxSizer(wxHORIZONTAL);
-  // The system's exclamation icon, 32 x 32 at (20, 20).
-  row->Add(new wxStaticBitmap(
-               this, wxID_ANY,
-               wxArtProvider::GetBitmap(wxART_WARNING, wxART_MESSAGE_BOX, wxSize(32, 32))),
-           0, wxLEFT | wxTOP, 20);
-  row->Add(new wxStaticText(this, wxID_ANY,
-                            "Jump or alias actions point at what is about to be removed.\n"
-                            "They will no longer work.\n\nDo you want to go on?"),
-           1, wxALL, 20);
-  sizer->Add(row, 1, wxEXPAND);
-  sizer->Add(CreateButtonSizer(wxYES | wxNO | wxNO_DEFAULT), 0, wxALL | wxEXPAND, 10);
-  SetSizerAndFit(sizer);
-  Bind(
-      wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(RESULT_YES); }, wxID_YES);
-  Bind(
-      wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(RESULT_NO); }, wxID_NO);
-  SetEscapeId(wxID_NO);
+CLinkJumpWarnDlg::CLinkJumpWarnDlg(wxWindow* parent, const std::string& details)
+    : wxMessageDialog(parent, "Jump or alias actions point at what is about to be removed.",
+                      "Kelvora Plus", wxYES_NO | wxNO_DEFAULT | wxICON_WARNING) {
+  const wxString what = details.empty() ? wxString("They will no longer work.") : Text(details);
+  SetExtendedMessage(what + "\n\nDo you want to go on?");
 }
 
 int CLinkJumpWarnDlg::ShowModal() {
   if (!IsJumpWarningEnabled()) return RESULT_YES;  // switched off: go on unasked
-  return wxDialog::ShowModal();
+  return wxMessageDialog::ShowModal() == wxID_YES ? RESULT_YES : RESULT_NO;
 }
 
 // ------------------------------------------------------------------ extender warning
@@ -146,8 +131,8 @@ void CInputStringDlg::OnOk(wxCommandEvent& /*event*/) {
 
 bool CEditorCommandPrompt::IsAliasWarningEnabled() { return IsJumpWarningEnabled(); }
 
-int CEditorCommandPrompt::AskJumpWarning() {
-  CLinkJumpWarnDlg dialog(Parent());
+int CEditorCommandPrompt::AskJumpWarning(const std::string& details) {
+  CLinkJumpWarnDlg dialog(Parent(), details);
   return dialog.ShowModal() == RESULT_YES ? ANSWER_YES : ANSWER_NO;
 }
 

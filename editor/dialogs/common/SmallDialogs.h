@@ -3,6 +3,7 @@
 #pragma once
 
 #include <wx/dialog.h>
+#include <wx/msgdlg.h>
 #include <wx/textctrl.h>
 
 #include <functional>
@@ -24,10 +25,13 @@ enum : int {
 };
 
 // Yes/No before cutting, deleting or pasting what jumps or aliases point
-// at. With "Enable Alias Warning" 0 it ends at once with Yes.
-class CLinkJumpWarnDlg : public wxDialog {
+// at: a warning box that says which actions on which buttons and keys would
+// go and what becomes of them (the details, code-page bytes; see
+// JumpWarningDetails). No is the default. With "Enable Alias Warning" 0 it
+// ends at once with Yes.
+class CLinkJumpWarnDlg : public wxMessageDialog {
  public:
-  explicit CLinkJumpWarnDlg(wxWindow* parent = nullptr);
+  explicit CLinkJumpWarnDlg(wxWindow* parent = nullptr, const std::string& details = {});
   int ShowModal() override;  // 6 go on, 7 stop
 };
 
@@ -74,7 +78,7 @@ class CEditorCommandPrompt : public ICommandPrompt {
   explicit CEditorCommandPrompt(std::function<wxWindow*()> parent = {})
       : m_parent(std::move(parent)) {}
   bool IsAliasWarningEnabled() override;
-  int AskJumpWarning() override;
+  int AskJumpWarning(const std::string& details) override;
   int AskExtenderWarning(int textId, int detailId, int questionId) override;
   void ShowMessage(int stringId) override;
 

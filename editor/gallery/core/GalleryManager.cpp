@@ -1,11 +1,13 @@
 #include "GalleryManager.h"
 
+#include <set>
 #include <system_error>
 #include <thread>
 
 #include "GalleryHost.h"
 #include "GalleryImportCheck.h"
 #include "GalleryImportManager.h"
+#include "GalleryLeftovers.h"
 #include "GalleryWindowHost.h"
 #include "logbrook/Logbrook.h"
 #include "packrune/Packrune.h"
@@ -125,6 +127,8 @@ int CGalleryManager::Show(bool modal) {
     KP_LOG(4, "CGalleryManager::Show", "No gallery window in this program");
     return -1;
   }
+  // The gallery opens: what an import killed midway left goes first.
+  RemoveLeftovers();
   if (modal) {
     if (m_windowOpen) CloseWindow();
     m_selectedName.clear();
@@ -144,6 +148,24 @@ void CGalleryManager::CloseWindow() {
   if (!m_windowOpen) return;
   if (IGalleryWindowHost* host = GetGalleryWindowHost()) host->CloseBrowser(*this);
   m_windowOpen = false;
+}
+
+void CGalleryManager::RemoveLeftovers() {
+  // Never while an import of this or another editor writes the gallery: its
+  // images have no rows until it commits.
+  CGalleryImportLock lock(CGalleryImportLock::enumHolder::CLEANUP);
+  CDatabase* db = m_connection ? m_connection->GetDatabase() : nullptr;
+  if (!lock.IsHeld() || !db) return;
+  std::set<std::string> named;
+  try {
+    CRecSetGalBitmaps rows(db);
+    // Without the rows nothing can be told apart: nothing is removed.
+    if (!rows.Open()) return;
+    for (; !rows.IsEOF(); rows.MoveNext()) named.insert(LowerAscii(rows.m_BMP_FILENAME));
+  } catch (const std::exception&) {
+    return;
+  }
+  RemoveImportLeftovers(named);
 }
 
 CGalleryBitmap* CGalleryManager::GetSelectedBitmap() const {
@@ -320,6 +342,9 @@ CGalleryManager::tagImportResult CGalleryManager::ImportArchive(const std::strin
     return out;
   }
   OpenConnection();
+  // Held until the import has committed or rolled back: a gallery opening
+  // meanwhile leaves its unpacked archive and its images alone.
+  CGalleryImportLock importing(CGalleryImportLock::enumHolder::IMPORT);
   std::string why;
   bool cancelled = false;
   std::unique_ptr<CCeDatabase> import =

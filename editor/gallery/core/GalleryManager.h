@@ -51,6 +51,9 @@ class CGalleryManager {
   int Show(bool modal);
   // Closes an open browser (position and selection are saved).
   void CloseWindow();
+  // Removes what an import killed midway left behind (its unpacked archive,
+  // image files without rows), unless an import runs; Show does it first.
+  void RemoveLeftovers();
   // The browser tells the manager that it is gone.
   void ClearWindow() { m_windowOpen = false; }
   void SetSelectedBitmapName(const std::string& name) { m_selectedName = name; }

@@ -12,17 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "misc/AppFolders.h"
 #include "misc/HardKeyTable.h"
 
 namespace fs = std::filesystem;
 
 fs::path FindSkinFolder() {
   std::vector<fs::path> folders;
-  if (const char* env = std::getenv("KP_PROGRAM_FOLDER"); env && *env)
-    folders.push_back(fs::path(env) / "skins");
   const fs::path exe = wxStandardPaths::Get().GetExecutablePath().utf8_string();
-  if (!exe.empty())
-    folders.push_back(exe.parent_path().parent_path() / "share" / "kelvora-plus" / "skins");
+  for (const fs::path& program : ProgramFolderCandidates(exe)) folders.push_back(program / "skins");
 #ifdef KP_SOURCE_SKIN_DIR
   folders.push_back(KP_SOURCE_SKIN_DIR);
 #endif

@@ -14,6 +14,7 @@
 #include "ModelHost.h"
 
 class CActionListProperty;
+class CEditJournal;
 class CXmlParser;  // reading, merging and writing files
 class CClipboard;      // edit commands and internal clipboard
 class ICommandPrompt;  // edit commands and internal clipboard
@@ -226,6 +227,17 @@ class CDataManager : public IXmlDataManager {
   static void NoteReference(const CDataElement* target, CActionProperty* action, bool refers);
   // The actions listed under the element; null when none are.
   const std::vector<CActionProperty*>* FindReferrers(const CDataElement* target) const;
+  // The actions a removal notice with these arguments would take out of
+  // the lists of this configuration's devices, keys, pages and buttons,
+  // none of them marked deleted: what the user still sees and would lose.
+  // Each list's in its own order; the lists ordered by their first action's
+  // object id, so that the answer does not depend on the order of a hash.
+  std::vector<CActionProperty*> FindVisibleReferrersGoing(CDeviceElement* device,
+                                                          CPageElement* page,
+                                                          const CItemArray* items);
+  // What a removal notice names of items: their buttons, the members of
+  // groups (nested ones too) included; other items are no targets.
+  static CItemArray ButtonsOf(const CItemArray& items);
   // How many elements have actions listed under them.
   int GetReferencedElementCount() const { return static_cast<int>(m_referrers.size()); }
 
@@ -272,6 +284,10 @@ class CDataManager : public IXmlDataManager {
   // New replicas made in this configuration; null without a clipboard. The
   // caller owns the collection and the replicas.
   std::unique_ptr<CObjectCollection<CDataElement>> PasteFromClipboard();
+  // While an edit runs, the history gives it a journal: the removal notices
+  // record in it what they take away instead of freeing it (none outside).
+  void SetEditJournal(CEditJournal* journal) { m_editJournal = journal; }
+  CEditJournal* GetEditJournal() const { return m_editJournal; }
   // ---- end of edit commands and internal clipboard ----
 
   // ---- reading, merging and writing files (datamanager/DataManagerFiles.cpp) ----
@@ -315,6 +331,10 @@ class CDataManager : public IXmlDataManager {
   // items and the removed buttons' own lists.
   void DropAnsweringReferrers(CDeviceElement* device, CPageElement* page, CItemArray* items,
                               CKeyArray* keys);
+  // The answering actions by list, each list's in its own order.
+  std::vector<std::pair<CActionListProperty*, std::vector<CActionProperty*>>>
+  FindAnsweringReferrers(CDeviceElement* device, CPageElement* page, CItemArray* items,
+                         CKeyArray* keys);
 
   int m_extenderCounter = 0;
   int m_deviceCounter = 0;
@@ -382,6 +402,7 @@ class CDataManager : public IXmlDataManager {
   // edit commands and internal clipboard
   ICommandPrompt* m_commandPrompt = nullptr;
   CClipboard* m_internalClipboard = nullptr;
+  CEditJournal* m_editJournal = nullptr;
   // reading, merging and writing files
   std::string m_lastFileError;
   std::vector<std::string> m_droppedImages;

@@ -3,6 +3,7 @@
 #include "ActionProperty.h"
 #include "AliasAction.h"
 #include "DeviceElement.h"
+#include "EditJournal.h"
 #include "ItemElement.h"
 #include "KeyElement.h"
 #include "PageElement.h"
@@ -32,6 +33,18 @@ int CActionListProperty::AddAction(CActionProperty* action) {
     action->GetActionList()->RemoveAction(action);
   action->SetActionList(this);
   return m_actions.Add(action);
+}
+
+int CActionListProperty::InsertAction(int index, CActionProperty* action) {
+  if (!action || action->GetActionList() || m_actions.IndexOf(action) >= 0) return -1;
+  if (index < 0 || index > m_actions.GetSize()) index = m_actions.GetSize();
+  action->SetActionList(this);
+  m_actions.InsertAt(index, action);
+  return index;
+}
+
+CEditJournal* CActionListProperty::RecordingJournal() const {
+  return m_manager && m_parent ? m_manager->GetEditJournal() : nullptr;
 }
 
 void CActionListProperty::TakeOutAndDelete(CActionProperty* action) {
@@ -144,8 +157,21 @@ void CActionListProperty::Substitute(CSubstitutionTable* table) {
 }
 
 void CActionListProperty::DeleteAnswered(std::vector<CActionProperty*>& doomed) {
-  for (CActionProperty* a : doomed)
-    if (m_actions.IndexOf(a) >= 0) TakeOutAndDelete(a);
+  CEditJournal* journal = RecordingJournal();
+  for (CActionProperty* a : doomed) {
+    const int at = m_actions.IndexOf(a);
+    if (at < 0) continue;
+    if (!journal) {
+      TakeOutAndDelete(a);
+      continue;
+    }
+    m_actions.RemoveAt(at);
+    a->SetActionList(nullptr);
+    journal->NoteActionSetAside(m_parent, at, a);
+    // Partners let go (and are set aside after it when they go too).
+    OnActionRemoved(a);
+    a->SetAside();
+  }
 }
 
 void CActionListProperty::OnActionRemoved(CActionProperty* removed) {
@@ -162,9 +188,14 @@ void CActionListProperty::OnExtenderRemoved(CExtenderElement* extender,
                                             CExtenderElement* replacement, bool replaced,
                                             bool typeChanged) {
   if (!extender) return;
+  CEditJournal* journal = RecordingJournal();
   std::vector<CActionProperty*> doomed;
-  for (CActionProperty* a : m_actions)
+  for (CActionProperty* a : m_actions) {
+    CExtenderElement* held = journal ? a->GetCountedExtender() : nullptr;
     if (a->OnExtenderRemoved(extender, replacement, replaced, typeChanged)) doomed.push_back(a);
+    if (held && a->GetCountedExtender() != held)
+      journal->NoteActionExtenderDropped(m_parent, a, held);
+  }
   DeleteAnswered(doomed);
 }
 

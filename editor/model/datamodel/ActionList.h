@@ -6,6 +6,7 @@
 #include "model/datamanager/IXml.h"
 
 class CActionProperty;
+class CEditJournal;
 
 class CActionListProperty : public CDataProperty, public IXmlActionList {
  public:
@@ -29,6 +30,9 @@ class CActionListProperty : public CDataProperty, public IXmlActionList {
   void ResolveAfterLoad() override;
 
   virtual int AddAction(CActionProperty* action);
+  // Puts an action that is in no list at the index (the end when the list
+  // is shorter); returns its index, or -1 when it is in a list already.
+  int InsertAction(int index, CActionProperty* action);
   virtual CActionProperty* GetAction(int index) const { return m_actions.GetAt(index); }
   virtual int GetMaxActions() const { return 250; }
   virtual bool ContainsAction(const CActionProperty* action) const {
@@ -65,13 +69,18 @@ class CActionListProperty : public CDataProperty, public IXmlActionList {
   // Editors run it after committing a reordered list.
   void RelinkPairs();
   // Frees the actions that answered a notice, those still held, in the
-  // given order.
+  // given order. While an edit records what notices do (the configuration's
+  // edit journal), they are set aside in the journal instead, so that
+  // undoing the edit gives them back.
   void DeleteAnswered(std::vector<CActionProperty*>& doomed);
 
  private:
   // Takes the action out (its parent list cleared) and frees it, after its
   // partners have let go of it.
   void TakeOutAndDelete(CActionProperty* action);
+  // The journal of the edit that runs now, for this list's actions; none
+  // outside an edit or for a list that no button or key holds.
+  CEditJournal* RecordingJournal() const;
   std::vector<unsigned> m_actionXmlIds;
   CObjectCollection<CActionProperty> m_actions{257};
   CDataElement* m_parent = nullptr;

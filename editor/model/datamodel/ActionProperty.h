@@ -39,6 +39,16 @@ class CActionProperty : public CDataProperty {
   virtual CActionProperty* Assign(const CActionProperty* other) = 0;
   // Same kind and the kind's own comparison.
   virtual bool IsEqualTo(const CActionProperty* other) const = 0;
+  // An action an edit took out of its list lets go of the elements it
+  // counts while the edit keeps it, and takes them again when the edit is
+  // undone and the action goes back (alias actions; the others count
+  // nothing once they are out).
+  virtual void SetAside() {}
+  virtual void TakeBack() {}
+  // The extender the action counts (relay and RS-232 actions), and taking
+  // it again when an undo gives back what a removal took.
+  virtual CExtenderElement* GetCountedExtender() const { return nullptr; }
+  virtual void RestoreCountedExtender(CExtenderElement* /*extender*/) {}
 
   std::string Dump() override;
 
@@ -142,6 +152,10 @@ class CRelayAction : public CActionProperty, public IXmlRelayAction {
 
   virtual void SetExtender(CExtenderElement* extender) { m_extender.Set(extender); }
   virtual CExtenderElement* GetExtender() const { return m_extender.Get(); }
+  CExtenderElement* GetCountedExtender() const override { return m_extender.Get(); }
+  void RestoreCountedExtender(CExtenderElement* extender) override {
+    if (!m_extender.Get()) m_extender.Set(extender);
+  }
 
   void ResolveAfterLoad() override;
   bool HasForeignReferences() const override;
@@ -199,6 +213,10 @@ class CRs232Action : public CActionProperty, public IXmlRs232Action {
 
   virtual void SetExtender(CExtenderElement* extender) { m_extender.Set(extender); }
   virtual CExtenderElement* GetExtender() const { return m_extender.Get(); }
+  CExtenderElement* GetCountedExtender() const override { return m_extender.Get(); }
+  void RestoreCountedExtender(CExtenderElement* extender) override {
+    if (!m_extender.Get()) m_extender.Set(extender);
+  }
 
   void ResolveAfterLoad() override;
   bool HasForeignReferences() const override;

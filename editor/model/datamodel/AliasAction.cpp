@@ -55,6 +55,50 @@ void CAliasAction::ClearTargets() {
   ClearKey();
 }
 
+void CAliasAction::SetAside() {
+  if (m_aside) return;
+  m_aside = const_cast<CDataElement*>(GetReferencedElement());
+  switch (m_kind) {
+    case ALIAS_JUMP:
+      ClearPage();
+      break;
+    case ALIAS_KEY:
+      // The key id stays, and the device the key alias keeps as a hint.
+      ClearKey();
+      break;
+    case ALIAS_BUTTON:
+      ClearButton();
+      break;
+    case ALIAS_DEVICE:
+      ClearDevice();
+      break;
+    default:
+      break;
+  }
+}
+
+void CAliasAction::TakeBack() {
+  CDataElement* target = m_aside;
+  m_aside = nullptr;
+  if (!target) return;
+  switch (m_kind) {
+    case ALIAS_JUMP:
+      SetPage(static_cast<CPageElement*>(target));
+      break;
+    case ALIAS_KEY:
+      SetKey(static_cast<CKeyElement*>(target));
+      break;
+    case ALIAS_BUTTON:
+      SetButton(static_cast<CButtonElement*>(target));
+      break;
+    case ALIAS_DEVICE:
+      SetDevice(static_cast<CDeviceElement*>(target));
+      break;
+    default:
+      break;
+  }
+}
+
 void CAliasAction::SetAliasType(const int& kind) {
   if (kind == m_kind) return;
   ClearTargets();

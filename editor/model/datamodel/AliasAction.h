@@ -48,6 +48,8 @@ class CAliasAction : public CActionProperty, public IXmlAliasAction {
   bool OnElementsRemoved(CDeviceElement* device, CPageElement* page, CItemArray* items,
                          CKeyArray* keys) override;
   void ReleaseReferences() override { ClearTargets(); }
+  void SetAside() override;
+  void TakeBack() override;
   void RemoveForeignReferences() override;
   std::string GetDescription() override;
   CActionProperty* Clone(CDataManager* target) override;
@@ -71,4 +73,6 @@ class CAliasAction : public CActionProperty, public IXmlAliasAction {
   CPageElement* m_page = nullptr;
   CButtonElement* m_button = nullptr;
   CKeyElement* m_key = nullptr;
+  // The target while the action is set aside by an edit (not counted).
+  CDataElement* m_aside = nullptr;
 };

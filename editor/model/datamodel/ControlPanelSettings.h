@@ -2,7 +2,17 @@
 // animation and the user area of the screen.
 #pragma once
 
+#include <string>
+
 #include "model/datamanager/IXml.h"
+
+// Why the remote cannot take a wireless key, or "" when it can: WPA takes a
+// pass phrase of 8 to 63 characters, WEP64 a key of 10 hexadecimal digits
+// and WEP128 one of 26; a WEP pass phrase may be any text.
+std::string WifiKeyProblem(int encryption, bool passPhrase, const std::string& key);
+// The same for stored wireless settings, judged only where the remote uses
+// the key: the wireless on, a managed network and an encryption chosen.
+std::string WifiSettingsProblem(const tagWifiSettings& wifi);
 
 class CControlPanelSettings : public CDataObject, public IXmlControlPanelSettings {
  public:
@@ -42,6 +52,10 @@ class CControlPanelSettings : public CDataObject, public IXmlControlPanelSetting
 
   // Copies the twelve settings (not the text).
   virtual CControlPanelSettings& operator=(CControlPanelSettings& other);
+
+  // The setting that the remote cannot take, named as the editor shows it,
+  // and why; "" when every setting can go to the remote.
+  std::string FindInvalidSetting() const;
 
  private:
   tagTimeSettings m_time;

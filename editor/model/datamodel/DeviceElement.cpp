@@ -53,6 +53,21 @@ void CDeviceElement::DeleteAllKeys() {
   for (CKeyElement* k : keys) delete k;
 }
 
+void CDeviceElement::RestoreExtender(CExtenderElement* extender) {
+  if (m_extender || !extender) return;
+  m_extender = extender;
+  m_extender->AddRef();
+}
+
+void CDeviceElement::PutBackExtender(CExtenderElement* extender, const tagExtenderPort& port) {
+  if (extender != m_extender) {
+    ReleaseExtender();
+    m_extender = extender;
+    if (m_extender) m_extender->AddRef();
+  }
+  m_port = port;
+}
+
 void CDeviceElement::ReleaseExtender() {
   if (m_extender) m_extender->Release();
   m_extender = nullptr;

@@ -90,6 +90,12 @@ class CDeviceElement : public CDataElement, public IXmlDevice {
 
   virtual std::unique_ptr<CDragPayload> GetDragObject(const tagKeyModifiers& modifiers);
   virtual void SetExtender(CExtenderElement* extender);
+  // Takes the extender a removal made the device let go of, when an undo
+  // gives it back: no notice, the port stays as it is.
+  void RestoreExtender(CExtenderElement* extender);
+  // The extender and port an edit found, put back when it is undone: no
+  // notice, no port chosen.
+  void PutBackExtender(CExtenderElement* extender, const tagExtenderPort& port);
   void SetTemplate(bool t) override { m_template = t; }
   virtual int GetPageCount(bool all) const;
   virtual CPageElement* GetPage(int index, bool all) const;

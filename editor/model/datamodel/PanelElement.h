@@ -31,6 +31,8 @@ class CPanelElement : public CItemElement, public IXmlPanel {
   void SetTaviroScript(const std::string& s) override { m_script = s; }
   tagPosition GetPosition() override { return m_position; }
   tagDimension GetDimension() override;
+  // The size the panel keeps for when it shows no image.
+  tagDimension GetStoredDimension() const { return m_dimension; }
   tagColor GetTextColor() override { return m_textColor; }
   tagColor GetBackgroundColor() override { return m_backColor; }
   bool IsNoFill() override { return m_backColor.alpha == 0; }

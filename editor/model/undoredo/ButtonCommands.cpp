@@ -32,14 +32,10 @@ CButtonImageCommand::CButtonImageCommand(CButtonElement* button, void* /*context
       m_button(button),
       m_image(image),
       m_pressed(pressed),
-      m_skipSizeCheck(skipSizeCheck) {
-  if (image && !button->GetImageSource() && !button->GetImagePressedSource()) {
-    m_size = button->GetStoredDimension();
-    m_restoreSize = true;
-  }
-}
+      m_skipSizeCheck(skipSizeCheck) {}
 
 bool CButtonImageCommand::Execute() {
+  const tagDimension size = m_button->GetStoredDimension();
   if (!m_pressed) {
     CImageSource* previous = m_button->GetImageSource();
     if (m_imageInModel)
@@ -47,31 +43,27 @@ bool CButtonImageCommand::Execute() {
     else
       m_button->SetImage(m_image);
     m_image = previous;
-    m_imageInModel = true;
-    return true;
+  } else {
+    CImageSource* normal = m_button->GetImageSource();
+    if (normal && m_image && !m_skipSizeCheck &&
+        (m_image->GetWidth() > normal->GetWidth() || m_image->GetHeight() > normal->GetHeight())) {
+      ShowCommandMessage(m_button->GetDataManager(), IDS_PRESSED_IMAGE_TOO_LARGE);
+      return false;
+    }
+    // The size is checked when the user gives the image; swapping back and
+    // forth later must never get stuck on it.
+    m_skipSizeCheck = true;
+    CImageSource* previous = m_button->GetImagePressedSource();
+    if (m_imageInModel)
+      m_button->AttachImagePressed(m_image);
+    else
+      m_button->SetImagePressed(m_image);
+    m_image = previous;
   }
-  CImageSource* normal = m_button->GetImageSource();
-  if (normal && m_image && !m_skipSizeCheck &&
-      (m_image->GetWidth() > normal->GetWidth() || m_image->GetHeight() > normal->GetHeight())) {
-    ShowCommandMessage(m_button->GetDataManager(), IDS_PRESSED_IMAGE_TOO_LARGE);
-    return false;
-  }
-  // The size is checked when the user gives the image; swapping back and
-  // forth later must never get stuck on it.
-  m_skipSizeCheck = true;
-  CImageSource* previous = m_button->GetImagePressedSource();
-  if (m_imageInModel)
-    m_button->AttachImagePressed(m_image);
-  else
-    m_button->SetImagePressed(m_image);
-  m_image = previous;
   m_imageInModel = true;
-  return true;
-}
-
-bool CButtonImageCommand::Undo() {
-  if (!Execute()) return false;
-  if (m_restoreSize) m_button->SetDimension(m_size);
+  if (m_sizeKept) m_button->SetDimension(m_size);
+  m_size = size;
+  m_sizeKept = true;
   return true;
 }
 

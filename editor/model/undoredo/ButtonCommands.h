@@ -79,7 +79,7 @@ class CButtonImageCommand : public CCommand {
                       bool skipSizeCheck);
   enumUpdateHint GetHint() const override { return HINT_BUTTON_IMAGE; }
   bool Execute() override;
-  bool Undo() override;
+  bool Undo() override { return Execute(); }
   bool Redo() override { return Execute(); }
   CButtonElement* GetButton() const { return m_button; }
   void Describe(tagCommandFacts& facts) const override {
@@ -92,7 +92,10 @@ class CButtonImageCommand : public CCommand {
   CImageSource* m_image;
   bool m_pressed;
   bool m_skipSizeCheck;
-  bool m_restoreSize = false;
+  // The size the button kept (hidden while an image shows) before the last
+  // run: swapping the image back puts it back too, so that undo and redo
+  // give the size as it was (the first run lets the new image set it).
+  bool m_sizeKept = false;
   tagDimension m_size;
   // After the first run the kept image is the configuration's own: it is
   // attached again rather than copied once more.

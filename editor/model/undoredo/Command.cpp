@@ -4,7 +4,13 @@
 #include <iterator>
 #include <unordered_map>
 
+#include "model/datamodel/ActionList.h"
+#include "model/datamodel/ActionProperty.h"
+#include "model/datamodel/ButtonElement.h"
+#include "model/datamodel/DeviceElement.h"
 #include "model/datamodel/ItemElement.h"
+#include "model/datamodel/KeyElement.h"
+#include "model/datamodel/PageElement.h"
 
 namespace {
 
@@ -106,10 +112,69 @@ const char* LoadCommandString(int id) {
   return it == CommandStrings().end() ? "" : it->second;
 }
 
-bool ConfirmJumpWarning(CDataManager* configuration) {
+namespace {
+
+// A label on one line, in quotes.
+std::string Quoted(const std::string& label) {
+  std::string out = "\"";
+  for (std::size_t i = 0; i < label.size(); ++i) {
+    if (label[i] == '\r' || label[i] == '\n') {
+      if (label[i] == '\r' && i + 1 < label.size() && label[i + 1] == '\n') ++i;
+      out += ' ';
+    } else {
+      out += label[i];
+    }
+  }
+  return out + "\"";
+}
+
+// The button or key that holds the action's list, and where it stands.
+std::string HolderText(CActionProperty* action) {
+  CActionListProperty* list = action->GetActionList();
+  CDataElement* owner = list ? list->GetParentElement() : nullptr;
+  if (!owner) return "An action list";
+  if (owner->GetElementType() == ELEMENT_KEY) {
+    auto* key = static_cast<CKeyElement*>(owner);
+    std::string label = key->GetLabelText();
+    if (label.empty()) label = key->GetHardKeyName();
+    CDeviceElement* device = key->GetParentDevice();
+    return "Key " + Quoted(label) + (device ? " of " + Quoted(device->GetLabelText()) : "");
+  }
+  if (owner->GetElementType() != ELEMENT_BUTTON) return "An action list";
+  auto* button = static_cast<CButtonElement*>(owner);
+  std::string text = "Button " + Quoted(button->GetLabel());
+  if (CPageElement* page = button->GetParentPage()) {
+    text += " on page " + Quoted(page->GetLabelText());
+    if (CDeviceElement* device = page->GetParentDevice())
+      text += " of " + Quoted(device->GetLabelText());
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string JumpWarningDetails(const std::vector<CActionProperty*>& actions) {
+  constexpr std::size_t kShown = 12;
+  std::string text;
+  for (std::size_t i = 0; i < actions.size() && i < kShown; ++i)
+    text += HolderText(actions[i]) + ": " + actions[i]->GetDescription() + "\n";
+  if (actions.size() > kShown)
+    text += StrFormat("... and %d more.\n", static_cast<int>(actions.size() - kShown));
+  text += actions.size() == 1
+              ? "\nIf you go on, this action is taken out of its action list; Undo puts it back."
+              : "\nIf you go on, these actions are taken out of their action lists; Undo puts "
+                "them back.";
+  return text;
+}
+
+bool ConfirmJumpWarning(CDataManager* configuration, CDeviceElement* device, CPageElement* page,
+                        const CItemArray* items) {
   ICommandPrompt* prompt = configuration ? configuration->GetCommandPrompt() : nullptr;
   if (!prompt || !prompt->IsAliasWarningEnabled()) return true;
-  return prompt->AskJumpWarning() == ICommandPrompt::ANSWER_YES;
+  const std::vector<CActionProperty*> going =
+      configuration->FindVisibleReferrersGoing(device, page, items);
+  if (going.empty()) return true;
+  return prompt->AskJumpWarning(JumpWarningDetails(going)) == ICommandPrompt::ANSWER_YES;
 }
 
 bool ConfirmExtenderWarning(CDataManager* configuration, int textId, int detailId, int questionId) {
@@ -135,9 +200,37 @@ CCommandList::~CCommandList() {
   if (m_owner) m_owner->SetHistory(nullptr);
 }
 
+bool CCommandList::RunStep(CCommand* command, EStep step) {
+  auto effects = std::make_unique<CEditJournal>();
+  CEditJournal* outer = m_owner ? m_owner->GetEditJournal() : nullptr;
+  if (m_owner) m_owner->SetEditJournal(effects.get());
+  ++m_stepDepth;
+  bool done = false;
+  switch (step) {
+    case EStep::EXECUTE:
+      done = command->Execute();
+      break;
+    case EStep::UNDO:
+      done = command->Undo();
+      break;
+    case EStep::REDO:
+      done = command->Redo();
+      break;
+  }
+  --m_stepDepth;
+  if (m_owner) m_owner->SetEditJournal(outer);
+  if (!done) {
+    effects->Revert();
+    return false;
+  }
+  if (command->m_sideEffects) command->m_sideEffects->Revert();
+  command->m_sideEffects = std::move(effects);
+  return true;
+}
+
 tagExecuteResult CCommandList::ExecuteCommand(std::unique_ptr<CCommand> command, bool record) {
   tagExecuteResult result;
-  if (!command || !command->Execute()) {
+  if (!command || !RunStep(command.get(), EStep::EXECUTE)) {
     result.command = std::move(command);
     return result;
   }
@@ -164,7 +257,7 @@ void CCommandList::Undo() {
   auto it = std::next(m_commands.begin(), m_doneCount - 1);
   CCommand* command = it->get();
   // A refused Undo keeps the position, so the next Undo tries it again.
-  if (!command->Undo()) return;
+  if (!RunStep(command, EStep::UNDO)) return;
   --m_doneCount;
   command->SetUndone(true);
   Broadcast(command);
@@ -174,7 +267,7 @@ void CCommandList::Redo() {
   if (m_doneCount >= GetCount()) return;
   auto it = std::next(m_commands.begin(), m_doneCount);
   CCommand* command = it->get();
-  if (!command->Redo()) return;
+  if (!RunStep(command, EStep::REDO)) return;
   ++m_doneCount;
   command->SetUndone(false);
   Broadcast(command);
@@ -216,11 +309,13 @@ void CCommandList::Clear() {
 
 void CCommandList::NotifyElementsDeleted(CDeviceElement* device, CPageElement* page,
                                          CItemArray* items, CKeyArray* keys) {
+  if (m_stepDepth > 0) return;
   for (auto& c : m_commands) c->OnElementsDeleted(device, page, items, keys);
 }
 
 void CCommandList::NotifyExtenderChanged(CExtenderElement* extender, CExtenderElement* replacement,
                                          bool replaced, bool typeChanged) {
+  if (m_stepDepth > 0) return;
   for (auto& c : m_commands) c->OnExtenderChanged(extender, replacement, replaced, typeChanged);
 }
 

@@ -5,11 +5,13 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "CommandFacts.h"
 #include "UpdateHint.h"
 #include "model/datamanager/DataManager.h"
 #include "model/datamanager/ModelHost.h"
+#include "model/datamodel/EditJournal.h"
 
 // The questions that commands ask the user. The editor shows its dialogs;
 // tests answer from a script. Without a prompt every warning counts as
@@ -20,17 +22,28 @@ class ICommandPrompt {
   virtual ~ICommandPrompt() = default;
   // The setting "Enable Alias Warning".
   virtual bool IsAliasWarningEnabled() = 0;
-  // Yes/No before removing what jumps or aliases point at: 6 or 7.
-  virtual int AskJumpWarning() = 0;
+  // Yes/No before removing what jumps or aliases point at: 6 or 7. The
+  // details name the actions that would go, with their buttons and keys,
+  // and what becomes of them (see JumpWarningDetails).
+  virtual int AskJumpWarning(const std::string& details) = 0;
   // OK/Cancel before taking away an extender that devices use: 1 to go on.
   virtual int AskExtenderWarning(int textId, int detailId, int questionId) = 0;
   // A stop message by string id (for example a pressed image too large).
   virtual void ShowMessage(int stringId) = 0;
 };
 
-// True when the command may go on removing a referenced element: asks once,
-// unless the warning is switched off or no prompt is set.
-bool ConfirmJumpWarning(CDataManager* configuration);
+// True when the command may go on removing the device, the page or the
+// items (one of them given): when jump or alias actions that the user still
+// sees (on buttons and keys not marked deleted) would go with them, asks
+// once, naming them, unless the warning is switched off or no prompt is set.
+// Actions on elements that an edit holds out of the configuration (a cut or
+// an undone insert) are not asked about: they stay with their element.
+bool ConfirmJumpWarning(CDataManager* configuration, CDeviceElement* device, CPageElement* page,
+                        const CItemArray* items);
+// The details of the jump warning: one line per action (its button or key,
+// where that stands, and what the action does), at most a dozen and then
+// how many more, and what becomes of them. Texts are code-page bytes.
+std::string JumpWarningDetails(const std::vector<CActionProperty*>& actions);
 // True when the extender warning is answered OK (or no prompt is set).
 bool ConfirmExtenderWarning(CDataManager* configuration, int textId, int detailId, int questionId);
 void ShowCommandMessage(CDataManager* configuration, int stringId);
@@ -69,6 +82,12 @@ class CCommand {
 
   std::string m_description;
   bool m_undone = false;
+
+ private:
+  // What the configuration's notices took away during the last Execute,
+  // Undo or Redo run by the history; the next run gives it back.
+  friend class CCommandList;
+  std::unique_ptr<CEditJournal> m_sideEffects;
 };
 
 // Where the history tells the document of an Undo or Redo: the document
@@ -115,6 +134,10 @@ class CCommandList : public IModelObserver {
   int GetDoneCount() const { return m_doneCount; }
   int GetLimit() const { return m_limit; }
 
+  // Passed on to every command (done and undone) for the elements they
+  // hold, except while a command runs: an element a command holds comes
+  // back only when the history has reversed everything done after it left,
+  // so it keeps what it refers to; and nothing is freed during a run.
   void NotifyElementsDeleted(CDeviceElement* device, CPageElement* page, CItemArray* items,
                              CKeyArray* keys);
   void NotifyExtenderChanged(CExtenderElement* extender, CExtenderElement* replacement,
@@ -131,6 +154,13 @@ class CCommandList : public IModelObserver {
   }
 
  private:
+  enum class EStep { EXECUTE, UNDO, REDO };
+  // Runs one step with the configuration's notices recorded in a journal of
+  // its own. A step that refuses is given back what it recorded. A step
+  // that succeeds first reverses the command's last one: what its notices
+  // took away comes back, now that the command's own change is reversed
+  // too; then the command keeps the new journal.
+  bool RunStep(CCommand* command, EStep step);
   void Broadcast(CCommand* command);
 
   std::list<std::unique_ptr<CCommand>> m_commands;
@@ -140,4 +170,5 @@ class CCommandList : public IModelObserver {
   int m_limit = 50;
   CDataManager* m_owner = nullptr;
   ICommandSink* m_sink = nullptr;
+  int m_stepDepth = 0;
 };

@@ -12,7 +12,7 @@ bool CDeviceInsertCommand::Execute() {
 
 bool CDeviceInsertCommand::Undo() {
   CDeviceElement* device = m_device.Get();
-  if (device->IsReferenced() && !ConfirmJumpWarning(m_configuration)) return false;
+  if (!ConfirmJumpWarning(m_configuration, device, nullptr, nullptr)) return false;
   m_configuration->RemoveDevice(device, true);
   m_device.SetOwns(true);
   return true;
@@ -25,7 +25,7 @@ bool CDeviceCutCommand::Execute() {
   m_absolute = m_configuration->GetDeviceIndex(device, true);
   m_counted = m_configuration->GetDeviceIndex(device, false);
   if (m_absolute == -1 || m_counted == -1 || device->IsDeleted()) return false;
-  if (device->IsReferenced() && !ConfirmJumpWarning(m_configuration)) return false;
+  if (!ConfirmJumpWarning(m_configuration, device, nullptr, nullptr)) return false;
   m_configuration->RemoveDevice(device, true);
   m_device.SetOwns(true);
   return true;
@@ -41,7 +41,7 @@ bool CDeviceCutCommand::Undo() {
 // ---------------------------------------------------------------- delete
 
 bool CDeviceDeleteCommand::Execute() {
-  if (m_device->IsReferenced() && !ConfirmJumpWarning(m_configuration)) return false;
+  if (!ConfirmJumpWarning(m_configuration, m_device, nullptr, nullptr)) return false;
   m_configuration->DeleteDevice(m_device);
   return true;
 }
@@ -71,6 +71,20 @@ bool CDeviceReorderCommand::Undo() {
 
 bool CDeviceReorderCommand::Redo() {
   m_configuration->MoveDeviceTo(m_device, m_newAbsolute, true);
+  return true;
+}
+
+// ---------------------------------------------------------------- extender
+
+bool CDeviceExtenderCommand::Execute() {
+  m_oldExtender = m_device->GetExtender();
+  m_oldPort = m_device->GetPortValue();
+  m_device->SetExtender(m_extender);
+  return true;
+}
+
+bool CDeviceExtenderCommand::Undo() {
+  m_device->PutBackExtender(m_oldExtender, m_oldPort);
   return true;
 }
 

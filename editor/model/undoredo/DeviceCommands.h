@@ -181,15 +181,32 @@ class CDeviceDatabaseSettingsCommand : public CSwapCommand<CDeviceElement, tagDa
   }
 };
 
-class CDeviceExtenderCommand : public CSwapCommand<CDeviceElement, CExtenderElement*> {
+// The device's extender (a counted reference, which the system device
+// refuses). Handing the device another extender tells the device's lists
+// that the old one goes (relay and RS-232 actions on it may let go of it);
+// undo puts the old extender and port back as they were, without telling
+// anyone, since the history gives back what the telling took; redo hands
+// the new extender over again.
+class CDeviceExtenderCommand : public CCommand {
  public:
   CDeviceExtenderCommand(CDeviceElement* device, CExtenderElement* extender)
-      : CSwapCommand("Device Extender", device, extender) {}
+      : CCommand("Device Extender"), m_device(device), m_extender(extender) {}
   enumUpdateHint GetHint() const override { return HINT_DEVICE_EXTENDER; }
+  void Describe(tagCommandFacts& facts) const override {
+    CCommand::Describe(facts);
+    facts.element = m_device;
+  }
+  bool Execute() override;
+  bool Undo() override;
+  bool Redo() override { return Execute(); }
+  CDeviceElement* GetTarget() const { return m_device; }
 
- protected:
-  CExtenderElement* Read() override { return m_target->GetExtender(); }
-  void Write(CExtenderElement* const& v) override { m_target->SetExtender(v); }
+ private:
+  CDeviceElement* m_device;
+  CExtenderElement* m_extender;
+  // What the device had before the last run.
+  CExtenderElement* m_oldExtender = nullptr;
+  tagExtenderPort m_oldPort;
 };
 
 class CDeviceExtenderPortCommand : public CSwapCommand<CDeviceElement, tagExtenderPort> {

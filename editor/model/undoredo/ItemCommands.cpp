@@ -52,6 +52,11 @@ bool NeedsRemovalNotice(const CItemArray& items) {
 
 namespace {
 
+bool ConfirmItemRemoval(CItemElement* item) {
+  const CItemArray items{item};
+  return ConfirmJumpWarning(item->GetDataManager(), nullptr, nullptr, &items);
+}
+
 // An item out of its page belongs to no page, so that a page (the same or
 // another) can take it back.
 void TakeOut(CPageElement* page, CItemElement* item, bool notify) {
@@ -73,8 +78,7 @@ bool CItemInsertCommandBase::Execute() {
 
 bool CItemInsertCommandBase::Undo() {
   CItemElement* item = m_item.Get();
-  if (m_rules.warnAndNotify && item->IsReferenced() && !ConfirmJumpWarning(item->GetDataManager()))
-    return false;
+  if (m_rules.warnAndNotify && !ConfirmItemRemoval(item)) return false;
   TakeOut(m_page, item, m_rules.warnAndNotify);
   m_item.SetOwns(true);
   return true;
@@ -87,8 +91,7 @@ bool CItemCutCommandBase::Execute() {
   m_absolute = m_page->GetItemIndex(item, true);
   m_counted = m_page->GetItemIndex(item, false);
   if (m_absolute == -1 || m_counted == -1 || item->IsDeleted()) return false;
-  if (m_rules.warnAndNotify && item->IsReferenced() && !ConfirmJumpWarning(item->GetDataManager()))
-    return false;
+  if (m_rules.warnAndNotify && !ConfirmItemRemoval(item)) return false;
   TakeOut(m_page, item, m_rules.warnAndNotify);
   m_item.SetOwns(true);
   return true;
@@ -104,9 +107,7 @@ bool CItemCutCommandBase::Undo() {
 // ---------------------------------------------------------------- delete
 
 bool CItemDeleteCommandBase::Execute() {
-  if (m_rules.warnAndNotify && m_item->IsReferenced() &&
-      !ConfirmJumpWarning(m_item->GetDataManager()))
-    return false;
+  if (m_rules.warnAndNotify && !ConfirmItemRemoval(m_item)) return false;
   m_page->DeleteItem(m_item);
   return true;
 }

@@ -27,7 +27,7 @@ bool CMulSelCommandBase::TakeIndices(CPageElement* page) {
 
 bool CMulSelCommandBase::ConfirmRemoval() const {
   for (CItemElement* item : m_items)
-    if (item && item->IsReferenced()) return ConfirmJumpWarning(item->GetDataManager());
+    if (item) return ConfirmJumpWarning(item->GetDataManager(), nullptr, nullptr, &m_items);
   return true;
 }
 

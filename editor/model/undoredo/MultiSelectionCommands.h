@@ -25,7 +25,8 @@ class CMulSelCommandBase : public CCommand {
   // Indices of every item in the page; false (nothing changed) when one is
   // missing, not on the page or marked deleted. Fills the restore order.
   bool TakeIndices(CPageElement* page);
-  // True when the removal may go on: asks once, for the first referenced item.
+  // True when the removal may go on: asks once, naming every action on a
+  // button or key the user sees that would go with the items.
   bool ConfirmRemoval() const;
   // Held items let go of their references first, then are freed.
   void FreeItems();

@@ -19,7 +19,7 @@ bool CPageInsertCommand::Execute() {
 
 bool CPageInsertCommand::Undo() {
   CPageElement* page = m_page.Get();
-  if (page->IsReferenced() && !ConfirmJumpWarning(page->GetDataManager())) return false;
+  if (!ConfirmJumpWarning(page->GetDataManager(), nullptr, page, nullptr)) return false;
   TakeOut(m_device, page, true);
   m_page.SetOwns(true);
   return true;
@@ -30,7 +30,7 @@ bool CPageCutCommand::Execute() {
   m_absolute = m_device->GetPageIndex(page, true);
   m_counted = m_device->GetPageIndex(page, false);
   if (m_absolute == -1 || m_counted == -1 || page->IsDeleted()) return false;
-  if (page->IsReferenced() && !ConfirmJumpWarning(page->GetDataManager())) return false;
+  if (!ConfirmJumpWarning(page->GetDataManager(), nullptr, page, nullptr)) return false;
   TakeOut(m_device, page, true);
   m_page.SetOwns(true);
   return true;
@@ -44,7 +44,7 @@ bool CPageCutCommand::Undo() {
 }
 
 bool CPageDeleteCommand::Execute() {
-  if (m_page->IsReferenced() && !ConfirmJumpWarning(m_page->GetDataManager())) return false;
+  if (!ConfirmJumpWarning(m_page->GetDataManager(), nullptr, m_page, nullptr)) return false;
   m_device->DeletePage(m_page);
   return true;
 }

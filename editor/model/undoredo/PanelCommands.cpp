@@ -24,14 +24,10 @@ bool CPanelTextColorCommand::Execute() {
 
 CPanelImageCommand::CPanelImageCommand(CPanelElement* panel, CPageElement* /*page*/,
                                        CImageSource* image)
-    : CCommand(33083), m_panel(panel), m_image(image) {
-  if (image && !panel->GetImageSource()) {
-    m_size = panel->GetDimension();
-    m_restoreSize = true;
-  }
-}
+    : CCommand(33083), m_panel(panel), m_image(image) {}
 
 bool CPanelImageCommand::Execute() {
+  const tagDimension size = m_panel->GetStoredDimension();
   CImageSource* previous = m_panel->GetImageSource();
   if (m_imageInModel)
     m_panel->AttachImage(m_image);
@@ -39,14 +35,13 @@ bool CPanelImageCommand::Execute() {
     m_panel->SetImage(m_image);
   m_image = previous;
   m_imageInModel = true;
+  if (m_sizeKept) m_panel->SetDimension(m_size);
+  m_size = size;
+  m_sizeKept = true;
   return true;
 }
 
-bool CPanelImageCommand::Undo() {
-  Execute();
-  if (m_restoreSize) m_panel->SetDimension(m_size);
-  return true;
-}
+bool CPanelImageCommand::Undo() { return Execute(); }
 
 CPanelAppearanceCopyCommand::CPanelAppearanceCopyCommand(CPanelElement* source,
                                                          CPanelElement* target, CPageElement* page)

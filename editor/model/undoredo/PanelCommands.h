@@ -27,8 +27,9 @@
 
 KP_ITEM_SWAP(CPanelPositionCommand, CPanelElement, tagPosition, HINT_PANEL_POSITION, 33088,
              GetPosition, SetPosition)
-KP_ITEM_SWAP(CPanelSizeCommand, CPanelElement, tagDimension, HINT_PANEL_SIZE, 33089, GetDimension,
-             SetDimension)
+// The size the panel keeps (an image shows at its own size meanwhile).
+KP_ITEM_SWAP(CPanelSizeCommand, CPanelElement, tagDimension, HINT_PANEL_SIZE, 33089,
+             GetStoredDimension, SetDimension)
 KP_ITEM_SWAP(CPanelLabelCommand, CPanelElement, std::string, HINT_PANEL_LABEL, 33085, GetLabel,
              SetLabel)
 KP_ITEM_SWAP(CPanelTextAlignmentCommand, CPanelElement, tagTextAlignment, HINT_PANEL_TEXT_ALIGNMENT,
@@ -85,7 +86,9 @@ class CPanelImageCommand : public CCommand {
  private:
   CPanelElement* m_panel;
   CImageSource* m_image;
-  bool m_restoreSize = false;
+  // The size the panel kept (hidden while an image shows) before the last
+  // run, put back with the image by undo and redo.
+  bool m_sizeKept = false;
   tagDimension m_size;
   bool m_imageInModel = false;
 };

@@ -164,8 +164,11 @@ bool CAppearancePropPage::ImportBitmapFromFile(const std::filesystem::path& path
   if (!m_button && !m_panel) return false;
   CImageSource source;
   if (!source.LoadFromFile(path)) {
-    m_owner.ShowMessage("The image file could not be read:\n" + path.string());
-    KP_LOG(4, "CAppearancePropPage::ImportBitmapFromFile", path.string());
+    const std::string& why = source.GetLoadError();
+    m_owner.ShowMessage("The image file could not be read:\n" + path.string() +
+                        (why.empty() ? std::string() : "\n\n" + why));
+    KP_LOG(4, "CAppearancePropPage::ImportBitmapFromFile",
+           why.empty() ? path.string() : path.string() + ": " + why);
     return false;
   }
   std::string refused = CheckImageSize(source.GetWidth(), source.GetHeight());

@@ -46,12 +46,7 @@ std::string CWifiSettingsPropPage::FilterHexKey(const std::string& text, int& ca
 
 std::string CWifiSettingsPropPage::KeyWarning(int encryption, bool passPhrase,
                                               const std::string& key) {
-  const auto n = key.size();
-  if (encryption == 3 && (n < 8 || n > 63)) return "A WPA pass phrase has 8 to 63 characters.";
-  if (passPhrase) return {};
-  if (encryption == 1 && n != 10) return "A WEP64 key has 10 hexadecimal digits.";
-  if (encryption == 2 && n != 26) return "A WEP128 key has 26 hexadecimal digits.";
-  return {};
+  return WifiKeyProblem(encryption, passPhrase, key);
 }
 
 std::vector<std::string> CWifiSettingsPropPage::GetEncryptionEntries() {
@@ -61,7 +56,10 @@ std::vector<std::string> CWifiSettingsPropPage::GetEncryptionEntries() {
 }
 
 std::string CWifiSettingsPropPage::GetKeyWarning() const {
-  if (!IsManagedShown() || m_encryption == 0) return {};
+  if (!IsManagedShown()) return {};
+  // Why the last key was not taken, until the key is edited again.
+  if (!m_refusal.empty()) return m_refusal;
+  if (m_encryption == 0) return {};
   return KeyWarning(m_encryption, m_phraseChosen, m_phraseChosen ? m_phrase : m_hexKey);
 }
 
@@ -96,6 +94,8 @@ void CWifiSettingsPropPage::Fill(bool full) {
   else
     m_address = {w.fixedIp.ipAddress, w.fixedIp.netMask, w.fixedIp.gateway, w.fixedIp.dnsServer};
   m_changed = false;
+  m_keyTyped = false;
+  if (full) m_refusal.clear();
   Refresh();
 }
 
@@ -105,6 +105,8 @@ void CWifiSettingsPropPage::UpdateFromSelection() {
 
 bool CWifiSettingsPropPage::UpdateFromCommand(CCommand* command) {
   if (command->GetHint() != HINT_CONTROL_PANEL_SETTINGS) return false;
+  // Another change (an undo, another page) makes an old reason stale.
+  if (!m_submitting) m_refusal.clear();
   if (m_configuration) Fill(false);
   return true;
 }
@@ -159,16 +161,18 @@ bool CWifiSettingsPropPage::MoveChannel(int channel) {
 bool CWifiSettingsPropPage::ChooseEncryption(int value) {
   if (value < 0 || value > 3) return false;
   m_encryption = value;
+  m_refusal.clear();
   ApplyEncryptionRule();
-  return SubmitWifiSettingsCommand();
+  return SubmitWifiSettingsCommand(true);
 }
 
 bool CWifiSettingsPropPage::ChooseKeyFormat(bool passPhrase) {
   if (m_encryption == 3 && !passPhrase) return false;
   m_phraseChosen = passPhrase;
+  m_refusal.clear();
   (passPhrase ? m_hexKey : m_phrase).clear();
   Refresh();
-  return SubmitWifiSettingsCommand();
+  return SubmitWifiSettingsCommand(true);
 }
 
 bool CWifiSettingsPropPage::ChooseDhcp(bool dhcp) {
@@ -195,13 +199,19 @@ void CWifiSettingsPropPage::SetPassPhrase(const std::string& text) {
   if (kept == m_phrase) return;
   m_phrase = kept;
   m_changed = true;
+  m_keyTyped = true;
+  m_refusal.clear();
 }
 
 void CWifiSettingsPropPage::SetHexKey(const std::string& text, int& caret) {
   std::string kept = FilterHexKey(text, caret);
   if (kept.size() > KEY_LIMIT) kept.resize(KEY_LIMIT);
   // Written back whatever it is, an empty result too.
-  if (kept != m_hexKey) m_changed = true;
+  if (kept != m_hexKey) {
+    m_changed = true;
+    m_keyTyped = true;
+    m_refusal.clear();
+  }
   m_hexKey = kept;
 }
 
@@ -222,9 +232,7 @@ bool CWifiSettingsPropPage::CommitWifiIfChanged() {
   return SubmitWifiSettingsCommand();
 }
 
-bool CWifiSettingsPropPage::SubmitWifiSettingsCommand() {
-  CControlPanelSettings* stored = Settings();
-  if (!stored || !HoldsDevice()) return false;
+tagWifiSettings CWifiSettingsPropPage::FromControls() const {
   tagWifiSettings w;
   w.timeOutIndex = m_on ? m_timeOut : 0;
   w.networkName = m_name;
@@ -240,12 +248,55 @@ bool CWifiSettingsPropPage::SubmitWifiSettingsCommand() {
   }
   w.addressMode = m_dhcp ? 1 : 0;
   w.fixedIp = tagFixedIp{m_address[0], m_address[1], m_address[2], m_address[3]};
+  return w;
+}
+
+bool CWifiSettingsPropPage::SubmitWifiSettingsCommand(bool keyChosen) {
+  CControlPanelSettings* stored = Settings();
+  if (!stored || !HoldsDevice()) return false;
+  tagWifiSettings w = FromControls();
+  const tagWifiSettings before = stored->GetWifiSettings();
+  const bool sameKey = w.encryption == before.encryption && w.keyFormat == before.keyFormat &&
+                       w.passPhrase == before.passPhrase;
+  // A key the remote cannot take is never stored, in any mode: the page
+  // keeps the last stored key and says why. A key already stored (an old
+  // project) stays while other settings change.
+  if (!sameKey && w.encryption != 0) {
+    if (std::string why = WifiKeyProblem(w.encryption, w.keyFormat == 1, w.passPhrase);
+        !why.empty()) {
+      m_refusal = why;
+      if (m_keyTyped) {
+        // The edit shows the stored key of its form again.
+        const int shownFormat = m_phraseChosen ? 1 : 0;
+        const bool storedHere = before.encryption != 0 && before.keyFormat == shownFormat;
+        (m_phraseChosen ? m_phrase : m_hexKey) = storedHere ? before.passPhrase : std::string();
+        m_keyTyped = false;
+      }
+      // A chosen encryption or key form waits for its key.
+      if (keyChosen) {
+        Refresh();
+        return false;
+      }
+      w.encryption = before.encryption;
+      w.keyFormat = before.keyFormat;
+      w.passPhrase = before.passPhrase;
+      if (w == before) {
+        Refresh();
+        return false;
+      }
+    }
+  }
+  m_keyTyped = false;
   CControlPanelSettings values(m_configuration);
   values = *stored;
   values.SetWifiSettings(w);
-  return Submit(std::make_unique<CControlPanelSettingsCommand>(
-                    values, m_configuration, CControlPanelSettingsCommand::GROUP_WIFI),
-                "CControlPanelSettingsCommand", "CWifiSettingsPropPage::SubmitWifiSettingsCommand");
+  m_submitting = true;
+  const bool done =
+      Submit(std::make_unique<CControlPanelSettingsCommand>(
+                 values, m_configuration, CControlPanelSettingsCommand::GROUP_WIFI),
+             "CControlPanelSettingsCommand", "CWifiSettingsPropPage::SubmitWifiSettingsCommand");
+  m_submitting = false;
+  return done;
 }
 
 // ------------------------------------------------------ network devices

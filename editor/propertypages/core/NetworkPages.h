@@ -71,12 +71,17 @@ class CWifiSettingsPropPage : public CDevicePageBase {
   void SetHexKey(const std::string& text, int& caret);
   void SetAddress(int which, const tagIpAddress& address);
   bool CommitWifiIfChanged();
-  bool SubmitWifiSettingsCommand();
+  // Stores what the controls show. A key the remote cannot take is refused
+  // (GetKeyWarning says why); with keyChosen (a new encryption or key form)
+  // nothing is stored until a fitting key is typed, otherwise the other
+  // settings are stored with the key stored before.
+  bool SubmitWifiSettingsCommand(bool keyChosen = false);
 
  private:
   void Fill(bool full);
   void ApplyEncryptionRule();
   tagWifiSettings Stored() const;
+  tagWifiSettings FromControls() const;
 
   bool m_on = false;
   int m_timeOut = 0;
@@ -90,6 +95,9 @@ class CWifiSettingsPropPage : public CDevicePageBase {
   bool m_dhcp = true;
   std::array<tagIpAddress, ADDRESS_COUNT> m_address{};
   bool m_changed = false;
+  bool m_keyTyped = false;    // the key edit changed since the last store
+  bool m_submitting = false;  // our own command is being carried out
+  std::string m_refusal;      // why the last key was not stored
 };
 
 // One page for the three media server devices; the page kind says which.

@@ -11,6 +11,7 @@
 #include "PainterImages.h"
 #include "WidgetLabel.h"
 #include "codepage/include/codepage/WxCodePage.h"
+#include "misc/AppFolders.h"
 
 namespace fs = std::filesystem;
 
@@ -30,11 +31,8 @@ std::map<int, wxFont>& FontCache() {
 
 std::vector<fs::path> CandidateFolders() {
   std::vector<fs::path> folders;
-  if (const char* env = std::getenv("KP_PROGRAM_FOLDER"); env && *env)
-    folders.push_back(fs::path(env) / "fonts");
   const fs::path exe = wxStandardPaths::Get().GetExecutablePath().utf8_string();
-  if (!exe.empty())
-    folders.push_back(exe.parent_path().parent_path() / "share" / "kelvora-plus" / "fonts");
+  for (const fs::path& program : ProgramFolderCandidates(exe)) folders.push_back(program / "fonts");
 #ifdef KP_BUILD_FONT_DIR
   folders.push_back(KP_BUILD_FONT_DIR);
 #endif

@@ -27,11 +27,14 @@ constexpr const char* kPictureFilter =
 CImageSource* CPageCommands::LoadBitmapFile(const std::string& path, bool showMessage) {
   auto image = std::make_unique<CImageSource>();
   if (image->LoadFromFile(path)) return image.release();
+  // The reason goes into the box too: the user can act on it.
+  const std::string& why = image->GetLoadError();
   if (showMessage)
     wxMessageBox(
-        wxString::Format("The picture could not be loaded (33138):\n%s", wxString::FromUTF8(path)),
+        wxString::Format("The picture could not be loaded (33138):\n%s", wxString::FromUTF8(path)) +
+            (why.empty() ? wxString() : "\n\n" + wxString::FromUTF8(why)),
         "Kelvora Plus", wxOK | wxICON_ERROR, &m_view);
-  KP_LOG(4, "CPageView::ImportBitmapFromFile", path);
+  KP_LOG(4, "CPageView::ImportBitmapFromFile", why.empty() ? path : path + ": " + why);
   return nullptr;
 }
 

@@ -1,6 +1,6 @@
 // Shared helpers of the database tests: a host that records what the layer
-// tells the main window, database files built from the real schema, and a
-// reader of the message log.
+// tells the main window, database files built from the real schema (by the
+// tests' one builder, TestDatabase.h), and a reader of the message log.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -16,15 +16,18 @@
 #include <utility>
 #include <vector>
 
+#include "TestDatabase.h"
 #include "database/core/DbConn.h"
 #include "database/core/DbHost.h"
 #include "database/core/EditorDB.h"
-#include "database/tools/FactoryGen.h"
 #include "logbrook/Logbrook.h"
 
 namespace dbtest {
 
 namespace fs = std::filesystem;
+
+using testdb::Exec;
+using testdb::MakeDatabase;
 
 class CRecordingHost : public irdb::CDbHost {
  public:
@@ -59,18 +62,6 @@ inline fs::path TestRoot() {
   return root / ::testing::UnitTest::GetInstance()->current_test_info()->name();
 }
 
-// Runs SQL on a file directly (not through the layer under test).
-inline void Exec(const fs::path& file, const std::string& sql) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
-  char* error = nullptr;
-  const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error);
-  const std::string text = error ? error : "";
-  sqlite3_free(error);
-  sqlite3_close(db);
-  ASSERT_EQ(rc, SQLITE_OK) << text << "\n" << sql.substr(0, 400);
-}
-
 inline std::vector<std::vector<std::string>> Query(const fs::path& file, const std::string& sql) {
   std::vector<std::vector<std::string>> rows;
   sqlite3* db = nullptr;
@@ -101,18 +92,6 @@ inline std::vector<std::vector<std::string>> Query(const fs::path& file, const s
 inline std::string Scalar(const fs::path& file, const std::string& sql) {
   auto rows = Query(file, sql);
   return rows.empty() || rows[0].empty() ? std::string("<none>") : rows[0][0];
-}
-
-// A database file with the real schema and the given extra SQL.
-inline fs::path MakeDatabase(const fs::path& folder, const std::string& extraSql, const char* version = "1.0") {
-  fs::create_directories(folder);
-  fs::path file = folder / "ComponentDatabase.db";
-  fs::remove(file);
-  std::ostringstream schema;
-  irdb::WriteSchemaSql(schema, version);
-  // One transaction: one sync for the whole file.
-  Exec(file, "BEGIN;" + schema.str() + extraSql + irdb::MetadataRefreshSql() + "COMMIT;");
-  return file;
 }
 
 // Small factory and My Database contents used by several tests. Ids are
@@ -187,7 +166,7 @@ class CDbFixture : public ::testing::Test {
     host = std::make_shared<CRecordingHost>();
     host->folder = (root / "db").string();
     irdb::SetDbHost(host);
-    file = MakeDatabase(root / "db", SampleData());
+    file = MakeDatabase(root / "db", {.sql = SampleData()});
   }
   void TearDown() override {
     ResetDatabaseState();

@@ -145,7 +145,8 @@ TEST_F(Connection, DefaultFileIsTheDatabaseFolderFileAndAGivenPathStays) {
   ASSERT_NE(conn, nullptr);
   EXPECT_EQ(conn->Path(), host->folder + "/ComponentDatabase.db");
   CDbConn::SetInUse(false);
-  const fs::path other = MakeDatabase(root / "other", "INSERT INTO M_Brands VALUES (7, 'Other');");
+  const fs::path other =
+      MakeDatabase(root / "other", {.sql = "INSERT INTO M_Brands VALUES (7, 'Other');"});
   ASSERT_NE(CDbConn::GetDbConnection(other.string()), nullptr);
   CDbConn::SetInUse(false);
   ASSERT_NE(CDbConn::GetDbConnection(""), nullptr);
@@ -230,7 +231,7 @@ TEST_F(Connection, IntegrityCheckOfASoundFilePostsNothingAndACorruptOneFails) {
 
   // Damage a table page behind the header: the file still opens, the check
   // finds the damage.
-  const fs::path big = MakeDatabase(root / "big", "");
+  const fs::path big = MakeDatabase(root / "big", {});
   std::string rows = "BEGIN;";
   for (int i = 1; i <= 2000; ++i) rows += "INSERT INTO F_Brands VALUES (" + std::to_string(i) + ", 'Brand " + std::to_string(i) + "');";
   Exec(big, rows + "COMMIT;");

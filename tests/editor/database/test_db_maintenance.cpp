@@ -1,5 +1,10 @@
 // Backup and restore of My Database.
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include "DbTestUtil.h"
 #include "database/core/DbMaintainence.h"
@@ -191,6 +196,122 @@ TEST_F(Maintenance, HostileBackupsAreRefusedWithTheirReasonAndChangeNothing) {
   // The sound backup still restores.
   EXPECT_TRUE(maintenance.RestoreDatabase(good.string()));
   EXPECT_EQ(Scalar(file, "SELECT COUNT(*) FROM M_UniversalNames"), "1");
+}
+
+// Backups whose tables are sound but whose content is not: values longer
+// than the editor ever writes, and rows that point at what the backup does
+// not hold (once restored, such devices silently vanished from every list).
+// Each is refused before anything is copied, with its reason; values just
+// within the limits restore.
+TEST_F(Maintenance, BackupsWithOverlongValuesOrDanglingRowsAreRefusedWithTheirReason) {
+  CEditorDB* db = Open(false);
+  const fs::path good = root / "good.db";
+  CDbMaintainence maintenance;
+  ASSERT_TRUE(maintenance.BackupDatabase(good.string()));
+  struct Case {
+    const char* name;
+    const char* sql;
+    const char* reason;  // empty: restored
+  } const cases[] = {
+      {"a brand name of 4097 bytes", "UPDATE M_Brands SET BrandName = printf('%.*c', 4097, 'b');",
+       "the table M_Brands holds a value of BrandName longer than 4096 bytes"},
+      {"a model name of 2 MB",
+       "UPDATE M_SetOfCodes SET ModelName = printf('%.*c', 2000000, 'm') WHERE SetOfCodesID = 2;",
+       "the table M_SetOfCodes holds a value of ModelName longer than 4096 bytes"},
+      {"a universal name that is a blob of 5000 bytes",
+       "UPDATE M_UniversalNames SET UniversalName = zeroblob(5000);",
+       "the table M_UniversalNames holds a value of UniversalName longer than 4096 bytes"},
+      {"an IR code of 65537 bytes", "UPDATE M_Codes SET IRCode = printf('%.*c', 65537, '5');",
+       "the table M_Codes holds a value of IRCode longer than 65536 bytes"},
+      {"a serial code of 300 kB", "UPDATE M_Codes SET SerialCode = printf('%.*c', 300000, 's');",
+       "the table M_Codes holds a value of SerialCode longer than 65536 bytes"},
+      {"a device of a brand the backup lacks",
+       "UPDATE M_SetOfCodes SET BrandID = 7 WHERE SetOfCodesID = 2;",
+       "1 device names a brand that the backup does not hold"},
+      {"twelve of twenty devices of brands the backup lacks",
+       "WITH RECURSIVE r(i) AS (SELECT 3 UNION ALL SELECT i + 1 FROM r WHERE i < 20) "
+       "INSERT INTO M_SetOfCodes (SetOfCodesID, BrandID, TypeID, ModelName, IsDelete) "
+       "SELECT i, CASE WHEN i <= 14 THEN 40 + i ELSE 1 END, 1, 'Model ' || i, 0 FROM r;",
+       "12 devices name brands that the backup does not hold"},
+      {"a device without a brand", "UPDATE M_SetOfCodes SET BrandID = NULL WHERE SetOfCodesID = 1;",
+       "1 device names a brand that the backup does not hold"},
+      {"a device of a device type the backup lacks",
+       "UPDATE M_SetOfCodes SET TypeID = 5 WHERE SetOfCodesID = 1;",
+       "1 device names a device type that the backup does not hold"},
+      {"a function of a device the backup lacks", "UPDATE M_CodeLink SET SetOfCodesID = 9;",
+       "1 function belongs to a device that the backup does not hold"},
+      {"a function whose code the backup lacks", "DELETE FROM M_Codes;",
+       "1 function names an IR code that the backup does not hold"},
+      {"values just within their limits",
+       "UPDATE M_Brands SET BrandName = printf('%.*c', 4096, 'b'); "
+       "UPDATE M_Codes SET IRCode = printf('%.*c', 65536, '5');",
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path damaged = root / "damaged.db";
+    fs::remove(damaged);
+    fs::copy_file(good, damaged);
+    fs::permissions(damaged, fs::perms::owner_write, fs::perm_options::add);
+    Exec(damaged, c.sql);
+    Exec(file, "DELETE FROM M_UniversalNames;");
+    if (!*c.reason) {
+      EXPECT_TRUE(maintenance.RestoreDatabase(damaged.string())) << maintenance.GetLastError();
+      EXPECT_EQ(Scalar(file, "SELECT length(BrandName) FROM M_Brands"), "4096");
+      EXPECT_EQ(Scalar(file, "SELECT COUNT(*) FROM M_UniversalNames"), "1");
+      continue;
+    }
+    EXPECT_FALSE(maintenance.RestoreDatabase(damaged.string()));
+    EXPECT_EQ(maintenance.GetLastError(), c.reason);
+    EXPECT_EQ(Scalar(file, "SELECT COUNT(*) FROM M_UniversalNames"), "0");
+    EXPECT_EQ(Scalar(file, "SELECT COUNT(*) FROM M_SetOfCodes"), "2");
+    EXPECT_EQ(CDbConn::GetDbPath(), file.string());
+    EXPECT_FALSE(CDbConn::IsInUse());
+    EXPECT_EQ(db->GetDeviceCount(true), 2);
+  }
+}
+
+// A backup whose one brand name is 300 MB: refused by its size before
+// anything reads it, in a process whose address space allows a few hundred
+// megabytes beyond what it holds already (the copy and the reload of such a
+// file once took gigabytes, at every later start again).
+TEST_F(Maintenance, AHugeBackupIsRefusedWithinAFewHundredMegabytes) {
+  Open(false);
+  const fs::path huge = root / "huge.db";
+  CDbMaintainence maintenance;
+  ASSERT_TRUE(maintenance.BackupDatabase(huge.string()));
+  fs::permissions(huge, fs::perms::owner_write, fs::perm_options::add);
+  Exec(huge, "UPDATE M_Brands SET BrandName = CAST(zeroblob(300000000) AS TEXT);");
+  ASSERT_GT(fs::file_size(huge), 300000000u);
+  // The child opens its own connection.
+  ResetDatabaseState();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // What the process holds now, and 384 MB more at most.
+    long pages = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+      std::fclose(statm);
+    }
+    rlimit limit{};
+    limit.rlim_cur = limit.rlim_max =
+        static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (384ull << 20);
+    if (pages <= 0 || setrlimit(RLIMIT_AS, &limit) != 0) _exit(4);
+    irdb::EditorDatabaseLoad();
+    CDbMaintainence inChild;
+    const bool restored = inChild.RestoreDatabase(huge.string());
+    std::fprintf(stderr, "restore: %d, %s\n", restored ? 1 : 0, inChild.GetLastError().c_str());
+    if (restored) _exit(2);
+    _exit(inChild.GetLastError().find("larger than 256 MB") != std::string::npos ? 0 : 3);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "the restore ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(Scalar(file, "SELECT COUNT(*) FROM M_Brands"), "1");
+  EXPECT_EQ(Scalar(file, "SELECT length(BrandName) FROM M_Brands"), "5");
+  fs::remove(huge);
 }
 
 // On a worker the restore reports progress; a cancel before the copy ends

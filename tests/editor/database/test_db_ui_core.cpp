@@ -306,15 +306,12 @@ TEST(DeviceListGenerated, CacheOnAndOffGiveTheSameRows) {
   fs::remove_all(root);
   host->folder = (root / "db").string();
   SetDbHost(host);
-  std::ostringstream data;
   tagFactoryGenOptions options;
   options.brands = 25;
   options.types = 6;
   options.devices = 600;
   options.functionsPerDevice = 2;
-  WriteDatabaseSql(data, options);
-  fs::create_directories(root / "db");
-  Exec(root / "db" / "ComponentDatabase.db", data.str());
+  MakeDatabase(root / "db", {.factory = options});
 
   auto collect = [&](bool cache) {
     std::vector<std::set<Row>> out;

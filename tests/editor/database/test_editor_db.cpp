@@ -712,13 +712,18 @@ TEST(HandOver, PutsAccumulateUntilTakenAndTakingEmpties) {
 }
 
 TEST_F(EditorDb, VersionTwoListsOnlyInfraredDevices) {
-  file = MakeDatabase(root / "db", SampleData() + "UPDATE F_SetOfCodes SET ControlType = 'RS232' WHERE SetOfCodesID = 3;",
-                      "2.0");
+  file = MakeDatabase(
+      root / "db", {.sql = SampleData() +
+                           "UPDATE F_SetOfCodes SET ControlType = 'RS232' WHERE SetOfCodesID = 3;",
+                    .version = "2.0"});
   CEditorDB* db = Open(false);
   EXPECT_FLOAT_EQ(CEditorDB::GetDbVersion(), 2.0f);
   EXPECT_EQ(db->GetDeviceCount(false), 4);
   ResetDatabaseState();
-  file = MakeDatabase(root / "db", SampleData() + "UPDATE F_SetOfCodes SET ControlType = 'RS232' WHERE SetOfCodesID = 3;");
+  file = MakeDatabase(
+      root / "db",
+      {.sql =
+           SampleData() + "UPDATE F_SetOfCodes SET ControlType = 'RS232' WHERE SetOfCodesID = 3;"});
   db = Open(false);
   EXPECT_FLOAT_EQ(CEditorDB::GetDbVersion(), 1.0f);
   EXPECT_EQ(db->GetDeviceCount(false), 5);

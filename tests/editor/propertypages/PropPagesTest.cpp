@@ -391,7 +391,7 @@ TEST_F(PropPagesTest, ScriptPagesSubmitNameAndScriptWhenLeft) {
 class AnswerPrompt : public ICommandPrompt {
  public:
   bool IsAliasWarningEnabled() override { return true; }
-  int AskJumpWarning() override { return ANSWER_YES; }
+  int AskJumpWarning(const std::string&) override { return ANSWER_YES; }
   int AskExtenderWarning(int, int, int) override {
     ++asked;
     return answer;
@@ -533,7 +533,11 @@ TEST_F(PropPagesTest, ImportingAnImageIsOneEntryAndBadFilesAreRefused) {
   std::ofstream(dir / "junk.png") << "not an image";
   EXPECT_FALSE(page->ImportBitmapFromFile(dir / "junk.png", false));
   EXPECT_FALSE(page->ImportBitmapFromFile(WritePngHeader(dir / "huge.png", 20000, 10), false));
-  EXPECT_EQ(messages.shown.size(), 3u);
+  ASSERT_EQ(messages.shown.size(), 3u);
+  // The message says why, as the log does.
+  EXPECT_NE(messages.shown[1].find((dir / "junk.png").string()), std::string::npos);
+  EXPECT_NE(messages.shown[1].find("Image data not recognised"), std::string::npos)
+      << messages.shown[1];
   EXPECT_EQ(doc.history->GetCount(), 0);
   EXPECT_FALSE(page->HasAnyImage());
   EXPECT_TRUE(page->ImportBitmapFromFile(WritePngHeader(dir / "small.png", 32, 16), false));

@@ -183,12 +183,15 @@ class EditorGuiTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_NE(g_app, nullptr);
     ASSERT_NE(Frame(), nullptr);
-    g_dialogs->queue.clear();
-    g_dialogs->action = nullptr;
-    g_dialogs->messages.clear();
-    g_dialogs->styles.clear();
-    g_dialogs->answer = wxID_YES;
-    g_dialogs->shown = 0;
+    // A program that meets its dialogs on the screen has no driver.
+    if (g_dialogs) {
+      g_dialogs->queue.clear();
+      g_dialogs->action = nullptr;
+      g_dialogs->messages.clear();
+      g_dialogs->styles.clear();
+      g_dialogs->answer = wxID_YES;
+      g_dialogs->shown = 0;
+    }
     dir = g_root / "projects" /
           ::testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::remove_all(dir);
@@ -254,9 +257,14 @@ class EditorGuiTest : public ::testing::Test {
   // Closes the project from its key; nothing is saved.
   void CloseProject() {
     if (!child) return;
-    g_dialogs->queue.clear();
-    g_dialogs->answer = wxID_NO;
-    g_dialogs->action = [](wxDialog*) { Key(WXK_ESCAPE); };
+    if (g_dialogs) {
+      g_dialogs->queue.clear();
+      g_dialogs->answer = wxID_NO;
+      g_dialogs->action = [](wxDialog*) { Key(WXK_ESCAPE); };
+    } else if (doc) {
+      // Without a driver nothing would answer the question to save.
+      doc->SetModifiedFlag(false);
+    }
     const std::size_t before = Frame()->GetChildFrames().size();
     ClickAt(Tree(), {4, 4});
     Key('W', wxMOD_CONTROL);
@@ -265,7 +273,7 @@ class EditorGuiTest : public ::testing::Test {
       child->CloseNow();
       Pump();
     }
-    g_dialogs->action = nullptr;
+    if (g_dialogs) g_dialogs->action = nullptr;
     child = nullptr;
     doc = nullptr;
   }

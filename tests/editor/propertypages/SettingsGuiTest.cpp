@@ -10,6 +10,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "OnScreenBox.h"
 #include "PropSheetGuiKit.h"
 #include "database/core/EditorDB.h"
 #include "model/datamodel/ActionList.h"
@@ -22,6 +23,7 @@
 #include "propertypages/core/NetworkPages.h"
 #include "propertypages/core/SettingsPages.h"
 #include "propertypages/ui/SettingsPageWindows.h"
+#include "services/CommandIds.h"
 #ifdef KP_WITH_BINFORGE
 #include "BinaryCheck.h"
 #include "linkwell/Conversions.h"
@@ -216,6 +218,81 @@ TEST_F(SettingsGuiTest, TheKeyWarningShowsWholeInsideThePage) {
   }
 }
 
+// Wireless settings of a managed network with WPA and the given phrase.
+void ManagedWpa(CDataManager& m, const char* phrase) {
+  tagWifiSettings w;
+  w.timeOutIndex = 4;
+  w.mode = 1;
+  w.encryption = 3;
+  w.keyFormat = 1;
+  w.passPhrase = phrase;
+  m.GetControlPanelSettingsObject()->SetWifiSettings(w);
+}
+
+// A pass phrase the page calls invalid, typed and left with Tab: the page
+// says why in red and shows the stored phrase again; nothing is stored and
+// Undo has no step. A fitting phrase is then stored as one step.
+TEST_F(SettingsGuiTest, AnInvalidPassPhraseIsShownRedAndNotStored) {
+  Start([](CDataManager& m) { ManagedWpa(m, "correct horse"); });
+  Select(system, SHEET_SYSTEM);
+  ClickTab(PAGEKIND_WIFI);
+  auto* phrase = Control<wxTextCtrl>(s::WIFI_PHRASE);
+  auto* warning = Control<wxStaticText>(s::WIFI_KEY_WARNING);
+  ASSERT_TRUE(phrase && warning);
+  ASSERT_TRUE(phrase->IsShownOnScreen());
+  EXPECT_EQ(phrase->GetValue(), "correct horse");
+  EXPECT_TRUE(warning->GetLabel().empty()) << warning->GetLabel();
+  TypeAndTab(phrase, "short");
+  wxString said = warning->GetLabel();
+  said.Replace("\n", " ");
+  EXPECT_EQ(said, "A WPA pass phrase has 8 to 63 characters.");
+  EXPECT_TRUE(warning->IsShownOnScreen());
+  EXPECT_EQ(warning->GetForegroundColour(), *wxRED);
+  EXPECT_EQ(phrase->GetValue(), "correct horse");
+  EXPECT_EQ(Settings().GetWifiSettings().passPhrase, "correct horse");
+  EXPECT_EQ(HistoryCount(), 0);
+  TypeAndTab(phrase, "battery staple");
+  EXPECT_EQ(Settings().GetWifiSettings().passPhrase, "battery staple");
+  EXPECT_TRUE(warning->GetLabel().empty()) << warning->GetLabel();
+  EXPECT_EQ(HistoryCount(), 1);
+}
+
+// The kit answers message boxes itself; a test that meets its box on the
+// screen has the kit stand aside meanwhile.
+class CBoxesOnScreen {
+ public:
+  CBoxesOnScreen() { g_dialogs->Unregister(); }
+  ~CBoxesOnScreen() { g_dialogs->Register(); }
+  CBoxesOnScreen(const CBoxesOnScreen&) = delete;
+  CBoxesOnScreen& operator=(const CBoxesOnScreen&) = delete;
+  onscreen::CBoxAnswerer boxes;
+};
+
+// A project saved by an older version with a pass phrase the remote cannot
+// take: the Download command refuses it in a box that names the setting,
+// and nothing reaches the remote.
+TEST_F(SettingsGuiTest, DownloadRefusesAnInvalidPassPhraseAndNamesIt) {
+  Start([](CDataManager& m) { ManagedWpa(m, "short"); });
+  // The remote is attached: its folder exists.
+  const fs::path remote = g_work / "Remote";
+  fs::create_directories(remote);
+  fs::remove(remote / "default.bin");
+  CBoxesOnScreen screen;
+  screen.boxes.Then(onscreen::Return());
+  ClickTool(Frame()->GetMainToolBar(), ID_FILE_DOWNLOAD);
+  ASSERT_TRUE(screen.boxes.WaitFor(1));
+  const onscreen::tagBoxSeen& box = screen.boxes.Seen()[0];
+  EXPECT_TRUE(box.closed);
+  EXPECT_EQ(box.kind, onscreen::BoxKind::Error) << box.Whole();
+  EXPECT_NE(box.Whole().find("could not be downloaded"), std::string::npos) << box.Whole();
+  EXPECT_NE(box.Whole().find("\"Pass phrase\""), std::string::npos) << box.Whole();
+  EXPECT_NE(box.Whole().find("A WPA pass phrase has 8 to 63 characters."), std::string::npos)
+      << box.Whole();
+  EXPECT_FALSE(fs::exists(remote / "default.bin"));
+  EXPECT_EQ(Settings().GetWifiSettings().passPhrase, "short");
+  EXPECT_EQ(HistoryCount(), 0);
+}
+
 TEST_F(SettingsGuiTest, DeviceSheetRoutesThroughACheckedExtenderAndAPort) {
   Start([](CDataManager& m) { AddExtender(m, 3, EXTENDER_ADVANCED, "Den"); });
   // My Database holds one device, of brand "Acme".
@@ -377,8 +454,9 @@ TEST_F(SettingsGuiTest, WhatTheWindowsSetReachesTheRemoteAndUndoTakesItBack) {
   Select(lights, SHEET_LUTRON);
   ClickTab(PAGEKIND_LUTRON_SCENES);
   TypeAndTab(Control<wxTextCtrl>(std::string(s::SCENE) + "10"), "Party");
+  // WPA waits for its phrase: the two are one step.
   const int edits = HistoryCount();
-  EXPECT_EQ(edits, 9);
+  EXPECT_EQ(edits, 8);
   EXPECT_EQ(Settings().GetWifiSettings().keyFormat, 1);
 
   const tagDownloaded now = SaveCompileAndDownload(Model(), dir, "edited");

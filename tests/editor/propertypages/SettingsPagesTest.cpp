@@ -319,6 +319,108 @@ TEST(WifiRules, KeyLengthWarnings) {
         << c.encryption << " " << c.key;
 }
 
+// Stored wireless settings of a managed network with the encryption and key
+// given.
+tagWifiSettings Managed(int encryption, int keyFormat, const std::string& key) {
+  tagWifiSettings w;
+  w.timeOutIndex = 4;
+  w.mode = 1;
+  w.encryption = encryption;
+  w.keyFormat = keyFormat;
+  w.passPhrase = key;
+  return w;
+}
+
+// A key that the page calls invalid is never stored: the page shows the last
+// stored key again and says why, and no step is added to the history. A new
+// encryption or key form waits for a key that fits it.
+TEST_F(SettingsPagesTest, AKeyThePageCallsInvalidIsNotStored) {
+  const std::string wpa = "A WPA pass phrase has 8 to 63 characters.";
+  const std::string wep64 = "A WEP64 key has 10 hexadecimal digits.";
+  const std::string wep128 = "A WEP128 key has 26 hexadecimal digits.";
+  const std::string digits26(26, '7');
+  struct Case {
+    const char* name;
+    tagWifiSettings stored;
+    int chooseEncryption;  // -1: none chosen
+    const char* typed;     // into the key edit of the form shown; null: nothing
+    int chooseMode;        // afterwards; -1: none chosen
+    // Afterwards:
+    int encryption;
+    int keyFormat;
+    std::string key;
+    std::string shown;  // the key edit's text
+    std::string warning;
+    int steps;
+  };
+  const Case cases[] = {
+      {"short WPA phrase", Managed(3, 1, "correct horse"), -1, "short", -1, 3, 1, "correct horse",
+       "correct horse", wpa, 0},
+      {"empty WPA phrase", Managed(3, 1, "correct horse"), -1, "", -1, 3, 1, "correct horse",
+       "correct horse", wpa, 0},
+      {"fitting WPA phrase", Managed(3, 1, "correct horse"), -1, "battery staple", -1, 3, 1,
+       "battery staple", "battery staple", "", 1},
+      {"short WEP64 key", Managed(1, 0, "0123456789"), -1, "ABC", -1, 1, 0, "0123456789",
+       "0123456789", wep64, 0},
+      {"WEP128 key of 10 digits", Managed(2, 0, digits26), -1, "0123456789", -1, 2, 0, digits26,
+       digits26, wep128, 0},
+      {"WPA chosen without a phrase", Managed(0, 0, ""), 3, nullptr, -1, 0, 0, "", "", wpa, 0},
+      {"WPA chosen, then a short phrase", Managed(0, 0, ""), 3, "seven77", -1, 0, 0, "", "", wpa,
+       0},
+      {"WPA chosen, then a fitting phrase", Managed(0, 0, ""), 3, "long enough", -1, 3, 1,
+       "long enough", "long enough", "", 1},
+      {"WEP128 chosen over a WEP64 key", Managed(1, 0, "0123456789"), 2, nullptr, -1, 1, 0,
+       "0123456789", "0123456789", wep128, 0},
+      {"no encryption chosen", Managed(3, 1, "correct horse"), 0, nullptr, -1, 0, 0, "", "", "", 1},
+      {"WPA chosen, then ad hoc", Managed(0, 0, ""), 3, nullptr, 0, 0, 0, "", "", "", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Settings().SetWifiSettings(c.stored);
+    doc.history->Clear();
+    Select(doc.system);
+    auto* page = ActivePage<CWifiSettingsPropPage>(PAGEKIND_WIFI);
+    ASSERT_NE(page, nullptr);
+    if (c.chooseEncryption >= 0) page->ChooseEncryption(c.chooseEncryption);
+    if (c.typed) {
+      if (page->IsPassPhraseChosen()) {
+        page->SetPassPhrase(c.typed);
+      } else {
+        int caret = 0;
+        page->SetHexKey(c.typed, caret);
+      }
+      page->CommitWifiIfChanged();
+    }
+    if (c.chooseMode >= 0) page->ChooseMode(c.chooseMode);
+    const tagWifiSettings after = Settings().GetWifiSettings();
+    EXPECT_EQ(after.encryption, c.encryption);
+    EXPECT_EQ(after.keyFormat, c.keyFormat);
+    EXPECT_EQ(after.passPhrase, c.key);
+    EXPECT_EQ(page->IsPassPhraseChosen() ? page->GetPassPhrase() : page->GetHexKey(), c.shown);
+    EXPECT_EQ(page->GetKeyWarning(), c.warning);
+    EXPECT_EQ(doc.history->GetCount(), c.steps);
+    Select(doc.device);
+  }
+}
+
+// A key stored by an older version that the remote cannot take stays while
+// other settings change (it is not new), and the page says why.
+TEST_F(SettingsPagesTest, AnOldInvalidKeyStaysWhileOtherSettingsChange) {
+  Settings().SetWifiSettings(Managed(3, 1, "short"));
+  Select(doc.system);
+  auto* page = ActivePage<CWifiSettingsPropPage>(PAGEKIND_WIFI);
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->GetKeyWarning(), "A WPA pass phrase has 8 to 63 characters.");
+  int caret = 0;
+  page->SetNetworkName("Den", caret);
+  EXPECT_TRUE(page->CommitWifiIfChanged());
+  EXPECT_EQ(Settings().GetWifiSettings().networkName, "Den");
+  EXPECT_EQ(Settings().GetWifiSettings().passPhrase, "short");
+  EXPECT_EQ(Settings().FindInvalidSetting(),
+            "The wireless setting \"Pass phrase\" on the Wireless page of the remote's settings "
+            "is not valid. A WPA pass phrase has 8 to 63 characters.");
+}
+
 TEST_F(SettingsPagesTest, EncryptionRuleByModeAndTheStoredWpaStaysWpa) {
   tagWifiSettings w;
   w.timeOutIndex = 1;
@@ -343,19 +445,22 @@ TEST_F(SettingsPagesTest, EncryptionRuleByModeAndTheStoredWpaStaysWpa) {
   EXPECT_EQ(Settings().GetWifiSettings().encryption, 3);
   EXPECT_EQ(Settings().GetWifiSettings().passPhrase, "secret phrase");
   EXPECT_EQ(Settings().GetWifiSettings().keyFormat, 1);
-  // WEP with a hexadecimal key: "xyz" leaves an empty key.
+  // WEP with a hexadecimal key: "xyz" leaves an empty key, which WEP64
+  // cannot take, so the chosen key form waits for its key.
   ASSERT_TRUE(page->ChooseEncryption(1));
   EXPECT_TRUE(page->IsPhraseEnabled());  // stored format is the phrase
-  ASSERT_TRUE(page->ChooseKeyFormat(false));
+  EXPECT_FALSE(page->ChooseKeyFormat(false));
+  EXPECT_EQ(Settings().GetWifiSettings().keyFormat, 1);
   EXPECT_TRUE(page->IsHexKeyEnabled());
+  EXPECT_EQ(page->GetKeyWarning(), "A WEP64 key has 10 hexadecimal digits.");
   caret = 3;
   page->SetHexKey("xyz", caret);
   EXPECT_EQ(page->GetHexKey(), "");
-  page->SetHexKey("ab12", caret);
-  EXPECT_EQ(page->GetHexKey(), "AB12");
+  page->SetHexKey("ab12cd34ef", caret);
+  EXPECT_EQ(page->GetHexKey(), "AB12CD34EF");
   EXPECT_TRUE(page->CommitWifiIfChanged());
   EXPECT_EQ(Settings().GetWifiSettings().keyFormat, 0);
-  EXPECT_EQ(Settings().GetWifiSettings().passPhrase, "AB12");
+  EXPECT_EQ(Settings().GetWifiSettings().passPhrase, "AB12CD34EF");
   // None empties both keys.
   ASSERT_TRUE(page->ChooseEncryption(0));
   EXPECT_EQ(Settings().GetWifiSettings().passPhrase, "");

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -301,6 +303,71 @@ TEST_F(VirtualRemoteTest, SendAndStopAreLogged) {
   EXPECT_EQ(remote->Send("TX1400", "A\nSTOP", false, 0, e), LW_ERR_INVALID_IR);
   EXPECT_EQ(lwtest::ReadFile(folder / LW_IR_LOG_FILE),
             "SEND 0000 006D\nSENDPROTECTED SECRET 12\nSTOP\n");
+}
+
+// A transfer that runs in a process of its own, slowly; the process is
+// stopped once its partial file is on the remote.
+pid_t StartSlowTransfer(const fs::path& folder, const fs::path& source) {
+  const pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  tagRemoteTimings slow = Fast();
+  slow.transferSteps = 400;
+  slow.transferStepDelay = 20ms;
+  CVirtualRemote remote(folder, slow);
+  std::string e;
+  remote.OpenSession("TX1400", e);
+  ::_exit(remote.Transfer("TX1400", source.string(), e) == LW_OK ? 0 : 1);
+}
+
+bool WaitForPart(const fs::path& part) {
+  for (int i = 0; i < 2000; ++i) {
+    std::error_code ec;
+    if (fs::exists(part, ec) && fs::file_size(part, ec) > 0) return true;
+    std::this_thread::sleep_for(5ms);
+  }
+  return false;
+}
+
+// A download killed during its transfer leaves its partial file on the
+// remote; the next download session removes it, but never the file of a
+// transfer that still runs (another program downloading to the remote).
+TEST_F(VirtualRemoteTest, TheNextSessionRemovesAKilledTransfersFileOnly) {
+  const fs::path part = folder / (std::string(LW_REMOTE_BINARY) + ".part");
+  lwtest::WriteFile(folder / LW_REMOTE_BINARY, "old");
+
+  const pid_t killed = StartSlowTransfer(folder, source);
+  ASSERT_GT(killed, 0);
+  ASSERT_TRUE(WaitForPart(part)) << "the transfer wrote no partial file";
+  ::kill(killed, SIGKILL);
+  ASSERT_EQ(::waitpid(killed, nullptr, 0), killed);
+  ASSERT_TRUE(fs::exists(part));
+  EXPECT_EQ(lwtest::ReadFile(folder / LW_REMOTE_BINARY), "old");
+  ASSERT_EQ(OpenSession(), LW_OK);
+  EXPECT_FALSE(fs::exists(part)) << "the killed transfer's file stays";
+  EXPECT_EQ(lwtest::ReadFile(folder / LW_REMOTE_BINARY), "old");
+  remote->CloseSession("TX1400");
+
+  const pid_t running = StartSlowTransfer(folder, source);
+  ASSERT_GT(running, 0);
+  ASSERT_TRUE(WaitForPart(part));
+  ::kill(running, SIGSTOP);
+  ASSERT_EQ(OpenSession(), LW_OK);
+  EXPECT_TRUE(fs::exists(part)) << "a running transfer's file was taken";
+  // While it runs, this process's own transfer is refused rather than
+  // writing into the same file.
+  std::string e;
+  EXPECT_EQ(remote->Transfer("TX1400", source.string(), e), LW_ERR_COPY);
+  EXPECT_TRUE(fs::exists(part));
+  ::kill(running, SIGCONT);
+  int status = 0;
+  ASSERT_EQ(::waitpid(running, &status, 0), running);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the other transfer did not complete";
+  EXPECT_EQ(lwtest::ReadFile(folder / LW_REMOTE_BINARY), lwtest::ReadFile(source));
+  EXPECT_FALSE(fs::exists(part));
+  // And a session with nothing left over removes nothing.
+  EXPECT_FALSE(RemoveStalePartialTransfer(folder));
+  EXPECT_EQ(remote->Transfer("TX1400", source.string(), e), LW_OK) << e;
 }
 
 }  // namespace

@@ -1,15 +1,19 @@
 // Where the single-instance socket lives, and that a later start never talks
 // to a socket it does not own.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "oneinstance/OneInstance.h"
@@ -113,6 +117,88 @@ TEST_F(SocketPath, ASocketOfAnotherUserIsNeverConnectedTo) {
   EXPECT_FALSE(later.Send("/home/user/secret project.jvf"));
   EXPECT_LT(accept(listener, nullptr, nullptr), 0) << "a connection reached the stranger's socket";
   close(listener);
+}
+
+// Whether a start in another process finds an instance running: a child
+// makes its own check and answers by its exit code.
+bool AnotherProcessFindsOneRunning(const std::string& folder) {
+  const pid_t child = fork();
+  if (child == 0) {
+    COneInstance later(folder, "app.lock", "app.socket", "topic");
+    _exit(later.IsAnotherRunning() ? 1 : 0);
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return false;
+  return WEXITSTATUS(status) == 1;
+}
+
+// A process of another program, alive until the test ends it.
+struct CLiveStranger {
+  CLiveStranger() {
+    char sleep[] = "sleep", seconds[] = "600";
+    char* argv[] = {sleep, seconds, nullptr};
+    if (posix_spawnp(&pid, "sleep", nullptr, nullptr, argv, environ) != 0) pid = -1;
+  }
+  ~CLiveStranger() {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+  pid_t pid = -1;
+};
+
+// A lock file left behind by a crash (or from before a reboot) names a
+// process number that may now belong to any live process of the user: it
+// never keeps the program from starting. The start that finds it takes the
+// lock, and the next start in another process sees that one running.
+TEST_F(SocketPath, ALeftLockFileNeverStopsAStartWhateverItNames) {
+  CLiveStranger stranger;
+  ASSERT_GT(stranger.pid, 0);
+  ASSERT_EQ(kill(stranger.pid, 0), 0);
+  struct Case {
+    const char* name;
+    std::string content;
+  } const cases[] = {
+      {"a live process of another program", std::to_string(stranger.pid) + std::string(1, '\0')},
+      {"this very process", std::to_string(getpid()) + "\n"},
+      {"a process that is gone", "2147483000"},
+      {"no number", "not a number"},
+      {"nothing", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path lock = base / "app.lock";
+    {
+      std::ofstream out(lock, std::ios::binary | std::ios::trunc);
+      out << c.content;
+    }
+    fs::permissions(lock, fs::perms::owner_read | fs::perms::owner_write);
+    {
+      COneInstance first(base.string(), "app.lock", "app.socket", "topic");
+      EXPECT_FALSE(first.IsAnotherRunning());
+      EXPECT_TRUE(AnotherProcessFindsOneRunning(base.string())) << "the first start holds no lock";
+    }
+    // Its end removes the file and frees the name.
+    EXPECT_FALSE(fs::exists(lock));
+    EXPECT_FALSE(AnotherProcessFindsOneRunning(base.string()));
+  }
+}
+
+// A running instance is seen from another process and from this one, and
+// only while it runs.
+TEST_F(SocketPath, ARunningInstanceIsSeenUntilItEnds) {
+  auto first = std::make_unique<COneInstance>(base.string(), "app.lock", "app.socket", "topic");
+  ASSERT_FALSE(first->IsAnotherRunning());
+  EXPECT_TRUE(AnotherProcessFindsOneRunning(base.string()));
+  {
+    COneInstance second(base.string(), "app.lock", "app.socket", "topic");
+    EXPECT_TRUE(second.IsAnotherRunning());
+  }
+  // The second's end did not free the first's lock.
+  EXPECT_TRUE(AnotherProcessFindsOneRunning(base.string()));
+  first.reset();
+  EXPECT_FALSE(AnotherProcessFindsOneRunning(base.string()));
 }
 
 TEST_F(SocketPath, ALockThatCannotBeMadeNeverStopsTheProgram) {

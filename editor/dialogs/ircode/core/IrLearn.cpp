@@ -16,9 +16,8 @@ std::string Trim(const std::string& s) {
 }  // namespace
 
 void LearnThread(tagLearnIrJob* job) {
-  const bool ok =
-      job->communicator && job->communicator->LearnIr(IR_DEVICE_MODEL, job->code, job->error,
-                                                      job->option);
+  const bool ok = job->communicator &&
+                  job->communicator->LearnIr(IR_DEVICE_MODEL, job->code, job->error, job->option);
   job->exitCode = ok ? 0 : 1;
   if (job->notify) job->notify();
 }
@@ -43,6 +42,11 @@ void CLearnWorker::Start(std::unique_ptr<tagLearnIrJob> job) {
 
 void CLearnWorker::Cancel() {
   if (!m_thread.joinable() || !m_job) return;
+  m_cancelled = true;
+  SendStop();
+}
+
+void CLearnWorker::SendStop() {
   // The stop goes through a communicator of its own: the worker's is busy.
   CDeviceCommunicator stopper;
   std::string error;
@@ -50,7 +54,16 @@ void CLearnWorker::Cancel() {
 }
 
 std::unique_ptr<tagLearnIrJob> CLearnWorker::Join() {
-  if (m_thread.joinable()) m_thread.join();
+  if (m_thread.joinable()) {
+    // A stop that came before the worker's learn call began is not seen by
+    // that learn: it is sent again until the worker has ended.
+    while (m_cancelled && !m_ended) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      if (!m_ended) SendStop();
+    }
+    m_thread.join();
+  }
+  m_cancelled = false;
   return std::move(m_job);
 }
 

@@ -50,6 +50,8 @@ class CLearnWorker {
   std::unique_ptr<tagLearnIrJob> m_job;
   std::thread m_thread;
   std::atomic<bool> m_ended{false};
+  bool m_cancelled = false;
+  void SendStop();
 };
 
 // What the dialog shows after a learn ended.

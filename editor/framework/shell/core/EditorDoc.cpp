@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "../../DownloadJob.h"
+#include "SessionEnd.h"
 #include "ShellStrings.h"
 #include "gallery/core/GalleryManager.h"
 #include "logbrook/Logbrook.h"
@@ -15,6 +16,7 @@
 #include "misc/VersionInfoReader.h"
 #include "model/clipboard/Clipboard.h"
 #include "model/datamodel/ButtonElement.h"
+#include "model/datamodel/ControlPanelSettings.h"
 #include "model/datamodel/DeviceElement.h"
 #include "model/datamodel/ExtenderElement.h"
 #include "model/datamodel/ImageSource.h"
@@ -315,6 +317,9 @@ bool CEditorDoc::OnNewDocument() {
 }
 
 bool CEditorDoc::OnOpenDocument(const std::string& path) {
+  // A save of this project that was killed left its temporary file beside
+  // it; nobody will finish it now.
+  RemoveStaleSaveLeftovers({fs::path(path).parent_path()});
   // The check and the load read the one open archive.
   CProjectSource source(path);
   CProjectFile file = MakeProjectFile();
@@ -336,6 +341,7 @@ bool CEditorDoc::OnOpenDocument(const std::string& path) {
 int CEditorDoc::RunWorker(int kind, std::function<int()> body) {
   m_kind = kind;
   m_phase = -1;
+  m_workerRunning = true;
   CDocWorker worker(std::move(body));
   IWorkerRunner* runner = m_host.GetWorkerRunner();
   int code;
@@ -347,7 +353,35 @@ int CEditorDoc::RunWorker(int kind, std::function<int()> body) {
   }
   code = worker.Wait();
   m_phase = -1;
+  m_workerRunning = false;
   return code;
+}
+
+bool CEditorDoc::WriteUnsavedCopy(const fs::path& file, const fs::path& scratch,
+                                  std::string& error) {
+  error.clear();
+  const tagProductInfo* product = GetProductInfo();
+  std::unique_ptr<CXmlParser> parser =
+      MakeParser(product ? product->xmlMajor : 4, product ? product->xmlMinor : 1);
+  std::string detail;
+  const bool staged = CProjectFile::StageConfiguration(
+      scratch, "CEditorDoc::WriteUnsavedCopy",
+      [&](const fs::path& xml, std::string& why) {
+        return CProjectFile::WriteXml(m_model, parser.get(), xml, false, nullptr, why);
+      },
+      &detail);
+  bool written = false;
+  if (!staged) {
+    error = "The configuration could not be written: " + detail;
+  } else {
+    ZOvZip zip;
+    written = zip.Zip(scratch, file, GetZipComment());
+    if (!written) error = zip.GetLastError();
+  }
+  std::error_code ec;
+  fs::remove_all(scratch, ec);
+  if (!written) KP_LOG(4, "CEditorDoc::WriteUnsavedCopy", file.string() + ": " + error);
+  return written;
 }
 
 int CEditorDoc::LoadMVF(const std::string& path, bool importMvf) {
@@ -698,7 +732,21 @@ int CEditorDoc::OnFileMergeconfiguration() {
   return MergeFile(path);
 }
 
+std::string CEditorDoc::FindInvalidSetting() {
+  CControlPanelSettings* settings = m_model.GetControlPanelSettingsObject();
+  return settings ? settings->FindInvalidSetting() : std::string();
+}
+
 int CEditorDoc::OnFileDownload() {
+  // A setting the remote cannot take (kept from a project of an older
+  // version) stops the download before anything is written or sent.
+  if (const std::string invalid = FindInvalidSetting(); !invalid.empty()) {
+    SetError(invalid);
+    m_host.GetPrompt().Beep(true);
+    ShowReason(IDS_DOWNLOAD_FAILED, IDS_DOWNLOAD_FAILED_REASON);
+    KP_LOG(4, "CEditorDoc::OnFileDownload", "Download refused: " + invalid);
+    return WORKER_FAILED;
+  }
   m_host.SetStatusText(ShellString(IDS_STATUS_DOWNLOADING), true);
   const std::string model = GetModelName().empty() ? "TX1400" : GetModelName();
   CDeviceCommunicator session;
@@ -750,6 +798,13 @@ int CEditorDoc::OnFileDownload() {
 }
 
 int CEditorDoc::OnFileCarryall() {
+  // A package downloads the configuration later: the same settings stop it.
+  if (const std::string invalid = FindInvalidSetting(); !invalid.empty()) {
+    SetError(invalid);
+    ShowError(IDS_PACKAGE_FAILED);
+    KP_LOG(4, "CEditorDoc::OnFileCarryall", "Package refused: " + invalid);
+    return WORKER_FAILED;
+  }
   if (!IsExistingWritableFile(m_path)) m_needsSaveAs = true;
   auto restore = [this] {
     m_emptyStagingAfterSave = true;

@@ -137,6 +137,9 @@ class CEditorDoc : public IViewDocument,
   int MergeFile(const std::string& path);
   int OnFileMergeconfiguration();
   int OnFileDownload();
+  // The setting that keeps the configuration from the remote and why; "" when
+  // there is none.
+  std::string FindInvalidSetting();
   int OnFileCarryall();
   void OnEditUndo();
   void OnEditRedo();
@@ -157,6 +160,18 @@ class CEditorDoc : public IViewDocument,
   bool CanCancel() const override;
   int GetOperationKind() const { return m_kind.load(); }
   int GetPhase() const { return m_phase.load(); }
+  // True while a worker of this document runs (the model is not the UI
+  // thread's alone then).
+  bool IsWorkerRunning() const { return m_workerRunning; }
+
+  // ---- the end of the session ----
+  // Writes the configuration as it stands, unsaved changes and all, into
+  // a project file of its own (as a download keeps its recovery project):
+  // assembled in `scratch` (created, emptied afterwards), never in the
+  // staging folder. The document, its modified flag and its history stay
+  // as they are. False with the reason in `error`.
+  bool WriteUnsavedCopy(const std::filesystem::path& file, const std::filesystem::path& scratch,
+                        std::string& error);
 
   // ---- state ----
   const std::string& GetPathName() const { return m_path; }
@@ -244,6 +259,7 @@ class CEditorDoc : public IViewDocument,
   bool m_needsSaveAs = false;
   bool m_modified = false;
   bool m_emptyStagingAfterSave = true;
+  bool m_workerRunning = false;
   std::atomic<int> m_kind{DOCOP_LOAD};
   std::atomic<int> m_phase{-1};
   mutable std::mutex m_errorMutex;

@@ -152,6 +152,15 @@ CSessionEndState::enumQuery CSessionEndState::Query(bool logoff,
   }
 }
 
+bool CSessionEndState::CallOff() {
+  if (!m_ending) return false;
+  m_ending = false;
+  m_stashed = false;
+  if (m_state == 1 || m_state == 2 || m_state == -1) m_state = 0;
+  if (m_state == 4 || m_state == 5) m_state = 3;
+  return true;
+}
+
 int CSessionEndState::TakePendingAction() {
   if (m_state == 1 || m_state == 2) {
     int action = m_state;
@@ -199,15 +208,7 @@ bool IsWritableFolder(const fs::path& folder) {
 tagAppFolders ResolveAppFolders(const fs::path& executable, const fs::path& fallbackProgramFolder) {
   tagAppFolders f;
   std::error_code ec;
-  if (const char* env = std::getenv("KP_PROGRAM_FOLDER"); env && *env) {
-    f.programFolder = env;
-  } else {
-    fs::path installed = executable.parent_path().parent_path() / "share" / "kelvora-plus";
-    if (!executable.empty() && fs::is_directory(installed, ec))
-      f.programFolder = fs::weakly_canonical(installed, ec);
-    else
-      f.programFolder = fallbackProgramFolder;
-  }
+  f.programFolder = FindProgramFolder(executable, fallbackProgramFolder);
   // The user's files never live in the program folder, even a writable one:
   // an install owns that folder and a reinstall would replace them.
   f.workingFolder = WorkingFolder();

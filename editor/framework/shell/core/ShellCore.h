@@ -81,6 +81,11 @@ class CSessionEndState {
   // 0 none); a pending action moves the state to -1.
   int TakePendingAction();
   bool IsSessionEnding() const { return m_ending; }
+  // The session manager called the end of the session off: nothing is
+  // pending any more (a save that runs goes on), and the next end stores
+  // the last save folder aside again. False when no session end was
+  // pending (the caller then has nothing to undo).
+  bool CallOff();
 
  private:
   int m_state = 0;
@@ -128,10 +133,9 @@ struct tagAppFolders {
   std::filesystem::path programFolder;  // data the programs ship
   std::filesystem::path workingFolder;  // everything the editor writes
 };
-// The program folder: $KP_PROGRAM_FOLDER when set; else <exe>/../share/kelvora-plus
-// when it exists; else the fallback (the build tree's staged data). The
-// working folder is WorkingFolder() (misc/AppFolders.h), created; never the
-// program folder.
+// The program folder: FindProgramFolder (misc/AppFolders.h), with the build
+// tree's staged data as the fallback. The working folder is WorkingFolder()
+// (misc/AppFolders.h), created; never the program folder.
 tagAppFolders ResolveAppFolders(const std::filesystem::path& executable,
                                 const std::filesystem::path& fallbackProgramFolder);
 std::filesystem::path UserDataFolder();

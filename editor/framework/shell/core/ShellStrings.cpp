@@ -98,6 +98,13 @@ std::string ShellString(int id) {
        "The stand-alone downloader has been created without these, which could not be "
        "converted:\n%s\nChange or replace them and create the downloader again."},
       {IDS_SAVE_FAILED_CAUSE, "The project could not be saved as %s:\n%s"},
+      {IDS_UNSAVED_COPY_QUESTION,
+       "Kelvora Plus was ended while %s had unsaved changes. A copy of the project with "
+       "them was kept.\nDo you want to open it?"},
+      {IDS_STAGING_FAILED,
+       "Kelvora Plus cannot start: it needs a folder of its own in %s to open, save and "
+       "download projects, and none can be made there:\n%s\n\nMake that folder writable for "
+       "you and start Kelvora Plus again."},
       {IDS_IDLE, "Ready"},
   };
   auto it = kTexts.find(id);

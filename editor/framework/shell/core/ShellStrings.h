@@ -76,6 +76,8 @@ enum : int {
   IDS_DOWNLOAD_DONE_OMITTED = 33311,   // list
   IDS_PACKAGE_DONE_OMITTED = 33312,    // list
   IDS_SAVE_FAILED_CAUSE = 33313,       // file, reason
+  IDS_UNSAVED_COPY_QUESTION = 33320,   // copy's name
+  IDS_STAGING_FAILED = 33314,          // folder, reason
   IDS_IDLE = 57345,
 };
 

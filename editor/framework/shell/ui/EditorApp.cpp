@@ -10,14 +10,19 @@
 #include <wx/utils.h>
 #include <wx/weakref.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <system_error>
 
 #include "../../DownloadJob.h"
 #include "ChildFrame.h"
+#include "../core/SessionEnd.h"
 #include "GalleryWindowSetup.h"
 #include "MainFrame.h"
+#include "SessionWatch.h"
 #include "SingleInstance.h"
 #include "database/core/EditorDbHost.h"
 #include "dialogs/app/AppDialogs.h"
@@ -64,9 +69,12 @@ CEditorApp::CEditorApp()
     : m_wxPrompt(&PromptParent), m_commandPrompt(&AppPrompt), m_dialogPrompt(&PromptParent) {
   SetAppName("Veltrin Kelvora Plus");
   SetVendorName("Veltrin");
+  m_workerWait.SetOwner(this);
+  Bind(wxEVT_TIMER, &CEditorApp::OnWorkerWait, this, m_workerWait.GetId());
 }
 
 CEditorApp::~CEditorApp() {
+  m_sessionWatch.reset();
   // A start that ended early never reached OnExit: its singletons and the
   // log still go, in the same order.
   if (!m_exited) RunExitSequence(*this);
@@ -207,8 +215,17 @@ bool CEditorApp::OnInit() {
   KP_LOG(1, "CEditorApp::InitInstance",
          "Program folder " + m_folders.programFolder.string() + ", working folder " +
              m_folders.workingFolder.string());
-  if (!ownStaging)
-    KP_LOG(4, "CEditorApp::InitInstance", "The shared staging folder is used: " + stagingError);
+  // Without one no project can be opened, saved or downloaded, and the
+  // shared "DATA" would be emptied under another editor: the start ends
+  // here, with the folder and the reason (the installation is not at fault).
+  if (!ownStaging) {
+    const fs::path data = m_folders.workingFolder / "DATA";
+    m_startError = "Unable to create DATA_DIR_PATH folder: " + stagingError;
+    KP_LOG(4, "CEditorApp::InitInstance", m_startError);
+    m_prompt->ShowMessage(IDS_STAGING_FAILED,
+                          ShellFormat2(IDS_STAGING_FAILED, data.string(), stagingError), 1);
+    return false;
+  }
   for (const std::string& name : moved.moved)
     KP_LOG(1, "CEditorApp::InitInstance",
            "Moved " + name + " from the program folder " + m_folders.programFolder.string() +
@@ -216,6 +233,10 @@ bool CEditorApp::OnInit() {
   for (const std::string& failure : moved.failed)
     KP_LOG(2, "CEditorApp::InitInstance",
            "Could not move old working file " + failure + " out of the program folder");
+  // From here on a SIGTERM or SIGHUP keeps the unsaved projects first.
+  WatchSession();
+  // Saves that were killed left their temporary files beside the projects.
+  RemoveStaleSaveLeftovers(ProjectFolders());
 
   // 11: the component database folder: the user's own in the working
   // folder (a database the user changes never lives where an install writes).
@@ -295,6 +316,7 @@ bool CEditorApp::OnInit() {
 
   // 27-28: the recovery project, the file of the command line.
   OfferRecoveryProject();
+  OfferUnsavedCopies();
   if (!line.fileToOpen.empty()) OpenDocumentFile(line.fileToOpen);
   // 29: the tool bars where the last close left them.
   m_frame->RestoreToolbarState();
@@ -306,6 +328,14 @@ bool CEditorApp::OnInit() {
       [this](const std::string& text) { CallAfter([this, text] { OnForwardedText(text); }); });
   Bind(wxEVT_QUERY_END_SESSION, &CEditorApp::OnQueryEndSession, this);
   Bind(wxEVT_END_SESSION, &CEditorApp::OnEndSession, this);
+  // The desktop's session manager, when it runs one.
+  std::string why;
+  if (m_sessionWatch->ConnectToSessionManager(
+          wxStandardPaths::Get().GetExecutablePath().utf8_string(), why))
+    KP_LOG(1, "CEditorApp::InitInstance",
+           "Registered with the session manager as " + m_sessionWatch->GetClientId());
+  else
+    KP_LOG(1, "CEditorApp::InitInstance", "Session manager: " + why);
   return true;
 }
 
@@ -335,6 +365,8 @@ void CEditorApp::BuildPropertySheets() {
 }
 
 int CEditorApp::OnExit() {
+  // The session manager learns that the editor has gone.
+  m_sessionWatch.reset();
   if (!m_exited) RunExitSequence(*this);
   m_exited = true;
   m_staging.Release();
@@ -392,7 +424,8 @@ CDataManager* CEditorApp::GetSystemConfiguration() {
 }
 
 fs::path CEditorApp::GetStagingFolder() {
-  return m_staging.IsClaimed() ? m_staging.GetPath() : m_folders.workingFolder / "DATA";
+  // Never the shared "DATA": without a claim there is none (and no start).
+  return m_staging.GetPath();
 }
 
 IWorkerRunner* CEditorApp::GetWorkerRunner() {
@@ -721,15 +754,23 @@ void CEditorApp::OnDeferredClose() {
 
 // -------------------------------------------------------------- session end
 
+void CEditorApp::StashLastSaveFolder() {
+  std::string last = CEditorRegistry::GetRegistryText("Last File Save Path");
+  if (last.empty()) return;
+  CEditorRegistry::SetRegistryText("Dummy Last File Save Path", last);
+  CEditorRegistry::SetRegistryText("Last File Save Path",
+                                   (m_folders.workingFolder / "TEMP").string());
+}
+
+void CEditorApp::RestoreLastSaveFolder() {
+  std::string dummy = CEditorRegistry::GetRegistryText("Dummy Last File Save Path");
+  if (dummy.empty()) return;
+  CEditorRegistry::SetRegistryText("Last File Save Path", dummy);
+  CEditorRegistry::SetRegistryText("Dummy Last File Save Path", "");
+}
+
 void CEditorApp::OnQueryEndSession(wxCloseEvent& event) {
-  auto stash = [this] {
-    std::string last = CEditorRegistry::GetRegistryText("Last File Save Path");
-    if (last.empty()) return;
-    CEditorRegistry::SetRegistryText("Dummy Last File Save Path", last);
-    CEditorRegistry::SetRegistryText("Last File Save Path",
-                                     (m_folders.workingFolder / "TEMP").string());
-  };
-  switch (m_session.Query(event.GetLoggingOff(), stash)) {
+  switch (m_session.Query(event.GetLoggingOff(), [this] { StashLastSaveFolder(); })) {
     case CSessionEndState::QUERY_ALLOW:
       event.Skip();
       break;
@@ -745,4 +786,213 @@ void CEditorApp::OnQueryEndSession(wxCloseEvent& event) {
 
 void CEditorApp::OnEndSession(wxCloseEvent&) {
   if (m_frame) m_frame->Close(true);
+}
+
+// ------------------------------------------------ the session's end on Linux
+
+void CEditorApp::WatchSession() {
+  CSessionWatch::tagHandlers handlers;
+  handlers.onEndSignal = [this](int signal) { OnEndSignal(signal); };
+  // The session manager's messages arrive while its connection is read:
+  // the editor answers from its own loop.
+  handlers.onSaveYourself = [this](bool shutdown, int style) {
+    CallAfter([this, shutdown, style] { OnSaveYourself(shutdown, style); });
+  };
+  handlers.onInteract = [this] { CallAfter([this] { OnSessionInteract(); }); };
+  handlers.onDie = [this] { CallAfter([this] { OnSessionDie(); }); };
+  handlers.onShutdownCancelled = [this] { CallAfter([this] { OnShutdownCancelled(); }); };
+  m_sessionWatch = std::make_unique<CSessionWatch>(std::move(handlers));
+  m_sessionWatch->WatchSignals();
+  m_modalCount.Register();
+}
+
+bool CEditorApp::AnyWorkerRunning() const {
+  if (m_systemLoading) return true;
+  if (!m_frame) return false;
+  for (CChildFrame* child : m_frame->GetChildFrames())
+    if (child->GetDocument()->IsWorkerRunning()) return true;
+  return false;
+}
+
+bool CEditorApp::AnyProjectModified() const {
+  if (!m_frame) return false;
+  for (CChildFrame* child : m_frame->GetChildFrames())
+    if (child->GetDocument()->IsModified()) return true;
+  return false;
+}
+
+void CEditorApp::WhenNoWorkerRuns(std::function<void()> action) {
+  if (!AnyWorkerRunning() && m_whenNoWorker.empty()) {
+    action();
+    return;
+  }
+  m_whenNoWorker.push_back(std::move(action));
+  if (!m_workerWait.IsRunning()) m_workerWait.Start(100);
+}
+
+void CEditorApp::OnWorkerWait(wxTimerEvent&) {
+  if (AnyWorkerRunning()) return;
+  m_workerWait.Stop();
+  std::vector<std::function<void()>> actions;
+  actions.swap(m_whenNoWorker);
+  for (auto& action : actions) action();
+}
+
+std::vector<fs::path> CEditorApp::KeepUnsavedProjects() {
+  std::vector<fs::path> written;
+  if (!m_frame) return written;
+  const fs::path folder = m_folders.workingFolder / UNSAVED_FOLDER_NAME;
+  std::error_code ec;
+  // Copies this editor made earlier in the same session end are of the
+  // same open projects: the new ones take their place.
+  for (const fs::path& old : m_sessionCopies) fs::remove(old, ec);
+  m_sessionCopies.clear();
+  fs::create_directories(folder, ec);
+  std::vector<std::string> taken;
+  for (const fs::path& copy : ListUnsavedCopies(folder)) taken.push_back(copy.filename().string());
+  const fs::path scratch =
+      m_folders.workingFolder / "TEMP" / ("unsaved-" + std::to_string(::getpid()));
+  for (CChildFrame* child : m_frame->GetChildFrames()) {
+    CEditorDoc* doc = child->GetDocument();
+    if (!doc->IsModified()) continue;
+    const std::string name = UnsavedCopyName(doc->GetTitle(), taken);
+    taken.push_back(name);
+    std::string error;
+    if (doc->WriteUnsavedCopy(folder / name, scratch, error)) {
+      written.push_back(folder / name);
+      KP_LOG(
+          1, "CEditorApp::KeepUnsavedProjects",
+          "The unsaved changes of " + doc->GetTitle() + " are kept in " + (folder / name).string());
+    }
+  }
+  return written;
+}
+
+void CEditorApp::OfferUnsavedCopies() {
+  ::OfferUnsavedCopies(
+      m_folders.workingFolder / UNSAVED_FOLDER_NAME,
+      [this](const std::string& name) {
+        return m_prompt->AskYesNoCancel(IDS_UNSAVED_COPY_QUESTION,
+                                        ShellFormat(IDS_UNSAVED_COPY_QUESTION, name));
+      },
+      [this](const fs::path& copy) {
+        auto doc = MakeDocument();
+        if (!doc->OnOpenDocument(copy.string())) return false;
+        // The copy is no file of the user's: it is saved under a name the
+        // user chooses, never over the project it came from.
+        const std::string title = copy.filename().string();
+        doc->SetPathName(title);
+        doc->SetTitle(title);
+        doc->SetModifiedFlag(true);
+        doc->SetNeedsSaveAs(true);
+        m_frame->AddDocumentFrame(std::move(doc));
+        return true;
+      });
+}
+
+std::vector<fs::path> CEditorApp::ProjectFolders() const {
+  std::vector<fs::path> folders = {m_folders.workingFolder / "RECOVERY",
+                                   m_folders.workingFolder / UNSAVED_FOLDER_NAME};
+  for (const char* value : {"Last File Save Path", "Last File Open Path"}) {
+    const std::string folder = CEditorRegistry::GetRegistryText(value);
+    if (!folder.empty()) folders.push_back(folder);
+  }
+  registry::CRegistry reg(CEditorRegistry::GetRegistryFile());
+  for (int i = 1; i <= 4; ++i) {
+    std::string path;
+    if (reg.ReadText(kRecentKey, "File" + std::to_string(i), path) == registry::RegResult::Ok &&
+        !path.empty())
+      folders.push_back(fs::path(path).parent_path());
+  }
+  return folders;
+}
+
+void CEditorApp::OnEndSignal(int signal) {
+  KP_LOG(2, "CEditorApp::OnEndSignal",
+         std::string(signal == SIGHUP ? "SIGHUP" : "SIGTERM") + " received: the editor ends");
+  // A second signal while the first waits for a worker changes nothing.
+  if (m_endSignal) return;
+  m_endSignal = signal;
+  WhenNoWorkerRuns([this, signal] { EndAtOnce(signal); });
+}
+
+void CEditorApp::EndAtOnce(int signal) {
+  KeepUnsavedProjects();
+  KP_LOG(1, "CEditorApp::EndAtOnce", "The editor ended without closing its windows");
+  // What others would find of this editor: its session registration, its
+  // staging folder, the one-instance lock, the log. (The watch itself
+  // stays: this may run inside its own signal handler.)
+  if (m_sessionWatch) {
+    m_sessionWatch->Disconnect();
+    m_sessionWatch->UnwatchSignals();
+  }
+  m_staging.Release();
+  m_instance.reset();
+  CloseLog();
+  if (signal) {
+    // Ended as the signal ends a program: whoever sent it sees so.
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+  }
+  std::fflush(nullptr);
+  ::_exit(0);
+}
+
+void CEditorApp::OnSaveYourself(bool shutdown, int interactStyle) {
+  if (!m_sessionWatch) return;
+  // The answer waits for a running save, download or open: its model is
+  // the worker's until then.
+  WhenNoWorkerRuns([this, shutdown, interactStyle] {
+    if (!m_sessionWatch) return;
+    if (shutdown) m_session.Query(true, [this] { StashLastSaveFolder(); });
+    switch (DecideSaveYourself(shutdown, interactStyle, AnyProjectModified())) {
+      case ESaveYourselfReply::ASK_USER:
+        if (m_sessionWatch->RequestInteraction()) return;
+        [[fallthrough]];
+      case ESaveYourselfReply::KEEP_COPIES:
+        m_sessionCopies = KeepUnsavedProjects();
+        break;
+      case ESaveYourselfReply::DONE:
+        break;
+    }
+    m_sessionWatch->SaveYourselfDone(true);
+  });
+}
+
+void CEditorApp::OnSessionInteract() {
+  WhenNoWorkerRuns([this] {
+    if (!m_sessionWatch) return;
+    if (m_frame) m_frame->Raise();
+    // The close sequence's first step: every changed project asked about.
+    // Its Cancel calls the end of the session off.
+    const bool saved = !m_frame || m_frame->SaveAllModified();
+    KP_LOG(1, "CEditorApp::OnSessionInteract",
+           saved ? "The projects are saved for the end of the session"
+                 : "The user called the end of the session off");
+    m_sessionWatch->InteractDone(!saved);
+    m_sessionWatch->SaveYourselfDone(saved);
+  });
+}
+
+void CEditorApp::OnSessionDie() {
+  WhenNoWorkerRuns([this] {
+    KP_LOG(1, "CEditorApp::OnSessionDie", "The session ends");
+    // Changes made since the save question (or never asked about) are
+    // kept; the windows then close without questions.
+    KeepUnsavedProjects();
+    if (!m_frame || m_modalCount.count > 0) EndAtOnce(0);
+    for (CChildFrame* child : m_frame->GetChildFrames())
+      child->GetDocument()->SetModifiedFlag(false);
+    if (CEditorDoc* system = m_systemDocument.get()) system->SetModifiedFlag(false);
+    m_frame->Close(true);
+  });
+}
+
+void CEditorApp::OnShutdownCancelled() {
+  KP_LOG(1, "CEditorApp::OnShutdownCancelled", "The end of the session was called off");
+  if (m_session.CallOff()) RestoreLastSaveFolder();
+  // The projects stay open: copies made for the end would offer them twice.
+  std::error_code ec;
+  for (const fs::path& copy : m_sessionCopies) fs::remove(copy, ec);
+  m_sessionCopies.clear();
 }

@@ -5,12 +5,16 @@
 #pragma once
 
 #include <wx/app.h>
+#include <wx/modalhook.h>
+#include <wx/timer.h>
 #include <wx/toplevel.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "../core/EditorDoc.h"
 #include "../core/ShellCore.h"
@@ -24,6 +28,7 @@
 class CMainFrame;
 class CClipboard;
 class CSingleInstance;
+class CSessionWatch;
 
 class CEditorApp : public wxApp,
                    public IEditorServices,
@@ -69,6 +74,12 @@ class CEditorApp : public wxApp,
   void OnFileImport(bool legacy);
   void OnExtenderDiscovery();
   void OfferRecoveryProject();
+  // The copies of unsaved projects that an ended session left, one
+  // question each.
+  void OfferUnsavedCopies();
+  // Writes every modified project as a copy into the working folder's
+  // "UNSAVED" (the next start offers them); the written files.
+  std::vector<std::filesystem::path> KeepUnsavedProjects();
   bool HasSeveralProducts() const { return m_products.HasSeveralProducts(); }
 
   // ---- IEditorServices ----
@@ -135,6 +146,28 @@ class CEditorApp : public wxApp,
   bool FailStart(int stringId, const std::string& log);
   void OnQueryEndSession(wxCloseEvent& event);
   void OnEndSession(wxCloseEvent& event);
+  // The last save folder kept aside while the session ends, and back.
+  void StashLastSaveFolder();
+  void RestoreLastSaveFolder();
+  // ---- the session's end on Linux (session manager, signals) ----
+  void WatchSession();
+  void OnEndSignal(int signal);
+  void OnSaveYourself(bool shutdown, int interactStyle);
+  void OnSessionInteract();
+  void OnSessionDie();
+  void OnShutdownCancelled();
+  // Runs `action` on the UI thread once no document's worker runs (the
+  // model is the UI thread's alone then).
+  void WhenNoWorkerRuns(std::function<void()> action);
+  void OnWorkerWait(wxTimerEvent& event);
+  bool AnyWorkerRunning() const;
+  bool AnyProjectModified() const;
+  // Ends the program at once, the unsaved projects kept as copies: by the
+  // signal (0: with exit code 0).
+  [[noreturn]] void EndAtOnce(int signal);
+  // The folders where projects are saved (recent files, last folders) and
+  // the editor's own: their leftovers of killed saves go at start-up.
+  std::vector<std::filesystem::path> ProjectFolders() const;
   std::unique_ptr<CEditorDoc> MakeDocument();
   void OnTopLevelShown(wxTopLevelWindow* window);
   // The properties window's sheets: built once the start's first picture
@@ -145,6 +178,24 @@ class CEditorApp : public wxApp,
 
   tagAppFolders m_folders;
   CStagingFolder m_staging;
+  std::unique_ptr<CSessionWatch> m_sessionWatch;
+  std::vector<std::function<void()>> m_whenNoWorker;
+  wxTimer m_workerWait;
+  // Copies written for a session end that allowed no question; removed
+  // again when the end is called off (the projects stay open).
+  std::vector<std::filesystem::path> m_sessionCopies;
+  int m_endSignal = 0;  // the signal that ends the editor, once one came
+  // Modal dialogs on the screen now (a session end closes the windows
+  // itself only when none is).
+  class CModalCount : public wxModalDialogHook {
+   public:
+    int count = 0;
+    int Enter(wxDialog*) override {
+      ++count;
+      return wxID_NONE;
+    }
+    void Exit(wxDialog*) override { --count; }
+  } m_modalCount;
   CProductTable m_products;
   CSessionEndState m_session;
   CStartupLoaders m_loaders;

@@ -10,6 +10,7 @@
 
 #include <memory>
 
+#include "codepage/include/codepage/CodePage.h"
 #include "dialogs/common/ImportDialogs.h"
 #include "dialogs/common/SmallDialogs.h"
 #include "framework/shell/core/ShellStrings.h"
@@ -97,10 +98,13 @@ bool CShellCommandPrompt::IsAliasWarningEnabled() {
   return CEditorRegistry::GetRegistryValue("Enable Alias Warning") != 0;
 }
 
-int CShellCommandPrompt::AskJumpWarning() {
+int CShellCommandPrompt::AskJumpWarning(const std::string& details) {
+  // The shell's texts are UTF-8; the details name labels in code-page bytes.
+  const std::string what =
+      details.empty() ? "They will no longer work." : codepage::ToUtf8(details);
   return m_prompt()->AskYesNo(0,
-                              "Jump or alias actions point at what is about to be removed. "
-                              "They will no longer work. Go on?",
+                              "Jump or alias actions point at what is about to be removed.\n" +
+                                  what + "\n\nDo you want to go on?",
                               1)
              ? ANSWER_YES
              : ANSWER_NO;

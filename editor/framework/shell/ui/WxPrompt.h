@@ -30,7 +30,7 @@ class CShellCommandPrompt : public ICommandPrompt {
  public:
   explicit CShellCommandPrompt(IShellPrompt* (*prompt)()) : m_prompt(prompt) {}
   bool IsAliasWarningEnabled() override;
-  int AskJumpWarning() override;
+  int AskJumpWarning(const std::string& details) override;
   int AskExtenderWarning(int textId, int detailId, int questionId) override;
   void ShowMessage(int stringId) override;
 

@@ -14,15 +14,18 @@
 #include <string>
 #include <vector>
 
+#include "DialogTestUtil.h"
 #include "GuiInput.h"
 #include "ModalDriver.h"
-#include "DialogTestUtil.h"
+#include "OnScreenBox.h"
 #include "dialogs/common/ImportDialogs.h"
 #include "dialogs/common/SettingsWindows.h"
 #include "dialogs/common/SmallDialogs.h"
 #include "editor/services/dnd/WxTestEnv.h"
 #include "misc/controls/ImageStatic.h"
 #include "model/datamanager/DataManager.h"
+#include "model/datamodel/ActionList.h"
+#include "model/datamodel/AliasAction.h"
 #include "model/datamodel/ButtonElement.h"
 #include "model/datamodel/DeviceElement.h"
 #include "model/datamodel/PageElement.h"
@@ -185,21 +188,45 @@ TEST_F(DialogsTest, ActionIconWindowWritesBitsAndBroadcasts) {
   EXPECT_EQ(scope.services.gridHints, 0);
 }
 
-TEST_F(DialogsTest, JumpWarningAsksOnlyWhenSwitchedOn) {
+TEST_F(DialogsTest, JumpWarningAsksOnlyWhenSwitchedOnAndSaysWhatGoes) {
   CEditorCommandPrompt prompt;
+  // The box is met on the screen, as the user meets it: the driver that
+  // answers boxes unseen stands aside.
+  driver.Unregister();
+  onscreen::CBoxAnswerer boxes;
   // Switched off: go on without a question.
   CEditorRegistry::SetRegistryValue("Enable Alias Warning", 0);
   EXPECT_FALSE(prompt.IsAliasWarningEnabled());
   EXPECT_EQ(CLinkJumpWarnDlg().ShowModal(), RESULT_YES);
-  EXPECT_EQ(driver.shown, 0);
+  kptest::Pump();
+  EXPECT_TRUE(boxes.Seen().empty());
 
   CEditorRegistry::SetRegistryValue("Enable Alias Warning", 1);
   EXPECT_TRUE(prompt.IsAliasWarningEnabled());
-  driver.action = [](wxDialog* d) { Click(d, wxID_NO); };
-  EXPECT_EQ(prompt.AskJumpWarning(), ICommandPrompt::ANSWER_NO);
-  driver.action = [](wxDialog* d) { Click(d, wxID_YES); };
-  EXPECT_EQ(prompt.AskJumpWarning(), ICommandPrompt::ANSWER_YES);
-  EXPECT_EQ(driver.shown, 2);
+  boxes.Then(onscreen::Mnemonic('N'));
+  boxes.Then(onscreen::Mnemonic('Y'));
+  boxes.Then(onscreen::Return());
+  // The labels are code-page bytes (an e with an acute accent here).
+  const std::string details =
+      "Button \"Caf\xE9\" on page \"Start\" of \"TV\": Jump to TV - Volume\n\nIf you go on, "
+      "this action is taken out of its action list; Undo puts it back.";
+  EXPECT_EQ(prompt.AskJumpWarning(details), ICommandPrompt::ANSWER_NO);
+  EXPECT_EQ(prompt.AskJumpWarning(details), ICommandPrompt::ANSWER_YES);
+  // No is the default button.
+  EXPECT_EQ(prompt.AskJumpWarning(""), ICommandPrompt::ANSWER_NO);
+  ASSERT_TRUE(boxes.WaitFor(3));
+  ASSERT_EQ(boxes.Seen().size(), 3u);
+  for (const onscreen::tagBoxSeen& seen : boxes.Seen()) {
+    EXPECT_TRUE(seen.closed);
+    EXPECT_EQ(seen.kind, onscreen::BoxKind::Warning);
+    EXPECT_EQ(seen.text, "Jump or alias actions point at what is about to be removed.");
+  }
+  EXPECT_EQ(boxes.Seen()[0].secondary,
+            "Button \"Caf\xC3\xA9\" on page \"Start\" of \"TV\": Jump to TV - Volume\n\n"
+            "If you go on, this action is taken out of its action list; Undo puts it back.\n\n"
+            "Do you want to go on?");
+  EXPECT_EQ(boxes.Seen()[2].secondary, "They will no longer work.\n\nDo you want to go on?");
+  driver.Register();
 }
 
 TEST_F(DialogsTest, ExtenderWarningAndMessages) {
@@ -364,17 +391,51 @@ TEST_F(DialogsTest, CommandsAskThroughTheInstalledPrompt) {
   CDataManager configuration;
   CEditorCommandPrompt prompt;
   configuration.SetCommandPrompt(&prompt);
-  CEditorRegistry::SetRegistryValue("Enable Alias Warning", 0);
-  EXPECT_TRUE(ConfirmJumpWarning(&configuration));  // no question asked
-  EXPECT_EQ(driver.shown, 0);
-  CEditorRegistry::SetRegistryValue("Enable Alias Warning", 1);
-  driver.action = [](wxDialog* d) { Click(d, wxID_NO); };
-  EXPECT_FALSE(ConfirmJumpWarning(&configuration));
+  // A button on "Start" jumps to "Volume".
+  CDeviceElement* tv = configuration.CreateDevice(true);
+  tv->SetLabel("TV");
+  configuration.AppendDevice(tv);
+  CPageElement* start = configuration.CreatePage();
+  start->SetLabel("Start");
+  tv->AddPage(start);
+  CPageElement* volume = configuration.CreatePage();
+  volume->SetLabel("Volume");
+  tv->AddPage(volume);
+  CButtonElement* play = configuration.CreateButton();
+  play->SetLabel("Play");
+  start->AddItem(play);
+  CAliasAction* jump = configuration.CreateAliasAction();
+  jump->SetAliasType(ALIAS_JUMP);
+  jump->SetPage(volume);
+  play->GetActionList()->AddAction(jump);
+
+  // The jump warning is a box met on the screen: the driver stands aside.
+  driver.Unregister();
+  {
+    onscreen::CBoxAnswerer boxes;
+    CEditorRegistry::SetRegistryValue("Enable Alias Warning", 0);
+    EXPECT_TRUE(ConfirmJumpWarning(&configuration, nullptr, volume, nullptr));  // not asked
+    CEditorRegistry::SetRegistryValue("Enable Alias Warning", 1);
+    // Nothing points at the start page: not asked either.
+    EXPECT_TRUE(ConfirmJumpWarning(&configuration, nullptr, start, nullptr));
+    kptest::Pump();
+    EXPECT_TRUE(boxes.Seen().empty());
+    boxes.Then(onscreen::Mnemonic('N'));
+    EXPECT_FALSE(ConfirmJumpWarning(&configuration, nullptr, volume, nullptr));
+    ASSERT_TRUE(boxes.WaitFor(1));
+    ASSERT_EQ(boxes.Seen().size(), 1u);
+    EXPECT_NE(boxes.Seen()[0].secondary.find(
+                  "Button \"Play\" on page \"Start\" of \"TV\": Jump to TV - Volume\n"),
+              std::string::npos)
+        << boxes.Seen()[0].secondary;
+  }
+  driver.Register();
+
   driver.action = [](wxDialog* d) { Click(d, wxID_CANCEL); };
   EXPECT_FALSE(ConfirmExtenderWarning(&configuration, 33254, 33257, 33258));
   driver.action = [](wxDialog* d) { Click(d, wxID_OK); };
   EXPECT_TRUE(ConfirmExtenderWarning(&configuration, 33254, 33257, 33258));
-  EXPECT_EQ(driver.shown, 3);
+  EXPECT_EQ(driver.shown, 2);
   configuration.SetCommandPrompt(nullptr);
 }
 

@@ -62,6 +62,7 @@ TEST_F(RemoteFixture, LearnOutcomes) {
     bool learnt;
     const char* status;
     const char* nameAfter;
+    std::chrono::milliseconds beforeCancel = 30ms;
   };
   const Case cases[] = {
       {"learnt, empty name gets the default", kCode, "", "", false, true, TXT_LEARNT,
@@ -70,6 +71,8 @@ TEST_F(RemoteFixture, LearnOutcomes) {
       {"library failure shows its text", "", "Learn=-44,1,Remote is busy\n", "", false, false,
        "Remote is busy", ""},
       {"cancelled", "", "", "x", true, false, TXT_LEARN_CANCELLED, "x"},
+      // The stop may come before the worker's learn call has begun.
+      {"cancelled at once", "", "", "x", true, false, TXT_LEARN_CANCELLED, "x", 0ms},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -82,7 +85,7 @@ TEST_F(RemoteFixture, LearnOutcomes) {
     CLearnWorker worker;
     worker.Start(std::move(job));
     if (c.cancel) {
-      std::this_thread::sleep_for(30ms);
+      std::this_thread::sleep_for(c.beforeCancel);
       const auto before = std::chrono::steady_clock::now();
       worker.Cancel();
       auto done = worker.Join();

@@ -3,7 +3,10 @@
 // with its recovery project, the stand-alone package, and the questions of
 // Save and close.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <cctype>
@@ -21,17 +24,20 @@
 #include "editor/model/files/RawArchive.h"
 #include "framework/DownloadJob.h"
 #include "framework/shell/core/EditorDoc.h"
+#include "framework/shell/core/SessionEnd.h"
 #include "framework/shell/core/ShellStrings.h"
 #include "linkwell/Conversions.h"
-#include "logbrook/Logbrook.h"
 #include "linkwell/VirtualRemote.h"
+#include "logbrook/Logbrook.h"
 #include "model/datamodel/ButtonElement.h"
+#include "model/datamodel/ControlPanelSettings.h"
 #include "model/datamodel/DeviceElement.h"
 #include "model/datamodel/ImageSource.h"
 #include "model/datamodel/PageElement.h"
 #include "model/undoredo/DeviceCommands.h"
 #include "model/undoredo/ItemCommands.h"
 #include "packrune/Packrune.h"
+#include "safefile/SafeFile.h"
 
 namespace fs = std::filesystem;
 using namespace shelltest;
@@ -1106,6 +1112,70 @@ TEST_F(EditorDocTest, ADownloadNamesTheCodesTheRemoteDidNotReceive) {
   EXPECT_TRUE(StagingEmpty());
 }
 
+// A project that holds a wireless key the remote cannot take (saved by an
+// older version) goes neither to the remote nor into a package: the message
+// names the setting and says why, before anything is asked or written.
+TEST_F(EditorDocTest, AnInvalidWirelessKeyStopsTheDownloadAndThePackage) {
+  filestest::WriteText(host->programFolder / "carryon", std::string(100, 'T'));
+  filestest::WriteText(host->programFolder / "libcarryall.so", std::string(50, 'L'));
+  linkwell::SetConversionLibraryPath(linkwell::enumConversionLibrary::BinForge, BINFORGE_LIB);
+  struct Case {
+    const char* name;
+    int encryption, keyFormat;
+    const char* key;
+    const char* named;  // the field, as the Wireless page labels it
+    const char* why;
+  };
+  const Case cases[] = {
+      {"short WPA phrase", 3, 1, "short", "\"Pass phrase\"",
+       "A WPA pass phrase has 8 to 63 characters."},
+      {"WEP64 key of 9 digits", 1, 0, "012345678", "\"Hexadecimal key\"",
+       "A WEP64 key has 10 hexadecimal digits."},
+      {"WEP128 key with a letter past F", 2, 0, "0123456789ABCDEF0123456789G",
+       "\"Hexadecimal key\"", "A WEP128 key has 26 hexadecimal digits."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto doc = NewDoc();
+    tagWifiSettings w;
+    w.mode = 1;
+    w.encryption = c.encryption;
+    w.keyFormat = c.keyFormat;
+    w.passPhrase = c.key;
+    doc->GetDataManager()->GetControlPanelSettingsObject()->SetWifiSettings(w);
+    fs::remove(remote / "default.bin");
+    host->prompt.messages.clear();
+    host->prompt.choices.clear();
+    EXPECT_EQ(doc->OnFileDownload(), WORKER_FAILED);
+    ASSERT_EQ(host->prompt.messages.size(), 1u);
+    EXPECT_EQ(host->prompt.messages[0].id, IDS_DOWNLOAD_FAILED);
+    const std::string& text = host->prompt.messages[0].text;
+    EXPECT_NE(text.find(c.named), std::string::npos) << text;
+    EXPECT_NE(text.find(c.why), std::string::npos) << text;
+    EXPECT_FALSE(fs::exists(remote / "default.bin"));
+    EXPECT_FALSE(fs::exists(host->workingFolder / "RECOVERY" / "Recovery.jvf"));
+
+    host->prompt.messages.clear();
+    host->prompt.files = {(root / "pack.jvf").string(), (root / "refused").string()};
+    EXPECT_EQ(doc->OnFileCarryall(), WORKER_FAILED);
+    ASSERT_EQ(host->prompt.messages.size(), 1u);
+    EXPECT_EQ(host->prompt.messages[0].id, IDS_PACKAGE_FAILED);
+    EXPECT_NE(host->prompt.messages[0].text.find(c.why), std::string::npos);
+    EXPECT_TRUE(host->prompt.choices.empty());
+    EXPECT_FALSE(fs::exists(root / "refused"));
+  }
+  // A key that fits goes to the remote.
+  auto doc = NewDoc();
+  tagWifiSettings w;
+  w.mode = 1;
+  w.encryption = 3;
+  w.keyFormat = 1;
+  w.passPhrase = "correct horse";
+  doc->GetDataManager()->GetControlPanelSettingsObject()->SetWifiSettings(w);
+  EXPECT_EQ(doc->OnFileDownload(), WORKER_DONE) << doc->GetErrorText();
+  EXPECT_TRUE(fs::exists(remote / "default.bin"));
+}
+
 TEST_F(EditorDocTest, PackageOfAnUnsavedDocumentAsksToSaveThenWritesThePackage) {
   filestest::WriteText(host->programFolder / "carryon", std::string(100, 'T'));
   filestest::WriteText(host->programFolder / "libcarryall.so", std::string(50, 'L'));
@@ -1272,6 +1342,151 @@ TEST_F(EditorDocTest, ADefaultButtonCompilesWithItsTwoPictures) {
   // Compiled: the binary carries the two pictures more.
   ASSERT_EQ(reopened.OnFileDownload(), WORKER_DONE) << reopened.GetErrorText();
   EXPECT_EQ(PngCount(remote / "default.bin"), before + 2);
+}
+
+// The copy an ended session keeps of an unsaved project: the changes as
+// they stand in a project file of its own (the product's comment, as
+// every project), assembled outside the staging folder that a worker may
+// hold; the document stays modified and keeps its file.
+TEST_F(EditorDocTest, AnUnsavedCopyHoldsTheChangesAndLeavesTheDocumentAsItWas) {
+  const fs::path project = MakeProject("Den.jvf");
+  CEditorDoc doc(*host);
+  ASSERT_TRUE(doc.OnOpenDocument(project.string())) << doc.GetErrorText();
+  CDeviceElement* device = doc.GetDataManager()->GetDeviceAt(0, false);
+  ASSERT_NE(device, nullptr);
+  device->SetLabel("Den lights");
+  doc.SetModifiedFlag(true);
+  const fs::path staging = host->workingFolder / "DATA";
+  fs::create_directories(staging);
+  std::ofstream(staging / "worker.txt") << "a worker's file";
+
+  const fs::path copy = root / "UNSAVED" / "Den.jvf";
+  fs::create_directories(copy.parent_path());
+  std::string error;
+  ASSERT_TRUE(doc.WriteUnsavedCopy(copy, root / "scratch", error)) << error;
+  EXPECT_EQ(CommentOf(copy), "Type:1400\nVersion:004.001\n");
+  EXPECT_FALSE(fs::exists(root / "scratch"));
+  EXPECT_TRUE(fs::exists(staging / "worker.txt")) << "the staging folder was touched";
+  EXPECT_TRUE(doc.IsModified());
+  EXPECT_EQ(doc.GetPathName(), project.string());
+
+  CEditorDoc reopened(*host);
+  ASSERT_TRUE(reopened.OnOpenDocument(copy.string())) << reopened.GetErrorText();
+  EXPECT_EQ(reopened.GetDataManager()->GetDeviceAt(0, false)->GetLabel(), "Den lights");
+  EXPECT_EQ(filestest::Dump(*reopened.GetDataManager()), filestest::Dump(*doc.GetDataManager()));
+  // The project itself is as it was saved.
+  CEditorDoc original(*host);
+  ASSERT_TRUE(original.OnOpenDocument(project.string()));
+  EXPECT_NE(original.GetDataManager()->GetDeviceAt(0, false)->GetLabel(), "Den lights");
+
+  // A folder that cannot take the copy: false with a reason, nothing left.
+  EXPECT_FALSE(doc.WriteUnsavedCopy(root / "missing" / "Den.jvf", root / "scratch", error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_FALSE(fs::exists(root / "scratch"));
+}
+
+// Names of the folder's entries that are our temporaries.
+std::vector<std::string> Temporaries(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    pid_t owner = 0;
+    if (safefile::ParseTemporaryName(e.path().filename().string(), owner))
+      names.push_back(e.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Waits until the folder holds a temporary of the process; false after 20 s.
+bool WaitForTemporaryOf(const fs::path& folder, pid_t pid) {
+  for (int i = 0; i < 20000; ++i) {
+    for (const std::string& name : Temporaries(folder)) {
+      pid_t owner = 0;
+      if (safefile::ParseTemporaryName(name, owner) && owner == pid) return true;
+    }
+    ::usleep(1000);
+  }
+  return false;
+}
+
+// A save killed part way leaves its temporary files (ours and the zip
+// library's) beside the project; opening the project removes them, but
+// not the file of a save that another editor is still writing.
+TEST_F(EditorDocTest, OpenRemovesTheLeftoversOfAKilledSaveButNotOfASaveInProgress) {
+  const fs::path project = MakeProject("Den.jvf");
+  const std::string before = filestest::ReadText(project);
+  // Much to pack: the save is still writing when it is killed.
+  const fs::path big = root / "big";
+  fs::create_directories(big);
+  {
+    std::ofstream out(big / "noise.bin", std::ios::binary);
+    std::uint64_t x = 88172645463325252ull;
+    std::string block(1 << 20, '\0');
+    for (int mb = 0; mb < 96; ++mb) {
+      for (char& c : block) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        c = static_cast<char>(x);
+      }
+      out.write(block.data(), static_cast<std::streamsize>(block.size()));
+    }
+  }
+  // Another editor's save, still being written (it started first: a save
+  // removes the stale temporaries it finds).
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t writing = ::fork();
+  ASSERT_GE(writing, 0);
+  if (writing == 0) {
+    fs::path temp;
+    const int fd = safefile::CreateTemporaryFor(root / "Attic.jvf", 0666, temp);
+    if (fd >= 0) (void)!::write(fd, "PK", 2);
+    (void)!::write(ready[1], "r", 1);
+    ::alarm(60);  // never outlives the test
+    ::pause();
+    ::_exit(0);
+  }
+  char r = 0;
+  ASSERT_EQ(::read(ready[0], &r, 1), 1);
+  ::close(ready[0]);
+  ::close(ready[1]);
+
+  const pid_t killed = ::fork();
+  ASSERT_GE(killed, 0);
+  if (killed == 0) {
+    ZOvZip().Zip(big, project, "Type:1400\nVersion:004.001\n");
+    ::_exit(0);
+  }
+  ASSERT_TRUE(WaitForTemporaryOf(root, killed)) << "the save made no temporary file";
+  ::usleep(200000);
+  ::kill(killed, SIGKILL);
+  ASSERT_EQ(::waitpid(killed, nullptr, 0), killed);
+
+  const std::vector<std::string> left = Temporaries(root);
+  std::size_t ofKilled = 0, ofWriting = 0;
+  for (const std::string& name : left) {
+    pid_t owner = 0;
+    safefile::ParseTemporaryName(name, owner);
+    ofKilled += owner == killed;
+    ofWriting += owner == writing;
+  }
+  EXPECT_GE(ofKilled, 1u);
+  EXPECT_EQ(ofWriting, 1u);
+  EXPECT_EQ(filestest::ReadText(project), before) << "the killed save replaced the project";
+
+  CEditorDoc doc(*host);
+  ASSERT_TRUE(doc.OnOpenDocument(project.string())) << doc.GetErrorText();
+  const std::vector<std::string> after = Temporaries(root);
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_NE(after[0].find(".Attic.jvf.kp-tmp." + std::to_string(writing) + "."), std::string::npos)
+      << after[0];
+
+  ::kill(writing, SIGKILL);
+  ASSERT_EQ(::waitpid(writing, nullptr, 0), writing);
+  // Once its writer has gone, it goes too.
+  EXPECT_EQ(RemoveStaleSaveLeftovers({root, root / "none", root}), 1);
+  EXPECT_TRUE(Temporaries(root).empty());
 }
 
 }  // namespace

@@ -8,8 +8,11 @@
 #include <unistd.h>
 #include <cstdlib>
 #include <fstream>
+#include <map>
+#include <set>
 
 #include "ShellTestHost.h"
+#include "framework/shell/core/SessionEnd.h"
 #include "framework/shell/core/ShellCore.h"
 #include "misc/AppFolders.h"
 #include "misc/StagingFolder.h"
@@ -109,6 +112,113 @@ TEST(SessionEnd, QueriesWhileIdleAndWhileSaving) {
     EXPECT_EQ(s.Get(), 0);
     EXPECT_EQ(s.TakePendingAction(), 0);
   }
+}
+
+// The session manager calls a logout off: nothing stays pending, a save
+// that runs goes on, and the next session end stashes the folder again.
+TEST(SessionEnd, ACalledOffEndLeavesNothingPending) {
+  int stashes = 0;
+  auto stash = [&] { ++stashes; };
+  CSessionEndState idle;
+  EXPECT_FALSE(idle.CallOff()) << "nothing was pending";
+  ASSERT_EQ(idle.Query(true, stash), CSessionEndState::QUERY_REFUSE_AND_CLOSE);
+  EXPECT_TRUE(idle.CallOff());
+  EXPECT_EQ(idle.Get(), 0);
+  EXPECT_FALSE(idle.IsSessionEnding());
+  EXPECT_EQ(idle.TakePendingAction(), 0) << "a later close ends no session";
+  EXPECT_EQ(idle.Query(true, stash), CSessionEndState::QUERY_REFUSE_AND_CLOSE);
+  EXPECT_EQ(stashes, 2);
+
+  CSessionEndState saving;
+  saving.BeginSave();
+  ASSERT_EQ(saving.Query(false, stash), CSessionEndState::QUERY_REFUSE_AND_CLOSE);
+  EXPECT_EQ(saving.Get(), 5);
+  EXPECT_TRUE(saving.CallOff());
+  EXPECT_EQ(saving.Get(), 3);
+  EXPECT_FALSE(saving.EndSave()) << "no close waits for the save";
+  EXPECT_EQ(saving.Get(), 0);
+}
+
+// What the editor answers a save request of the session manager.
+TEST(SessionEnd, SaveRequestsAskOnlyAtAShutdownThatAllowsQuestions) {
+  struct tagCase {
+    bool shutdown;
+    int style;
+    bool modified;
+    ESaveYourselfReply reply;
+  };
+  const tagCase cases[] = {
+      {false, INTERACT_ANY, true, ESaveYourselfReply::DONE},  // a checkpoint
+      {false, INTERACT_NONE, true, ESaveYourselfReply::DONE},
+      {true, INTERACT_ANY, false, ESaveYourselfReply::DONE},  // nothing to lose
+      {true, INTERACT_NONE, false, ESaveYourselfReply::DONE},
+      {true, INTERACT_ANY, true, ESaveYourselfReply::ASK_USER},
+      {true, INTERACT_ERRORS, true, ESaveYourselfReply::KEEP_COPIES},  // a question is no error
+      {true, INTERACT_NONE, true, ESaveYourselfReply::KEEP_COPIES},
+  };
+  for (const tagCase& c : cases)
+    EXPECT_EQ(DecideSaveYourself(c.shutdown, c.style, c.modified), c.reply)
+        << c.shutdown << " " << c.style << " " << c.modified;
+}
+
+TEST(SessionEnd, CopiesAreNamedAfterTheirProjectsWithoutClashes) {
+  struct tagCase {
+    const char* title;
+    std::vector<std::string> taken;
+    const char* name;
+  };
+  const tagCase cases[] = {
+      {"Den.jvf", {}, "Den.jvf"},
+      {"Den.jvf*", {}, "Den.jvf"},
+      {"Untitled1", {}, "Untitled1.jvf"},
+      {"Den.JVF", {}, "Den.jvf"},
+      {"Den.jvf", {"den.jvf"}, "Den (2).jvf"},
+      {"Den.jvf", {"Den.jvf", "Den (2).jvf"}, "Den (3).jvf"},
+      {"a/b\\c.jvf", {}, "a_b_c.jvf"},
+      {"..hidden.jvf", {}, "hidden.jvf"},
+      {"", {}, "Untitled.jvf"},
+      {"*", {"Untitled.jvf"}, "Untitled (2).jvf"},
+      {"tab\there.jvf", {}, "tab_here.jvf"},
+  };
+  for (const tagCase& c : cases) EXPECT_EQ(UnsavedCopyName(c.title, c.taken), c.name) << c.title;
+  const std::string longName = UnsavedCopyName(std::string(400, 'x'), {});
+  EXPECT_EQ(longName, std::string(200, 'x') + ".jvf");
+}
+
+// The next start asks about each copy: Yes opens it and deletes it once
+// it is open, No deletes it, Cancel keeps it; a copy that does not open
+// stays. Hidden files and other names are no copies.
+TEST(SessionEnd, TheOfferOfCopiesKeepsWhatDidNotOpen) {
+  const fs::path dir = shelltest::TestRoot("unsaved_offer");
+  for (const char* name : {"A.jvf", "B.jvf", "C.jvf", "D.jvf", ".E.jvf.kp-tmp.1.ab", "notes.txt"})
+    std::ofstream(dir / name) << "x";
+  fs::create_directories(dir / "F.jvf");
+  std::vector<std::string> asked;
+  std::vector<std::string> opened;
+  const std::map<std::string, int> answers = {
+      {"A.jvf", 6}, {"B.jvf", 7}, {"C.jvf", 2}, {"D.jvf", 6}};
+  const int count = OfferUnsavedCopies(
+      dir,
+      [&](const std::string& name) {
+        asked.push_back(name);
+        return answers.at(name);
+      },
+      [&](const fs::path& copy) {
+        opened.push_back(copy.filename().string());
+        return copy.filename() == "A.jvf";  // D.jvf does not open
+      });
+  EXPECT_EQ(count, 1);
+  EXPECT_EQ(asked, (std::vector<std::string>{"A.jvf", "B.jvf", "C.jvf", "D.jvf"}));
+  EXPECT_EQ(opened, (std::vector<std::string>{"A.jvf", "D.jvf"}));
+  std::set<std::string> left;
+  for (const auto& e : fs::directory_iterator(dir)) left.insert(e.path().filename().string());
+  EXPECT_EQ(left,
+            (std::set<std::string>{"C.jvf", "D.jvf", ".E.jvf.kp-tmp.1.ab", "notes.txt", "F.jvf"}));
+  // A missing folder offers nothing.
+  EXPECT_EQ(
+      OfferUnsavedCopies(
+          dir / "none", [](const std::string&) { return 6; }, [](const fs::path&) { return true; }),
+      0);
 }
 
 class CRecordingSteps : public ICloseSteps, public IExitSteps {
@@ -302,6 +412,148 @@ TEST(Folders, EachRunningEditorStagesInAFolderOfItsOwn) {
   next.Release();
   mine.Release();
   EXPECT_TRUE(fs::is_empty(data));
+}
+
+// Another editor in a process of its own: claims its staging folder in
+// `work`, stages a project there and runs until the test ends it.
+class COtherEditor {
+ public:
+  explicit COtherEditor(const fs::path& work) {
+    if (::pipe(m_toParent) != 0 || ::pipe(m_toChild) != 0) return;
+    m_pid = ::fork();
+    if (m_pid == 0) {
+      CStagingFolder other;
+      std::string path;
+      if (other.Claim(work)) {
+        std::ofstream(other.GetPath() / "PanelCraft.xml") << "the other editor's";
+        path = other.GetPath().string();
+      }
+      (void)!::write(m_toParent[1], path.c_str(), path.size() + 1);
+      char go = 0;
+      (void)!::read(m_toChild[0], &go, 1);
+      ::_exit(0);
+    }
+    char buffer[4096] = {};
+    if (m_pid > 0 && ::read(m_toParent[0], buffer, sizeof buffer - 1) > 1) m_path = buffer;
+  }
+  ~COtherEditor() {
+    if (m_pid > 0) {
+      (void)!::write(m_toChild[1], "x", 1);
+      int status = 0;
+      ::waitpid(m_pid, &status, 0);
+    }
+    for (int fd : {m_toParent[0], m_toParent[1], m_toChild[0], m_toChild[1]})
+      if (fd >= 0) ::close(fd);
+  }
+  COtherEditor(const COtherEditor&) = delete;
+  COtherEditor& operator=(const COtherEditor&) = delete;
+  // Its staging folder; empty when it claimed none.
+  const fs::path& Path() const { return m_path; }
+
+ private:
+  pid_t m_pid = -1;
+  int m_toParent[2] = {-1, -1};
+  int m_toChild[2] = {-1, -1};
+  fs::path m_path;
+};
+
+// A lock of this editor's number that it may not open (another user's
+// file; here a folder of that name, which nobody can open for writing)
+// sends the claim on to the next name. The shared "DATA" never becomes the
+// staging folder: emptying it would wipe the other editor's project.
+TEST(Folders, AClaimThatFailsTakesTheNextNameAndNeverTheSharedFolder) {
+  const fs::path work = shelltest::TestRoot("staging_next");
+  const fs::path data = work / "DATA";
+  COtherEditor other(work);
+  ASSERT_FALSE(other.Path().empty());
+  const std::string pid = std::to_string(::getpid());
+  ASSERT_TRUE(fs::create_directories(data / (pid + ".lock")));
+
+  CStagingFolder mine;
+  std::string why;
+  ASSERT_TRUE(mine.Claim(work, &why)) << why;
+  EXPECT_EQ(mine.GetPath(), data / (pid + "-1"));
+  EXPECT_TRUE(fs::is_empty(mine.GetPath()));
+  EXPECT_TRUE(fs::exists(other.Path() / "PanelCraft.xml"));
+  // The folder that stood in the way is not this editor's to remove.
+  EXPECT_TRUE(fs::is_directory(data / (pid + ".lock")));
+  mine.Release();
+  EXPECT_FALSE(fs::exists(data / (pid + "-1")));
+  EXPECT_TRUE(fs::exists(other.Path() / "PanelCraft.xml"));
+}
+
+// When no name at all can be claimed (the folder refuses every file), the
+// claim fails with the reason and nothing is removed or made.
+TEST(Folders, WhenNoNameCanBeClaimedTheClaimFailsWithItsReason) {
+  const fs::path work = shelltest::TestRoot("staging_none");
+  const fs::path data = work / "DATA";
+  fs::create_directories(data);
+  std::ofstream(data / "PanelCraft.xml") << "left by an older editor";
+  const std::string pid = std::to_string(::getpid());
+  // Every name this process could take is a folder: none opens as a lock.
+  fs::create_directories(data / (pid + ".lock"));
+  for (int n = 1; n < 100; ++n)
+    fs::create_directories(data / (pid + "-" + std::to_string(n) + ".lock"));
+  CStagingFolder mine;
+  std::string why;
+  EXPECT_FALSE(mine.Claim(work, &why));
+  EXPECT_FALSE(mine.IsClaimed());
+  EXPECT_TRUE(mine.GetPath().empty());
+  EXPECT_NE(why.find(data.string()), std::string::npos) << why;
+  EXPECT_NE(why.find(".lock"), std::string::npos) << why;
+  EXPECT_TRUE(fs::exists(data / "PanelCraft.xml"));
+  EXPECT_FALSE(fs::exists(data / pid));
+}
+
+// The sweep of abandoned staging folders removes only what has the form of
+// our own names ("<number>.lock" beside "<number>", "<number>-<n>.lock"
+// beside "<number>-<n>") and whose lock nobody holds. A file named "..lock"
+// once made it remove "DATA/." with everything in it.
+TEST(Folders, TheSweepRemovesOnlyAbandonedNamesOfItsOwnForm) {
+  const fs::path work = shelltest::TestRoot("staging_sweep");
+  const fs::path data = work / "DATA";
+  COtherEditor other(work);
+  ASSERT_FALSE(other.Path().empty());
+  const fs::path outside = work / "outside.txt";
+  std::ofstream(outside) << "not in DATA";
+  struct Entry {
+    const char* name;
+    bool folder;   // else a file
+    bool removed;  // by the sweep
+  } const entries[] = {
+      {"..lock", false, false},   {".lock", false, false},          {"abc.lock", false, false},
+      {"12x.lock", false, false}, {"-3.lock", false, false},        {"7-.lock", false, false},
+      {"keep", true, false},      {"PanelCraft.xml", false, false}, {"999999.lock", false, true},
+      {"999999", true, true},     {"999998-2.lock", false, true},   {"999998-2", true, true},
+  };
+  for (const Entry& e : entries) {
+    if (e.folder) {
+      fs::create_directories(data / e.name);
+      std::ofstream(data / e.name / "inside.txt") << "x";
+    } else {
+      std::ofstream(data / e.name) << "x";
+    }
+  }
+  // A lock that is a link is not one of ours either: its folder stays.
+  fs::create_symlink(outside, data / "777.lock");
+  fs::create_directories(data / "777");
+
+  EXPECT_EQ(CStagingFolder::RemoveAbandoned(data), 2);
+  for (const Entry& e : entries) EXPECT_EQ(fs::exists(data / e.name), !e.removed) << e.name;
+  EXPECT_TRUE(fs::exists(data / "keep" / "inside.txt"));
+  EXPECT_TRUE(fs::is_symlink(data / "777.lock"));
+  EXPECT_TRUE(fs::exists(data / "777"));
+  EXPECT_TRUE(fs::exists(outside));
+  // The running editor's folder is never taken for abandoned.
+  EXPECT_TRUE(fs::exists(other.Path() / "PanelCraft.xml"));
+
+  // A claim sweeps the same way.
+  CStagingFolder mine;
+  std::string why;
+  ASSERT_TRUE(mine.Claim(work, &why)) << why;
+  EXPECT_TRUE(fs::exists(data / "PanelCraft.xml"));
+  EXPECT_TRUE(fs::exists(data / "..lock"));
+  EXPECT_TRUE(fs::exists(other.Path() / "PanelCraft.xml"));
 }
 
 TEST(Folders, OldWorkingFilesMoveOutOfTheProgramFolderOnce) {

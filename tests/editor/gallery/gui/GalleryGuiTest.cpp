@@ -9,7 +9,11 @@
 // activation and hit-testing happen as for a user), the editor's own
 // dialogs and what the windows show. They run in their order and build on
 // each other.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <wx/bookctrl.h>
 #include <wx/button.h>
 #include <wx/filedlg.h>
@@ -27,6 +31,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <set>
 #include <sstream>
 
 #include "EditorGuiKit.h"
@@ -37,6 +42,8 @@
 #include "framework/shell/ui/ChildFrame.h"
 #include "framework/shell/ui/EditorApp.h"
 #include "framework/shell/ui/MainFrame.h"
+#include "gallery/core/GalleryHost.h"
+#include "gallery/core/GalleryLeftovers.h"
 #include "gallery/core/GalleryManager.h"
 #include "gallery/tools/ImageGen.h"
 #include "gallery/ui/GalleryWindow.h"
@@ -351,6 +358,91 @@ TEST(GalleryWindow, ToolsGalleryOpensTheBrowserOnTheStoredPageAndCategory) {
   EXPECT_EQ(CEditorRegistry::GetRegistryValue("Gallery last selected tab"), 1u);
   EXPECT_EQ(CEditorRegistry::GetRegistryText("Gallery last selected category"), stored);
   EXPECT_EQ(CEditorRegistry::GetRegistryValue("Gallery last left position"), 1280u - 770u);
+}
+
+// The image files the gallery's rows name, lower case.
+std::set<std::string> NamedImageFiles(CGalleryManager* m) {
+  std::set<std::string> named;
+  CRecSetGalBitmaps rows(m->GetConnection()->GetDatabase());
+  if (!rows.Open()) {
+    ADD_FAILURE() << "the gallery's rows cannot be read";
+    return named;
+  }
+  for (; !rows.IsEOF(); rows.MoveNext()) named.insert(LowerAscii(rows.m_BMP_FILENAME));
+  return named;
+}
+
+// An import killed midway leaves its unpacked archive and image files that
+// no row names (they are committed together with their rows, which never
+// came). They go when the gallery next opens, but not while an import runs
+// (here another editor's, which holds the import lock): its images have no
+// rows yet. Files of other names and every file a row names stay.
+TEST(GalleryWindow, WhatAKilledImportLeftGoesWhenTheGalleryNextOpens) {
+  CGalleryManager* m = Manager();
+  ASSERT_NE(m, nullptr);
+  ASSERT_EQ(GetGalleryBrowser(), nullptr);
+  const fs::path bitmaps = g_work / "Gallery" / "Bitmaps";
+  const std::set<std::string> named = NamedImageFiles(m);
+  ASSERT_FALSE(named.empty());
+  long last = 0;
+  for (const std::string& name : named)
+    if (IsGalleryImageName(name)) last = std::max(last, std::atol(name.c_str() + 3));
+  // As the import names them: the ids after the gallery's own.
+  const std::vector<fs::path> leftovers = {bitmaps / ("bmp" + std::to_string(last + 1) + ".png"),
+                                           bitmaps / ("bmp" + std::to_string(last + 2) + ".jpg"),
+                                           bitmaps / ("bmp" + std::to_string(last + 3) + ".bmp")};
+  for (const fs::path& f : leftovers) std::ofstream(f) << "copied, never committed";
+  const fs::path other = bitmaps / "notes.txt";
+  std::ofstream(other) << "not an image of the gallery";
+  const fs::path unpacked = g_work / "Import";
+  fs::create_directories(unpacked / "Bitmaps");
+  std::ofstream(unpacked / "Gallery.dat") << "unpacked";
+  std::ofstream(unpacked / "Bitmaps" / "bmp1.png") << "unpacked";
+
+  // Another editor imports: it holds the import lock while it writes.
+  int toChild[2], toParent[2];
+  ASSERT_EQ(::pipe(toChild), 0);
+  ASSERT_EQ(::pipe(toParent), 0);
+  const pid_t importer = ::fork();
+  ASSERT_GE(importer, 0);
+  if (importer == 0) {
+    const int fd = ::open(ImportLockFile().c_str(), O_RDWR | O_CREAT, 0600);
+    const char held = fd >= 0 && ::flock(fd, LOCK_SH) == 0 ? 'y' : 'n';
+    (void)!::write(toParent[1], &held, 1);
+    char go = 0;
+    (void)!::read(toChild[0], &go, 1);
+    ::_exit(0);
+  }
+  char held = 0;
+  ASSERT_EQ(::read(toParent[0], &held, 1), 1);
+  ASSERT_EQ(held, 'y');
+  ChooseToolsGallery();
+  EXPECT_NE(GetGalleryBrowser(), nullptr);
+  for (const fs::path& f : leftovers) EXPECT_TRUE(fs::exists(f)) << f;
+  EXPECT_TRUE(fs::exists(unpacked / "Gallery.dat"));
+  ChooseToolsGallery();
+  ASSERT_EQ(GetGalleryBrowser(), nullptr);
+  (void)!::write(toChild[1], "x", 1);
+  int status = 0;
+  ASSERT_EQ(::waitpid(importer, &status, 0), importer);
+  for (int fd : {toChild[0], toChild[1], toParent[0], toParent[1]}) ::close(fd);
+
+  // No import runs now: the gallery opening clears what was left.
+  ChooseToolsGallery();
+  CGalleryPropSheet* sheet = GetGalleryBrowser();
+  ASSERT_NE(sheet, nullptr);
+  for (const fs::path& f : leftovers) EXPECT_FALSE(fs::exists(f)) << f;
+  EXPECT_FALSE(fs::exists(unpacked));
+  EXPECT_TRUE(fs::exists(other));
+  for (const std::string& name : named) {
+    if (!name.empty()) {
+      EXPECT_TRUE(fs::exists(bitmaps / name)) << name;
+    }
+  }
+  EXPECT_EQ(NamedImageFiles(m), named);
+  ChooseToolsGallery();
+  EXPECT_EQ(GetGalleryBrowser(), nullptr);
+  fs::remove(other);
 }
 
 TEST(GalleryWindow, ANewCategoryAndAnImportOfImageFiles) {

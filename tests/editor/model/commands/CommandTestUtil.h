@@ -29,10 +29,12 @@ struct ScriptedPrompt : ICommandPrompt {
   bool aliasWarning = true;
   std::deque<int> answers;
   int jumpAsked = 0;
+  std::vector<std::string> jumpDetails;
   int extenderAsked = 0;
   std::vector<int> messages;
   bool IsAliasWarningEnabled() override { return aliasWarning; }
-  int AskJumpWarning() override {
+  int AskJumpWarning(const std::string& details) override {
+    jumpDetails.push_back(details);
     ++jumpAsked;
     return Next(ANSWER_YES);
   }

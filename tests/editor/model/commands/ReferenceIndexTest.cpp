@@ -2,9 +2,12 @@
 // the element it refers to, and a removal asks only those. Each case below
 // brings references in and out in one of the ways the editor does (reading,
 // merging, action edits, paste, undo and redo, the referring element going)
-// and then removes referenced elements. What the removal frees is compared
-// with what the walk over every action list answered, which is done here
-// once more, as a check only: the lists are asked, nothing is changed.
+// and then removes referenced elements. What the removal takes out is
+// compared with what the walk over every action list of the configuration
+// and the clipboard answered, which is done here once more, as a check
+// only: the lists are asked, nothing is changed. Elements the history holds
+// (cut, or inserted and undone) are not walked: they keep their actions,
+// since they come back only once the removal is undone.
 #include <functional>
 #include <set>
 
@@ -150,15 +153,16 @@ class ReferenceIndex : public CommandFixture {
     CommandFixture::TearDown();
   }
 
-  // The configuration's devices, the clipboard's replicas and the elements
-  // the history holds (those a case has put there).
-  std::vector<CDataElement*> Roots() {
+  // The configuration's devices, the clipboard's replicas and, unless only
+  // those a removal notice reaches are wanted, the elements the history
+  // holds (those a case has put there).
+  std::vector<CDataElement*> Roots(bool withHeld = true) {
     std::vector<CDataElement*> roots;
     for (int i = 0; i < m.GetDeviceCountEx(true); ++i) roots.push_back(m.GetDeviceAt(i, true));
     roots.push_back(m.GetSystemDevicePtr());
     roots.push_back(m.GetHomeDevicePtr());
     for (CDataElement* e : clipboard.GetElements()) roots.push_back(e);
-    roots.insert(roots.end(), held.begin(), held.end());
+    if (withHeld) roots.insert(roots.end(), held.begin(), held.end());
     return roots;
   }
   std::set<CAliasAction*> Aliases() {
@@ -183,8 +187,8 @@ class ReferenceIndex : public CommandFixture {
     }
     EXPECT_EQ(m.GetReferencedElementCount(), static_cast<int>(targets.size())) << when;
   }
-  // Runs the removal and checks that it freed exactly the aliases the full
-  // walk answers, and how many those are.
+  // Runs the removal and checks that it took out exactly the aliases the
+  // full walk answers, and how many those are.
   void ExpectLikeFullWalk(const std::string& what, const IndexRemoval& r, int dropped,
                           const std::function<void()>& remove,
                           const std::vector<CDataElement*>& heldAfter) {
@@ -192,7 +196,7 @@ class ReferenceIndex : public CommandFixture {
     ExpectIndexInStep(what + " (before)");
     std::set<CAliasAction*> before = Aliases();
     FullWalk walk(r);
-    for (CDataElement* e : Roots())
+    for (CDataElement* e : Roots(false))
       if (e) walk.Root(e);
     std::set<CAliasAction*> expected;
     for (CAliasAction* a : before)
@@ -369,25 +373,31 @@ const Case kIndexCases[] = {
                             [&] { ASSERT_TRUE(t.Cut(after, t.Page(1, 0))); }, {before, after});
        EXPECT_EQ(t.holder->GetKey(0)->GetActionList()->GetActionCount(), 0);
        EXPECT_EQ(referring->GetActionList()->GetActionCount(), 0);
-       // The cut dropped the aliases for good (the user was warned): undo
-       // brings the button back unreferenced, and redo has nothing to drop.
+       // Undo gives the button back with both aliases in their lists and
+       // listed under it again; redo takes them out again.
        t.history->Undo();
        t.held = {before};
        t.ExpectIndexInStep("after the undo of the second cut");
-       EXPECT_EQ(t.m.FindReferrers(after), nullptr);
-       EXPECT_FALSE(after->IsReferenced());
+       ASSERT_NE(t.m.FindReferrers(after), nullptr);
+       EXPECT_EQ(t.m.FindReferrers(after)->size(), 2u);
+       EXPECT_TRUE(after->IsReferenced());
+       EXPECT_EQ(t.holder->GetKey(0)->GetActionList()->GetActionCount(), 1);
+       EXPECT_EQ(referring->GetActionList()->GetActionCount(), 1);
        t.history->Redo();
        t.held = {before, after};
        t.ExpectIndexInStep("after its redo");
+       EXPECT_EQ(t.m.FindReferrers(after), nullptr);
+       EXPECT_FALSE(after->IsReferenced());
        t.history->Undo();
        t.history->Undo();
        t.held = {};
        t.ExpectIndexInStep("after both cuts are undone");
        EXPECT_EQ(t.m.FindReferrers(before), nullptr);
-       EXPECT_EQ(t.m.FindReferrers(after), nullptr);
-       // The buttons that came back are indexed afresh when referred to.
+       ASSERT_NE(t.m.FindReferrers(after), nullptr);
+       EXPECT_EQ(t.m.FindReferrers(after)->size(), 2u);
+       // A new alias is listed beside the two that came back.
        t.AliasOn(referring->GetActionList(), ALIAS_BUTTON, after);
-       t.ExpectLikeFullWalk("cut of the new target again", {nullptr, nullptr, &current, nullptr}, 1,
+       t.ExpectLikeFullWalk("cut of the new target again", {nullptr, nullptr, &current, nullptr}, 3,
                             [&] { ASSERT_TRUE(t.Cut(after, t.Page(1, 0))); }, {after});
      }},
     {"PasteUndoAndRedoOfReferences",
@@ -432,10 +442,12 @@ const Case kIndexCases[] = {
                             [&] { ASSERT_TRUE(t.Cut(target, t.Page(1, 0))); }, {target});
        t.history->Undo();
        t.held = {};
+       t.ExpectIndexInStep("after the undo of the first cut");
        t.history->Redo();
        t.held = {target};
        t.history->Undo();
        t.held = {};
+       // Undo gave the first alias back; a second one joins it.
        t.Refer(target);
        // A pasted copy of the target is not referred to.
        t.m.CopyToClipboard(target);
@@ -446,7 +458,7 @@ const Case kIndexCases[] = {
        t.ExpectLikeFullWalk("delete of the copy", {nullptr, nullptr, &copies, nullptr}, 0,
                             [&] { ASSERT_TRUE(t.Submit(new CButtonDeleteCommand(copy, t.Page(1, 1)))); },
                             {});
-       t.ExpectLikeFullWalk("second cut", {nullptr, nullptr, &items, nullptr}, 1,
+       t.ExpectLikeFullWalk("second cut", {nullptr, nullptr, &items, nullptr}, 2,
                             [&] { ASSERT_TRUE(t.Cut(target, t.Page(1, 0))); }, {target});
      }},
     {"ReferringElementRemoved",
@@ -460,13 +472,12 @@ const Case kIndexCases[] = {
        ASSERT_TRUE(t.Cut(cutAway, t.Page(2, 0)));
        t.held = {cutAway};
        ASSERT_TRUE(t.Submit(new CButtonDeleteCommand(deleted, t.Page(2, 0))));
-       // The one cut away is held by the history, which passes the notice
-       // on; the deleted one and the one on a deleted device are still in
-       // the configuration.
+       // The one cut away is held by the history and keeps its alias (it
+       // comes back only after the target's cut is undone); the deleted one
+       // and the one on a deleted device are still in the configuration.
        CItemArray items{target};
-       t.ExpectLikeFullWalk("cut of the target", {nullptr, nullptr, &items, nullptr}, 3,
-                            [&] { ASSERT_TRUE(t.Cut(target, t.Page(1, 1))); },
-                            {cutAway, target});
+       t.ExpectLikeFullWalk("cut of the target", {nullptr, nullptr, &items, nullptr}, 2,
+                            [&] { ASSERT_TRUE(t.Cut(target, t.Page(1, 1))); }, {cutAway, target});
      }},
     {"SelfAndMutualReferences",
      [](ReferenceIndex& t) {

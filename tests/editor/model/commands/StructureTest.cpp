@@ -390,19 +390,35 @@ TEST_F(CommandFixture, HeldElementsAreFreedWithTheirCommands) {
   EXPECT_EQ(history->GetCount(), 3);
 }
 
-TEST_F(CommandFixture, HeldElementDropsReferencesToWhatIsRemovedMeanwhile) {
-  // The cut button's alias points at a page that is cut afterwards: the
-  // notice reaches the held button, which then refers to nothing.
+TEST_F(CommandFixture, HeldElementKeepsReferencesToWhatIsRemovedMeanwhile) {
+  // The cut button's jump points at a page that is cut afterwards. The
+  // button comes back only after the page does, so it keeps its jump; no
+  // warning is asked for it, since no button the user sees loses anything.
   CButtonElement* b = Button(2, 0, 0);
+  CPageElement* page = Page(1, 1);
   CAliasAction* jump = m.CreateAliasAction();
   jump->SetAliasType(ALIAS_JUMP);
-  jump->SetPage(Page(1, 1));
+  jump->SetPage(page);
   b->GetActionList()->AddAction(jump);
+  const std::string start = Dump();
   ASSERT_TRUE(Submit(new CButtonCutCommand(b, Page(2, 0))));
-  prompt.aliasWarning = false;
-  ASSERT_TRUE(Submit(new CPageCutCommand(Page(1, 1), devices[1])));
-  EXPECT_EQ(b->PeekActionList()->GetActionCount(), 0);
-  history.reset();  // frees both held elements, in any order
+  ASSERT_TRUE(Submit(new CPageCutCommand(page, devices[1])));
+  EXPECT_EQ(prompt.jumpAsked, 0);
+  ASSERT_EQ(b->PeekActionList()->GetActionCount(), 1);
+  EXPECT_EQ(b->PeekActionList()->GetAction(0), jump);
+  EXPECT_EQ(jump->GetTargetPage(), page);
+  history->Undo();
+  history->Undo();
+  EXPECT_TRUE(Dump() == start);
+  EXPECT_EQ(Page(2, 0)->GetItemIndex(b, true), 0);
+  EXPECT_EQ(jump->GetTargetPage(), page);
+
+  // Both cut again and the history let go, newest first: the page goes
+  // before the button that still points at it (AddressSanitizer reports a
+  // use after free when the jump is not told).
+  history->Redo();
+  history->Redo();
+  history.reset();
 }
 
 TEST_F(CommandFixture, ExtenderCommandsAskTheExtenderWarningWhenDevicesUseIt) {

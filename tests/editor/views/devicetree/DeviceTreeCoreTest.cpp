@@ -399,7 +399,7 @@ TEST_F(TreeFixture, HideAndShowChangeImageTextAndSelectedKind) {
 struct DecliningPrompt : ICommandPrompt {
   int asked = 0;
   bool IsAliasWarningEnabled() override { return true; }
-  int AskJumpWarning() override {
+  int AskJumpWarning(const std::string&) override {
     ++asked;
     return ANSWER_NO;
   }

@@ -38,7 +38,7 @@
 #include <thread>
 #include <typeinfo>
 
-#include "FactoryDatabase.h"
+#include "TestDatabase.h"
 #include "FailOnWxAssert.h"
 #include "GuiPump.h"
 #include "RealInput.h"
@@ -1488,7 +1488,7 @@ void PrepareFolders() {
   // pieces; then made read-only as an installation is.
   fs::copy(KP_STAGED_PROGRAM_FOLDER, g_program, fs::copy_options::recursive);
   fs::create_directories(g_program / "Database");
-  testdb::MakeFactoryDatabase(g_program / "Database" / "ComponentDatabase.db");
+  testdb::MakeDatabase(g_program / "Database", testdb::ShippedDatabase());
   filestest::WriteText(g_program / "carryon", std::string(64, 'T'));
   filestest::WriteText(g_program / "libcarryall.so", std::string(32, 'L'));
   ::chmod(g_program.c_str(), 0555);
