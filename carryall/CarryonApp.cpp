@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "CarryonDlg.h"
-#include "CarryonInstance.h"
 #include "CarryonLibrary.h"
 #include "CarryonTexts.h"
 #include "PackageTrailer.h"
+#include "oneinstance/OneInstance.h"
 
 namespace {
 
@@ -39,9 +39,10 @@ class CCarryonApp : public wxApp {
   }
 
   int OnRun() override {
-    // Another downloader runs: its window comes to the front, and this one
-    // ends without a message.
-    CCarryonInstance instance;
+    // One downloader at a time per user, its lock and socket in the home
+    // folder: when another runs, its window comes to the front (restored
+    // when minimised) and this one ends without a message.
+    CRaiseInstance instance(wxString(), std::string(".") + CARRYON_APP_NAME, "CarryonRaise");
     if (!instance.IsFirst()) {
       instance.RaiseRunning();
       return 0;

@@ -5,7 +5,7 @@
 #include <csignal>
 
 #include "LinkScoutDlg.h"
-#include "LinkScoutInstance.h"
+#include "oneinstance/OneInstance.h"
 #include "ssdp/SsdpProtocol.h"
 
 std::string JoinArguments(int argc, const char* const* argv) {
@@ -35,7 +35,9 @@ bool CLinkScoutApp::OnInit() {
   for (const auto& a : args) raw.push_back(a.c_str());
   m_makerWord = linkscout::ChooseMakerWord(JoinArguments(static_cast<int>(raw.size()), raw.data()));
 
-  m_instance = std::make_unique<CLinkScoutInstance>();
+  // One LinkScout per user, its lock and socket in the home folder: a later
+  // start asks the running one to come to the front and ends.
+  m_instance = std::make_unique<CRaiseInstance>(wxString(), ".LinkScout", "LinkScout");
   if (!m_instance->IsFirst()) {
     ms_secondStart = true;
     m_instance->RaiseRunning();

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-class CLinkScoutInstance;
+class CRaiseInstance;
 class CLinkScoutDlg;
 
 class CLinkScoutApp : public wxApp {
@@ -25,7 +25,7 @@ class CLinkScoutApp : public wxApp {
 
  private:
   std::string m_makerWord;
-  std::unique_ptr<CLinkScoutInstance> m_instance;
+  std::unique_ptr<CRaiseInstance> m_instance;
   CLinkScoutDlg* m_dialog = nullptr;
   // SIGTERM, SIGINT, SIGHUP: close as the Quit button does, so that the
   // worker stops and the lock and socket are removed.

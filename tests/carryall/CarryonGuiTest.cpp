@@ -23,12 +23,12 @@
 #include "XTopLevels.h"
 #include "carryall/CarryonDlg.h"
 #include "carryall/CarryonErrors.h"
-#include "carryall/CarryonInstance.h"
 #include "carryall/CarryonLibrary.h"
 #include "carryall/CarryonTexts.h"
 #include "framework/PackageWriter.h"
 #include "linkwell/LinkwellDevice.h"
 #include "linkwell/VirtualRemote.h"
+#include "oneinstance/OneInstance.h"
 
 namespace fs = std::filesystem;
 
@@ -586,7 +586,9 @@ class CarryonSecondStartTest : public CarryonProgramTest,
 // The running downloader's side here: the second start asks it to come to
 // the front, then ends at once without a message and without unpacking.
 TEST_P(CarryonSecondStartTest, ASecondStartRaisesTheFirstAndEndsQuietly) {
-  CCarryonInstance first(wxString::FromUTF8(dir.string()));
+  // The downloader's own names: a lock and a socket named after the program.
+  CRaiseInstance first(wxString::FromUTF8(dir.string()), ".Taviro Configuration File Downloader",
+                       "CarryonRaise");
   ASSERT_TRUE(first.IsFirst());
   int raised = 0;
   ASSERT_TRUE(first.Serve([&] { ++raised; }));

@@ -30,7 +30,7 @@
 #include "SsdpResponder.h"
 #include "linkscout/LinkScoutApp.h"
 #include "linkscout/LinkScoutDlg.h"
-#include "linkscout/LinkScoutInstance.h"
+#include "oneinstance/OneInstance.h"
 
 extern char** environ;
 
@@ -407,7 +407,7 @@ int WaitForExit(pid_t pid, std::chrono::milliseconds timeout) {
 
 TEST_F(DialogOnLoopback, SecondStartRaisesTheFirstWindow) {
   if (!g_private) GTEST_SKIP() << "the program is only started in a private network: " << g_why;
-  CLinkScoutInstance instance(wxGetHomeDir());
+  CRaiseInstance instance(wxGetHomeDir(), ".LinkScout", "LinkScout");
   ASSERT_TRUE(instance.IsFirst());
   Open();
   int raised = 0;
@@ -437,7 +437,7 @@ TEST_F(DialogOnLoopback, SecondStartRaisesTheFirstWindow) {
 }
 
 TEST(SingleInstance, AFolderWithoutLockDoesNotStopTheProgram) {
-  CLinkScoutInstance instance(wxGetHomeDir() + "/missing/folder");
+  CRaiseInstance instance(wxGetHomeDir() + "/missing/folder", ".LinkScout", "LinkScout");
   EXPECT_TRUE(instance.IsFirst());
 }
 

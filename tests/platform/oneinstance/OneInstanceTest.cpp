@@ -206,4 +206,53 @@ TEST_F(SocketPath, ALockThatCannotBeMadeNeverStopsTheProgram) {
   EXPECT_FALSE(first.IsAnotherRunning());
 }
 
+// The downloader's and the discovery program's form: "<name>.lock" and
+// "<name>.socket" in the folder; the first start of a name runs, a later
+// one of the same name does not and cannot serve; another name is another
+// program and runs beside it.
+TEST_F(SocketPath, ARaiseInstanceNamesItsLockAndSocketAfterItsProgram) {
+  const wxString folder = wxString::FromUTF8(base.string());
+  auto first = std::make_unique<CRaiseInstance>(folder, ".Prog", "ProgRaise");
+  EXPECT_TRUE(first->IsFirst());
+  EXPECT_TRUE(fs::exists(base / ".Prog.lock"));
+  EXPECT_EQ(first->SocketPath().utf8_string(), (base / ".Prog.socket").string());
+  {
+    CRaiseInstance second(folder, ".Prog", "ProgRaise");
+    EXPECT_FALSE(second.IsFirst());
+    EXPECT_FALSE(second.Serve([] {})) << "only the first start serves";
+    EXPECT_FALSE(second.RaiseRunning()) << "the first does not serve yet";
+  }
+  CRaiseInstance other(folder, ".Other", "OtherRaise");
+  EXPECT_TRUE(other.IsFirst()) << "another program's name is not held";
+  first.reset();
+  EXPECT_FALSE(fs::exists(base / ".Prog.lock"));
+  CRaiseInstance again(folder, ".Prog", "ProgRaise");
+  EXPECT_TRUE(again.IsFirst()) << "the name is free once the first ends";
+}
+
+// Without a folder the lock lies in the user's home.
+TEST_F(SocketPath, ARaiseInstanceWithoutAFolderUsesTheHome) {
+  const fs::path home = base / "home";
+  fs::create_directories(home);
+  const char* saved = std::getenv("HOME");
+  const std::string savedHome = saved ? saved : "";
+  setenv("HOME", home.c_str(), 1);
+  {
+    CRaiseInstance instance(wxString(), ".Prog", "ProgRaise");
+    EXPECT_TRUE(instance.IsFirst());
+    EXPECT_TRUE(fs::exists(home / ".Prog.lock"));
+    EXPECT_EQ(instance.SocketPath().utf8_string(), (home / ".Prog.socket").string());
+  }
+  if (saved)
+    setenv("HOME", savedHome.c_str(), 1);
+  else
+    unsetenv("HOME");
+}
+
+TEST_F(SocketPath, ARaiseInstanceWithoutALockStillRuns) {
+  CRaiseInstance instance(wxString::FromUTF8((base / "missing" / "folder").string()), ".Prog",
+                          "ProgRaise");
+  EXPECT_TRUE(instance.IsFirst());
+}
+
 }  // namespace
