@@ -3,7 +3,8 @@
 // buttons (devices of 20 pages of 25 buttons): a click that selects a
 // button, a double-click that opens a page, Ctrl+A, a device copied and
 // pasted in the tree, 15 wheel notches over the canvas, and a button cut
-// and the cut undone. Every action is real input (X test events) into the
+// and the cut undone; and one idle pass, which every input pays once it
+// has been handled. Every action is real input (X test events) into the
 // program's own start-up and windows; its time runs from the input until
 // the program has handled it, run its idle work and drawn the result.
 // Each figure is the median of several runs, with the process's CPU time
@@ -254,7 +255,8 @@ const char* const kActions[] = {"open page (double-click in the tree)",
                                 "scroll the canvas (15 wheel notches)",
                                 "scroll the tree (15 wheel notches)",
                                 "cut a button (Ctrl+X)",
-                                "undo the cut (Ctrl+Z)"};
+                                "undo the cut (Ctrl+Z)",
+                                "one idle pass (after every input)"};
 
 // ------------------------------------------------------------- the project
 
@@ -313,6 +315,7 @@ class CProjectRun {
     for (int i = 0; i < m_runs + 1; ++i)
       Record(1, i, SelectButton(static_cast<CButtonElement*>(page->GetItem(i % 2 ? 3 : 7, false))));
     for (int i = 0; i < m_runs + 1; ++i) Record(2, i, SelectAll());
+    for (int i = 0; i < m_runs + 1; ++i) Record(9, i, IdlePass());
     for (int i = 0; i < m_runs + 1; ++i) {
       Record(7, i, Cut(static_cast<CButtonElement*>(page->GetItem(5, false))));
       Record(8, i, Undo());
@@ -370,6 +373,19 @@ class CProjectRun {
                    CPageWidget* w = m_canvas->GetCurrentPageWidget();
                    return w && w->GetPage() == page;
                  });
+  }
+
+  // What the toolkit's idle time costs with nothing to do: every window
+  // of the program is visited once after each input it handles.
+  tagCost IdlePass() {
+    Settle();
+    tagCost c;
+    const double cpu0 = CpuNow();
+    const auto t0 = Clock::now();
+    wxTheApp->ProcessIdle();
+    c.wall = std::chrono::duration<double>(Clock::now() - t0).count();
+    c.cpu = CpuNow() - cpu0;
+    return c;
   }
 
   tagCost SelectButton(CButtonElement* button) {
