@@ -115,7 +115,7 @@ void IRCode::setNumber(Prop p, uint32_t v) {
 void IRCode::setText(Prop p, std::string_view text, const FontMapping&) {
   if (p != Prop::Code || isDb()) return;
   code = ConvertIrCodeText(text, isProtected != 0, format);
-  codeProblem.clear();
+  codeProblem.reset();
   if (code.empty()) {
     char* why = VKQ_GetLastError();
     std::string_view shown = text;
@@ -123,9 +123,10 @@ void IRCode::setText(Prop p, std::string_view text, const FontMapping&) {
       shown.remove_suffix(1);
     while (!shown.empty() && std::isspace(static_cast<unsigned char>(shown.front())))
       shown.remove_prefix(1);
-    codeProblem = "the code " + std::string(shown.substr(0, 60)) +
-                  (shown.size() > 60 ? "..." : "") + " cannot be turned into a signal";
-    if (why && *why) codeProblem += std::string(" (") + why + ")";
+    codeProblem = std::make_unique<std::string>("the code " + std::string(shown.substr(0, 60)) +
+                                                (shown.size() > 60 ? "..." : "") +
+                                                " cannot be turned into a signal");
+    if (why && *why) *codeProblem += std::string(" (") + why + ")";
     RayCode_Free(why);
   }
 }

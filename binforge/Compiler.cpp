@@ -73,7 +73,7 @@ std::vector<std::string> Omissions(ObjectRegistry& registry) {
     codes.emplace_back(
         c->getXmlId(),
         std::string(head) + (name.empty() ? "" : " \"" + name + "\"") +
-            " sends nothing: " + (c->codeProblem.empty() ? "it holds no code" : c->codeProblem));
+            " sends nothing: " + (c->codeProblem ? *c->codeProblem : "it holds no code"));
   }
   std::vector<std::string> out;
   for (auto* list : {&pictures, &codes}) {

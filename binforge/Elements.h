@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Records.h"
+#include "SmallList.h"
 
 namespace binforge {
 
@@ -90,35 +91,12 @@ class Extender : public CFObject {
 
 class ActionList;
 
-// One class for every kind of item: a reference may create a button that the
-// definition later makes a panel, so all kinds share one layout.
-class RealItem : public CFObject {
- public:
-  void accept(Visitor& v) override;
-  void setNumber(Prop p, uint32_t v) override;
-  void setText(Prop p, std::string_view text, const FontMapping& mapping) override;
-  void setRecord(Prop p, CFObject* r) override;
-
-  uint16_t pos[2] = {0, 0};
-  uint16_t size[2] = {0, 0};
-  bool hidden = false, readOnly = false;
-  uint16_t gid = 0;
-  bool gidSet = false;
-  uint32_t textColor = 0, bgColor = 0, textColorPressed = 0, bgColorPressed = 0;
-  std::unique_ptr<FontObject> font;
-  uint8_t hAlign = 0, vAlign = 0;
-  std::vector<String*> labels;
-
-  std::vector<Bitmap*> images;  // normal images (button, panel, scroll bar, ...)
-  std::vector<Bitmap*> pressedImages, enumImages, statusImages;
-  bool toggle = false, enumeration = false, normal = false;
-  uint8_t functionId = 0;
-  std::vector<ActionList*> actionLists;
-  std::unique_ptr<String> scriptName;
-  std::unique_ptr<ScriptObject> script;
-  bool activeScript = false;
-  uint8_t transparency = 0;  // panel: no fill
-  uint16_t statusKind = 0;
+// What only some kinds of item use (list boxes, scroll bars, slider bars,
+// system check boxes, frames, enumeration and status pictures): kept apart
+// and made when first set, so that the many buttons of a large
+// configuration take less memory.
+struct RealItemExtras {
+  std::vector<Bitmap*> enumImages, statusImages;
   uint32_t barColor = 0;
   int32_t subType = 0;
   int32_t selectionStyle = 6;  // a list box whose XML names no style: the plain one
@@ -147,6 +125,40 @@ class RealItem : public CFObject {
   int32_t adjustment = 0;
   CFObject* buttonRef = nullptr;      // system check box
   std::vector<CFObject*> frameItems;  // frame
+};
+
+// One class for every kind of item: a reference may create a button that the
+// definition later makes a panel, so all kinds share one layout.
+class RealItem : public CFObject {
+ public:
+  void accept(Visitor& v) override;
+  void setNumber(Prop p, uint32_t v) override;
+  void setText(Prop p, std::string_view text, const FontMapping& mapping) override;
+  void setRecord(Prop p, CFObject* r) override;
+
+  // The values above, as set (the defaults where none was).
+  const RealItemExtras& extras() const;
+
+  uint16_t pos[2] = {0, 0};
+  uint16_t size[2] = {0, 0};
+  bool hidden = false, readOnly = false;
+  uint16_t gid = 0;
+  bool gidSet = false;
+  uint32_t textColor = 0, bgColor = 0, textColorPressed = 0, bgColorPressed = 0;
+  std::unique_ptr<FontObject> font;
+  uint8_t hAlign = 0, vAlign = 0;
+  SmallList<String> labels;
+
+  SmallList<Bitmap> images;  // normal images (button, panel, scroll bar, ...)
+  SmallList<Bitmap> pressedImages;
+  bool toggle = false, enumeration = false, normal = false;
+  uint8_t functionId = 0;
+  SmallList<ActionList> actionLists;
+  std::unique_ptr<String> scriptName;
+  std::unique_ptr<ScriptObject> script;
+  bool activeScript = false;
+  uint8_t transparency = 0;  // panel: no fill
+  uint16_t statusKind = 0;
 
   // Items reach items (scroll bars, soft buttons, referenced buttons, frames); a walk
   // deeper than this is a loop or a document built to exhaust the stack.
@@ -154,6 +166,8 @@ class RealItem : public CFObject {
 
  private:
   void acceptChildren(Visitor& v);
+  RealItemExtras& setExtras();
+  std::unique_ptr<RealItemExtras> extras_;
   bool visiting_ = false;
 };
 
@@ -219,8 +233,9 @@ class IRCode : public Action {
   uint16_t duration = 0;
   std::vector<uint8_t> code;
   int32_t format = 0;
-  // Why the code text gave no signal (empty when it did, or was never given).
-  std::string codeProblem;
+  // Why the code text gave no signal (none when it did, or was never given):
+  // apart, as few codes have one.
+  std::unique_ptr<std::string> codeProblem;
   uint8_t repeats = 0, whilePressed = 0, useModuleExtender = 1, isProtected = 0;
   // database codes
   uint8_t deviceId = 0, functionId = 0;

@@ -23,9 +23,9 @@ inline std::unique_ptr<ScriptObject> MakeScript(std::string_view text) {
   return s;
 }
 
-template <typename T>
-void VisitAll(const std::vector<T*>& list, Visitor& v) {
-  for (T* r : list)
+template <typename List>
+void VisitAll(const List& list, Visitor& v) {
+  for (auto* r : list)
     if (r) r->accept(v);
 }
 inline void VisitOne(CFObject* r, Visitor& v) {

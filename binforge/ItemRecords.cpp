@@ -48,16 +48,16 @@ void RealItem::setNumber(Prop p, uint32_t v) {
       bgColorPressed = v;
       break;
     case Prop::SelectedTextColor:
-      selectedTextColor = v;
+      setExtras().selectedTextColor = v;
       break;
     case Prop::SelectedBGColor:
-      selectedBgColor = v;
+      setExtras().selectedBgColor = v;
       break;
     case Prop::BarColor:
-      barColor = v;
+      setExtras().barColor = v;
       break;
     case Prop::BorderColor:
-      borderColor = v;
+      setExtras().borderColor = v;
       break;
     case Prop::TextAlign:
       hAlign = static_cast<uint8_t>(v & 0xFF);
@@ -85,34 +85,34 @@ void RealItem::setNumber(Prop p, uint32_t v) {
       statusKind = static_cast<uint16_t>(v);
       break;
     case Prop::ListBoxSubType:
-      subType = static_cast<int32_t>(v);
+      setExtras().subType = static_cast<int32_t>(v);
       break;
     case Prop::SelectionStyle:
-      selectionStyle = static_cast<int32_t>(v);
+      setExtras().selectionStyle = static_cast<int32_t>(v);
       break;
     case Prop::Direction:
-      direction = static_cast<uint8_t>(v);
+      setExtras().direction = static_cast<uint8_t>(v);
       break;
     case Prop::ScrollStyle:
-      scrollStyle = static_cast<uint8_t>(v);
+      setExtras().scrollStyle = static_cast<uint8_t>(v);
       break;
     case Prop::TotalIndications:
-      totalIndications = static_cast<uint8_t>(v);
+      setExtras().totalIndications = static_cast<uint8_t>(v);
       break;
     case Prop::TotalSliders:
-      totalSliders = static_cast<uint8_t>(v);
+      setExtras().totalSliders = static_cast<uint8_t>(v);
       break;
     case Prop::GapSize:
-      gapSize = static_cast<uint8_t>(v);
+      setExtras().gapSize = static_cast<uint8_t>(v);
       break;
     case Prop::LineThickness:
-      lineThickness = static_cast<uint8_t>(v);
+      setExtras().lineThickness = static_cast<uint8_t>(v);
       break;
     case Prop::Margin:
-      margin = static_cast<uint8_t>(v);
+      setExtras().margin = static_cast<uint8_t>(v);
       break;
     case Prop::Adjustment:
-      adjustment = static_cast<int32_t>(v);
+      setExtras().adjustment = static_cast<int32_t>(v);
       break;
     default:
       break;
@@ -154,7 +154,7 @@ void RealItem::setRecord(Prop p, CFObject* r) {
       if (b && !scrollButton && typeCode != TYPE_BUTTON) images.push_back(b);
       break;
     case Prop::EnumBitmap:
-      if (b && !scrollButton) enumImages.push_back(b);
+      if (b && !scrollButton) setExtras().enumImages.push_back(b);
       break;
     case Prop::BitmapNormal:
     case Prop::ListBoxBitmap:
@@ -164,64 +164,64 @@ void RealItem::setRecord(Prop p, CFObject* r) {
       if (b) pressedImages.push_back(b);
       break;
     case Prop::StatusImage:
-      if (b) statusImages.push_back(b);
+      if (b) setExtras().statusImages.push_back(b);
       break;
     case Prop::BulletBitmap:
-      bullet = b;
+      setExtras().bullet = b;
       break;
     case Prop::SelectedBulletBitmap:
-      selectedBullet = b;
+      setExtras().selectedBullet = b;
       break;
     case Prop::ItemBitmap:
-      itemImage = b;
+      setExtras().itemImage = b;
       break;
     case Prop::SelectedItemBitmap:
-      selectedItemImage = b;
+      setExtras().selectedItemImage = b;
       break;
     case Prop::ExpandBitmap:
-      expand = b;
+      setExtras().expand = b;
       break;
     case Prop::SelectedExpandBitmap:
-      selectedExpand = b;
+      setExtras().selectedExpand = b;
       break;
     case Prop::BackgroundImage:
-      background = b;
+      setExtras().background = b;
       break;
     case Prop::IndicatorImage:
-      indicator = b;
+      setExtras().indicator = b;
       break;
     case Prop::MiddleSliderImage:
-      middleSlider = b;
+      setExtras().middleSlider = b;
       break;
     case Prop::LeftSliderImage:
-      leftSlider = b;
+      setExtras().leftSlider = b;
       break;
     case Prop::RightSliderImage:
-      rightSlider = b;
+      setExtras().rightSlider = b;
       break;
     case Prop::ActionList:
       if (auto* l = dynamic_cast<ActionList*>(r); l && !scrollButton) actionLists.push_back(l);
       break;
     case Prop::Item:
-      if (r) frameItems.push_back(r);
+      if (r) setExtras().frameItems.push_back(r);
       break;
     case Prop::VScrollBar:
-      vScrollBar = r;
+      setExtras().vScrollBar = r;
       break;
     case Prop::HScrollBar:
-      hScrollBar = r;
+      setExtras().hScrollBar = r;
       break;
     case Prop::UpLeftButton:
-      upLeft = r;
+      setExtras().upLeft = r;
       break;
     case Prop::DownRightButton:
-      downRight = r;
+      setExtras().downRight = r;
       break;
     case Prop::SoftButton:
-      softButton = r;
+      setExtras().softButton = r;
       break;
     case Prop::ButtonRef:
-      buttonRef = r;
+      setExtras().buttonRef = r;
       break;
     default:
       break;
@@ -248,7 +248,7 @@ void RealItem::acceptChildren(Visitor& v) {
       VisitAll(images, v);
       VisitAll(pressedImages, v);
       VisitAll(actionLists, v);
-      VisitAll(enumImages, v);
+      VisitAll(extras().enumImages, v);
       if (font) font->accept(v);
       if (scriptName) scriptName->accept(v);
       if (script) script->accept(v);
@@ -267,11 +267,12 @@ void RealItem::acceptChildren(Visitor& v) {
       break;
     case TYPE_LISTBOX:
       VisitAll(images, v);
-      for (Bitmap* b : {bullet, selectedBullet, itemImage, selectedItemImage, expand})
+      for (Bitmap* b : {extras().bullet, extras().selectedBullet, extras().itemImage,
+                        extras().selectedItemImage, extras().expand})
         VisitOne(b, v);
-      VisitOne(hScrollBar, v);
-      VisitOne(vScrollBar, v);
-      VisitAll(statusImages, v);
+      VisitOne(extras().hScrollBar, v);
+      VisitOne(extras().vScrollBar, v);
+      VisitAll(extras().statusImages, v);
       if (font) font->accept(v);
       break;
     case TYPE_SCROLLBUTTON:
@@ -280,25 +281,36 @@ void RealItem::acceptChildren(Visitor& v) {
       break;
     case TYPE_SCROLLBAR:
       VisitAll(images, v);
-      VisitOne(upLeft, v);
-      VisitOne(downRight, v);
+      VisitOne(extras().upLeft, v);
+      VisitOne(extras().downRight, v);
       break;
     case TYPE_SLIDERBAR:
-      VisitOne(softButton, v);
-      for (Bitmap* b : {background, indicator, middleSlider, leftSlider, rightSlider})
+      VisitOne(extras().softButton, v);
+      for (Bitmap* b : {extras().background, extras().indicator, extras().middleSlider,
+                        extras().leftSlider, extras().rightSlider})
         VisitOne(b, v);
       break;
     case TYPE_SYSTEMCHECKBOX:
-      VisitOne(buttonRef, v);
+      VisitOne(extras().buttonRef, v);
       VisitAll(labels, v);
       break;
     case TYPE_FRAME:
-      VisitAll(frameItems, v);
+      VisitAll(extras().frameItems, v);
       return;  // a frame writes no record of its own
     default:
       break;
   }
   v.visitItem(*this);
+}
+
+const RealItemExtras& RealItem::extras() const {
+  static const RealItemExtras kNone;
+  return extras_ ? *extras_ : kNone;
+}
+
+RealItemExtras& RealItem::setExtras() {
+  if (!extras_) extras_ = std::make_unique<RealItemExtras>();
+  return *extras_;
 }
 
 }  // namespace binforge

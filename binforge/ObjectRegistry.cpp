@@ -203,7 +203,7 @@ CFObject* ObjectRegistry::GetOrCreateTyped(Kind kind, uint32_t id, uint16_t type
   CFObject* raw = rec.get();
   raw->typeCode = type;
   raw->setXmlId(static_cast<int32_t>(id));
-  map.Add(Entry{std::move(rec), id, define, cls->classId});
+  map.Add(Entry{std::move(rec), id, define, static_cast<int16_t>(cls->classId)});
   return raw;
 }
 

@@ -112,11 +112,12 @@ class ObjectRegistry {
   bool CheckChains();
 
  private:
+  // Sixteen bytes: a large configuration holds hundreds of thousands.
   struct Entry {
     std::unique_ptr<CFObject> record;
     uint32_t id = 0;
     bool defined = false;
-    int classId = -1;
+    int16_t classId = -1;  // a few classes per kind
   };
   // The records of one kind in creation order, found by id (hundreds of
   // thousands of records: no node per record). Documents number their records

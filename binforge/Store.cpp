@@ -24,7 +24,7 @@ uint64_t Align4(uint64_t v) { return (v + 3) & ~uint64_t{3}; }
 uint64_t ArraySize(size_t count) { return count ? 8 + 4 * uint64_t{count} : 0; }
 
 bool ButtonHasImages(const RealItem& i) {
-  return !i.images.empty() || !i.pressedImages.empty() || !i.enumImages.empty();
+  return !i.images.empty() || !i.pressedImages.empty() || !i.extras().enumImages.empty();
 }
 
 // ---------------------------------------------------------------- sizing
@@ -73,8 +73,8 @@ class SizeVisitor : public Visitor {
     uint64_t n = 0;
     switch (i.typeCode) {
       case TYPE_BUTTON:
-        CheckList(i.enumImages.size() + 2, "enumeration images of button", i.getXmlId());
-        n = 60 + (ButtonHasImages(i) ? ArraySize(i.enumImages.size() + 2) : 0);
+        CheckList(i.extras().enumImages.size() + 2, "enumeration images of button", i.getXmlId());
+        n = 60 + (ButtonHasImages(i) ? ArraySize(i.extras().enumImages.size() + 2) : 0);
         break;
       case TYPE_PANEL:
         n = 44 + ArraySize(i.images.size());
@@ -86,8 +86,8 @@ class SizeVisitor : public Visitor {
         n = 44 + ArraySize(i.images.size());
         break;
       case TYPE_LISTBOX:
-        CheckList(i.statusImages.size() + 6, "status images of list box", i.getXmlId());
-        n = 56 + ArraySize(i.statusImages.size() + 6);
+        CheckList(i.extras().statusImages.size() + 6, "status images of list box", i.getXmlId());
+        n = 56 + ArraySize(i.extras().statusImages.size() + 6);
         break;
       case TYPE_SCROLLBUTTON:
         n = 56 + (i.images.empty() && i.pressedImages.empty() ? 0 : 16);
@@ -460,7 +460,7 @@ class StoreVisitor : public Visitor {
         if (withArray) {
           images.push_back(ImageRef(i.images.empty() ? nullptr : i.images.front()));
           images.push_back(ImageRef(i.pressedImages.empty() ? nullptr : i.pressedImages.front()));
-          for (Bitmap* b : i.enumImages) images.push_back(ImageRef(b));
+          for (Bitmap* b : i.extras().enumImages) images.push_back(ImageRef(b));
         }
         break;
       case TYPE_PANEL:
@@ -479,23 +479,23 @@ class StoreVisitor : public Visitor {
       case TYPE_PROGRESSBAR:
         size = 44;
         label = "PROGRESSBAR";
-        Put32(at + 36, i.barColor);
+        Put32(at + 36, i.extras().barColor);
         Put16(at + 40, gid);
         break;
       case TYPE_LISTBOX:
         size = 56;
         label = "LISTBOX";
-        Put8(at + 36, (i.subType == 3 ? 1 : 0) | (i.selectionStyle == 5 ? 4 : 0));
+        Put8(at + 36, (i.extras().subType == 3 ? 1 : 0) | (i.extras().selectionStyle == 5 ? 4 : 0));
         Put16(at + 38, gid);
-        Put32(at + 40, i.selectedTextColor);
-        Put32(at + 44, i.selectedBgColor);
-        Put32(at + 48, FixedRef(SEG_ITEMS, i.hScrollBar));
-        Put32(at + 52, FixedRef(SEG_ITEMS, i.vScrollBar));
+        Put32(at + 40, i.extras().selectedTextColor);
+        Put32(at + 44, i.extras().selectedBgColor);
+        Put32(at + 48, FixedRef(SEG_ITEMS, i.extras().hScrollBar));
+        Put32(at + 52, FixedRef(SEG_ITEMS, i.extras().vScrollBar));
         withArray = true;
         images.push_back(ImageRef(i.images.empty() ? nullptr : i.images.front()));
-        for (Bitmap* b : {i.bullet, i.selectedBullet, i.itemImage, i.selectedItemImage, i.expand})
+        for (Bitmap* b : {i.extras().bullet, i.extras().selectedBullet, i.extras().itemImage, i.extras().selectedItemImage, i.extras().expand})
           images.push_back(ImageRef(b));
-        for (Bitmap* b : i.statusImages) images.push_back(ImageRef(b));
+        for (Bitmap* b : i.extras().statusImages) images.push_back(ImageRef(b));
         break;
       case TYPE_SCROLLBUTTON:
         size = 56;
@@ -503,8 +503,8 @@ class StoreVisitor : public Visitor {
         Put16(at + 38, gid);
         Put32(at + 40, i.textColorPressed);
         Put32(at + 44, i.bgColorPressed);
-        Put8(at + 52, i.direction);
-        Put8(at + 53, i.scrollStyle);
+        Put8(at + 52, i.extras().direction);
+        Put8(at + 53, i.extras().scrollStyle);
         withArray = !i.images.empty() || !i.pressedImages.empty();
         if (withArray) {
           images.push_back(ImageRef(i.images.empty() ? nullptr : i.images.front()));
@@ -514,38 +514,38 @@ class StoreVisitor : public Visitor {
       case TYPE_SCROLLBAR:
         size = 48;
         label = "SCROLLBAR";
-        Put8(at + 36, i.direction);
+        Put8(at + 36, i.extras().direction);
         Put16(at + 38, gid);
-        Put32(at + 40, FixedRef(SEG_ITEMS, i.upLeft));
-        Put32(at + 44, FixedRef(SEG_ITEMS, i.downRight));
+        Put32(at + 40, FixedRef(SEG_ITEMS, i.extras().upLeft));
+        Put32(at + 44, FixedRef(SEG_ITEMS, i.extras().downRight));
         break;
       case TYPE_SLIDERBAR: {
         size = 52;
         label = "SLIDERBAR";
-        if (auto* sb = dynamic_cast<RealItem*>(i.softButton)) {
+        if (auto* sb = dynamic_cast<RealItem*>(i.extras().softButton)) {
           Put16(at + 20, sb->pos[1]);
           Put16(at + 22, sb->pos[0]);
           Put16(at + 24, sb->size[1]);
           Put16(at + 26, sb->size[0]);
         }
-        Put32(at + 36, FixedRef(SEG_ITEMS, i.softButton));
-        Put8(at + 40, i.totalIndications);
-        Put8(at + 41, i.totalSliders);
-        Put16(at + 42, static_cast<uint32_t>(i.adjustment) & 0xFFFF);
-        Put32(at + 44, i.borderColor);
-        Put8(at + 48, i.direction);
-        Put8(at + 49, i.gapSize);
-        Put8(at + 50, i.lineThickness);
-        Put8(at + 51, i.margin);
+        Put32(at + 36, FixedRef(SEG_ITEMS, i.extras().softButton));
+        Put8(at + 40, i.extras().totalIndications);
+        Put8(at + 41, i.extras().totalSliders);
+        Put16(at + 42, static_cast<uint32_t>(i.extras().adjustment) & 0xFFFF);
+        Put32(at + 44, i.extras().borderColor);
+        Put8(at + 48, i.extras().direction);
+        Put8(at + 49, i.extras().gapSize);
+        Put8(at + 50, i.extras().lineThickness);
+        Put8(at + 51, i.extras().margin);
         withArray = true;
-        for (Bitmap* b : {i.background, i.indicator, i.middleSlider, i.leftSlider, i.rightSlider})
+        for (Bitmap* b : {i.extras().background, i.extras().indicator, i.extras().middleSlider, i.extras().leftSlider, i.extras().rightSlider})
           images.push_back(ImageRef(b));
         break;
       }
       case TYPE_SYSTEMCHECKBOX:
         size = 40;
         label = "SYSTEMCHECKBOX";
-        Put32(at + 36, FixedRef(SEG_ITEMS, i.buttonRef));
+        Put32(at + 36, FixedRef(SEG_ITEMS, i.extras().buttonRef));
         break;
       default:
         return;
@@ -966,7 +966,8 @@ class StoreVisitor : public Visitor {
     dump += label;
     dump += '\n';
   }
-  static uint32_t FirstLabel(const std::vector<String*>& labels) {
+  template <typename List>
+  static uint32_t FirstLabel(const List& labels) {
     return labels.empty() ? 0 : labels.front()->recordOffset;
   }
   // Writes a reference array at end (moving end past it); returns its offset or 0.

@@ -51,7 +51,7 @@ std::unique_ptr<QVFImage> DecodeColour(const std::vector<uint8_t>& record);
 std::string EncodeBmp(const QVFImage& image, bool colour);
 // Writes EncodeBmp to path through a temporary file; false leaves no file.
 // The file is not forced to the disk: a translation writes its pictures
-// unflushed and flushes them once, with safefile::FlushFileSystem, before
+// unflushed and flushes them together, with safefile::FlushFiles, before
 // its XML.
 bool WriteBmpFile(const std::filesystem::path& path, const QVFImage& image, bool colour);
 

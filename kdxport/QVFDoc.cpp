@@ -175,11 +175,12 @@ void CQVFDoc::ClearSections() {
 }
 
 bool CQVFDoc::FlushPictures() {
-  if (!m_picturesUnflushed) return true;
+  if (m_unflushedPictures.empty()) return true;
   std::string reason;
-  if (!safefile::FlushFileSystem(m_bitmapFolder, &reason))
+  const std::filesystem::path folders[] = {m_bitmapFolder};
+  if (!safefile::FlushFiles(m_unflushedPictures, folders, &reason))
     return FailWrite(m_bitmapFolder.string(), reason);
-  m_picturesUnflushed = false;
+  m_unflushedPictures.clear();
   return true;
 }
 

@@ -189,7 +189,8 @@ class CQVFDoc : public IQVFCloneContext {
   std::filesystem::path m_folder;        // target's folder
   std::string m_bitmapFolderText;        // as written into the XML
   std::filesystem::path m_bitmapFolder;  // where the .bmp files go
-  bool m_picturesUnflushed = false;      // flushed once, before the XML
+  // Pictures written but not yet on disk: flushed together, before the XML.
+  std::vector<std::filesystem::path> m_unflushedPictures;
   long m_stepCount = 0;
   long m_stepTotal = 1;
 };

@@ -327,6 +327,7 @@ bool CQVFDoc::WriteXmlV1(const std::string& path) {
   if (size_t dot = stem.find_last_of('.'); dot != std::string::npos) stem.resize(dot);
   m_bitmapFolderText = ".\\" + stem + "_bmp";
   m_bitmapFolder = base / (stem + "_bmp");
+  m_unflushedPictures.clear();
   std::filesystem::create_directory(m_bitmapFolder, ec);
 
   DeduplicateBitmaps();

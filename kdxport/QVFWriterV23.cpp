@@ -68,31 +68,33 @@ class CPictureWorker {
   CPictureWorker(const CPictureWorker&) = delete;
   CPictureWorker& operator=(const CPictureWorker&) = delete;
 
-  // Waits for the pictures; false when they were written but not flushed.
+  // Waits for the pictures; false when they were written but not flushed
+  // (Written names them).
   bool Finish() {
     if (m_thread.joinable()) m_thread.join();
     if (m_error) std::rethrow_exception(std::exchange(m_error, nullptr));
     return m_flushed;
   }
+  const std::vector<std::filesystem::path>& Written() const { return m_written; }
 
  private:
   void Run() {
     try {
-      bool written = false;
       for (tagPictureFile& p : m_pictures) {
         const std::unique_ptr<QVFImage> image =
             m_colour ? DecodeColour(p.record) : DecodeGrey(p.record);
-        if (image) written |= WriteBmpFile(p.file, *image, m_colour);
+        if (image && WriteBmpFile(p.file, *image, m_colour)) m_written.push_back(p.file);
         p.record = {};
       }
-      std::string reason;
-      m_flushed = !written || safefile::FlushFileSystem(m_folder, &reason);
+      const std::filesystem::path folders[] = {m_folder};
+      m_flushed = m_written.empty() || safefile::FlushFiles(m_written, folders);
     } catch (...) {
       m_error = std::current_exception();
     }
   }
 
   std::vector<tagPictureFile> m_pictures;
+  std::vector<std::filesystem::path> m_written;
   std::filesystem::path m_folder;
   bool m_colour;
   bool m_flushed = true;
@@ -139,7 +141,7 @@ int CQVFDoc::ResolveBitmapId(CQVFBitmap* bitmap) const {
 void CQVFDoc::WriteBitmapFile(CQVFBitmap* bitmap, const std::filesystem::path& file, bool colour) {
   // A picture that cannot be written is skipped; its element stays.
   if (const QVFImage* image = bitmap->GetImage())
-    m_picturesUnflushed |= WriteBmpFile(file, *image, colour);
+    if (WriteBmpFile(file, *image, colour)) m_unflushedPictures.push_back(file);
   bitmap->ReleaseImage();
 }
 
@@ -695,6 +697,7 @@ bool CQVFDoc::WriteXmlV23(const std::string& path, int modelCode, int dialect) {
                 2L * static_cast<long>(app.Bitmaps().Size()) + 3;
   m_bitmapFolderText = ".\\Bitmaps";
   m_bitmapFolder = base / "Bitmaps";
+  m_unflushedPictures.clear();
   std::filesystem::create_directory(m_bitmapFolder, ec);
 
   DeduplicateBitmaps();
@@ -842,7 +845,9 @@ bool CQVFDoc::WriteXmlV23(const std::string& path, int modelCode, int dialect) {
 
   bool written = false;
   // A failed flush is tried once more, and reported, before the XML.
-  if (!pictureWorker.Finish()) m_picturesUnflushed = true;
+  if (!pictureWorker.Finish())
+    m_unflushedPictures.insert(m_unflushedPictures.end(), pictureWorker.Written().begin(),
+                               pictureWorker.Written().end());
   if (!m_overflow) {
     written = FlushPictures() && WriteTarget(base / TargetFileName(path), text);
   }

@@ -18,8 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "binforge/Compiler.h"
+#include "BenchMemory.h"
 #include "BenchTiming.h"
+#include "binforge/Compiler.h"
 
 namespace fs = std::filesystem;
 
@@ -195,8 +196,9 @@ const Workload& Get(int buttonsPerPage) {
 
 // The floor: an empty SAX parse of the same document plus deflate (level 6) of the
 // raw pixel bytes of every image.
-double Floor(const Workload& w, const std::string& xml, std::vector<uint8_t>& packed) {
-  return Seconds([&] {
+double Floor(const Workload& w, const std::string& xml, std::vector<uint8_t>& packed, double& cpu) {
+  const double cpu0 = benchtiming::ProcessCpuSeconds();
+  const double wall = Seconds([&] {
     xmlSAXHandler sax{};
     sax.initialized = XML_SAX2_MAGIC;
     xmlSAXUserParseMemory(&sax, nullptr, xml.data(), static_cast<int>(xml.size()));
@@ -204,6 +206,8 @@ double Floor(const Workload& w, const std::string& xml, std::vector<uint8_t>& pa
     compress2(packed.data(), &size, w.rawPixels.data(), w.rawPixels.size(), 6);
     benchmark::DoNotOptimize(size);
   });
+  cpu = benchtiming::ProcessCpuSeconds() - cpu0;
+  return wall;
 }
 
 // A whole compile at 60k and 96k buttons (the argument is the buttons per page
@@ -216,14 +220,18 @@ void BM_Compile(benchmark::State& state) {
   std::ifstream in(w.xml, std::ios::binary);
   const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::vector<uint8_t> packed(compressBound(w.rawPixels.size()));
-  std::vector<double> times, floors;
+  std::vector<double> times, floors, cpus, floorCpus;
   for (auto _ : state) {
-    floors.push_back(Floor(w, xml, packed));
+    double floorCpu = 0;
+    floors.push_back(Floor(w, xml, packed, floorCpu));
+    floorCpus.push_back(floorCpu);
     binforge::JobResult r;
+    const double cpu0 = benchtiming::ProcessCpuSeconds();
     times.push_back(Seconds([&] {
       std::atomic<int> progress{0};
       r = binforge::RunJob(w.xml.c_str(), out.c_str(), "TX1400", 0, &progress);
     }));
+    cpus.push_back(benchtiming::ProcessCpuSeconds() - cpu0);
     state.SetIterationTime(times.back());
     if (!r.ok) {
       state.SkipWithError(r.error.c_str());
@@ -236,8 +244,36 @@ void BM_Compile(benchmark::State& state) {
   state.counters["floor_ms"] = Median(floors) * 1000;
   state.counters["median_ms"] = Median(times) * 1000;
   state.counters["ratio"] = Median(times) / Median(floors);
+  state.counters["cpu_ms"] = Median(cpus) * 1000;
+  state.counters["floor_cpu_ms"] = Median(floorCpus) * 1000;
+  state.counters["cpu_ratio"] = Median(cpus) / Median(floorCpus);
 }
 BENCHMARK(BM_Compile)->Arg(300)->Arg(480)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The peak memory a compile adds, over the size of its XML, at 60k and 96k
+// buttons: each compile runs in a child process of its own.
+void BM_CompilePeakMemory(benchmark::State& state) {
+  const Workload& w = Get(static_cast<int>(state.range(0)));
+  const fs::path out = w.dir / "default.bin";
+  std::vector<double> peaks;
+  for (auto _ : state) {
+    const long long peak = benchtiming::PeakGrowthInChild([&] {
+      std::atomic<int> progress{0};
+      return binforge::RunJob(w.xml.c_str(), out.c_str(), "TX1400", 0, &progress).ok;
+    });
+    if (peak < 0) {
+      state.SkipWithError("the compile failed");
+      return;
+    }
+    peaks.push_back(static_cast<double>(peak));
+  }
+  const double xml = static_cast<double>(fs::file_size(w.xml));
+  state.counters["buttons"] = static_cast<double>(w.buttons);
+  state.counters["xml_MB"] = xml / 1e6;
+  state.counters["peak_MB"] = Median(peaks) / 1e6;
+  state.counters["peak_over_xml"] = Median(peaks) / xml;
+}
+BENCHMARK(BM_CompilePeakMemory)->Arg(300)->Arg(480)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -15,6 +15,7 @@
 #include <iterator>
 #include <vector>
 
+#include "BenchDiskLoad.h"
 #include "BenchTiming.h"
 #include "QvfBuilder.h"
 #include "kdxport/KdxPortApp.h"
@@ -82,7 +83,7 @@ double Floor(const std::filesystem::path& src, const std::filesystem::path& out,
   return wall;
 }
 
-void BM_TranslateLargeToDialect3(benchmark::State& state) {
+void TranslateLargeToDialect3(benchmark::State& state) {
   const auto dir = Folder();
   const auto out = dir / "out";
   std::filesystem::create_directories(out);
@@ -118,7 +119,24 @@ void BM_TranslateLargeToDialect3(benchmark::State& state) {
   state.counters["floor_cpu_ms"] = Median(floorCpus) * 1000;
   state.counters["cpu_ratio"] = Median(cpus) / Median(floorCpus);
 }
+void BM_TranslateLargeToDialect3(benchmark::State& state) { TranslateLargeToDialect3(state); }
 BENCHMARK(BM_TranslateLargeToDialect3)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The same while another program writes a large file on the same disk the
+// whole time (floor and translation alike): the translation's flush waits
+// for its own files only.
+void BM_TranslateLargeToDialect3WhileAnotherProgramWrites(benchmark::State& state) {
+  benchtiming::CDiskWriter other(Folder());
+  if (!other.IsRunning()) {
+    state.SkipWithError("the other writer did not start");
+    return;
+  }
+  TranslateLargeToDialect3(state);
+}
+BENCHMARK(BM_TranslateLargeToDialect3WhileAnotherProgramWrites)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 void BM_LoadLarge(benchmark::State& state) {
   const std::string src = (Folder() / "large.qvf").string();

@@ -278,6 +278,37 @@ bool ReplaceFileContents(const std::filesystem::path& target,
   return true;
 }
 
+bool FlushFiles(std::span<const std::filesystem::path> files,
+                std::span<const std::filesystem::path> folders, std::string* reason) {
+  int failure = 0;
+  auto note = [&failure](int code) {
+    if (failure == 0) failure = code != 0 ? code : EIO;
+  };
+  // Write-back of every file starts before the first flush waits: the
+  // flushes then find their bytes written or on their way, and the disk
+  // gets the whole batch at once instead of one file per request. The
+  // descriptor may go meanwhile; the write-back goes on without it.
+  for (const std::filesystem::path& file : files) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;  // reported by the flush below
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    ::close(fd);
+  }
+  auto flush = [&note](const std::filesystem::path& path, int flags) {
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    if (fd < 0) {
+      note(errno);
+      return;
+    }
+    if (::fsync(fd) != 0) note(errno);
+    ::close(fd);
+  };
+  for (const std::filesystem::path& file : files) flush(file, O_RDONLY);
+  for (const std::filesystem::path& folder : folders) flush(folder, O_RDONLY | O_DIRECTORY);
+  if (failure != 0 && reason) *reason = std::generic_category().message(failure);
+  return failure == 0;
+}
+
 bool FlushFileSystem(const std::filesystem::path& folder, std::string* reason) {
   const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) {

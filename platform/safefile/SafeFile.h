@@ -78,10 +78,21 @@ bool CommitTemporary(const std::filesystem::path& temp, const std::filesystem::p
                      std::string* error = nullptr, bool flushToDisk = true,
                      std::string* reason = nullptr);
 
+// Forces a batch of files written unflushed, and the folders that name
+// them, to the disk, waiting for nothing else on the disk: the write-back
+// of every file is started first, so that the disk takes them together,
+// then each file and each folder is flushed. Every one is flushed even when
+// one fails; false, with the system's reason in `reason` (the first
+// failure's), when a file or folder cannot be opened or its flush reports
+// a write-back error.
+bool FlushFiles(std::span<const std::filesystem::path> files,
+                std::span<const std::filesystem::path> folders, std::string* reason = nullptr);
+
 // Forces everything written to the file system that holds the folder to
-// the disk: one flush for a batch of files written unflushed. False, with
-// the system's reason in `reason`, when the folder cannot be opened or the
-// flush reports a write-back error.
+// the disk, also what other programs wrote (a job that knows its files
+// flushes them with FlushFiles). False, with the system's reason in
+// `reason`, when the folder cannot be opened or the flush reports a
+// write-back error.
 bool FlushFileSystem(const std::filesystem::path& folder, std::string* reason = nullptr);
 
 // Deletes everything inside the folder (symbolic links themselves, never

@@ -9,13 +9,14 @@
 #include <functional>
 #include <vector>
 
+#include "BenchDiskLoad.h"
+#include "BenchTiming.h"
 #include "gallery/core/GalleryHost.h"
 #include "gallery/core/GalleryManager.h"
 #include "gallery/core/GalleryRecordsets.h"
 #include "gallery/tools/GallerySeed.h"
 #include "gallery/tools/OdbcSandbox.h"
 #include "packrune/Packrune.h"
-#include "BenchTiming.h"
 
 namespace fs = std::filesystem;
 using namespace gallery;
@@ -96,12 +97,14 @@ BENCHMARK(BM_Export)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The plain unpacking of the archive into an empty folder, which the merge
 // does first; the folder is removed again outside the time.
-double UnzipFloor() {
+double UnzipFloor(double& cpu) {
   const fs::path folder = F().root / "floor";
   fs::remove_all(folder);
   fs::create_directories(folder);
   std::string comment;
+  const double cpu0 = benchtiming::ProcessCpuSeconds();
   double seconds = Seconds([&] { ZOvZip().Unzip(F().archive, folder, comment); });
+  cpu = benchtiming::ProcessCpuSeconds() - cpu0;
   fs::remove_all(folder);
   return seconds;
 }
@@ -109,29 +112,53 @@ double UnzipFloor() {
 // The whole archive merged into an empty gallery. The floor is measured in
 // every iteration, just before the merge, so that both see the same load on
 // the machine; the ratio is of the medians.
-void BM_MergeImport(benchmark::State& state) {
+void MergeImport(benchmark::State& state) {
   if (!fs::exists(F().archive)) {
     F().RestoreLarge();
     CGalleryManager* m = CGalleryManager::GetInstance(true);
     m->Initialize();
     m->ExportGallery(F().archive.string());
   }
-  std::vector<double> times, floors;
+  std::vector<double> times, floors, cpus, floorCpus;
   for (auto _ : state) {
     F().MakeEmpty();
     CGalleryManager* m = CGalleryManager::GetInstance(true);
     m->Initialize();
-    floors.push_back(UnzipFloor());
+    double floorCpu = 0;
+    floors.push_back(UnzipFloor(floorCpu));
+    floorCpus.push_back(floorCpu);
+    const double cpu0 = benchtiming::ProcessCpuSeconds();
     times.push_back(Seconds([&] {
       if (!m->MergeGallery(F().archive.string())) state.SkipWithError("merge failed");
     }));
+    cpus.push_back(benchtiming::ProcessCpuSeconds() - cpu0);
     state.SetIterationTime(times.back());
   }
   state.counters["floor_ms"] = Median(floors) * 1000;
   state.counters["median_ms"] = Median(times) * 1000;
   state.counters["ratio"] = Median(times) / Median(floors);
+  state.counters["floor_cpu_ms"] = Median(floorCpus) * 1000;
+  state.counters["cpu_ms"] = Median(cpus) * 1000;
+  state.counters["cpu_ratio"] = Median(cpus) / Median(floorCpus);
 }
+void BM_MergeImport(benchmark::State& state) { MergeImport(state); }
 BENCHMARK(BM_MergeImport)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same while another program writes a large file on the same disk the
+// whole time (floor and merge alike): the merge's flush waits for its own
+// files only.
+void BM_MergeImportWhileAnotherProgramWrites(benchmark::State& state) {
+  benchtiming::CDiskWriter other(F().root);
+  if (!other.IsRunning()) {
+    state.SkipWithError("the other writer did not start");
+    return;
+  }
+  MergeImport(state);
+}
+BENCHMARK(BM_MergeImportWhileAnotherProgramWrites)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace
 

@@ -79,6 +79,8 @@ void BuildGeneratedConfiguration(CDataManager& m, const std::filesystem::path& f
         page->AddItem(++buttonId);
         IXmlButton* button = m.AddButton(buttonId);
         button->SetPosition(tagPosition{b % 10 * 60, b / 10 * 70});
+        if (shape.buttonWidth > 0)
+          button->SetDimension(tagDimension{shape.buttonWidth, shape.buttonHeight});
         button->SetLabel(std::to_string(buttonId).insert(0, 1, 'B'));
         if (imageUse < shape.imageUses) button->SetImageId(imageUse++ % images + 1);
         button->SetActionList(++listId);

@@ -17,6 +17,9 @@ struct GeneratorShape {
   int imageUses = 2000;
   int distinctImages = 800;
   int duplicateImages = 200;
+  // Buttons of this size (0: none given, as an older file has them).
+  int buttonWidth = 0;
+  int buttonHeight = 0;
 };
 
 // Writes the image files the configuration names (distinct ones, then the

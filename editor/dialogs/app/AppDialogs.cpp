@@ -102,10 +102,16 @@ CProgressDlg::CProgressDlg(const std::string& caption, IProgressSource& source,
   CentreOnParent();
 }
 
-CProgressDlg::~CProgressDlg() { m_timer.Stop(); }
+CProgressDlg::~CProgressDlg() {
+  m_timer.Stop();
+  m_worker.SetWakeUp({});
+}
 
 int CProgressDlg::ShowModal() {
   m_timer.Start(250);
+  // The end of the work (or a step it hands over) is taken up at once; the
+  // timer shows the progress meanwhile.
+  m_worker.SetWakeUp([this] { CallAfter([this] { Tick(); }); });
   m_worker.Resume();
   return wxDialog::ShowModal();
 }

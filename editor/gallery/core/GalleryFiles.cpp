@@ -27,18 +27,6 @@ bool ReadWhole(const fs::path& from, std::vector<std::uint8_t>& bytes) {
   return static_cast<std::uintmax_t>(in.gcount()) == size;
 }
 
-bool Fsync(const fs::path& path, int flags) {
-  const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool ok = ::fsync(fd) == 0;
-  return ::close(fd) == 0 && ok;
-}
-
-// Up to this many files are flushed one by one; more go out with one flush
-// of their file system, which writes them in far fewer disk requests than a
-// flush each (1,600 images: about 0.2 s against 5 s).
-constexpr std::size_t kFlushEachUpTo = 8;
-
 }  // namespace
 
 bool WriteFileAtomic(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
@@ -56,14 +44,9 @@ bool RemoveFileForce(const fs::path& path) {
   return fs::remove(path, ec) && !ec;
 }
 
-CFileBatch::~CFileBatch() {
-  if (m_folderFd >= 0) ::close(m_folderFd);
-}
-
 void CFileBatch::Start() {
   if (m_started) return;
   m_started = true;
-  m_folderFd = ::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   safefile::RemoveStaleTemporaries(m_folder);
 }
 
@@ -104,11 +87,8 @@ bool CFileBatch::Copy(const fs::path& from, const fs::path& to) {
 
 bool CFileBatch::Flush() {
   if (m_files.empty()) return true;
-  if (m_folderFd >= 0 && m_files.size() > kFlushEachUpTo) return ::syncfs(m_folderFd) == 0;
-  bool ok = true;
-  for (const fs::path& file : m_files)
-    if (!Fsync(file, O_RDONLY)) ok = false;
-  return Fsync(m_folder, O_RDONLY | O_DIRECTORY) && ok;
+  const fs::path folders[] = {m_folder};
+  return safefile::FlushFiles(m_files, folders);
 }
 
 }  // namespace gallery

@@ -18,12 +18,12 @@ bool RemoveFileForce(const std::filesystem::path& path);
 // Files that one job copies into one folder and commits together: each copy
 // goes through a temporary file and a rename but is not forced to disk, and
 // the folder is searched for temporaries a killed process left only before
-// the first copy. Flush then forces them all to disk at once, before the job
-// commits the records that name them.
+// the first copy. Flush then forces them, and the folder, to disk together
+// (and nothing that other programs wrote), before the job commits the
+// records that name them.
 class CFileBatch {
  public:
   explicit CFileBatch(std::filesystem::path folder) : m_folder(std::move(folder)) {}
-  ~CFileBatch();
   CFileBatch(const CFileBatch&) = delete;
   CFileBatch& operator=(const CFileBatch&) = delete;
 
@@ -47,9 +47,6 @@ class CFileBatch {
   void Start();
   std::filesystem::path m_folder;
   std::vector<std::filesystem::path> m_files;
-  // The folder, open from before the first copy: a flush of its whole file
-  // system through it reports every write-back failure since then.
-  int m_folderFd = -1;
   bool m_started = false;
 };
 

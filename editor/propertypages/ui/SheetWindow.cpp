@@ -169,6 +169,11 @@ void CPropertiesSheetDialog::HideSheet() {
   Hide();
 }
 
+bool CPropertiesSheetDialog::SendIdleEvents(wxIdleEvent& event) {
+  if (!IsShown()) return false;
+  return wxDialog::SendIdleEvents(event);
+}
+
 void CPropertiesSheetDialog::GetSheetRect(int& x, int& y, int& width, int& height) const {
   wxRect r = GetRect();
   x = r.x;

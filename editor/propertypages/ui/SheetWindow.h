@@ -42,6 +42,12 @@ class CPropertiesSheetDialog : public wxDialog, public ISheetWindow {
   void FocusActivePage() override;
   void OnSheetGone() override;
 
+  // The toolkit's idle time visits every window of the program after each
+  // input; a hidden sheet (every one but the sheet on the screen) and its
+  // pages' many controls have nothing to do then, and take up their idle
+  // work when the sheet is shown.
+  bool SendIdleEvents(wxIdleEvent& event) override;
+
  private:
   void OnPageChanged(wxBookCtrlEvent& event);
   void OnClose(wxCloseEvent& event);

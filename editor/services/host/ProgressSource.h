@@ -4,6 +4,7 @@
 // knows neither the document nor the worker class.
 #pragma once
 
+#include <functional>
 #include <string>
 
 class IProgressSource {
@@ -28,4 +29,8 @@ class IProgressWorker {
   // Runs, on the dialog's thread, a step the work hands to that thread (one
   // that touches what only the UI thread may touch); nothing when none waits.
   virtual void RunPendingTask() {}
+  // `wake` is called (on the work's thread) when the work has ended or hands
+  // a step over, so that the dialog acts at once instead of at its next
+  // poll; an empty function stops the calls. A worker without it is polled.
+  virtual void SetWakeUp(std::function<void()> wake) { (void)wake; }
 };

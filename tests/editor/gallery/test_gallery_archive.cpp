@@ -736,7 +736,7 @@ TEST_F(ArchiveTest, AMergeClearsTemporariesOfKilledImportsAndLeavesNone) {
   ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);
   const std::string leftover = ".bmp3.png.kp-tmp." + std::to_string(dead) + ".0123abcd";
   WriteAll(Bitmaps() / leftover, SmallPng(1));
-  // More images than are flushed one by one.
+  // Many images, flushed together.
   fs::path archive = MakeArchive("many.gef", [](SourceGallery& s) {
     s.Category(0, 0, "Many");
     s.Category(1, 1, "Buttons");

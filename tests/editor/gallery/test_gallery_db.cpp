@@ -315,8 +315,8 @@ std::vector<std::uint8_t> ReadBytes(const fs::path& p) {
 
 // A job's copies into one folder: each lands whole under its name with no
 // temporary left, a copy outside the folder or from a missing file is
-// refused and leaves nothing, and the flush of a few files (one by one) or
-// of many (their file system at once) succeeds.
+// refused and leaves nothing, and the flush of a few files or of many
+// succeeds.
 TEST_F(GalleryDbTest, FileBatchCopiesIntoItsFolderAndFlushes) {
   const fs::path from = m_app / "from";
   const fs::path into = m_app / "Gallery" / "Bitmaps";

@@ -206,6 +206,51 @@ TEST_F(SafeFileTest, OneFlushForABatchSaysWhyItCannotFlush) {
   }
 }
 
+// A batch of files written unflushed, and their folder, flushed together:
+// true when all are on disk; a file or folder that cannot be flushed makes
+// it false with the first failure's reason, and the rest are flushed still
+// (a failure later in the batch is found too).
+TEST_F(SafeFileTest, FilesOfABatchFlushTogetherAndTheFirstFailureIsReported) {
+  std::vector<fs::path> written;
+  for (int i = 0; i < 40; ++i) {
+    written.push_back(m_dir / ("picture" + std::to_string(i) + ".bmp"));
+    const std::string bytes(1000 + static_cast<std::size_t>(i), 'p');
+    ASSERT_TRUE(
+        safefile::ReplaceFileContents(written.back(), bytes.data(), bytes.size(), nullptr, false));
+  }
+  std::ofstream(m_dir / "plain") << "a file, not a folder";
+  const std::vector<fs::path> folder = {m_dir};
+  std::string reason = "untouched";
+  EXPECT_TRUE(safefile::FlushFiles(written, folder, &reason));
+  EXPECT_EQ(reason, "untouched");
+  EXPECT_TRUE(safefile::FlushFiles({}, {}, &reason));
+  const struct {
+    const char* name;
+    std::vector<fs::path> files;
+    std::vector<fs::path> folders;
+    const char* reason;
+  } cases[] = {
+      {"file gone",
+       {written[0], m_dir / "gone.bmp", written[1]},
+       folder,
+       "No such file or directory"},
+      {"folder gone", written, {m_dir / "gone"}, "No such file or directory"},
+      {"folder is a file", written, {m_dir / "plain"}, "Not a directory"},
+      {"first failure counts",
+       {written[2], m_dir / "gone.bmp"},
+       {m_dir / "plain"},
+       "No such file or directory"},
+      {"last one fails", written, {m_dir, m_dir / "plain"}, "Not a directory"},
+  };
+  for (const auto& c : cases) {
+    reason.clear();
+    EXPECT_FALSE(safefile::FlushFiles(c.files, c.folders, &reason)) << c.name;
+    EXPECT_EQ(reason, c.reason) << c.name;
+  }
+  for (std::size_t i = 0; i < written.size(); ++i)
+    EXPECT_EQ(Read(written[i]), std::string(1000 + i, 'p')) << i;
+}
+
 TEST_F(SafeFileTest, ReasonAloneIsGivenForEveryKindOfFailure) {
   std::ofstream(m_dir / "plain") << "a file, not a folder";
   fs::create_directories(m_dir / "folder" / "inside");

@@ -15,12 +15,13 @@
 #include <stdexcept>
 #include <vector>
 
+#include "BenchMemory.h"
+#include "BenchTiming.h"
 #include "ConfigGenerator.h"
 #include "markweave/Markweave.h"
 #include "model/datamanager/DataManager.h"
 #include "model/datamanager/ProjectFile.h"
 #include "packrune/Packrune.h"
-#include "BenchTiming.h"
 
 namespace fs = std::filesystem;
 
@@ -73,10 +74,11 @@ Fixture& Fix(int devices = 40) {
 
 // Unzip plus a libxml2 SAX parse with no callbacks. The staging folder is
 // left empty, as an open leaves it.
-double OpenFloor() {
+double OpenFloor(double& cpu) {
   Fixture& fx = Fix();
   std::string error;
   CProjectFile::PrepareStaging(fx.staging, error);
+  const double cpu0 = benchtiming::ProcessCpuSeconds();
   double seconds = Seconds([&] {
     std::string comment;
     ZOvZip().Unzip(fx.project, fx.staging, comment);
@@ -84,6 +86,7 @@ double OpenFloor() {
     empty.initialized = XML_SAX2_MAGIC;
     xmlSAXUserParseFile(&empty, nullptr, (fx.staging / PROJECT_XML_NAME).c_str());
   });
+  cpu = benchtiming::ProcessCpuSeconds() - cpu0;
   CProjectFile::PrepareStaging(fx.staging, error);
   return seconds;
 }
@@ -107,20 +110,27 @@ double SaveFloor(Fixture& fx) {
 void BM_OpenProject(benchmark::State& state) {
   Fixture& fx = Fix();
   CProjectFile file(Lookup, 1400, nullptr);
-  std::vector<double> times, floors;
+  std::vector<double> times, floors, cpus, floorCpus;
   for (auto _ : state) {
-    floors.push_back(OpenFloor());
+    double floorCpu = 0;
+    floors.push_back(OpenFloor(floorCpu));
+    floorCpus.push_back(floorCpu);
     CDataManager m;
     std::string error;
+    const double cpu0 = benchtiming::ProcessCpuSeconds();
     times.push_back(Seconds([&] {
       if (!file.Open(m, MakeParser, fx.project, fx.staging, error))
         state.SkipWithError(error.c_str());
     }));
+    cpus.push_back(benchtiming::ProcessCpuSeconds() - cpu0);
     state.SetIterationTime(times.back());
   }
   state.counters["floor_ms"] = Median(floors) * 1000;
   state.counters["median_ms"] = Median(times) * 1000;
   state.counters["ratio"] = Median(times) / Median(floors);
+  state.counters["cpu_ms"] = Median(cpus) * 1000;
+  state.counters["floor_cpu_ms"] = Median(floorCpus) * 1000;
+  state.counters["cpu_ratio"] = Median(cpus) / Median(floorCpus);
 }
 BENCHMARK(BM_OpenProject)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -183,6 +193,71 @@ void BM_SaveProject(benchmark::State& state) {
   state.counters["median_ms"] = Median(times) * 1000;
   state.counters["ratio"] = Median(times) / Median(floors);
 }
+// The peak memory a save adds, over the size of the XML it writes, at 48k
+// buttons: each save runs in a child process of its own.
+void BM_SavePeakMemory(benchmark::State& state) {
+  Fixture& fx = Fix(static_cast<int>(state.range(0)));
+  CProjectFile file(Lookup, 1400, nullptr);
+  CDataManager m;
+  std::string error;
+  if (!file.Open(m, MakeParser, fx.project, fx.staging, error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  auto parser = MakeParser(4, 1);
+  std::vector<double> peaks;
+  for (auto _ : state) {
+    const long long peak = benchtiming::PeakGrowthInChild([&] {
+      return file.Save(m, parser.get(), fx.root / "saved.jvf", fx.staging, nullptr, true, error);
+    });
+    if (peak < 0) {
+      state.SkipWithError("the save failed");
+      return;
+    }
+    peaks.push_back(static_cast<double>(peak));
+  }
+  // The XML the save wrote, as an open unpacks it.
+  std::string comment;
+  const fs::path unpacked = fx.root / "peak";
+  ZOvZip().Unzip(fx.root / "saved.jvf", unpacked, comment);
+  const double xml = static_cast<double>(fs::file_size(unpacked / PROJECT_XML_NAME));
+  fs::remove_all(unpacked);
+  state.counters["buttons"] = static_cast<double>(state.range(0)) * 20 * 60;
+  state.counters["xml_MB"] = xml / 1e6;
+  state.counters["peak_MB"] = Median(peaks) / 1e6;
+  state.counters["peak_over_xml"] = Median(peaks) / xml;
+}
+BENCHMARK(BM_SavePeakMemory)->Arg(40)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The peak memory an open adds (the model it builds included), over the
+// size of the XML it reads, at 48k buttons.
+void BM_OpenPeakMemory(benchmark::State& state) {
+  Fixture& fx = Fix();
+  CProjectFile file(Lookup, 1400, nullptr);
+  std::vector<double> peaks;
+  for (auto _ : state) {
+    const long long peak = benchtiming::PeakGrowthInChild([&] {
+      CDataManager m;
+      std::string error;
+      return file.Open(m, MakeParser, fx.project, fx.staging, error);
+    });
+    if (peak < 0) {
+      state.SkipWithError("the open failed");
+      return;
+    }
+    peaks.push_back(static_cast<double>(peak));
+  }
+  std::string comment;
+  const fs::path unpacked = fx.root / "peak";
+  ZOvZip().Unzip(fx.project, unpacked, comment);
+  const double xml = static_cast<double>(fs::file_size(unpacked / PROJECT_XML_NAME));
+  fs::remove_all(unpacked);
+  state.counters["xml_MB"] = xml / 1e6;
+  state.counters["peak_MB"] = Median(peaks) / 1e6;
+  state.counters["peak_over_xml"] = Median(peaks) / xml;
+}
+BENCHMARK(BM_OpenPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 BENCHMARK(BM_SaveProject)
     ->Arg(10)
     ->Arg(40)

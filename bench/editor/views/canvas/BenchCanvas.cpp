@@ -108,7 +108,14 @@ void BM_FullRepaint(benchmark::State& state) {
   g_fixture->PaintFrame(buffer);  // fills the picture caches once
   for (auto _ : state) g_fixture->PaintFrame(buffer);
 }
-BENCHMARK(BM_FullRepaint)->Unit(benchmark::kMillisecond);
+// A frame takes a few milliseconds: a short run on a shared machine is
+// mostly noise (one busy second moves its mean by a quarter), so the
+// figure is the median of five runs of two seconds each.
+BENCHMARK(BM_FullRepaint)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void BM_DragOver100Steps(benchmark::State& state) {
   CPageView* view = g_fixture->view;

@@ -36,6 +36,7 @@ class CDocWorker : public IProgressWorker {
       {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_done.store(true);
+        if (m_wakeUp) m_wakeUp();
       }
       m_wake.notify_all();
     });
@@ -60,6 +61,12 @@ class CDocWorker : public IProgressWorker {
     std::unique_lock<std::mutex> lock(m_mutex);
     RunTask(lock);
   }
+  // Called with the lock held, so that once an empty function is set no
+  // call of the old one is still running or to come.
+  void SetWakeUp(std::function<void()> wake) override {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_wakeUp = std::move(wake);
+  }
 
   // The worker running on the calling thread, or nullptr.
   static CDocWorker* Current() { return t_current; }
@@ -69,6 +76,7 @@ class CDocWorker : public IProgressWorker {
   void RunOnCaller(std::function<void()> task) {
     std::unique_lock<std::mutex> lock(m_mutex);
     m_task = std::move(task);
+    if (m_wakeUp) m_wakeUp();
     m_wake.notify_all();
     m_wake.wait(lock, [this] { return !m_task && !m_taskRunning; });
   }
@@ -101,6 +109,7 @@ class CDocWorker : public IProgressWorker {
   std::condition_variable m_wake;
   std::function<void()> m_task;
   bool m_taskRunning = false;
+  std::function<void()> m_wakeUp;
 };
 
 class CEditorDoc;

@@ -11,8 +11,9 @@
 #include <wx/utils.h>
 #include <wx/weakref.h>
 
+#include <unistd.h>
+
 #include <algorithm>
-#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <system_error>
@@ -297,11 +298,10 @@ bool CEditorApp::OnInit() {
   KP_LOG(1, "CTaviroClrApp::LoadSystemConfigurationFile", "SystemPage.cfg loaded");
 
   // 25: show the main window. The properties window's sheets (many windows
-  // of pages, hidden until asked for) are made once it is on the screen.
+  // of pages, hidden until asked for) are made once the start has drawn its
+  // windows: they would hold back the first picture of the project.
   m_frame->Show();
   m_frame->Maximize();
-  ShowMainFrameNow();
-  CPropSheetMgr::GetInstance()->CreateSheets();
 
   // 26: the default model.
   if (CEditorRegistry::GetRegistryValue("Default CF DCT") == 0) {
@@ -319,6 +319,7 @@ bool CEditorApp::OnInit() {
   if (!line.fileToOpen.empty()) OpenDocumentFile(line.fileToOpen);
   // 29: the tool bars where the last close left them.
   m_frame->RestoreToolbarState();
+  BuildPropertySheetsAfterFirstPaint();
 
   // 30: the loaders; then later starts may hand over their files.
   m_loaders.Start();
@@ -337,24 +338,29 @@ bool CEditorApp::OnInit() {
   return true;
 }
 
-void CEditorApp::ShowMainFrameNow() {
-  wxWindow* client = m_frame ? m_frame->GetClientWindow() : nullptr;
-  if (!client) return;
-  // With no project open the background stands in for the project area.
-  if (m_frame->GetChildFrames().empty() && m_frame->GetBackground())
-    client = m_frame->GetBackground();
-  m_mainFramePainted = false;
-  auto onPaint = [this](wxPaintEvent& event) {
-    m_mainFramePainted = true;
-    event.Skip();
-  };
-  client->Bind(wxEVT_PAINT, onPaint);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  while (!m_mainFramePainted && std::chrono::steady_clock::now() < deadline) {
-    Yield(true);
-    if (!m_mainFramePainted) wxMilliSleep(2);
+void CEditorApp::BuildPropertySheetsAfterFirstPaint() {
+  // A window the toolkit paints through us: the project's canvas, else the
+  // status bar. The sheets follow in the first idle time after its paint.
+  wxWindow* painted = m_frame ? m_frame->GetStatusBar() : nullptr;
+  if (CChildFrame* child = m_frame ? m_frame->GetActiveChildFrame() : nullptr)
+    if (child->GetCanvasPane()) painted = child->GetCanvasPane();
+  if (!painted) {
+    BuildPropertySheets();
+    return;
   }
-  client->Unbind(wxEVT_PAINT, onPaint);
+  auto done = std::make_shared<bool>(false);
+  painted->Bind(wxEVT_PAINT, [this, done](wxPaintEvent& event) {
+    event.Skip();
+    if (*done) return;
+    *done = true;
+    CallAfter([this] { BuildPropertySheets(); });
+  });
+}
+
+void CEditorApp::BuildPropertySheets() {
+  if (m_sheetsBuilt) return;
+  m_sheetsBuilt = true;
+  CPropSheetMgr::GetInstance()->CreateSheets();
 }
 
 int CEditorApp::OnExit() {
@@ -658,7 +664,11 @@ void CEditorApp::SetActivePropertyPage(int pageKind) {
   CPropSheetMgr::GetInstance()->SetActivePage(pageKind);
 }
 
-void CEditorApp::ShowProperties(bool show) { CPropSheetMgr::GetInstance()->Show(show); }
+void CEditorApp::ShowProperties(bool show) {
+  // Asked for before the start built the sheets: built now.
+  if (show) BuildPropertySheets();
+  CPropSheetMgr::GetInstance()->Show(show);
+}
 
 bool CEditorApp::IsPropertiesVisible() {
   return CPropSheetMgr::HasInstance() && CPropSheetMgr::GetInstance()->IsVisible();

@@ -164,9 +164,11 @@ class CEditorApp : public wxApp,
   std::vector<std::filesystem::path> ProjectFolders() const;
   std::unique_ptr<CEditorDoc> MakeDocument();
   void OnTopLevelShown(wxTopLevelWindow* window);
-  // Lets the toolkit map and paint the main window once (waiting a bounded
-  // time), so that the rest of the start runs behind a window on the screen.
-  void ShowMainFrameNow();
+  // The properties window's sheets: built once the start's first picture
+  // is on the screen (after the project's window, when one was opened), or
+  // when the window is asked for before then.
+  void BuildPropertySheetsAfterFirstPaint();
+  void BuildPropertySheets();
 
   tagAppFolders m_folders;
   CStagingFolder m_staging;
@@ -199,7 +201,7 @@ class CEditorApp : public wxApp,
   CMainFrame* m_frame = nullptr;
   int m_untitled = 0;
   bool m_systemLoading = false;
-  bool m_mainFramePainted = false;
+  bool m_sheetsBuilt = false;
   bool m_databaseReady = true;
   bool m_logOpen = false;
   bool m_exited = false;

@@ -25,6 +25,11 @@ int main(int argc, char** argv) {
     if (const char* home = std::getenv("HOME"))
       ::setenv("ODBCINI", (std::string(home) + "/.odbc.ini").c_str(), 0);
   }
+  // Scroll bars stay on the screen, as the editor's windows always showed
+  // them. GTK's overlay bars fade in and out after every scroll, click and
+  // change of a long tree or canvas, redrawing the window for a second each
+  // time. A user's own choice in the environment is kept.
+  ::setenv("GTK_OVERLAY_SCROLLING", "0", 0);
 #ifdef KP_WITH_VIEWS
   RegisterEditorViews();
 #endif

@@ -71,6 +71,32 @@ TEST_F(AppDialogsTest, ProgressDialogRunsTheWorkerAndEndsItself) {
   EXPECT_EQ(worker.Wait(), WORKER_DONE);
 }
 
+// Steps a worker hands to the dialog's thread, and its end, are taken up
+// when they come, not at the dialog's next poll: five hand-overs in a row
+// need no five polls (each waited for one before).
+TEST_F(AppDialogsTest, ProgressDialogTakesUpHandOversAndTheEndWhenTheyCome) {
+  host->LoadSystem();
+  CEditorDoc doc(*host);
+  doc.OnNewDocument();
+  int steps = 0;
+  CDocWorker* running = nullptr;
+  CDocWorker worker([&] {
+    for (int i = 0; i < 5; ++i) running->RunOnCaller([&] { ++steps; });
+    return WORKER_DONE;
+  });
+  running = &worker;
+  CProgressDlg dialog(ProgressCaption(DOCOP_SAVE), doc, worker, nullptr);
+  int polls = 0;
+  dialog.Bind(wxEVT_TIMER, [&](wxTimerEvent& event) {
+    ++polls;
+    event.Skip();
+  });
+  EXPECT_EQ(dialog.ShowModal(), wxID_OK);
+  EXPECT_EQ(worker.Wait(), WORKER_DONE);
+  EXPECT_EQ(steps, 5);
+  EXPECT_LT(polls, 5);
+}
+
 TEST_F(AppDialogsTest, ADownloadsProgressPlaysItsAnimationTheOthersShowNone) {
   host->LoadSystem();
   CEditorDoc doc(*host);
