@@ -30,6 +30,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -234,6 +235,9 @@ struct tagProgram {
   std::chrono::minutes stopAfter{9};
   // Run once the folders are ready, before the program starts.
   std::function<void()> setUp;
+  // False: no dialog is driven for the tests (g_dialogs stays null); the
+  // tests meet every window and box on the screen themselves.
+  bool driveDialogs = true;
 };
 
 // A fresh home and an installed, read-only program folder; the settings of
@@ -315,8 +319,8 @@ inline int Main(int argc, char** argv, const tagProgram& program) {
   wxEventLoopBase::SetActive(&loop);
   int result = 1;
   {
-    CModalDriver dialogs;
-    g_dialogs = &dialogs;
+    std::optional<CModalDriver> dialogs;
+    if (program.driveDialogs) g_dialogs = &dialogs.emplace();
     if (!g_app->CallOnInit()) {
       std::fprintf(stderr, "the editor did not start: %s\n", g_app->GetStartError().c_str());
     } else {
@@ -330,8 +334,10 @@ inline int Main(int argc, char** argv, const tagProgram& program) {
       result = RUN_ALL_TESTS();
     }
     // The rest closes without questions.
-    dialogs.answer = wxID_NO;
-    dialogs.action = [](wxDialog*) { Key(WXK_ESCAPE); };
+    if (dialogs) {
+      dialogs->answer = wxID_NO;
+      dialogs->action = [](wxDialog*) { Key(WXK_ESCAPE); };
+    }
     if (CMainFrame* frame = g_app->GetMainFrame()) {
       for (CChildFrame* c : frame->GetChildFrames()) c->GetDocument()->SetModifiedFlag(false);
       // Closed as the user closes it: Exit from its key.

@@ -8,7 +8,9 @@
 #include <wx/bookctrl.h>
 #include <wx/dialog.h>
 #include <wx/event.h>
+#include <wx/weakref.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -61,4 +63,10 @@ class CPropertiesSheetDialog : public wxDialog, public ISheetWindow {
   wxNotebook* m_notebook = nullptr;
   bool m_selecting = false;
   bool m_sheetGone = false;
+  int m_focusAsked = 0;  // FocusActivePage calls so far
+  // Where the keyboard goes back to when a page turn brings this window to
+  // the front (see SelectPageIndex).
+  wxWeakRef<wxWindow> m_giveBack;
+  int m_giveBackAsked = 0;
+  std::chrono::steady_clock::time_point m_giveBackUntil;
 };

@@ -137,6 +137,9 @@ class CEditorApp : public wxApp,
   void OnEndSession(wxCloseEvent& event);
   std::unique_ptr<CEditorDoc> MakeDocument();
   void OnTopLevelShown(wxTopLevelWindow* window);
+  // The keys of the windows as a whole: F6 between the panes, Ctrl+F6
+  // between the projects, the main window's menu keys in its tool windows.
+  bool OnWindowKey(const wxKeyEvent& key);
   // Lets the toolkit map and paint the main window once (waiting a bounded
   // time), so that the rest of the start runs behind a window on the screen.
   void ShowMainFrameNow();
