@@ -665,13 +665,14 @@ bool CMainFrame::MoveToNextPane(bool backwards) {
 }
 
 bool CMainFrame::ActivateNextProject(bool backwards) {
-  if (m_children.size() < 2) return false;
-  if (backwards)
-    ActivatePrevious();
-  else
-    ActivateNext();
-  if (CChildFrame* child = GetActiveChildFrame())
-    if (wxWindow* tree = child->GetDeviceTreePane()) tree->SetFocus();
+  const size_t count = m_children.size();
+  if (count < 2) return false;
+  // Round the windows in the order of their tabs, past the last to the first.
+  const auto at = std::find(m_children.begin(), m_children.end(), GetActiveChildFrame());
+  const size_t index = at == m_children.end() ? 0 : static_cast<size_t>(at - m_children.begin());
+  CChildFrame* next = m_children[(index + (backwards ? count - 1 : 1)) % count];
+  next->Activate();
+  if (wxWindow* tree = next->GetDeviceTreePane()) tree->SetFocus();
   return true;
 }
 

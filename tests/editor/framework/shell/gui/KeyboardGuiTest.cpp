@@ -23,6 +23,7 @@
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
+#include <wx/toolbar.h>
 #include <wx/treectrl.h>
 
 #include <cctype>
@@ -555,6 +556,15 @@ TEST_F(Keyboard, TheButtonsLabelAndItsIrCodesFromTheIrCodeDialog) {
   ASSERT_TRUE(PumpUntil([] { return ActionCount() == 1; }, 5s)) << ActionCount();
   ASSERT_NE(menu, nullptr);
   EXPECT_TRUE(Beside(menu->screenAt, listOnScreen));
+  // The tool bar, which Tab passes, has nothing the menu lacks.
+  auto* tools = SheetControl<wxToolBar>(actionctl::TOOLBAR);
+  ASSERT_NE(tools, nullptr);
+  for (size_t i = 0; i < tools->GetToolsCount(); ++i) {
+    const wxToolBarToolBase* tool = tools->GetToolByPos(static_cast<int>(i));
+    if (!tool->IsSeparator()) {
+      EXPECT_TRUE(menu->Has(tool->GetId())) << "the list's menu lacks " << tool->GetShortHelp();
+    }
+  }
   Shot("kb-05-first-code");
 
   // 2. Return in the code field is OK.
@@ -736,6 +746,15 @@ TEST_F(Keyboard, EveryMenuHasOneItemPerUnderlinedLetter) {
       if (wxMenu* sub = item->GetSubMenu()) walk(sub, name + " > " + item->GetItemLabelText());
   };
   for (size_t i = 0; i < bar->GetMenuCount(); ++i) walk(bar->GetMenu(i), bar->GetMenuLabelText(i));
+  // Every tool of the three tool bars is on a menu too (the keyboard does
+  // not reach the bars).
+  for (wxAuiToolBar* tools : {Frame()->GetMainToolBar(), Frame()->GetObjectToolbox(), Frame()->GetLayoutToolbox()})
+    for (size_t i = 0; i < tools->GetToolCount(); ++i) {
+      const wxAuiToolBarItem* tool = tools->FindToolByIndex(static_cast<int>(i));
+      if (tool->GetKind() != wxITEM_SEPARATOR) {
+        EXPECT_NE(bar->FindItem(tool->GetId()), nullptr) << "no menu has " << tool->GetShortHelp();
+      }
+    }
 
   // Every menu of the bar opened from its key (each is read as it opens).
   const size_t seen = g_watch->menus.size();
@@ -777,6 +796,7 @@ TEST_F(Keyboard, EveryMenuHasOneItemPerUnderlinedLetter) {
     Press(WXK_F10, wxMOD_SHIFT);
     EXPECT_TRUE(PumpUntil([&] { return choice.popups > 0; }, 5s));
     Pump(300ms);
+    EXPECT_TRUE(Beside(choice.screenAt, Canvas()->GetScreenRect()));
   }
   // A second button makes a multiple selection, which has its own menu.
   ASSERT_TRUE(shellgui::ChooseFromMenuBar(Frame(), CommandToMenuId(ID_INSERT_BUTTON)));
@@ -792,6 +812,34 @@ TEST_F(Keyboard, EveryMenuHasOneItemPerUnderlinedLetter) {
     Pump(300ms);
   }
   EXPECT_GE(g_watch->menus.size(), seen + bar->GetMenuCount() + 4);
+}
+
+// Ctrl+F6 and Ctrl+Tab bring the next project window to the front with the
+// keyboard in its tree; with Shift, the one before.
+TEST_F(Keyboard, CtrlF6GoesRoundTheProjectWindows) {
+  CMainFrame* frame = Frame();
+  shellgui::Activate(frame);
+  for (int i = 0; i < 3 && !FocusIn(Tree()); ++i) KeyUntil([] { return FocusIn(Tree()); }, WXK_F6);
+  ASSERT_TRUE(FocusIn(Tree())) << Describe(Focus());
+  Press('N', wxMOD_CONTROL);
+  ASSERT_TRUE(PumpUntil([&] { return frame->GetChildFrames().size() == 2; }, 10s));
+  CChildFrame* second = frame->GetChildFrames()[1];
+  ASSERT_TRUE(PumpUntil([&] { return FocusIn(second->GetDeviceTreePane()); }, 5s)) << Describe(Focus());
+  struct Hop {
+    int key, modifiers;
+    CChildFrame* to;
+  };
+  const Hop hops[] = {{WXK_F6, wxMOD_CONTROL, g_child},
+                      {WXK_F6, wxMOD_CONTROL, second},
+                      {WXK_TAB, wxMOD_CONTROL, g_child},
+                      {WXK_TAB, wxMOD_CONTROL | wxMOD_SHIFT, second},
+                      {WXK_F6, wxMOD_CONTROL | wxMOD_SHIFT, g_child}};
+  for (const Hop& hop : hops) {
+    Press(hop.key, hop.modifiers);
+    EXPECT_TRUE(PumpUntil([&] {
+      return frame->GetActiveChildFrame() == hop.to && FocusIn(hop.to->GetDeviceTreePane());
+    }, 5s)) << hop.to->GetTitle() << ": " << Describe(Focus());
+  }
 }
 
 }  // namespace
