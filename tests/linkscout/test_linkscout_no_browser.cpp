@@ -47,6 +47,20 @@ void PrepareDesktopWithoutBrowser() {
   ::unsetenv("BROWSER");
 }
 
+// Lets the program run as its main loop does, idle time included (when the
+// toolkit shows what was logged), until `done` holds or the time is up.
+template <class Done>
+bool RunUntil(Done done, std::chrono::milliseconds limit) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    wxEventLoopBase::GetActive()->YieldFor(wxEVT_CATEGORY_ALL);
+    wxTheApp->ProcessIdle();
+    wxMilliSleep(10);
+  }
+  return true;
+}
+
 std::string Answer(const char* id, const char* mode) {
   return std::string("HTTP/1.1 200 OK\r\nST: veltrin:valdrin-extender\r\n") +
          "X-Valdrin-Extender-ID: " + id + "\r\nX-Valdrin-Extender-Type: IRX" +
@@ -75,9 +89,10 @@ TEST(NoBrowser, ConfigureShowsOnlyTheProgramsOwnMessage) {
   ::setenv("PATH", (g_desktop / "bin").c_str(), 1);
   onscreen::CBoxAnswerer boxes;
   guiinput::ClickOn(dialog->GetConfigureButton());
-  EXPECT_TRUE(boxes.WaitFor(1));
-  // A box the toolkit would show of its own comes late: it is waited for.
-  guiinput::Pump(1500);
+  // A box the toolkit would show of its own comes at idle time: the
+  // program runs on a while after the first box.
+  EXPECT_TRUE(RunUntil([&] { return !boxes.Seen().empty() && boxes.Seen()[0].closed; }, 20s));
+  RunUntil([] { return false; }, 2s);
   ::setenv("PATH", path.c_str(), 1);
   ASSERT_FALSE(boxes.Seen().empty()) << "no box told the user";
   EXPECT_EQ(boxes.Seen().size(), 1u);

@@ -26,6 +26,7 @@
 #include <wx/toolbar.h>
 #include <wx/treectrl.h>
 
+#include <algorithm>
 #include <cctype>
 #include <deque>
 #include <fstream>
@@ -101,8 +102,19 @@ std::vector<wxString> ItemLabels(wxMenu* menu) {
   return labels;
 }
 
+// Where a menu that opens stands on the screen, asked of the toolkit.
+wxRect MenuOnScreen(wxMenu& menu) {
+  if (!menu.m_menu) return {};
+  GdkWindow* shown = gtk_widget_get_window(gtk_widget_get_toplevel(menu.m_menu));
+  if (!shown) return {};
+  int x = 0, y = 0;
+  gdk_window_get_origin(shown, &x, &y);
+  return {x, y, std::max(1, gdk_window_get_width(shown)), std::max(1, gdk_window_get_height(shown))};
+}
+
 // Watches the whole run: a pointer event reaching any window, and every
-// menu that opens (its labels and the letters its items share).
+// menu that opens (its labels and the letters its items share, where it
+// stands).
 class CWatch : public wxEventFilter {
  public:
   CWatch() { wxEvtHandler::AddFilter(this); }
@@ -116,6 +128,7 @@ class CWatch : public wxEventFilter {
       pointer.push_back(type);
     if (type == wxEVT_MENU_OPEN)
       if (wxMenu* menu = static_cast<wxMenuEvent&>(event).GetMenu()) {
+        lastMenu = MenuOnScreen(*menu);
         const std::vector<wxString> labels = ItemLabels(menu);
         std::string all;
         for (const wxString& l : labels) all += l.utf8_string() + "|";
@@ -129,6 +142,7 @@ class CWatch : public wxEventFilter {
   std::vector<wxEventType> pointer;
   std::vector<std::string> menus;
   std::vector<std::string> sharedLetters;
+  wxRect lastMenu;
 };
 
 CWatch* g_watch = nullptr;
@@ -305,15 +319,17 @@ bool KeyUntil(const std::function<bool()>& done, int key, int modifiers = wxMOD_
                                        << " presses; " << Describe(Focus()) << " has the keyboard";
 }
 
-// Where a menu stands against the item it is for: its corner lies beside
-// the item's rectangle (screen coordinates), not elsewhere on the screen.
-::testing::AssertionResult Beside(wxPoint menu, wxRect item) {
+// Where a menu stands against the item it is for: beside the item's
+// rectangle (screen coordinates; the toolkit may move a menu up to fit the
+// screen), not elsewhere on the screen.
+::testing::AssertionResult Beside(wxRect menu, wxRect item) {
   const int near = 48;
-  item.Inflate(near, near);
-  if (item.Contains(menu)) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "the menu at " << menu.x << "," << menu.y
-                                       << " is away from the item at " << item.x + near << ","
-                                       << item.y + near;
+  wxRect around = item;
+  around.Inflate(near, near);
+  if (around.Intersects(menu)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the menu at " << menu.x << "," << menu.y << " ("
+                                       << menu.width << "x" << menu.height
+                                       << ") is away from the item at " << item.x << "," << item.y;
 }
 
 wxRect TreeItemOnScreen(wxTreeCtrl* tree, wxTreeItemId item) {
@@ -336,7 +352,7 @@ wxRect TreeItemOnScreen(wxTreeCtrl* tree, wxTreeItemId item) {
   Pump(300ms);
   if (choice.popups == 0) return ::testing::AssertionFailure() << "no menu opened";
   if (command && !choice.present) return ::testing::AssertionFailure() << "command not in the menu";
-  return Beside(choice.screenAt, item);
+  return Beside(g_watch->lastMenu, item);
 }
 
 CAddIRCodeDBDlg* IrDialog() {
@@ -481,9 +497,12 @@ TEST_F(Keyboard, TheButtonsLabelAndItsIrCodesFromTheIrCodeDialog) {
   // 1. Own code, typed; Tab goes through the duration panel; Alt+O is OK.
   CSteps first;
   std::shared_ptr<CContextMenuChoice> menu;
-  wxRect listOnScreen = ActionTree()->GetScreenRect();
+  // The list is empty: its menu comes at the list's top left corner.
+  const wxRect listCorner(ActionTree()->GetScreenPosition(), wxSize(1, 1));
+  wxRect listMenu;
   ListMenuSteps(first, ID_ACTION_INSERT_IRCODE, menu);
-  first.Add("the IR code dialog has the keyboard", [](int tick) {
+  first.Add("the IR code dialog has the keyboard", [&listMenu](int tick) {
+    if (tick == 0) listMenu = g_watch->lastMenu;
     CAddIRCodeDBDlg* d = IrDialog();
     if (!HasKeyboard(d, tick)) return false;
     EXPECT_EQ(d->GetDefaultItem(), d->FindWindow(wxID_OK)) << "Return answers no button";
@@ -555,7 +574,7 @@ TEST_F(Keyboard, TheButtonsLabelAndItsIrCodesFromTheIrCodeDialog) {
   ASSERT_TRUE(first.Run([] {}));
   ASSERT_TRUE(PumpUntil([] { return ActionCount() == 1; }, 5s)) << ActionCount();
   ASSERT_NE(menu, nullptr);
-  EXPECT_TRUE(Beside(menu->screenAt, listOnScreen));
+  EXPECT_TRUE(Beside(listMenu, listCorner));
   // The tool bar, which Tab passes, has nothing the menu lacks.
   auto* tools = SheetControl<wxToolBar>(actionctl::TOOLBAR);
   ASSERT_NE(tools, nullptr);
@@ -728,6 +747,25 @@ TEST_F(Keyboard, CtrlSInThePropertiesWindowSavesThroughTheFileChooser) {
   EXPECT_NE(xml.str().find("Living room TV"), std::string::npos);
   EXPECT_NE(xml.str().find("Play"), std::string::npos);
   EXPECT_NE(xml.str().find("BASICIRCODE"), std::string::npos);
+
+  // A label being typed when Ctrl+S is pressed is saved with the rest.
+  ASSERT_TRUE(TabToPage(PAGEKIND_LABEL));
+  auto* label = SheetControl<wxTextCtrl>(pagectl::LABEL_EDIT);
+  ASSERT_TRUE(TabTo(label, 12));
+  Press('A', wxMOD_CONTROL);
+  Type("Pause");
+  const auto written = std::filesystem::last_write_time(g_saved);
+  Press('S', wxMOD_CONTROL);
+  ASSERT_TRUE(PumpUntil([&] { return std::filesystem::last_write_time(g_saved) != written; }, 20s))
+      << "nothing saved";
+  EXPECT_EQ(g_button->GetLabel(), "Pause");
+  EXPECT_TRUE(PumpUntil([&] { return !doc->IsModified(); }, 5s));
+  std::filesystem::remove_all(unpacked);
+  ASSERT_TRUE(zip.Unzip(g_saved, unpacked, comment)) << zip.GetLastError();
+  std::ifstream again(unpacked / "PanelCraft.xml");
+  std::stringstream saved;
+  saved << again.rdbuf();
+  EXPECT_NE(saved.str().find("Pause"), std::string::npos);
 }
 
 // The main window's menus as they stand, and the context menus of the
@@ -796,7 +834,7 @@ TEST_F(Keyboard, EveryMenuHasOneItemPerUnderlinedLetter) {
     Press(WXK_F10, wxMOD_SHIFT);
     EXPECT_TRUE(PumpUntil([&] { return choice.popups > 0; }, 5s));
     Pump(300ms);
-    EXPECT_TRUE(Beside(choice.screenAt, Canvas()->GetScreenRect()));
+    EXPECT_TRUE(Beside(g_watch->lastMenu, Canvas()->GetScreenRect()));
   }
   // A second button makes a multiple selection, which has its own menu.
   ASSERT_TRUE(shellgui::ChooseFromMenuBar(Frame(), CommandToMenuId(ID_INSERT_BUTTON)));
