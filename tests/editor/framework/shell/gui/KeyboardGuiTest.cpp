@@ -627,6 +627,18 @@ TEST_F(Keyboard, TheButtonsLabelAndItsIrCodesFromTheIrCodeDialog) {
   Pump(300ms);
   EXPECT_EQ(ActionCount(), 2);
   Shot("kb-06-two-codes");
+
+  // F9 switches the button to its script, the keyboard going to the
+  // script's name, and back to the list.
+  ASSERT_TRUE(FocusIn(ActionTree())) << Describe(Focus());
+  EXPECT_TRUE(KeyUntil([] {
+    auto* name = SheetControl<wxTextCtrl>(actionctl::SCRIPT_NAME);
+    return g_button->IsActiveTaviroScript() && name && FocusIn(name);
+  }, WXK_F9)) << Describe(Focus());
+  EXPECT_TRUE(KeyUntil([] { return !g_button->IsActiveTaviroScript() && FocusIn(ActionTree()); },
+                       WXK_F9))
+      << Describe(Focus());
+  EXPECT_EQ(ActionCount(), 2);
 }
 
 TEST_F(Keyboard, SoundPlayWithoutAnAudioDeviceSaysSo) {
