@@ -38,7 +38,8 @@ void PrepareDesktopWithoutBrowser() {
   for (const char* shared : {"icons", "themes", "mime", "glib-2.0", "fonts"}) {
     std::error_code ec;
     if (fs::exists(fs::path("/usr/share") / shared, ec))
-      fs::create_directory_symlink(fs::path("/usr/share") / shared, g_desktop / "data" / shared, ec);
+      fs::create_directory_symlink(fs::path("/usr/share") / shared, g_desktop / "data" / shared,
+                                   ec);
   }
   ::setenv("XDG_DATA_DIRS", (g_desktop / "data").c_str(), 1);
   ::setenv("XDG_DATA_HOME", (g_desktop / "home-data").c_str(), 1);

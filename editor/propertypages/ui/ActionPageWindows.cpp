@@ -64,7 +64,8 @@ class CActionWindowBase : public wxPanel, public IActionStatus {
     m_page.SetStatusSink(this);
     m_page.SetRefreshListener([this] { Reload(); });
     actionparts::BindListEvents(
-        this, m_toolbar, m_tree, *m_adapter, [this]() -> CActionListEditor& { return m_page.GetEditor(); },
+        this, m_toolbar, m_tree, *m_adapter,
+        [this]() -> CActionListEditor& { return m_page.GetEditor(); },
         [this](int command) { Run(command); }, [this] { UpdateTools(); });
     // F9 switches between the action list and the script, as the bar's
     // script button does (the keyboard does not reach the bar).

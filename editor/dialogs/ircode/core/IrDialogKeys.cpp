@@ -4,9 +4,8 @@ namespace ircode {
 
 namespace {
 // The controls of the two sides and of the duration panel (the dialog's ids).
-constexpr int CODE = 1048, STATUS = 1058, DURATION_EDIT = 1120, FUNCTIONS = 1128,
-              PROTOCOL = 1157, WHILE_PRESSED = 1200, TIMED = 1201, DURATION_SPIN = 1203,
-              INFO = 1250;
+constexpr int CODE = 1048, STATUS = 1058, DURATION_EDIT = 1120, FUNCTIONS = 1128, PROTOCOL = 1157,
+              WHILE_PRESSED = 1200, TIMED = 1201, DURATION_SPIN = 1203, INFO = 1250;
 
 bool IsRadio(int id) { return id == WHILE_PRESSED || id == TIMED; }
 }  // namespace

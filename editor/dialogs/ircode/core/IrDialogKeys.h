@@ -8,10 +8,10 @@
 namespace ircode {
 
 struct tagIrTabState {
-  int focused = 0;          // the id of the control with the keyboard
-  bool backwards = false;   // Shift+Tab
-  bool codeShown = false;   // the own-code side (code edit 1048) is shown
-  bool protocolShown = false;  // the protocol button 1157 is shown
+  int focused = 0;                // the id of the control with the keyboard
+  bool backwards = false;         // Shift+Tab
+  bool codeShown = false;         // the own-code side (code edit 1048) is shown
+  bool protocolShown = false;     // the protocol button 1157 is shown
   bool durationEditable = false;  // the panel's seconds take typing (timed)
 };
 

@@ -645,7 +645,8 @@ CChildFrame* CMainFrame::AddDocumentFrame(std::unique_ptr<CEditorDoc> document) 
 bool CMainFrame::MoveToNextPane(bool backwards) {
   CChildFrame* child = GetActiveChildFrame();
   if (!child) return false;
-  const bool propertiesShown = CPropSheetMgr::HasInstance() && CPropSheetMgr::GetInstance()->IsVisible();
+  const bool propertiesShown =
+      CPropSheetMgr::HasInstance() && CPropSheetMgr::GetInstance()->IsVisible();
   wxWindow* focus = wxWindow::FindFocus();
   int current = PANE_NONE;
   if (wxWindow* pane = child->GetFocusedPane())

@@ -190,14 +190,22 @@ TEST(MainCommands, ToolWindowsRunTheMainWindowsOwnKeys) {
     bool runs;
   };
   const Case cases[] = {
-      {ID_FILE_SAVE, false, true, true},       {ID_FILE_SAVE, true, true, true},
-      {ID_FILE_SAVE_AS, true, false, true},    {ID_FILE_NEW, true, true, true},
-      {ID_APP_EXIT, false, false, true},       {ID_EDIT_UNDO, false, true, true},
-      {ID_EDIT_UNDO, true, true, false},       {ID_EDIT_REDO, true, false, false},
-      {ID_EDIT_COPY, false, false, false},     {ID_EDIT_PASTE, false, true, false},
-      {ID_EDIT_DELETE, false, true, false},    {ID_SELECT_ALL, false, true, false},
-      {ID_PROPERTIES_WINDOW, false, true, false}, {ID_PROPERTIES_WINDOW, false, false, true},
-      {ID_ZOOM_IN, true, true, true},          {12345, false, false, false},
+      {ID_FILE_SAVE, false, true, true},
+      {ID_FILE_SAVE, true, true, true},
+      {ID_FILE_SAVE_AS, true, false, true},
+      {ID_FILE_NEW, true, true, true},
+      {ID_APP_EXIT, false, false, true},
+      {ID_EDIT_UNDO, false, true, true},
+      {ID_EDIT_UNDO, true, true, false},
+      {ID_EDIT_REDO, true, false, false},
+      {ID_EDIT_COPY, false, false, false},
+      {ID_EDIT_PASTE, false, true, false},
+      {ID_EDIT_DELETE, false, true, false},
+      {ID_SELECT_ALL, false, true, false},
+      {ID_PROPERTIES_WINDOW, false, true, false},
+      {ID_PROPERTIES_WINDOW, false, false, true},
+      {ID_ZOOM_IN, true, true, true},
+      {12345, false, false, false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(RunsFromToolWindow(c.id, c.textField, c.propertiesWindow), c.runs)
@@ -214,12 +222,12 @@ TEST(MainCommands, F6GoesRoundThePanes) {
     int next;
   };
   const Case cases[] = {
-      {PANE_TREE, false, false, PANE_CANVAS},      {PANE_CANVAS, false, false, PANE_TREE},
-      {PANE_TREE, false, true, PANE_CANVAS},       {PANE_CANVAS, false, true, PANE_TREE},
-      {PANE_TREE, true, false, PANE_CANVAS},       {PANE_CANVAS, true, false, PANE_PROPERTIES},
-      {PANE_PROPERTIES, true, false, PANE_TREE},   {PANE_TREE, true, true, PANE_PROPERTIES},
-      {PANE_PROPERTIES, true, true, PANE_CANVAS},  {PANE_NONE, false, false, PANE_TREE},
-      {PANE_NONE, false, true, PANE_CANVAS},       {PANE_NONE, true, true, PANE_PROPERTIES},
+      {PANE_TREE, false, false, PANE_CANVAS},     {PANE_CANVAS, false, false, PANE_TREE},
+      {PANE_TREE, false, true, PANE_CANVAS},      {PANE_CANVAS, false, true, PANE_TREE},
+      {PANE_TREE, true, false, PANE_CANVAS},      {PANE_CANVAS, true, false, PANE_PROPERTIES},
+      {PANE_PROPERTIES, true, false, PANE_TREE},  {PANE_TREE, true, true, PANE_PROPERTIES},
+      {PANE_PROPERTIES, true, true, PANE_CANVAS}, {PANE_NONE, false, false, PANE_TREE},
+      {PANE_NONE, false, true, PANE_CANVAS},      {PANE_NONE, true, true, PANE_PROPERTIES},
       {PANE_PROPERTIES, false, false, PANE_TREE},
   };
   for (const Case& c : cases)

@@ -109,7 +109,8 @@ wxRect MenuOnScreen(wxMenu& menu) {
   if (!shown) return {};
   int x = 0, y = 0;
   gdk_window_get_origin(shown, &x, &y);
-  return {x, y, std::max(1, gdk_window_get_width(shown)), std::max(1, gdk_window_get_height(shown))};
+  return {x, y, std::max(1, gdk_window_get_width(shown)),
+          std::max(1, gdk_window_get_height(shown))};
 }
 
 // Watches the whole run: a pointer event reaching any window, and every
@@ -152,9 +153,10 @@ class Keyboard : public ::testing::Test {
  protected:
   void TearDown() override {
     ASSERT_NE(g_watch, nullptr);
-    EXPECT_TRUE(g_watch->pointer.empty()) << g_watch->pointer.size() << " pointer events, the first "
-                                          << g_watch->pointer.front();
-    for (const std::string& shared : g_watch->sharedLetters) ADD_FAILURE() << "menu letters " << shared;
+    EXPECT_TRUE(g_watch->pointer.empty())
+        << g_watch->pointer.size() << " pointer events, the first " << g_watch->pointer.front();
+    for (const std::string& shared : g_watch->sharedLetters)
+      ADD_FAILURE() << "menu letters " << shared;
     g_watch->sharedLetters.clear();
   }
 };
@@ -181,7 +183,8 @@ class CSteps : public wxTimer {
     if (start) start();
     PumpUntil([this] { return Done(); }, limit);
     Stop();
-    if (!m_failed.empty()) return ::testing::AssertionFailure() << "step \"" << m_failed << "\" waited in vain";
+    if (!m_failed.empty())
+      return ::testing::AssertionFailure() << "step \"" << m_failed << "\" waited in vain";
     if (!m_steps.empty())
       return ::testing::AssertionFailure() << "step \"" << m_steps.front().name << "\" not reached";
     return ::testing::AssertionSuccess();
@@ -269,7 +272,8 @@ std::string Describe(wxWindow* w) {
   out << wxString(w->GetClassInfo()->GetClassName()).utf8_string() << " \""
       << w->GetName().utf8_string() << "\" id " << w->GetId();
   if (!w->GetLabel().empty()) out << " label \"" << w->GetLabel().utf8_string() << "\"";
-  if (wxWindow* top = wxGetTopLevelParent(w)) out << " in \"" << top->GetLabel().utf8_string() << "\"";
+  if (wxWindow* top = wxGetTopLevelParent(w))
+    out << " in \"" << top->GetLabel().utf8_string() << "\"";
   return out.str();
 }
 
@@ -298,9 +302,9 @@ bool KeyUntil(const std::function<bool()>& done, int key, int modifiers = wxMOD_
     Press(WXK_PAGEDOWN, wxMOD_CONTROL);
     PumpUntil([&] { return sheet->GetSheet().GetActivePageKind() != before; }, 3s);
   }
-  return ::testing::AssertionFailure() << "page " << pageKind << " not reached, page "
-                                       << sheet->GetSheet().GetActivePageKind() << " in front, "
-                                       << Describe(Focus()) << " has the keyboard";
+  return ::testing::AssertionFailure()
+         << "page " << pageKind << " not reached, page " << sheet->GetSheet().GetActivePageKind()
+         << " in front, " << Describe(Focus()) << " has the keyboard";
 }
 
 // Tab (or Shift+Tab) until the window has the keyboard; the windows passed
@@ -327,14 +331,15 @@ bool KeyUntil(const std::function<bool()>& done, int key, int modifiers = wxMOD_
   wxRect around = item;
   around.Inflate(near, near);
   if (around.Intersects(menu)) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "the menu at " << menu.x << "," << menu.y << " ("
-                                       << menu.width << "x" << menu.height
-                                       << ") is away from the item at " << item.x << "," << item.y;
+  return ::testing::AssertionFailure()
+         << "the menu at " << menu.x << "," << menu.y << " (" << menu.width << "x" << menu.height
+         << ") is away from the item at " << item.x << "," << item.y;
 }
 
 wxRect TreeItemOnScreen(wxTreeCtrl* tree, wxTreeItemId item) {
   wxRect rect;
-  if (!item.IsOk() || !tree->GetBoundingRect(item, rect, true)) return {tree->GetScreenPosition(), wxSize(1, 1)};
+  if (!item.IsOk() || !tree->GetBoundingRect(item, rect, true))
+    return {tree->GetScreenPosition(), wxSize(1, 1)};
   return {tree->ClientToScreen(rect.GetPosition()), rect.GetSize()};
 }
 
@@ -374,7 +379,8 @@ void ListMenuSteps(CSteps& steps, int command, std::shared_ptr<CContextMenuChoic
   steps.Add("the action list has the keyboard", [](int) { return FocusIn(ActionTree()); });
   steps.Add("Shift+F10 opens the list's menu", [&choice, command](int tick) {
     if (tick == 0) {
-      choice = std::make_shared<CContextMenuChoice>(ActionTree()->GetParent(), command, MenuIdToCommand);
+      choice =
+          std::make_shared<CContextMenuChoice>(ActionTree()->GetParent(), command, MenuIdToCommand);
       Press(WXK_F10, wxMOD_SHIFT);
     }
     return choice->popups > 0;
@@ -390,11 +396,14 @@ TEST_F(Keyboard, ANewProjectTakesTheKeyboardInItsDeviceTree) {
   ASSERT_TRUE(frame->GetChildFrames().empty());
   Press('N', wxMOD_CONTROL);
   // A choice of remote models, when there is one, takes its default.
-  PumpUntil([&] {
-    for (wxWindow* w : wxTopLevelWindows)
-      if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsModal() && d->IsActive()) Press(WXK_RETURN);
-    return frame->GetChildFrames().size() == 1;
-  }, 10s);
+  PumpUntil(
+      [&] {
+        for (wxWindow* w : wxTopLevelWindows)
+          if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsModal() && d->IsActive())
+            Press(WXK_RETURN);
+        return frame->GetChildFrames().size() == 1;
+      },
+      10s);
   ASSERT_EQ(frame->GetChildFrames().size(), 1u);
   g_child = frame->GetChildFrames()[0];
   ASSERT_NE(Tree(), nullptr);
@@ -558,7 +567,8 @@ TEST_F(Keyboard, TheButtonsLabelAndItsIrCodesFromTheIrCodeDialog) {
     if (tick % 5 != 0) return false;
     if (tick > 0) {
       stops->push_back(Describe(focus));
-      EXPECT_TRUE(focus && focus->IsShownOnScreen()) << "a stop not on the screen: " << Describe(focus);
+      EXPECT_TRUE(focus && focus->IsShownOnScreen())
+          << "a stop not on the screen: " << Describe(focus);
     }
     if (stops->size() > 8) {
       ADD_FAILURE() << "OK more than 8 presses of Tab away";
@@ -631,12 +641,15 @@ TEST_F(Keyboard, TheButtonsLabelAndItsIrCodesFromTheIrCodeDialog) {
   // F9 switches the button to its script, the keyboard going to the
   // script's name, and back to the list.
   ASSERT_TRUE(FocusIn(ActionTree())) << Describe(Focus());
-  EXPECT_TRUE(KeyUntil([] {
-    auto* name = SheetControl<wxTextCtrl>(actionctl::SCRIPT_NAME);
-    return g_button->IsActiveTaviroScript() && name && FocusIn(name);
-  }, WXK_F9)) << Describe(Focus());
-  EXPECT_TRUE(KeyUntil([] { return !g_button->IsActiveTaviroScript() && FocusIn(ActionTree()); },
-                       WXK_F9))
+  EXPECT_TRUE(KeyUntil(
+      [] {
+        auto* name = SheetControl<wxTextCtrl>(actionctl::SCRIPT_NAME);
+        return g_button->IsActiveTaviroScript() && name && FocusIn(name);
+      },
+      WXK_F9))
+      << Describe(Focus());
+  EXPECT_TRUE(
+      KeyUntil([] { return !g_button->IsActiveTaviroScript() && FocusIn(ActionTree()); }, WXK_F9))
       << Describe(Focus());
   EXPECT_EQ(ActionCount(), 2);
 }
@@ -667,8 +680,10 @@ TEST_F(Keyboard, SoundPlayWithoutAnAudioDeviceSaysSo) {
     auto* list = dynamic_cast<wxListBox*>(soundDialog()->FindWindow(IDC_SOUND_LIST));
     if (list->GetSelection() != wxNOT_FOUND) return true;
     if (tick % 10 == 0) {
-      if (!FocusIn(list)) Press(WXK_TAB);
-      else Press(WXK_DOWN);
+      if (!FocusIn(list))
+        Press(WXK_TAB);
+      else
+        Press(WXK_DOWN);
     }
     return false;
   });
@@ -730,7 +745,8 @@ TEST_F(Keyboard, CtrlSInThePropertiesWindowSavesThroughTheFileChooser) {
   for (const onscreen::tagBoxSeen& box : boxes.Seen()) ADD_FAILURE() << "a box: " << box.Whole();
   ASSERT_TRUE(ran);
   CEditorDoc* doc = g_child->GetDocument();
-  ASSERT_TRUE(PumpUntil([&] { return std::filesystem::exists(g_saved) && !doc->IsModified(); }, 20s))
+  ASSERT_TRUE(
+      PumpUntil([&] { return std::filesystem::exists(g_saved) && !doc->IsModified(); }, 20s))
       << "saved " << std::filesystem::exists(g_saved) << ", modified " << doc->IsModified();
   Shot("kb-07-saved");
 
@@ -798,7 +814,8 @@ TEST_F(Keyboard, EveryMenuHasOneItemPerUnderlinedLetter) {
   for (size_t i = 0; i < bar->GetMenuCount(); ++i) walk(bar->GetMenu(i), bar->GetMenuLabelText(i));
   // Every tool of the three tool bars is on a menu too (the keyboard does
   // not reach the bars).
-  for (wxAuiToolBar* tools : {Frame()->GetMainToolBar(), Frame()->GetObjectToolbox(), Frame()->GetLayoutToolbox()})
+  for (wxAuiToolBar* tools :
+       {Frame()->GetMainToolBar(), Frame()->GetObjectToolbox(), Frame()->GetLayoutToolbox()})
     for (size_t i = 0; i < tools->GetToolCount(); ++i) {
       const wxAuiToolBarItem* tool = tools->FindToolByIndex(static_cast<int>(i));
       if (tool->GetKind() != wxITEM_SEPARATOR) {
@@ -850,7 +867,8 @@ TEST_F(Keyboard, EveryMenuHasOneItemPerUnderlinedLetter) {
   }
   // A second button makes a multiple selection, which has its own menu.
   ASSERT_TRUE(shellgui::ChooseFromMenuBar(Frame(), CommandToMenuId(ID_INSERT_BUTTON)));
-  for (int i = 0; i < 3 && !FocusIn(Canvas()); ++i) KeyUntil([] { return FocusIn(Canvas()); }, WXK_F6);
+  for (int i = 0; i < 3 && !FocusIn(Canvas()); ++i)
+    KeyUntil([] { return FocusIn(Canvas()); }, WXK_F6);
   ASSERT_TRUE(FocusIn(Canvas())) << Describe(Focus());
   Press('A', wxMOD_CONTROL);
   Pump();
@@ -874,7 +892,8 @@ TEST_F(Keyboard, CtrlF6GoesRoundTheProjectWindows) {
   Press('N', wxMOD_CONTROL);
   ASSERT_TRUE(PumpUntil([&] { return frame->GetChildFrames().size() == 2; }, 10s));
   CChildFrame* second = frame->GetChildFrames()[1];
-  ASSERT_TRUE(PumpUntil([&] { return FocusIn(second->GetDeviceTreePane()); }, 5s)) << Describe(Focus());
+  ASSERT_TRUE(PumpUntil([&] { return FocusIn(second->GetDeviceTreePane()); }, 5s))
+      << Describe(Focus());
   struct Hop {
     int key, modifiers;
     CChildFrame* to;
@@ -886,9 +905,12 @@ TEST_F(Keyboard, CtrlF6GoesRoundTheProjectWindows) {
                       {WXK_F6, wxMOD_CONTROL | wxMOD_SHIFT, g_child}};
   for (const Hop& hop : hops) {
     Press(hop.key, hop.modifiers);
-    EXPECT_TRUE(PumpUntil([&] {
-      return frame->GetActiveChildFrame() == hop.to && FocusIn(hop.to->GetDeviceTreePane());
-    }, 5s)) << hop.to->GetTitle() << ": " << Describe(Focus());
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+          return frame->GetActiveChildFrame() == hop.to && FocusIn(hop.to->GetDeviceTreePane());
+        },
+        5s))
+        << hop.to->GetTitle() << ": " << Describe(Focus());
   }
 }
 

@@ -72,7 +72,8 @@ TEST(SecondStart, AFileThatIsNotThereIsNamedWithItsPath) {
   EXPECT_EQ(SecondStart(g_elsewhere, {"missing.jvf"}), 0) << "the text was not handed over";
   ASSERT_TRUE(boxes.WaitFor(1, 30s)) << "no box";
   const onscreen::tagBoxSeen& box = boxes.Seen()[0];
-  EXPECT_EQ(box.Whole(), (g_elsewhere / "missing.jvf").string() + " cannot be opened: there is no such file.");
+  EXPECT_EQ(box.Whole(),
+            (g_elsewhere / "missing.jvf").string() + " cannot be opened: there is no such file.");
   EXPECT_EQ(box.kind, onscreen::BoxKind::Error);
   EXPECT_TRUE(box.closed);
   Pump(300ms);
