@@ -37,6 +37,8 @@
 #include <vector>
 
 #include "ContextMenuChoice.h"
+#include "database/ui/DatabasePropSheet.h"
+#include "database/ui/DbDevicePages.h"
 #include "EditorGuiKit.h"
 #include "OnScreenBox.h"
 #include "RealInput.h"
@@ -880,6 +882,55 @@ TEST_F(Keyboard, EveryMenuHasOneItemPerUnderlinedLetter) {
     Pump(300ms);
   }
   EXPECT_GE(g_watch->menus.size(), seen + bar->GetMenuCount() + 4);
+}
+
+// The database window's device list: Shift+F10 opens the selected row's
+// menu beside the row; the window closes from its Close key.
+TEST_F(Keyboard, TheDatabaseListsMenuOpensBesideItsRow) {
+  auto sheet = []() -> CDatabasePropSheet* {
+    for (wxWindow* w : wxTopLevelWindows)
+      if (auto* d = dynamic_cast<CDatabasePropSheet*>(w); d && d->IsModal()) return d;
+    return nullptr;
+  };
+  wxRect row;
+  wxRect menu;
+  CSteps steps;
+  std::shared_ptr<CContextMenuChoice> choice;
+  steps.Add("the database window has the keyboard", [sheet](int tick) { return HasKeyboard(sheet(), tick); });
+  steps.Add("Ctrl+Page Down turns to the factory's devices", [sheet](int tick) {
+    if (sheet()->GetBookCtrl()->GetSelection() == 1) return true;
+    if (tick % 10 == 0) Press(WXK_PAGEDOWN, wxMOD_CONTROL);
+    return false;
+  });
+  steps.Add("a row of the list chosen with the keys", [sheet](int tick) {
+    CFactoryDatabasePropPage* page = sheet()->GetFactoryPage();
+    if (page->ListCtrl()->GetItemCount() == 0) return false;
+    if (FocusIn(page->ListCtrl()) && page->SelectedRow() >= 0) return true;
+    if (tick % 10 == 0) Press(FocusIn(page->ListCtrl()) ? WXK_DOWN : WXK_TAB);
+    return false;
+  });
+  steps.Add("Shift+F10 opens the row's menu", [&](int tick) {
+    CFactoryDatabasePropPage* page = sheet()->GetFactoryPage();
+    if (tick == 0) {
+      wxRect rect;
+      page->ListCtrl()->GetItemRect(page->SelectedRow(), rect);
+      row = wxRect(page->ListCtrl()->ClientToScreen(rect.GetPosition()), rect.GetSize());
+      choice = std::make_shared<CContextMenuChoice>(page, 0, MenuIdToCommand);
+      Press(WXK_F10, wxMOD_SHIFT);
+    }
+    if (choice->popups == 0 || tick < 10) return false;
+    menu = g_watch->lastMenu;
+    choice.reset();  // before the page goes with its window
+    return true;
+  });
+  steps.Add("Alt+C closes the window", [sheet](int tick) {
+    if (tick % 25 == 5 && sheet()) Press('c', wxMOD_ALT);
+    return sheet() == nullptr;
+  });
+  ASSERT_TRUE(steps.Run([] {
+    EXPECT_TRUE(shellgui::ChooseFromMenuBar(Frame(), CommandToMenuId(ID_MY_DATABASE)));
+  }));
+  EXPECT_TRUE(Beside(menu, row));
 }
 
 // Ctrl+F6 and Ctrl+Tab bring the next project window to the front with the
