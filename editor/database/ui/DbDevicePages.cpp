@@ -120,6 +120,7 @@ void CDbDevicePage::Build() {
   m_search->Bind(wxEVT_TEXT, &CDbDevicePage::OnSearchText, this);
   m_ctrl->Bind(wxEVT_LIST_COL_CLICK, &CDbDevicePage::OnColumnClick, this);
   m_ctrl->Bind(wxEVT_LIST_ITEM_RIGHT_CLICK, &CDbDevicePage::OnRightClick, this);
+  Bind(wxEVT_CONTEXT_MENU, &CDbDevicePage::OnKeyboardMenu, this);
 
   wxBusyCursor busy;
   m_list.EnterStoredMode();
@@ -257,6 +258,21 @@ void CDbDevicePage::OnRightClick(wxListEvent& event) {
   if (event.GetIndex() >= 0) OnContextMenu(static_cast<int>(event.GetIndex()));
 }
 
+void CDbDevicePage::OnKeyboardMenu(wxContextMenuEvent& event) {
+  // Shift+F10 or the menu key in the list (a click has a place, and its
+  // own event above): the selected row's menu, beside the row.
+  const int row = SelectedRow();
+  wxRect rect;
+  if (event.GetPosition() != wxDefaultPosition || row < 0 || !m_ctrl->GetItemRect(row, rect)) {
+    event.Skip();
+    return;
+  }
+  m_menuAt =
+      ScreenToClient(m_ctrl->ClientToScreen(rect.GetPosition() + wxPoint(12, rect.height / 2)));
+  OnContextMenu(row);
+  m_menuAt = wxDefaultPosition;
+}
+
 // ---- My Database -------------------------------------------------------------
 
 CMyDatabasePropPage::CMyDatabasePropPage(wxWindow* parent) : CDbDevicePage(parent, true) {
@@ -288,7 +304,7 @@ void CMyDatabasePropPage::OnContextMenu(int row) {
   AppendCommand(menu, ID_DB_DUPLICATE_DEVICE, "D&uplicate");
   menu.AppendSeparator();
   AppendCommand(menu, ID_DB_RECYCLE_BIN, "&Recycle Bin...");
-  PopupMenu(&menu);
+  PopupMenu(&menu, m_menuAt);
 }
 
 void CMyDatabasePropPage::OnCommand(wxCommandEvent& event) {
@@ -437,7 +453,7 @@ void CFactoryDatabasePropPage::OnContextMenu(int row) {
   SelectRow(row);
   wxMenu menu;
   AppendCommand(menu, ID_DB_ADD_TO_MYDB, "&Add To My Database");
-  PopupMenu(&menu);
+  PopupMenu(&menu, m_menuAt);
 }
 
 void CFactoryDatabasePropPage::OnAddToMyDatabase() {
