@@ -260,15 +260,22 @@ void CDbDevicePage::OnRightClick(wxListEvent& event) {
 
 void CDbDevicePage::OnKeyboardMenu(wxContextMenuEvent& event) {
   // Shift+F10 or the menu key in the list (a click has a place, and its
-  // own event above): the selected row's menu, beside the row.
-  const int row = SelectedRow();
-  wxRect rect;
-  if (event.GetPosition() != wxDefaultPosition || row < 0 || !m_ctrl->GetItemRect(row, rect)) {
+  // own event above; the other fields have menus of their own): the
+  // selected row's menu, beside the row, or with no row the list's menu at
+  // its top left corner.
+  bool inList = false;
+  for (auto* w = dynamic_cast<wxWindow*>(event.GetEventObject()); w && !inList; w = w->GetParent())
+    inList = w == m_ctrl;
+  if (event.GetPosition() != wxDefaultPosition || !inList) {
     event.Skip();
     return;
   }
-  m_menuAt =
-      ScreenToClient(m_ctrl->ClientToScreen(rect.GetPosition() + wxPoint(12, rect.height / 2)));
+  const int row = SelectedRow();
+  wxRect rect;
+  wxPoint at(12, 12);
+  if (row >= 0 && m_ctrl->GetItemRect(row, rect))
+    at = rect.GetPosition() + wxPoint(12, rect.height / 2);
+  m_menuAt = ScreenToClient(m_ctrl->ClientToScreen(at));
   OnContextMenu(row);
   m_menuAt = wxDefaultPosition;
 }
@@ -304,6 +311,10 @@ void CMyDatabasePropPage::OnContextMenu(int row) {
   AppendCommand(menu, ID_DB_DUPLICATE_DEVICE, "D&uplicate");
   menu.AppendSeparator();
   AppendCommand(menu, ID_DB_RECYCLE_BIN, "&Recycle Bin...");
+  // From the keys with no row chosen: what needs a row is greyed.
+  if (row < 0)
+    for (int command : {ID_DB_PROPERTIES, ID_DB_DELETE_DEVICE, ID_DB_DUPLICATE_DEVICE})
+      menu.Enable(CommandToMenuId(command), false);
   PopupMenu(&menu, m_menuAt);
 }
 
@@ -450,6 +461,8 @@ void CFactoryDatabasePropPage::AddTools(wxToolBar* tools) {
 }
 
 void CFactoryDatabasePropPage::OnContextMenu(int row) {
+  // Its one command needs a row.
+  if (row < 0) return;
   SelectRow(row);
   wxMenu menu;
   AppendCommand(menu, ID_DB_ADD_TO_MYDB, "&Add To My Database");

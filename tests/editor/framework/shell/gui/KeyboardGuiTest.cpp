@@ -37,11 +37,12 @@
 #include <vector>
 
 #include "ContextMenuChoice.h"
-#include "database/ui/DatabasePropSheet.h"
-#include "database/ui/DbDevicePages.h"
 #include "EditorGuiKit.h"
 #include "OnScreenBox.h"
 #include "RealInput.h"
+#include "database/ui/DatabasePropSheet.h"
+#include "database/ui/DbDevicePages.h"
+#include "database/ui/DbRecycleBin.h"
 #include "dialogs/actions/ActionDialogsWx.h"
 #include "dialogs/ircode/IrCodeDialogs.h"
 #include "linkwell/BasicIrCode.h"
@@ -259,6 +260,16 @@ wxWindow* Focus() { return wxWindow::FindFocus(); }
 bool FocusIn(wxWindow* window) {
   for (wxWindow* w = Focus(); w; w = w->GetParent())
     if (w == window) return true;
+  return false;
+}
+
+// Whether the toolkit's keyboard is in the window, as its top window tells.
+bool KeyboardIn(wxWindow* window) {
+  wxWindow* top = wxGetTopLevelParent(window);
+  if (!top || !top->GetHandle() || !window->GetHandle()) return false;
+  for (GtkWidget* w = gtk_window_get_focus(GTK_WINDOW(top->GetHandle())); w;
+       w = gtk_widget_get_parent(w))
+    if (w == window->GetHandle()) return true;
   return false;
 }
 
@@ -931,6 +942,140 @@ TEST_F(Keyboard, TheDatabaseListsMenuOpensBesideItsRow) {
     EXPECT_TRUE(shellgui::ChooseFromMenuBar(Frame(), CommandToMenuId(ID_MY_DATABASE)));
   }));
   EXPECT_TRUE(Beside(menu, row));
+}
+
+// My Database and its recycle bin with the keys alone: a factory device
+// added from its row's menu, deleted with Delete; the emptied list's menu
+// (Shift+F10, at the list's corner, what needs a row greyed) opens the
+// recycle bin, whose row menu (the menu key, beside the row) restores it.
+TEST_F(Keyboard, MyDatabaseAndItsRecycleBinFromTheKeys) {
+  auto sheet = []() -> CDatabasePropSheet* {
+    for (wxWindow* w : wxTopLevelWindows)
+      if (auto* d = dynamic_cast<CDatabasePropSheet*>(w); d && d->IsModal()) return d;
+    return nullptr;
+  };
+  auto bin = []() -> CDbRecycleBin* {
+    for (wxWindow* w : wxTopLevelWindows)
+      if (auto* d = dynamic_cast<CDbRecycleBin*>(w); d && d->IsModal()) return d;
+    return nullptr;
+  };
+  auto mine = [sheet] { return sheet()->GetMyDatabasePage()->ListCtrl(); };
+  auto factory = [sheet] { return sheet()->GetFactoryPage()->ListCtrl(); };
+  auto turnTo = [sheet](int page, int tick) {
+    if (sheet()->GetBookCtrl()->GetSelection() == page) return true;
+    if (tick % 10 == 0) Press(page == 0 ? WXK_PAGEUP : WXK_PAGEDOWN, wxMOD_CONTROL);
+    return false;
+  };
+  // Tab to the list, then Down until a row is chosen (none when `row` is
+  // false).
+  auto intoList = [](wxListCtrl* list, bool row, int tick) {
+    const bool chosen = list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED) >= 0;
+    if (FocusIn(list) && (!row || chosen)) return true;
+    if (tick % 10 == 0) Press(FocusIn(list) ? WXK_DOWN : WXK_TAB);
+    return false;
+  };
+  auto rowOnScreen = [](wxListCtrl* list) {
+    wxRect rect;
+    const long row = list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+    if (row < 0 || !list->GetItemRect(row, rect)) return wxRect();
+    return wxRect(list->ClientToScreen(rect.GetPosition()), rect.GetSize());
+  };
+  std::shared_ptr<CContextMenuChoice> choice;
+  int before = -1;
+  wxRect listCorner, emptyMenu, binRow, binMenu;
+  bool rowCommandsGreyed = false, newDeviceOffered = false;
+  CSteps steps;
+  steps.Add("the database window has the keyboard",
+            [sheet](int tick) { return HasKeyboard(sheet(), tick); });
+  steps.Add("Ctrl+Page Up turns to My Database", [turnTo](int tick) { return turnTo(0, tick); });
+  steps.Add("My Database's list has the keyboard", [&, mine](int tick) {
+    if (!intoList(mine(), false, tick)) return false;
+    before = mine()->GetItemCount();
+    return true;
+  });
+  steps.Add("Ctrl+Page Down turns to the factory's devices",
+            [turnTo](int tick) { return turnTo(1, tick); });
+  steps.Add("a factory row chosen with the keys", [factory, intoList](int tick) {
+    return factory()->GetItemCount() > 0 && intoList(factory(), true, tick);
+  });
+  steps.Add("Shift+F10: Add To My Database", [&, sheet](int tick) {
+    if (tick == 0) {
+      choice = std::make_shared<CContextMenuChoice>(sheet()->GetFactoryPage(), ID_DB_ADD_TO_MYDB,
+                                                    MenuIdToCommand);
+      Press(WXK_F10, wxMOD_SHIFT);
+    }
+    return choice->popups > 0 && tick > 10;
+  });
+  steps.Add("Ctrl+Page Up: the device is on My Database", [&, mine, turnTo](int tick) {
+    return turnTo(0, tick) && mine()->GetItemCount() == before + 1;
+  });
+  steps.Add("its row chosen with the keys",
+            [mine, intoList](int tick) { return intoList(mine(), true, tick); });
+  steps.Add("Delete takes it off the list", [&, mine](int tick) {
+    if (tick == 0) Press(WXK_DELETE);
+    return mine()->GetItemCount() == before;
+  });
+  steps.Add("Shift+F10 on the emptied list: Recycle Bin", [&, sheet, mine](int tick) {
+    if (tick == 0) {
+      EXPECT_EQ(mine()->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED), -1);
+      listCorner = wxRect(mine()->GetScreenPosition(), wxSize(1, 1));
+      choice = std::make_shared<CContextMenuChoice>(sheet()->GetMyDatabasePage(), ID_DB_RECYCLE_BIN,
+                                                    MenuIdToCommand);
+      Press(WXK_F10, wxMOD_SHIFT);
+    }
+    if (choice->popups == 0 || tick < 5) return false;
+    emptyMenu = g_watch->lastMenu;
+    newDeviceOffered = choice->IsEnabled(ID_DB_NEW_DEVICE);
+    rowCommandsGreyed = choice->Has(ID_DB_PROPERTIES) && !choice->IsEnabled(ID_DB_PROPERTIES) &&
+                        !choice->IsEnabled(ID_DB_DELETE_DEVICE) &&
+                        !choice->IsEnabled(ID_DB_DUPLICATE_DEVICE);
+    return true;
+  });
+  steps.Add("the recycle bin holds the device, its row chosen", [&, bin](int tick) {
+    CDbRecycleBin* b = bin();
+    if (!HasKeyboard(b, tick) || b->Bin().Count() != 1) return false;
+    // (Opened from a menu, the window's keyboard is the toolkit's to tell.)
+    if (!KeyboardIn(b->GetList())) {
+      EXPECT_LT(tick, 30) << "the recycle bin's list has no keyboard";
+      if (tick % 10 == 0) Press(WXK_TAB);
+      return false;
+    }
+    if (b->GetList()->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED) < 0) {
+      if (tick % 10 == 0) Press(WXK_DOWN);
+      return false;
+    }
+    binRow = rowOnScreen(b->GetList());
+    return true;
+  });
+  steps.Add("the menu key beside the row: Restore", [&, bin](int tick) {
+    if (tick == 0) {
+      choice = std::make_shared<CContextMenuChoice>(bin(), ID_BIN_RESTORE, MenuIdToCommand);
+      Press(WXK_MENU);
+    }
+    if (choice->popups == 0 || tick < 5) return false;
+    binMenu = g_watch->lastMenu;
+    return bin()->Bin().Count() == 0;
+  });
+  steps.Add("Escape closes the recycle bin", [&, bin](int tick) {
+    if (tick == 0) choice.reset();  // before the bin goes
+    if (tick % 25 == 5 && bin()) Press(WXK_ESCAPE);
+    return bin() == nullptr;
+  });
+  steps.Add("the device is back on My Database",
+            [&, mine](int) { return mine()->GetItemCount() == before + 1; });
+  steps.Add("Alt+C closes the window", [&, sheet](int tick) {
+    if (tick == 0) choice.reset();
+    if (tick % 25 == 5 && sheet()) Press('c', wxMOD_ALT);
+    return sheet() == nullptr;
+  });
+  ASSERT_TRUE(steps.Run(
+      [] { EXPECT_TRUE(shellgui::ChooseFromMenuBar(Frame(), CommandToMenuId(ID_MY_DATABASE))); }));
+  EXPECT_EQ(before, 0) << "My Database of a fresh home holds devices";
+  EXPECT_TRUE(newDeviceOffered) << "New Device not offered on the empty list";
+  EXPECT_TRUE(rowCommandsGreyed) << "commands for a row offered without one";
+  EXPECT_TRUE(Beside(emptyMenu, listCorner));
+  ASSERT_FALSE(binRow.IsEmpty());
+  EXPECT_TRUE(Beside(binMenu, binRow));
 }
 
 // Ctrl+F6 and Ctrl+Tab bring the next project window to the front with the
