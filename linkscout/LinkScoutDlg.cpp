@@ -4,6 +4,7 @@
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
 #include <wx/icon.h>
+#include <wx/log.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/statbmp.h>
@@ -133,7 +134,12 @@ void CLinkScoutDlg::Quit() {
   }
 }
 
-bool CLinkScoutDlg::LaunchBrowser(const wxString& url) { return wxLaunchDefaultBrowser(url); }
+bool CLinkScoutDlg::LaunchBrowser(const wxString& url) {
+  // A failure is the user's to hear of in our own words (OnConfigure), not
+  // in the toolkit's error box first.
+  wxLogNull quiet;
+  return wxLaunchDefaultBrowser(url);
+}
 
 void CLinkScoutDlg::ShowMessage(const wxString& text) {
   wxMessageBox(text, "LinkScout", wxOK, this);

@@ -9,6 +9,7 @@
 #include <dlfcn.h>
 #include <wx/menu.h>
 #include <wx/uiaction.h>
+#include <wx/weakref.h>
 #include <wx/window.h>
 
 #include <map>
@@ -24,7 +25,10 @@ class CContextMenuChoice {
       : m_window(window), m_command(command), m_toCommand(toCommand) {
     m_window->Bind(wxEVT_MENU_OPEN, &CContextMenuChoice::OnOpen, this);
   }
-  ~CContextMenuChoice() { m_window->Unbind(wxEVT_MENU_OPEN, &CContextMenuChoice::OnOpen, this); }
+  // (The window may have gone first, with the dialog it was in.)
+  ~CContextMenuChoice() {
+    if (m_window) m_window->Unbind(wxEVT_MENU_OPEN, &CContextMenuChoice::OnOpen, this);
+  }
   CContextMenuChoice(const CContextMenuChoice&) = delete;
   CContextMenuChoice& operator=(const CContextMenuChoice&) = delete;
 
@@ -95,7 +99,7 @@ class CContextMenuChoice {
     return {x, y};
   }
 
-  wxWindow* m_window;
+  wxWeakRef<wxWindow> m_window;
   int m_command;
   ToCommand m_toCommand;
   std::set<int> m_enabled, m_checked;

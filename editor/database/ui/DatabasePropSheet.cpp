@@ -21,9 +21,20 @@ CDatabasePropSheet::CDatabasePropSheet(const wxString& caption, wxWindow* parent
       page->OnPageShown();
     e.Skip();
   });
-  // Neither key closes the sheet.
-  Bind(wxEVT_CHAR_HOOK, [](wxKeyEvent& e) {
-    if (e.GetKeyCode() == WXK_ESCAPE || e.GetKeyCode() == WXK_RETURN || e.GetKeyCode() == WXK_NUMPAD_ENTER) return;
+  Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+    // Neither key closes the sheet.
+    if (e.GetKeyCode() == WXK_ESCAPE || e.GetKeyCode() == WXK_RETURN ||
+        e.GetKeyCode() == WXK_NUMPAD_ENTER)
+      return;
+    // Ctrl+Page Down and Ctrl+Page Up turn the pages wherever the keyboard
+    // is (the device lists would take the keys for themselves); the
+    // keyboard goes along to the page.
+    if ((e.GetKeyCode() == WXK_PAGEDOWN || e.GetKeyCode() == WXK_PAGEUP) &&
+        e.GetModifiers() == wxMOD_CONTROL) {
+      GetBookCtrl()->AdvanceSelection(e.GetKeyCode() == WXK_PAGEDOWN);
+      if (wxWindow* page = GetBookCtrl()->GetCurrentPage()) page->SetFocus();
+      return;
+    }
     e.Skip();
   });
   Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EndModal(wxID_CANCEL); }, wxID_CLOSE);

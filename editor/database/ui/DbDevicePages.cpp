@@ -120,6 +120,7 @@ void CDbDevicePage::Build() {
   m_search->Bind(wxEVT_TEXT, &CDbDevicePage::OnSearchText, this);
   m_ctrl->Bind(wxEVT_LIST_COL_CLICK, &CDbDevicePage::OnColumnClick, this);
   m_ctrl->Bind(wxEVT_LIST_ITEM_RIGHT_CLICK, &CDbDevicePage::OnRightClick, this);
+  Bind(wxEVT_CONTEXT_MENU, &CDbDevicePage::OnKeyboardMenu, this);
 
   wxBusyCursor busy;
   m_list.EnterStoredMode();
@@ -257,6 +258,28 @@ void CDbDevicePage::OnRightClick(wxListEvent& event) {
   if (event.GetIndex() >= 0) OnContextMenu(static_cast<int>(event.GetIndex()));
 }
 
+void CDbDevicePage::OnKeyboardMenu(wxContextMenuEvent& event) {
+  // Shift+F10 or the menu key in the list (a click has a place, and its
+  // own event above; the other fields have menus of their own): the
+  // selected row's menu, beside the row, or with no row the list's menu at
+  // its top left corner.
+  bool inList = false;
+  for (auto* w = dynamic_cast<wxWindow*>(event.GetEventObject()); w && !inList; w = w->GetParent())
+    inList = w == m_ctrl;
+  if (event.GetPosition() != wxDefaultPosition || !inList) {
+    event.Skip();
+    return;
+  }
+  const int row = SelectedRow();
+  wxRect rect;
+  wxPoint at(12, 12);
+  if (row >= 0 && m_ctrl->GetItemRect(row, rect))
+    at = rect.GetPosition() + wxPoint(12, rect.height / 2);
+  m_menuAt = ScreenToClient(m_ctrl->ClientToScreen(at));
+  OnContextMenu(row);
+  m_menuAt = wxDefaultPosition;
+}
+
 // ---- My Database -------------------------------------------------------------
 
 CMyDatabasePropPage::CMyDatabasePropPage(wxWindow* parent) : CDbDevicePage(parent, true) {
@@ -288,7 +311,11 @@ void CMyDatabasePropPage::OnContextMenu(int row) {
   AppendCommand(menu, ID_DB_DUPLICATE_DEVICE, "D&uplicate");
   menu.AppendSeparator();
   AppendCommand(menu, ID_DB_RECYCLE_BIN, "&Recycle Bin...");
-  PopupMenu(&menu);
+  // From the keys with no row chosen: what needs a row is greyed.
+  if (row < 0)
+    for (int command : {ID_DB_PROPERTIES, ID_DB_DELETE_DEVICE, ID_DB_DUPLICATE_DEVICE})
+      menu.Enable(CommandToMenuId(command), false);
+  PopupMenu(&menu, m_menuAt);
 }
 
 void CMyDatabasePropPage::OnCommand(wxCommandEvent& event) {
@@ -434,10 +461,12 @@ void CFactoryDatabasePropPage::AddTools(wxToolBar* tools) {
 }
 
 void CFactoryDatabasePropPage::OnContextMenu(int row) {
+  // Its one command needs a row.
+  if (row < 0) return;
   SelectRow(row);
   wxMenu menu;
   AppendCommand(menu, ID_DB_ADD_TO_MYDB, "&Add To My Database");
-  PopupMenu(&menu);
+  PopupMenu(&menu, m_menuAt);
 }
 
 void CFactoryDatabasePropPage::OnAddToMyDatabase() {

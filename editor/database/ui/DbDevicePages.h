@@ -82,6 +82,9 @@ class CDbDevicePage : public wxPanel {
 
   irdb::CDbDeviceList m_list;
   CDbDeviceListCtrl* m_ctrl = nullptr;
+  // Where OnContextMenu opens its menu: the pointer's place after a click,
+  // beside the selected row after Shift+F10 or the menu key.
+  wxPoint m_menuAt = wxDefaultPosition;
 
  private:
   void OnFilterRadio(wxCommandEvent& event);
@@ -92,6 +95,7 @@ class CDbDevicePage : public wxPanel {
   void OnSearchText(wxCommandEvent& event);
   void OnColumnClick(wxListEvent& event);
   void OnRightClick(wxListEvent& event);
+  void OnKeyboardMenu(wxContextMenuEvent& event);
   void UpdateArrows();
 
   wxChoice* m_brand = nullptr;

@@ -61,18 +61,41 @@ CDbRecycleBin::CDbRecycleBin(wxWindow* parent)
     RunCommand(command ? command : e.GetId());
   });
   m_list->Bind(wxEVT_LIST_ITEM_RIGHT_CLICK, [this](wxListEvent& e) {
-    if (e.GetIndex() < 0) return;
-    wxMenu menu;
-    menu.Append(CommandToMenuId(ID_BIN_RESTORE), "&Restore");
-    menu.Append(CommandToMenuId(ID_BIN_RESTORE_ALL), "Restore &All");
-    menu.Append(CommandToMenuId(ID_BIN_REMOVE), "Re&move");
-    menu.Append(CommandToMenuId(ID_BIN_REMOVE_ALL), "Remove A&ll");
-    menu.AppendSeparator();
-    menu.Append(CommandToMenuId(ID_BIN_SELECT_ALL), "&Select All");
-    PopupMenu(&menu);
+    if (e.GetIndex() >= 0) ShowMenu(wxDefaultPosition);
   });
+  Bind(wxEVT_CONTEXT_MENU, &CDbRecycleBin::OnKeyboardMenu, this);
   m_bin.Refresh();
   Show(m_bin.Count() > 0 ? 0 : -1);
+}
+
+void CDbRecycleBin::ShowMenu(const wxPoint& at) {
+  wxMenu menu;
+  menu.Append(CommandToMenuId(ID_BIN_RESTORE), "&Restore");
+  menu.Append(CommandToMenuId(ID_BIN_RESTORE_ALL), "Restore &All");
+  menu.Append(CommandToMenuId(ID_BIN_REMOVE), "Re&move");
+  menu.Append(CommandToMenuId(ID_BIN_REMOVE_ALL), "Remove A&ll");
+  menu.AppendSeparator();
+  menu.Append(CommandToMenuId(ID_BIN_SELECT_ALL), "&Select All");
+  PopupMenu(&menu, at);
+}
+
+void CDbRecycleBin::OnKeyboardMenu(wxContextMenuEvent& event) {
+  // Shift+F10 or the menu key in the list of a bin that holds devices: the
+  // menu a click on a row opens, beside the selected row (or at the list's
+  // top left corner when none is).
+  bool inList = false;
+  for (auto* w = dynamic_cast<wxWindow*>(event.GetEventObject()); w && !inList; w = w->GetParent())
+    inList = w == m_list;
+  if (event.GetPosition() != wxDefaultPosition || !inList || m_bin.Count() == 0) {
+    event.Skip();
+    return;
+  }
+  const std::vector<int> rows = Selected();
+  wxRect rect;
+  wxPoint at(12, 12);
+  if (!rows.empty() && m_list->GetItemRect(rows.front(), rect))
+    at = rect.GetPosition() + wxPoint(12, rect.height / 2);
+  ShowMenu(ScreenToClient(m_list->ClientToScreen(at)));
 }
 
 std::vector<int> CDbRecycleBin::Selected() const {

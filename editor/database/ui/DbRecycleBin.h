@@ -33,6 +33,9 @@ class CDbRecycleBin : public wxDialog {
 
  private:
   std::vector<int> Selected() const;
+  // The bin's menu; `at` in the window's coordinates, or the pointer's place.
+  void ShowMenu(const wxPoint& at);
+  void OnKeyboardMenu(wxContextMenuEvent& event);
   void Show(int select);
 
   irdb::CDbRecycleBinList m_bin;

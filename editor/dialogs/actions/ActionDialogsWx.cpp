@@ -1,5 +1,7 @@
 #include "ActionDialogsWx.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <wx/button.h>
 #include <wx/listbox.h>
 #include <wx/msgdlg.h>
@@ -80,6 +82,17 @@ void CAddDelayDlg::OnOk(wxCommandEvent&) {
 
 // ---------------------------------------------------------------- sound
 
+namespace {
+// The toolkit plays through the system's sound device; without one it
+// plays nothing and reports success, so the device is looked for first.
+bool HasSoundDevice() {
+  const int fd = ::open("/dev/dsp", O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+}  // namespace
+
 CAddSoundDlg::CAddSoundDlg(wxWindow* parent)
     : wxDialog(parent, wxID_ANY, "Sound", wxDefaultPosition, wxDefaultSize,
                wxDEFAULT_DIALOG_STYLE),
@@ -89,8 +102,8 @@ CAddSoundDlg::CAddSoundDlg(wxWindow* parent)
   m_list = new wxListBox(this, IDC_SOUND_LIST, wxDefaultPosition, wxSize(220, 160));
   top->Add(m_list, 1, wxEXPAND | wxALL, 10);
   auto* row = new wxBoxSizer(wxHORIZONTAL);
-  row->Add(new wxButton(this, IDC_SOUND_PLAY, "Play"), 0, wxRIGHT, 6);
-  row->Add(new wxButton(this, IDC_SOUND_STOP, "Stop"));
+  row->Add(new wxButton(this, IDC_SOUND_PLAY, "&Play"), 0, wxRIGHT, 6);
+  row->Add(new wxButton(this, IDC_SOUND_STOP, "&Stop"));
   top->Add(row, 0, wxLEFT | wxRIGHT, 10);
   top->Add(OkCancel(this), 0, wxEXPAND | wxALL, 10);
   SetSizerAndFit(top);
@@ -131,7 +144,7 @@ void CAddSoundDlg::OnPlay(wxCommandEvent&) {
     return;
   }
   wxSound sound;
-  if (!sound.Create(W(file.string())) || !sound.Play(wxSOUND_ASYNC))
+  if (!HasSoundDevice() || !sound.Create(W(file.string())) || !sound.Play(wxSOUND_ASYNC))
     wxMessageBox("The sound cannot be played: no audio device is available.", "Sound",
                  wxOK | wxICON_INFORMATION, this);
 }

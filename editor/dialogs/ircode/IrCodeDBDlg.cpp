@@ -10,6 +10,7 @@
 
 #include "WxTexts.h"
 #include "core/IrCodeTexts.h"
+#include "core/IrDialogKeys.h"
 #include "database/core/EditorDB.h"
 #include "misc/EditorRegistry.h"
 #include "model/datamodel/Enumerations.h"
@@ -30,7 +31,7 @@ void CAddIRCodeDBDlg::Build() {
   auto* modes = new wxBoxSizer(wxHORIZONTAL);
   m_radioDb = new wxRadioButton(this, IDC_IR_MODE_DB, "From My &Database", wxDefaultPosition,
                                 wxDefaultSize, wxRB_GROUP);
-  m_radioOwn = new wxRadioButton(this, IDC_IR_MODE_OWN, "&Own IR code");
+  m_radioOwn = new wxRadioButton(this, IDC_IR_MODE_OWN, "O&wn IR code");
   modes->Add(m_radioDb, 0, wxRIGHT, 16);
   modes->Add(m_radioOwn, 0, wxRIGHT, 16);
   modes->Add(new wxButton(this, IDC_IR_INFO_DB, "?", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT));
@@ -65,10 +66,11 @@ void CAddIRCodeDBDlg::Build() {
                                 wxTE_READONLY);
   top->Add(m_statusEdit, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
   auto* buttons = new wxStdDialogButtonSizer();
-  m_okButton = new wxButton(this, wxID_OK, "OK");
+  m_okButton = new wxButton(this, wxID_OK, "&OK");
   buttons->AddButton(m_okButton);
-  buttons->AddButton(new wxButton(this, wxID_CANCEL, "Cancel"));
+  buttons->AddButton(new wxButton(this, wxID_CANCEL, "&Cancel"));
   buttons->Realize();
+  m_okButton->SetDefault();
   top->Add(buttons, 0, wxEXPAND | wxALL, 8);
   SetSizerAndFit(top);
 
@@ -91,6 +93,39 @@ void CAddIRCodeDBDlg::Build() {
   Bind(wxEVT_CHOICE, &CAddIRCodeDBDlg::OnModel, this, IDC_IR_MODEL);
   Bind(wxEVT_LISTBOX, &CAddIRCodeDBDlg::OnFunction, this, IDC_IR_FUNCTIONS);
   Bind(wxEVT_TIMER, &CAddIRCodeDBDlg::OnLoadingTimer, this);
+  Bind(wxEVT_CHAR_HOOK, &CAddIRCodeDBDlg::OnCharHook, this);
+}
+
+void CAddIRCodeDBDlg::OnCharHook(wxKeyEvent& event) {
+  wxWindow* focus = wxWindow::FindFocus();
+  const int key = event.GetKeyCode();
+  const bool inPanel = focus && focus->GetParent() == m_durationPanel;
+  // Return in the duration panel is the dialog's OK (Escape is its Cancel
+  // anywhere in the dialog).
+  if (inPanel && (key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && !event.HasAnyModifiers()) {
+    PressOk();
+    return;
+  }
+  if (focus && key == WXK_TAB && !event.ControlDown() && !event.AltDown()) {
+    wxWindow* protocol = FindWindow(IDC_IR_PROTOCOL);
+    wxWindow* seconds = m_durationPanel->FindWindow(IDC_IR_DURATION_EDIT);
+    tagIrTabState state;
+    state.focused = focus->GetId();
+    state.backwards = event.ShiftDown();
+    state.codeShown = m_codeEdit->IsShownOnScreen();
+    state.protocolShown = protocol && protocol->IsShownOnScreen();
+    state.durationEditable = seconds && seconds->IsEnabled();
+    const int target = IrDialogTabTarget(state);
+    if (target == DURATION_PANEL) {
+      m_durationPanel->FocusRadio();
+      return;
+    }
+    if (wxWindow* next = target ? FindWindow(target) : nullptr) {
+      next->SetFocus();
+      return;
+    }
+  }
+  event.Skip();
 }
 
 int CAddIRCodeDBDlg::ShowModal() {

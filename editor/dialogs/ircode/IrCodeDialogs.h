@@ -61,6 +61,8 @@ class CIRDurationDlg : public wxPanel {
   void SetDuration(const tagIrDuration& duration);
   // The registry's last timed duration, when the panel shows while pressed.
   void LoadLastDuration();
+  // Gives the keyboard to the radio that is on.
+  void FocusRadio();
 
  private:
   void ShowSeconds();
@@ -133,6 +135,9 @@ class CAddIRCodeDlg : public wxDialog, public ITestIRButtonOwner, protected irco
   ircode::tagTestCode CurrentTestCode() const;
   void OnOkButton(wxCommandEvent& event);
   virtual bool OnOK();
+  // Return where the dialog takes it for its default button: OK when it
+  // is enabled.
+  void PressOk();
 
   // IIrTestView
   void SetStatus(const std::string& text) override;
@@ -203,6 +208,7 @@ class CAddIRCodeDBDlg : public CAddIRCodeDlg {
   void OnFunction(wxCommandEvent& event);
   void OnInfo(wxCommandEvent& event);
   void OnLoadingTimer(wxTimerEvent& event);
+  void OnCharHook(wxKeyEvent& event);
 
   wxChoice* m_brandCombo = nullptr;
   wxChoice* m_modelCombo = nullptr;

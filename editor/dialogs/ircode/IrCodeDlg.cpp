@@ -70,6 +70,16 @@ wxSizer* CAddIRCodeDlg::MakeCodeControls(wxWindow* parent) {
   auto* col = new wxBoxSizer(wxVERTICAL);
   col->Add(grid, 1, wxEXPAND);
   col->Add(buttons, 0, wxTOP, 6);
+  // The code is one line however it is pasted: Return in it is the
+  // dialog's default button, as in a one-line field.
+  m_codeEdit->Bind(wxEVT_KEY_DOWN, [this](wxKeyEvent& e) {
+    const int key = e.GetKeyCode();
+    if ((key == WXK_RETURN || key == WXK_NUMPAD_ENTER) && !e.HasAnyModifiers()) {
+      PressOk();
+      return;
+    }
+    e.Skip();
+  });
   // The edit is rewritten after GTK has finished the insertion: changing
   // its buffer from inside the change signal breaks GTK's iterators.
   m_codeEdit->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
@@ -336,6 +346,13 @@ void CAddIRCodeDlg::StoreToAction(IXmlIrCodeAction* action) {
     action->SetModel("");
     action->SetFunction("");
   }
+}
+
+void CAddIRCodeDlg::PressOk() {
+  if (!m_okButton || !m_okButton->IsEnabled()) return;
+  wxCommandEvent click(wxEVT_BUTTON, wxID_OK);
+  click.SetEventObject(m_okButton);
+  m_okButton->GetEventHandler()->ProcessEvent(click);
 }
 
 void CAddIRCodeDlg::OnOkButton(wxCommandEvent&) {

@@ -57,6 +57,8 @@ void CIRDurationDlg::LoadLastDuration() {
   EnableTimed();
 }
 
+void CIRDurationDlg::FocusRadio() { (m_timed->GetValue() ? m_timed : m_whilePressed)->SetFocus(); }
+
 void CIRDurationDlg::GetDuration(tagIrDuration& d) const {
   if (m_timed->GetValue()) {
     d.kind = IRDURATION_DURATION;

@@ -52,6 +52,10 @@ std::string DamagedArchiveText(const fs::path& file, const std::string& reason, 
   return text + ".\nOpen an earlier copy of the project, or the one in the RECOVERY folder.";
 }
 
+std::string MissingFileText(const fs::path& file) {
+  return file.string() + " cannot be opened: there is no such file.";
+}
+
 std::string UnpackFailedText(const fs::path& file, const fs::path& folder,
                              const std::string& reason, bool merge) {
   std::string text = file.string() + (merge ? " cannot be merged" : " cannot be opened") +
@@ -154,6 +158,13 @@ bool CProjectFile::IsOpenSupported(const CProjectSource& path) {
   const char* method = "CTaviroClrDoc::IsOpenSupported";
   int code = 0, major = 0, minor = 0, step = 0;
   if (!ReadComment(path, method, code, major, minor, step)) {
+    // A file that is not there is not one of another kind either.
+    std::error_code ec;
+    if (step == 1 && fs::status(path.GetPath(), ec).type() == fs::file_type::not_found) {
+      KP_LOG(4, method, "No such file " + path.GetPath().string());
+      Show(IDS_OPEN_MISSING, MissingFileText(path.GetPath()), 1);
+      return false;
+    }
     // A cut-off project is no file of another kind: say it is damaged.
     if (step == 1 && StartsLikeArchive(path.GetPath())) {
       KP_LOG(4, method, "Damaged archive " + path.GetPath().string() + ": " + path.GetReadError());

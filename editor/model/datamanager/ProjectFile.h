@@ -33,7 +33,11 @@ enum : int {
   IDS_OPEN_NEWER_MAJOR = 33109,  // file major, file minor
   IDS_OPEN_NEWER_MINOR = 33110,  // file major, file minor
   IDS_OPEN_DAMAGED = 33302,      // see DamagedArchiveText
+  IDS_OPEN_MISSING = 33304,      // see MissingFileText
 };
+
+// A project file that is not there: its message names the file.
+std::string MissingFileText(const std::filesystem::path& file);
 
 // A project archive that cannot be read although it starts as one (cut off,
 // overwritten): its message names the file and the archive library's reason.

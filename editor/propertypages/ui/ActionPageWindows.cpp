@@ -32,6 +32,7 @@
 #include "model/strings/StringTable.h"
 #include "propertypages/core/ActionsPage.h"
 #include "propertypages/core/HardKeysPage.h"
+#include "services/CommandIds.h"
 
 namespace {
 
@@ -63,15 +64,31 @@ class CActionWindowBase : public wxPanel, public IActionStatus {
     m_page.SetStatusSink(this);
     m_page.SetRefreshListener([this] { Reload(); });
     actionparts::BindListEvents(
-        this, m_toolbar, m_tree, *m_adapter, [this]() -> CActionListEditor& { return m_page.GetEditor(); },
-        [this](int command) {
-          m_page.RunCommand(command);
-          Reload();
-        },
-        [this] { UpdateTools(); });
+        this, m_toolbar, m_tree, *m_adapter,
+        [this]() -> CActionListEditor& { return m_page.GetEditor(); },
+        [this](int command) { Run(command); }, [this] { UpdateTools(); });
+    // F9 switches between the action list and the script, as the bar's
+    // script button does (the keyboard does not reach the bar).
+    Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+      if (e.GetKeyCode() == WXK_F9 && !e.HasAnyModifiers() &&
+          m_toolbar->GetToolEnabled(ID_ACTION_SCRIPT_MODE)) {
+        Run(ID_ACTION_SCRIPT_MODE);
+        return;
+      }
+      e.Skip();
+    });
+  }
+  void Run(int command) {
+    m_page.RunCommand(command);
+    Reload();
+    // The keyboard follows the switch into the list or the script.
+    if (command == ID_ACTION_SCRIPT_MODE)
+      if (wxWindow* shown = m_tree->IsShown() ? m_tree : ScriptField()) shown->SetFocus();
   }
   virtual void Reload() = 0;
   virtual void UpdateTools() = 0;
+  // The field the keyboard goes to in script mode.
+  virtual wxWindow* ScriptField() = 0;
 
   Page& m_page;
   actionparts::CWxActionDialogs m_host;
@@ -135,6 +152,7 @@ class CActionsWindow : public CActionWindowBase<CActionsPropPage> {
   void UpdateTools() override {
     actionparts::ApplyToolStates(m_toolbar, m_page.GetEditor(), m_page.IsScriptMode());
   }
+  wxWindow* ScriptField() override { return m_name; }
 
   wxStaticText* m_nameLabel = nullptr;
   wxTextCtrl* m_name = nullptr;
@@ -314,6 +332,7 @@ class CHardKeysWindow : public CActionWindowBase<CHardKeysPropPage> {
   void UpdateTools() override {
     actionparts::ApplyToolStates(m_toolbar, m_page.GetEditor(), m_page.IsScriptActive());
   }
+  wxWindow* ScriptField() override { return m_script->IsEnabled() ? m_script : nullptr; }
 
   // Width of the remote's picture in dialog units.
   static constexpr int kPictureWidthDlu = 260;

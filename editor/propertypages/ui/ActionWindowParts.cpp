@@ -47,27 +47,31 @@ class CIndexData : public wxTreeItemData {
   int value;
 };
 
-// The tool bar's commands in order, with the letters their pictures show.
+// The tool bar's commands in order, with the letters their pictures show
+// and the texts of the list's context menu, which offers them all.
 struct tagTool {
   int id;
   const char* letters;
   const char* tip;
+  const char* menu;
 };
 const tagTool kTools[] = {
-    {ID_ACTION_INSERT_IRCODE, "IR", "Insert IR code"},
-    {ID_ACTION_INSERT_DELAY, "D", "Insert delay"},
-    {ID_ACTION_INSERT_JUMP, "J", "Insert jump"},
-    {ID_ACTION_INSERT_ALIAS, "A", "Insert alias"},
-    {ID_ACTION_INSERT_SOUND, "S", "Insert sound"},
-    {ID_ACTION_INSERT_RELAY, "R", "Insert relay (needs an advanced extender)"},
-    {ID_ACTION_INSERT_RS232, "C", "Insert RS-232 command"},
-    {ID_ACTION_INSERT_POWERSENSE, "P", "Insert power sense (needs an advanced extender)"},
-    {ID_ACTION_INSERT_SPECIAL, "X", "Insert special action"},
-    {ID_ACTION_INSERT_MACRO, "#", "Insert channel macro (F8)"},
-    {ID_ACTION_MOVE_UP, "\xE2\x86\x91", "Move up"},
-    {ID_ACTION_MOVE_DOWN, "\xE2\x86\x93", "Move down"},
-    {ID_ACTION_DELETE, "\xC3\x97", "Delete"},
-    {ID_ACTION_RESTORE, "\xE2\x86\xBA", "Restore the last deleted"},
+    {ID_ACTION_INSERT_IRCODE, "IR", "Insert IR code", "Insert &IR code..."},
+    {ID_ACTION_INSERT_DELAY, "D", "Insert delay", "Insert &delay..."},
+    {ID_ACTION_INSERT_JUMP, "J", "Insert jump", "Insert &jump..."},
+    {ID_ACTION_INSERT_ALIAS, "A", "Insert alias", "Insert &alias..."},
+    {ID_ACTION_INSERT_SOUND, "S", "Insert sound", "Insert &sound..."},
+    {ID_ACTION_INSERT_RELAY, "R", "Insert relay (needs an advanced extender)",
+     "Insert &relay (needs an advanced extender)..."},
+    {ID_ACTION_INSERT_RS232, "C", "Insert RS-232 command", "Insert RS-232 &command..."},
+    {ID_ACTION_INSERT_POWERSENSE, "P", "Insert power sense (needs an advanced extender)",
+     "Insert &power sense (needs an advanced extender)..."},
+    {ID_ACTION_INSERT_SPECIAL, "X", "Insert special action", "Insert special actio&n..."},
+    {ID_ACTION_INSERT_MACRO, "#", "Insert channel macro (F8)", "Insert c&hannel macro...\tF8"},
+    {ID_ACTION_MOVE_UP, "\xE2\x86\x91", "Move up", "Move &up"},
+    {ID_ACTION_MOVE_DOWN, "\xE2\x86\x93", "Move down", "Move do&wn"},
+    {ID_ACTION_DELETE, "\xC3\x97", "Delete", "Dele&te\tDel"},
+    {ID_ACTION_RESTORE, "\xE2\x86\xBA", "Restore the last deleted", "Rest&ore the last deleted"},
 };
 
 wxBitmap Picture(const char* letters, const wxColour& fill, bool invalid, bool indented) {
@@ -205,7 +209,7 @@ wxToolBar* CreateActionToolBar(wxWindow* parent) {
   bar->AddSeparator();
   bar->AddCheckTool(ID_ACTION_SCRIPT_MODE, "Script",
                     Picture("{}", wxColour(150, 80, 20), false, false), wxNullBitmap,
-                    "Use a script instead of the action list");
+                    "Use a script instead of the action list (F9)");
   bar->Realize();
   return bar;
 }
@@ -284,20 +288,48 @@ void BindListEvents(wxWindow* window, wxToolBar* toolbar, wxTreeCtrl* tree, CWxA
     }
     e.Skip();
   });
-  tree->Bind(wxEVT_TREE_ITEM_MENU, [window, tree, editor, run](wxTreeEvent& e) {
-    if (e.GetItem().IsOk()) tree->SelectItem(e.GetItem());
+  // The context menu beside the item it is for (a click gives the point, the
+  // menu key and Shift+F10 the item's place): every command of the tool bar,
+  // which the keyboard does not reach, is in it.
+  auto showMenu = [window, tree, editor, run, toolbar](wxPoint treePoint) {
     editor().OnSelectionChanged();
     wxMenu menu;
     // The toolkit takes menu item ids below 0x7FFF only: the items carry
     // the commands as menu ids.
-    for (const tagTool& t : kTools) menu.Append(CommandToMenuId(t.id), W(t.tip));
-    menu.Append(CommandToMenuId(ID_ACTION_DUPLICATE), "Duplicate\tIns");
+    const int script = CommandToMenuId(ID_ACTION_SCRIPT_MODE);
+    menu.AppendCheckItem(script, "Use a script instead of the action &list\tF9");
+    menu.Check(script, toolbar->GetToolState(ID_ACTION_SCRIPT_MODE));
+    menu.Enable(script, editor().IsCommandEnabled(ID_ACTION_SCRIPT_MODE));
+    menu.AppendSeparator();
+    for (const tagTool& t : kTools) menu.Append(CommandToMenuId(t.id), W(t.menu));
+    menu.Append(CommandToMenuId(ID_ACTION_DUPLICATE), "Duplicat&e\tIns");
     for (const tagTool& t : kTools)
       menu.Enable(CommandToMenuId(t.id), editor().IsCommandEnabled(t.id));
     menu.Enable(CommandToMenuId(ID_ACTION_DUPLICATE),
                 editor().IsCommandEnabled(ID_ACTION_DUPLICATE));
-    const int chosen = window->GetPopupMenuSelectionFromUser(menu);
+    const wxPoint at = window->ScreenToClient(tree->ClientToScreen(treePoint));
+    const int chosen = window->GetPopupMenuSelectionFromUser(menu, at);
     if (chosen != wxID_NONE && MenuIdToCommand(chosen)) run(MenuIdToCommand(chosen));
+  };
+  // From the keyboard: the left end of the selected item's text, half way
+  // down (where the menu key puts it too).
+  auto itemPoint = [tree]() {
+    wxRect rect;
+    const wxTreeItemId item = tree->GetSelection();
+    if (!item.IsOk() || !tree->GetBoundingRect(item, rect, true)) return wxPoint(0, 0);
+    return wxPoint(rect.x, rect.y + rect.height / 2);
+  };
+  tree->Bind(wxEVT_TREE_ITEM_MENU, [tree, showMenu, itemPoint](wxTreeEvent& e) {
+    if (e.GetItem().IsOk()) tree->SelectItem(e.GetItem());
+    const wxPoint at = e.GetPoint();
+    showMenu(at == wxDefaultPosition ? itemPoint() : at);
+  });
+  tree->Bind(wxEVT_KEY_DOWN, [showMenu, itemPoint](wxKeyEvent& e) {
+    if (e.GetKeyCode() == WXK_F10 && e.GetModifiers() == wxMOD_SHIFT) {
+      showMenu(itemPoint());
+      return;
+    }
+    e.Skip();
   });
 }
 

@@ -4,6 +4,7 @@
 #include <wx/msgdlg.h>
 #include <wx/notebook.h>
 #include <wx/sizer.h>
+#include <wx/weakref.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -184,13 +185,26 @@ void CPropertiesSheetDialog::GetSheetRect(int& x, int& y, int& width, int& heigh
 
 void CPropertiesSheetDialog::SelectPageIndex(int index) {
   if (index < 0 || static_cast<std::size_t>(index) >= m_notebook->GetPageCount()) return;
+  // The toolkit gives the page it turns to the keyboard, taking it from the
+  // window the user works in (a tree walked with the arrow keys): when this
+  // window comes to the front for it, the keyboard goes back (OnActivate),
+  // unless it has been asked here meanwhile.
+  wxWindow* focus = wxWindow::FindFocus();
+  if (!IsActive() && focus && wxGetTopLevelParent(focus) != this) {
+    m_giveBack = focus;
+    m_giveBackAsked = m_focusAsked;
+    m_giveBackUntil = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  }
   m_selecting = true;
   m_notebook->ChangeSelection(static_cast<std::size_t>(index));
   m_selecting = false;
 }
 
 void CPropertiesSheetDialog::FocusActivePage() {
+  // The keyboard comes here: the window takes it from the main window.
+  ++m_focusAsked;
   if (wxWindow* page = m_notebook->GetCurrentPage()) page->SetFocus();
+  if (IsShown()) Raise();
 }
 
 void CPropertiesSheetDialog::OnPageChanged(wxBookCtrlEvent& event) {
@@ -219,6 +233,14 @@ void CPropertiesSheetDialog::OnMove(wxMoveEvent& event) {
 }
 
 void CPropertiesSheetDialog::OnActivate(wxActivateEvent& event) {
+  if (event.GetActive() && m_giveBack) {
+    wxWeakRef<wxWindow> back = m_giveBack;
+    m_giveBack = nullptr;
+    if (m_giveBackAsked == m_focusAsked && std::chrono::steady_clock::now() < m_giveBackUntil)
+      CallAfter([back] {
+        if (back) back->SetFocus();
+      });
+  }
   // Losing the activation to a window of its own (a page's dialog) keeps
   // the pending edits; to any other window commits them.
   if (!event.GetActive() && !m_sheetGone) {
@@ -231,6 +253,16 @@ void CPropertiesSheetDialog::OnActivate(wxActivateEvent& event) {
 }
 
 void CPropertiesSheetDialog::OnCharHook(wxKeyEvent& event) {
+  // Ctrl+Page Down and Ctrl+Page Up turn the pages wherever the keyboard is
+  // in the window (a list or a tree would take the keys for itself), and the
+  // keyboard goes along to the page.
+  const int code = event.GetKeyCode();
+  if ((code == WXK_PAGEDOWN || code == WXK_PAGEUP) && event.GetModifiers() == wxMOD_CONTROL &&
+      !m_sheetGone && m_notebook->GetPageCount() > 1) {
+    m_notebook->AdvanceSelection(code == WXK_PAGEDOWN);
+    FocusActivePage();
+    return;
+  }
   // F8 on the button sheet's actions page, wherever the focus is on the
   // sheet: the channel-macro command, when its tool is enabled.
   if (event.GetKeyCode() == WXK_F8 && !event.HasAnyModifiers() && !m_sheetGone &&

@@ -8,7 +8,11 @@
 #include <wx/bookctrl.h>
 #include <wx/dialog.h>
 #include <wx/event.h>
+#include <wx/weakref.h>
 
+#include <chrono>
+#include <filesystem>
+#include <functional>
 #include <string>
 
 #include "propertypages/PropSheetMgr.h"
@@ -68,4 +72,10 @@ class CPropertiesSheetDialog : public wxDialog, public ISheetWindow {
   // The manager wants it on the screen. The toolkit's own flag can lag: a
   // map notice that arrives after a quick hide marks it shown again.
   bool m_onScreen = false;
+  int m_focusAsked = 0;  // FocusActivePage calls so far
+  // Where the keyboard goes back to when a page turn brings this window to
+  // the front (see SelectPageIndex).
+  wxWeakRef<wxWindow> m_giveBack;
+  int m_giveBackAsked = 0;
+  std::chrono::steady_clock::time_point m_giveBackUntil;
 };

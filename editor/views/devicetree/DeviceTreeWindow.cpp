@@ -344,6 +344,12 @@ void CDeviceTreeWindow::OnItemMenu(wxTreeEvent& event) {
 }
 
 void CDeviceTreeWindow::OnKeyDown(wxTreeEvent& event) {
+  // Shift+F10 opens the selected item's menu, as the menu key does.
+  const wxKeyEvent& key = event.GetKeyEvent();
+  if (key.GetKeyCode() == WXK_F10 && key.GetModifiers() == wxMOD_SHIFT) {
+    ShowContextMenu(wxTreeItemId(), wxDefaultPosition);
+    return;
+  }
   event.Skip();
   // The properties window follows the caret moved by the key; a key that
   // leaves the caret where it was (Ctrl+Z, Ctrl+Y, a modifier) changes no
@@ -721,9 +727,9 @@ wxString GetTreeCommandText(int id) {
     case ID_HIDE_PAGE:
       return "&Hide Page";
     case ID_EDIT_ACTIONS:
-      return "&Actions...";
+      return "Actio&ns...";
     case ID_MOVE_DOWN:
-      return "Move &Down";
+      return "M&ove Down";
     case ID_MOVE_UP:
       return "Move &Up";
     case ID_INSERT_DEVICE:
@@ -747,7 +753,7 @@ wxString GetTreeCommandText(int id) {
     case ID_EXPAND_TOGGLE:
       return wxString::FromUTF8(LoadTreeString(IDS_TREE_EXPAND));
     case ID_SAVE_TO_MYDB:
-      return "Save Device to &My Database";
+      return "Save Device to My Data&base";
     case ID_SHOW_DEVICE_FUNCTIONS:
       return "Device &Functions";
     case ID_SIMULATOR:

@@ -359,8 +359,8 @@ TEST_F(PropSheetGuiTest, NothingSelectedShowsTheEmptySheet) {
   Start();
   ClickOnCanvas(button);
   ASSERT_TRUE(Shows(SHEET_BUTTON));
-  // View > Close All Pa&ges (the letter is Show &grid's too).
-  MenuCommand('V', {'g', WXK_RETURN});
+  // View > Close All Pa&ges.
+  MenuCommand('V', {'g'});
   ASSERT_TRUE(PumpUntil([&] { return Canvas()->GetPageCount() == 0; }, 5s));
   ASSERT_TRUE(Shows(SHEET_EMPTY)) << ShownSheetKind();
   EXPECT_TRUE(ShownSheet()->IsShown());

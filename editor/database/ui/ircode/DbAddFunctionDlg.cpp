@@ -61,10 +61,11 @@ CDbAddFunctionDlg::CDbAddFunctionDlg(wxWindow* parent, CDbDeviceSheet& sheet, bo
   m_statusEdit = new wxTextCtrl(this, IDC_IR_STATUS, "", wxDefaultPosition, wxDefaultSize, wxTE_READONLY);
   top->Add(m_statusEdit, 0, wxEXPAND | wxLEFT | wxRIGHT, 8);
   auto* buttons = new wxStdDialogButtonSizer();
-  m_okButton = new wxButton(this, wxID_OK, "OK");
+  m_okButton = new wxButton(this, wxID_OK, "&OK");
   buttons->AddButton(m_okButton);
-  buttons->AddButton(new wxButton(this, wxID_CANCEL, "Cancel"));
+  buttons->AddButton(new wxButton(this, wxID_CANCEL, "&Cancel"));
   buttons->Realize();
+  m_okButton->SetDefault();
   top->Add(buttons, 0, wxEXPAND | wxALL, 8);
   SetSizerAndFit(top);
 

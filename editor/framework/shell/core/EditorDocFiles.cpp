@@ -161,6 +161,8 @@ int CEditorDoc::SaveFile(bool saveAs) {
 }
 
 void CEditorDoc::OnFileSave() {
+  // What is being typed in the properties window is saved with the rest.
+  GetEditorServices()->CommitPropertyEdits();
   CSessionEndState& session = m_host.GetSessionState();
   session.BeginSave();
   if (!IsExistingWritableFile(m_path)) m_needsSaveAs = true;
@@ -171,6 +173,7 @@ void CEditorDoc::OnFileSave() {
 }
 
 void CEditorDoc::OnFileSaveAs() {
+  GetEditorServices()->CommitPropertyEdits();
   CSessionEndState& session = m_host.GetSessionState();
   session.BeginSave();
   if (SaveFile(true) == WORKER_FAILED) ShowError(IDS_SAVE_FAILED);

@@ -152,3 +152,17 @@ bool IsMainCommandEnabled(int id, const tagMainUiState& state) {
   }
   return false;
 }
+
+bool RunsFromToolWindow(int id, bool textField, bool propertiesWindow) {
+  const tagMainCommand* c = FindMainCommand(id);
+  if (!c || c->route == eMainRoute::FOCUSED_PANE) return false;
+  if (textField && (id == ID_EDIT_UNDO || id == ID_EDIT_REDO)) return false;
+  if (propertiesWindow && id == ID_PROPERTIES_WINDOW) return false;
+  return true;
+}
+
+int NextPane(int current, bool propertiesShown, bool backwards) {
+  const int count = propertiesShown ? 3 : 2;
+  if (current < 0 || current >= count) return backwards ? count - 1 : 0;
+  return (current + (backwards ? count - 1 : 1)) % count;
+}

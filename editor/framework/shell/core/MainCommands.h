@@ -59,3 +59,17 @@ bool IsMainCommandEnabled(int id, const tagMainUiState& state);
 // A command whose window does not exist yet: what it will do (for the
 // status bar); null for every other command.
 const char* GetPendingWindowText(int id);
+
+// Whether a key of the main window's menus, pressed in one of its tool
+// windows (the properties window, the settings windows), runs its command
+// there too: the main window's own commands and the canvas's do; the
+// focused pane's (Cut, Copy, Paste, Delete, the selection) stay with the
+// window that has the keyboard, as Undo and Redo do in a text field, and F7,
+// which the properties window keeps for its own use.
+bool RunsFromToolWindow(int id, bool textField, bool propertiesWindow);
+
+// The panes F6 goes round in a project window: 0 the device tree, 1 the
+// page canvas, 2 the properties window while it is shown. From the pane
+// "current" (-1: none of them) to the next, or the previous one.
+enum : int { PANE_NONE = -1, PANE_TREE = 0, PANE_CANVAS = 1, PANE_PROPERTIES = 2 };
+int NextPane(int current, bool propertiesShown, bool backwards);

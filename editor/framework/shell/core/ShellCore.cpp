@@ -67,6 +67,12 @@ std::string FileFromForwardedText(const std::string& text) {
   return t;
 }
 
+std::string ForwardedOpenText(const tagCommandLine& line, const fs::path& currentFolder) {
+  if (line.fileToOpen.empty()) return ForwardedArgumentText(line.argumentText);
+  const fs::path file(line.fileToOpen);
+  return (file.is_absolute() ? file : currentFolder / file).lexically_normal().string();
+}
+
 std::string MakeDocumentTitle(const std::string& modelName, const std::string& title) {
   return modelName.empty() ? title : modelName + " - " + title;
 }

@@ -26,6 +26,12 @@ std::string ForwardedArgumentText(const std::string& argumentText);
 // The file a forwarded text names (leading switches, surrounding blanks and
 // quotes dropped); empty when the text names none.
 std::string FileFromForwardedText(const std::string& text);
+// What a second start hands over: the file its command line names, made
+// absolute against the folder the second start runs in (the running editor
+// works in another); without a file, the argument text cut as above. A path
+// is never cut: a shortened path names another file.
+std::string ForwardedOpenText(const tagCommandLine& line,
+                              const std::filesystem::path& currentFolder);
 
 // ---- extender discovery ----
 // Starts the discovery program "linkscout" of the installation whose program

@@ -1,6 +1,6 @@
 #include "EditorApp.h"
 
-#include <unistd.h>
+#include <wx/button.h>
 #include <wx/cmdline.h>
 #include <wx/display.h>
 #include <wx/image.h>
@@ -101,6 +101,15 @@ void FitToContents(wxTopLevelWindow* window) {
 
 tagScreenRect ToScreenRect(const wxRect& r) { return {r.x, r.y, r.width, r.height}; }
 
+// Return answers a dialog as its affirmative button (OK) does, where the
+// dialog did not name a default button itself.
+void GiveDefaultButton(wxTopLevelWindow* window) {
+  auto* dialog = dynamic_cast<wxDialog*>(window);
+  if (!dialog || dialog->GetDefaultItem()) return;
+  if (auto* ok = dynamic_cast<wxButton*>(dialog->FindWindow(dialog->GetAffirmativeId())))
+    ok->SetDefault();
+}
+
 }  // namespace
 
 void CEditorApp::OnTopLevelShown(wxTopLevelWindow* window) {
@@ -110,6 +119,7 @@ void CEditorApp::OnTopLevelShown(wxTopLevelWindow* window) {
     event.Skip();
   });
   FitToContents(window);
+  GiveDefaultButton(window);
   wxWindow* owner = window->GetParent() ? wxGetTopLevelParent(window->GetParent()) : nullptr;
   if (!owner || !owner->IsShown()) owner = m_frame;
   if (owner && owner->IsShown()) {
@@ -141,8 +151,28 @@ int CEditorApp::FilterEvent(wxEvent& event) {
       m_frame->ShowHelpFor(wxWindow::FindFocus());
       return Event_Processed;
     }
+    if (OnWindowKey(key)) return Event_Processed;
   }
   return Event_Skip;
+}
+
+bool CEditorApp::OnWindowKey(const wxKeyEvent& key) {
+  auto* window = dynamic_cast<wxWindow*>(key.GetEventObject());
+  if (!window) window = wxWindow::FindFocus();
+  wxWindow* top = window ? wxGetTopLevelParent(window) : nullptr;
+  if (!top) return false;
+  const int code = key.GetKeyCode();
+  const int modifiers = key.GetModifiers();
+  const bool shift = (modifiers & wxMOD_SHIFT) != 0;
+  // F6 goes round the panes of the project and the properties window.
+  if (code == WXK_F6 && (modifiers & ~wxMOD_SHIFT) == 0 &&
+      (top == m_frame || dynamic_cast<CPropertiesSheetDialog*>(top)))
+    return m_frame->MoveToNextPane(shift);
+  // Ctrl+F6 and Ctrl+Tab go round the project windows.
+  if ((code == WXK_F6 || code == WXK_TAB) && (modifiers & ~wxMOD_SHIFT) == wxMOD_CONTROL &&
+      top == m_frame)
+    return m_frame->ActivateNextProject(shift);
+  return m_frame->RunMenuKeyFrom(window, key);
 }
 
 bool CEditorApp::FailStart(int stringId, const std::string& log) {
@@ -174,7 +204,8 @@ bool CEditorApp::OnInit() {
   const fs::path registryFile = CEditorRegistry::GetRegistryFile();
   m_instance = std::make_unique<CSingleInstance>(registryFile.parent_path().string());
   if (m_instance->IsAnotherRunning()) {
-    if (m_instance->Forward(ForwardedArgumentText(line.argumentText)))
+    std::error_code here;
+    if (m_instance->Forward(ForwardedOpenText(line, fs::current_path(here))))
       ms_handedOver = true;
     else
       std::fprintf(stderr, "kelvora-plus: the running editor could not be reached\n");

@@ -169,6 +169,9 @@ class CEditorApp : public wxApp,
   // when the window is asked for before then.
   void BuildPropertySheetsAfterFirstPaint();
   void BuildPropertySheets();
+  // The keys of the windows as a whole: F6 between the panes, Ctrl+F6
+  // between the projects, the main window's menu keys in its tool windows.
+  bool OnWindowKey(const wxKeyEvent& key);
 
   tagAppFolders m_folders;
   CStagingFolder m_staging;

@@ -8,6 +8,7 @@
 #include <wx/html/helpctrl.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
+#include <wx/textentry.h>
 #include <wx/utils.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <iterator>
 #include <map>
 #include <typeinfo>
+#include <memory>
 #include <utility>
 
 #include "../PaneFactories.h"
@@ -177,6 +179,8 @@ wxMenuItem* Item(wxMenu* menu, int command, const char* text, wxItemKind kind = 
 struct tagToolDef {
   int command;
   const char* tip;
+  // The menu's text with its underlined letter; the tip when there is none.
+  const char* menuText = nullptr;
 };
 
 namespace {
@@ -214,44 +218,51 @@ constexpr tagToolDef PROJECT_TOOLS[] = {
 };
 
 constexpr tagToolDef OBJECT_TOOLS[] = {
-    {ID_INSERT_BUTTON, "Insert a new button"},
-    {ID_INSERT_PANEL, "Insert a new panel"},
+    {ID_INSERT_BUTTON, "Insert a new button", "Insert a new &button"},
+    {ID_INSERT_PANEL, "Insert a new panel", "Insert a new &panel"},
     {0, nullptr},
-    {ID_TOOLBOX_ITEM_1, "Button (system page)"},
-    {ID_TOOLBOX_ITEM_2, "Toggle button (system page)"},
-    {ID_TOOLBOX_ITEM_3, "Panel (system page)"},
-    {ID_TOOLBOX_ITEM_4, "Transparent panel (system page)"},
-    {ID_TOOLBOX_ITEM_5, "Time status field (system page)"},
-    {ID_TOOLBOX_ITEM_6, "Date status field (system page)"},
-    {ID_TOOLBOX_ITEM_7, "Battery level status field (system page)"},
-    {ID_TOOLBOX_ITEM_8, "Page number status field (system page)"},
-    {ID_TOOLBOX_ITEM_9, "Activity name status field (system page)"},
-    {ID_TOOLBOX_ITEM_10, "Page name status field (system page)"},
-    {ID_TOOLBOX_ITEM_11, "Action playing status field (system page)"},
-    {ID_TOOLBOX_ITEM_12, "Wireless status field (system page)"},
-    {ID_TOOLBOX_ITEM_13, "USB status field (system page)"},
-    {ID_TOOLBOX_ITEM_14, "Message status field (system page)"},
+    {ID_TOOLBOX_ITEM_1, "Button (system page)", "B&utton (system page)"},
+    {ID_TOOLBOX_ITEM_2, "Toggle button (system page)", "&Toggle button (system page)"},
+    {ID_TOOLBOX_ITEM_3, "Panel (system page)", "P&anel (system page)"},
+    {ID_TOOLBOX_ITEM_4, "Transparent panel (system page)", "T&ransparent panel (system page)"},
+    {ID_TOOLBOX_ITEM_5, "Time status field (system page)", "T&ime status field (system page)"},
+    {ID_TOOLBOX_ITEM_6, "Date status field (system page)", "&Date status field (system page)"},
+    {ID_TOOLBOX_ITEM_7, "Battery level status field (system page)",
+     "Batter&y level status field (system page)"},
+    {ID_TOOLBOX_ITEM_8, "Page number status field (system page)",
+     "Page &number status field (system page)"},
+    {ID_TOOLBOX_ITEM_9, "Activity name status field (system page)",
+     "A&ctivity name status field (system page)"},
+    {ID_TOOLBOX_ITEM_10, "Page name status field (system page)",
+     "Pa&ge name status field (system page)"},
+    {ID_TOOLBOX_ITEM_11, "Action playing status field (system page)",
+     "Action p&laying status field (system page)"},
+    {ID_TOOLBOX_ITEM_12, "Wireless status field (system page)",
+     "&Wireless status field (system page)"},
+    {ID_TOOLBOX_ITEM_13, "USB status field (system page)", "U&SB status field (system page)"},
+    {ID_TOOLBOX_ITEM_14, "Message status field (system page)",
+     "&Message status field (system page)"},
 };
 
 constexpr tagToolDef LAYOUT_TOOLS[] = {
-    {ID_ALIGN_LEFT, "Align left edges"},
-    {ID_ALIGN_HORIZONTAL_CENTRES, "Align horizontal centres"},
-    {ID_ALIGN_RIGHT, "Align right edges"},
-    {ID_ALIGN_TOP, "Align top edges"},
-    {ID_ALIGN_VERTICAL_CENTRES, "Align vertical centres"},
-    {ID_ALIGN_BOTTOM, "Align bottom edges"},
-    {ID_SPREAD_LEFT_TO_RIGHT, "Spread from left to right"},
-    {ID_SPREAD_TOP_TO_BOTTOM, "Spread from top to bottom"},
+    {ID_ALIGN_LEFT, "Align left edges", "Align &left edges"},
+    {ID_ALIGN_HORIZONTAL_CENTRES, "Align horizontal centres", "Align &horizontal centres"},
+    {ID_ALIGN_RIGHT, "Align right edges", "Align &right edges"},
+    {ID_ALIGN_TOP, "Align top edges", "Align &top edges"},
+    {ID_ALIGN_VERTICAL_CENTRES, "Align vertical centres", "Align &vertical centres"},
+    {ID_ALIGN_BOTTOM, "Align bottom edges", "Align &bottom edges"},
+    {ID_SPREAD_LEFT_TO_RIGHT, "Spread from left to right", "S&pread from left to right"},
+    {ID_SPREAD_TOP_TO_BOTTOM, "Spread from top to bottom", "Spr&ead from top to bottom"},
     {0, nullptr},
-    {ID_CENTRE_HORIZONTALLY, "Centre horizontally on the page"},
-    {ID_CENTRE_VERTICALLY, "Centre vertically on the page"},
+    {ID_CENTRE_HORIZONTALLY, "Centre horizontally on the page", "&Centre horizontally on the page"},
+    {ID_CENTRE_VERTICALLY, "Centre vertically on the page", "Centre vert&ically on the page"},
     {0, nullptr},
-    {ID_BRING_TO_FRONT, "Bring to front"},
-    {ID_BRING_FORWARD, "Bring forward"},
-    {ID_SEND_BACKWARD, "Send backward"},
-    {ID_SEND_TO_BACK, "Send to back"},
-    {ID_GROUP, "Group"},
-    {ID_UNGROUP, "Ungroup"},
+    {ID_BRING_TO_FRONT, "Bring to front", "Bring to &front"},
+    {ID_BRING_FORWARD, "Bring forward", "Bring for&ward"},
+    {ID_SEND_BACKWARD, "Send backward", "Send backw&ard"},
+    {ID_SEND_TO_BACK, "Send to back", "&Send to back"},
+    {ID_GROUP, "Group", "&Group"},
+    {ID_UNGROUP, "Ungroup", "&Ungroup"},
     {0, nullptr},
     {ID_SELECT_PREVIOUS, "Select the previous item"},
     {ID_SELECT_NEXT, "Select the next item"},
@@ -308,7 +319,7 @@ CMainFrame::~CMainFrame() {
 void CMainFrame::BuildMenus() {
   auto* file = new wxMenu;
   Item(file, ID_FILE_NEW, "&New...\tCtrl+N");
-  Item(file, ID_FILE_NEW_DEFAULT, "New with the &default model");
+  Item(file, ID_FILE_NEW_DEFAULT, "New with the default mod&el");
   Item(file, ID_FILE_OPEN, "&Open...\tCtrl+O");
   Item(file, ID_FILE_CLOSE, "&Close\tCtrl+W");
   Item(file, ID_FILE_SAVE, "&Save\tCtrl+S");
@@ -319,7 +330,7 @@ void CMainFrame::BuildMenus() {
   Item(file, ID_FILE_IMPORT_MVF, "Import &previous-generation project...");
   file->AppendSeparator();
   Item(file, ID_FILE_DOWNLOAD, "&Download to the remote");
-  Item(file, ID_FILE_CARRYALL, "Create stand-alone &downloader...");
+  Item(file, ID_FILE_CARRYALL, "Crea&te stand-alone downloader...");
   Item(file, ID_FILE_SIMULATOR, "S&imulator");
   file->AppendSeparator();
   auto* recent = new wxMenu;
@@ -365,16 +376,16 @@ void CMainFrame::BuildMenus() {
   Item(view, ID_ZOOM_400, "Zoom &400%", wxITEM_CHECK);
   Item(view, ID_CLOSE_ALL_PAGES, "Close All Pa&ges");
   view->AppendSeparator();
-  Item(view, ID_SHOW_GRID, "Show &grid", wxITEM_CHECK);
+  Item(view, ID_SHOW_GRID, "Show g&rid", wxITEM_CHECK);
   Item(view, ID_SHOW_BORDER, "Show &border", wxITEM_CHECK);
-  Item(view, ID_SNAP_TO_GRID, "&Snap to grid", wxITEM_CHECK);
+  Item(view, ID_SNAP_TO_GRID, "S&nap to grid", wxITEM_CHECK);
   Item(view, ID_GRID_SETTINGS, "Grid and border &settings", wxITEM_CHECK);
   Item(view, ID_ICON_SETTINGS, "&Action icon settings", wxITEM_CHECK);
 
   auto* insert = new wxMenu;
   for (const tagToolDef& t : OBJECT_TOOLS) {
     if (t.command)
-      Item(insert, t.command, t.tip);
+      Item(insert, t.command, t.menuText ? t.menuText : t.tip);
     else
       insert->AppendSeparator();
   }
@@ -389,7 +400,7 @@ void CMainFrame::BuildMenus() {
     if (t.command == ID_SELECT_ALL || t.command == ID_SELECT_NONE ||
         t.command == ID_SELECT_NEXT || t.command == ID_SELECT_PREVIOUS)
       continue;
-    Item(layout, t.command, t.tip);
+    Item(layout, t.command, t.menuText ? t.menuText : t.tip);
   }
 
   auto* tools = new wxMenu;
@@ -631,7 +642,90 @@ CChildFrame* CMainFrame::AddDocumentFrame(std::unique_ptr<CEditorDoc> document) 
   child->Show();
   child->Activate();
   child->Maximize();
+  // The keyboard starts in the new project's device tree.
+  if (wxWindow* tree = child->GetDeviceTreePane()) tree->SetFocus();
   return child;
+}
+
+// ------------------------------------------------------------------ keyboard
+
+bool CMainFrame::MoveToNextPane(bool backwards) {
+  CChildFrame* child = GetActiveChildFrame();
+  if (!child) return false;
+  const bool propertiesShown =
+      CPropSheetMgr::HasInstance() && CPropSheetMgr::GetInstance()->IsVisible();
+  wxWindow* focus = wxWindow::FindFocus();
+  int current = PANE_NONE;
+  if (wxWindow* pane = child->GetFocusedPane())
+    current = pane == child->GetDeviceTreePane() ? PANE_TREE : PANE_CANVAS;
+  else if (focus && dynamic_cast<CPropertiesSheetDialog*>(wxGetTopLevelParent(focus)))
+    current = PANE_PROPERTIES;
+  const int next = NextPane(current, propertiesShown, backwards);
+  if (next == PANE_PROPERTIES) {
+    wxGetApp().FocusPropertySheet();
+    return true;
+  }
+  wxWindow* pane = next == PANE_TREE ? child->GetDeviceTreePane() : child->GetCanvasPane();
+  if (!pane) return false;
+  pane->SetFocus();
+  Raise();
+  return true;
+}
+
+bool CMainFrame::ActivateNextProject(bool backwards) {
+  const size_t count = m_children.size();
+  if (count < 2) return false;
+  // Round the windows in the order of their tabs, past the last to the first.
+  const auto at = std::find(m_children.begin(), m_children.end(), GetActiveChildFrame());
+  const size_t index = at == m_children.end() ? 0 : static_cast<size_t>(at - m_children.begin());
+  CChildFrame* next = m_children[(index + (backwards ? count - 1 : 1)) % count];
+  next->Activate();
+  if (wxWindow* tree = next->GetDeviceTreePane()) tree->SetFocus();
+  return true;
+}
+
+namespace {
+// The menu item whose key (or one of its extra keys) the key event is; its
+// id, or wxID_NONE.
+int FindMenuKey(wxMenu* menu, const wxKeyEvent& key) {
+  constexpr int kModifiers = wxMOD_ALT | wxMOD_CONTROL | wxMOD_SHIFT;
+  auto matches = [&key](const wxAcceleratorEntry& a) {
+    return a.IsOk() && a.GetKeyCode() == key.GetKeyCode() &&
+           (a.GetFlags() & kModifiers) == (key.GetModifiers() & kModifiers);
+  };
+  for (wxMenuItem* item : menu->GetMenuItems()) {
+    if (wxMenu* sub = item->GetSubMenu()) {
+      if (int id = FindMenuKey(sub, key); id != wxID_NONE) return id;
+      continue;
+    }
+    std::unique_ptr<wxAcceleratorEntry> accel(item->GetAccel());
+    bool found = accel && matches(*accel);
+    for (const wxAcceleratorEntry& extra : item->GetExtraAccels()) found = found || matches(extra);
+    if (found) return item->GetId();
+  }
+  return wxID_NONE;
+}
+}  // namespace
+
+bool CMainFrame::RunMenuKeyFrom(wxWindow* focus, const wxKeyEvent& key) {
+  wxWindow* top = focus ? wxGetTopLevelParent(focus) : nullptr;
+  if (!top || top == this || !GetMenuBar()) return false;
+  // Only this window's own tool windows, and never past a modal dialog.
+  bool owned = false;
+  for (wxWindow* w = top->GetParent(); w && !owned; w = w->GetParent()) owned = w == this;
+  auto* dialog = dynamic_cast<wxDialog*>(top);
+  if (!owned || (dialog && dialog->IsModal())) return false;
+  int id = wxID_NONE;
+  for (size_t i = 0; i < GetMenuBar()->GetMenuCount() && id == wxID_NONE; ++i)
+    id = FindMenuKey(GetMenuBar()->GetMenu(i), key);
+  if (id == wxID_NONE) return false;
+  const bool textField = dynamic_cast<wxTextEntry*>(focus) != nullptr;
+  const bool properties = dynamic_cast<CPropertiesSheetDialog*>(top) != nullptr;
+  if (!RunsFromToolWindow(FromWxId(id), textField, properties)) return false;
+  wxCommandEvent run(wxEVT_MENU, id);
+  run.SetEventObject(this);
+  ProcessWindowEvent(run);
+  return true;
 }
 
 void CMainFrame::OnChildClosing(CChildFrame* child) {

@@ -53,6 +53,19 @@ class CMainFrame : public wxMDIParentFrame, public ICloseSteps {
   CChildFrame* AddDocumentFrame(std::unique_ptr<CEditorDoc> document);
   void OnChildClosing(CChildFrame* child);
   void UpdateMenus();
+
+  // ---- the keyboard ----
+  // F6, Shift+F6: the keyboard to the next (previous) pane of the active
+  // project: its device tree, its page canvas, the properties window while
+  // it is shown. False when no project is open.
+  bool MoveToNextPane(bool backwards);
+  // Ctrl+F6, Ctrl+Tab (with Shift: backwards): the next project window,
+  // its device tree taking the keyboard. False when there is no other.
+  bool ActivateNextProject(bool backwards);
+  // A key of this window's menus pressed in one of its tool windows runs
+  // the command as here; false when the key is no menu key or stays with
+  // the window it was pressed in.
+  bool RunMenuKeyFrom(wxWindow* focus, const wxKeyEvent& key);
   wxFileHistory* GetFileHistory() const { return m_history; }
   wxHtmlHelpController* GetHelp() const { return m_help; }
   // F1: the help book's page of the focused window (or of the nearest

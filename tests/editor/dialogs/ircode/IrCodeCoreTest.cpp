@@ -12,6 +12,7 @@
 #include "dialogs/ircode/core/ChannelMacro.h"
 #include "dialogs/ircode/core/DbPicker.h"
 #include "dialogs/ircode/core/IrCodeTexts.h"
+#include "dialogs/ircode/core/IrDialogKeys.h"
 #include "dialogs/ircode/core/IrLearn.h"
 #include "dialogs/ircode/core/IrTestSession.h"
 #include "dialogs/ircode/core/ProtocolCodes.h"
@@ -559,6 +560,43 @@ TEST(ProtocolCodes, ExamplesChecksAndSignals) {
   EXPECT_TRUE(ParseProtocolValue("", v));
   EXPECT_EQ(v, 0);
   EXPECT_FALSE(ParseProtocolValue("12x", v));
+}
+
+// The IR action dialog's Tab order: the duration panel after the code (or
+// the function list) and before the protocol button (or the status line
+// while that button is hidden); 0 leaves the key to the toolkit's order.
+TEST(IrDialogKeys, TabStitchesTheDurationPanelIn) {
+  constexpr int PANEL = DURATION_PANEL;
+  struct Case {
+    const char* name;
+    tagIrTabState state;
+    int target;
+  };
+  auto own = [](int focused, bool backwards, bool timed = false) {
+    return tagIrTabState{focused, backwards, true, true, timed};
+  };
+  auto db = [](int focused, bool backwards) {
+    return tagIrTabState{focused, backwards, false, false, false};
+  };
+  const Case cases[] = {
+      {"Tab in the code", own(1048, false), PANEL},
+      {"Tab in the while-pressed radio", own(1200, false), 1157},
+      {"Tab in the timed radio with its seconds typed", own(1201, false, true), 0},
+      {"Tab in the seconds", own(1120, false, true), 1157},
+      {"Tab in the up-down of the seconds", own(1203, false, true), 1157},
+      {"Tab in the last button of the own code", own(1250, false), 1058},
+      {"Tab in the name", own(1161, false), 0},
+      {"Shift+Tab in the radio", own(1200, true), 1048},
+      {"Shift+Tab in the protocol button", own(1157, true), PANEL},
+      {"Shift+Tab in the status line", own(1058, true), 1250},
+      {"Shift+Tab in the code", own(1048, true), 0},
+      {"Tab in the function list", db(1128, false), PANEL},
+      {"Tab in the radio, database side", db(1200, false), 1058},
+      {"Shift+Tab in the radio, database side", db(1201, true), 1128},
+      {"Shift+Tab in the status line, database side", db(1058, true), PANEL},
+      {"Tab in the code while hidden", db(1048, false), 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IrDialogTabTarget(c.state), c.target) << c.name;
 }
 
 }  // namespace

@@ -52,6 +52,36 @@ TEST(CommandLine, FileSwitchesAndForwardedText) {
   EXPECT_EQ(FileFromForwardedText("--no-splash"), "");
 }
 
+// A second start hands over the path of the file it names as it stands in
+// the folder the start was typed in, whole; with no file, its switches.
+TEST(CommandLine, ASecondStartHandsOverItsFilesWholePath) {
+  const std::filesystem::path here = "/home/user/projects";
+  const std::string deep = std::string(300, 'd') + "/one.jvf";
+  struct Case {
+    std::vector<std::string> args;
+    std::string forwarded;
+  };
+  const Case cases[] = {
+      {{"one.jvf"}, "/home/user/projects/one.jvf"},
+      {{"--no-splash", "one.jvf"}, "/home/user/projects/one.jvf"},
+      {{"sub/../one.jvf"}, "/home/user/projects/one.jvf"},
+      {{"../other/two.jvf"}, "/home/user/other/two.jvf"},
+      {{"/elsewhere/three.jvf"}, "/elsewhere/three.jvf"},
+      {{"my project.jvf"}, "/home/user/projects/my project.jvf"},
+      {{deep}, "/home/user/projects/" + deep},
+      {{}, ""},
+      {{"--no-splash"}, "--no-splash"},
+  };
+  for (const Case& c : cases) {
+    const std::string forwarded = ForwardedOpenText(ParseCommandLine(c.args), here);
+    EXPECT_EQ(forwarded, c.forwarded);
+    // The running editor finds the same file in what it receives.
+    if (!c.args.empty() && c.args.back()[0] != '-') {
+      EXPECT_EQ(FileFromForwardedText(forwarded), c.forwarded);
+    }
+  }
+}
+
 TEST(Titles, ModelTitleMarkAndNames) {
   EXPECT_EQ(MakeDocumentTitle("TX1400", "Untitled1"), "TX1400 - Untitled1");
   EXPECT_EQ(MakeDocumentTitle("", "x.jvf"), "x.jvf");

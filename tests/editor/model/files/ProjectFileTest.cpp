@@ -26,9 +26,11 @@ struct FakePrompt : IProjectPrompt {
   bool answer = true;
   std::vector<int> shown;
   std::vector<int> icons;
-  void ShowMessage(int id, const std::string&, int icon) override {
+  std::vector<std::string> texts;
+  void ShowMessage(int id, const std::string& text, int icon) override {
     shown.push_back(id);
     icons.push_back(icon);
+    texts.push_back(text);
   }
   bool AskYesNo(int id, const std::string&, int icon) override {
     shown.push_back(id);
@@ -152,6 +154,20 @@ INSTANTIATE_TEST_SUITE_P(
                   "MVF Import for unsupported DCT attempted"},
         CheckCase{IMPORT, nullptr, true, false, 0, "Extract zip comments failed"},
         CheckCase{IMPORT, "", true, false, 0, "Failed to parse : "}));
+
+// A file that is not there is no file of another kind: the message names
+// it with its whole path.
+TEST(ProjectChecksMissing, AFileThatIsNotThereIsNamedWithItsPath) {
+  const fs::path file = TestHome() / "no-such-folder" / "gone.jvf";
+  modeltest::LogCapture log;
+  FakePrompt prompt;
+  CProjectFile project(Lookup, 1400, &prompt);
+  EXPECT_FALSE(project.IsOpenSupported(file));
+  ASSERT_EQ(prompt.shown, std::vector<int>{IDS_OPEN_MISSING});
+  EXPECT_EQ(prompt.texts[0], file.string() + " cannot be opened: there is no such file.");
+  EXPECT_EQ(prompt.icons[0], 1);
+  EXPECT_GE(log.Count("No such file"), 1) << log.Text();
+}
 
 TEST(ProjectComment, FormatAndParse) {
   CProjectFile project(Lookup, 1400, nullptr);

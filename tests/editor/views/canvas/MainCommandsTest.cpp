@@ -178,3 +178,61 @@ TEST(MainCommands, SimulatorNeedsAModelWithAPicture) {
   state.hasDocument = false;
   EXPECT_FALSE(IsMainCommandEnabled(ID_FILE_SIMULATOR, state)) << "no project";
 }
+
+// A menu key pressed in a tool window (the properties window, a settings
+// window): the main window's own commands and the canvas's run; what acts
+// on the focused pane stays with the window that has the keyboard.
+TEST(MainCommands, ToolWindowsRunTheMainWindowsOwnKeys) {
+  struct Case {
+    int id;
+    bool textField;
+    bool propertiesWindow;
+    bool runs;
+  };
+  const Case cases[] = {
+      {ID_FILE_SAVE, false, true, true},
+      {ID_FILE_SAVE, true, true, true},
+      {ID_FILE_SAVE_AS, true, false, true},
+      {ID_FILE_NEW, true, true, true},
+      {ID_APP_EXIT, false, false, true},
+      {ID_EDIT_UNDO, false, true, true},
+      {ID_EDIT_UNDO, true, true, false},
+      {ID_EDIT_REDO, true, false, false},
+      {ID_EDIT_COPY, false, false, false},
+      {ID_EDIT_PASTE, false, true, false},
+      {ID_EDIT_DELETE, false, true, false},
+      {ID_SELECT_ALL, false, true, false},
+      {ID_PROPERTIES_WINDOW, false, true, false},
+      {ID_PROPERTIES_WINDOW, false, false, true},
+      {ID_ZOOM_IN, true, true, true},
+      {12345, false, false, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(RunsFromToolWindow(c.id, c.textField, c.propertiesWindow), c.runs)
+        << c.id << " text " << c.textField << " properties " << c.propertiesWindow;
+}
+
+// F6 and Shift+F6 go round the tree (0), the canvas (1) and, while it is
+// shown, the properties window (2); from none of them to the first or last.
+TEST(MainCommands, F6GoesRoundThePanes) {
+  struct Case {
+    int current;
+    bool propertiesShown;
+    bool backwards;
+    int next;
+  };
+  const Case cases[] = {
+      {PANE_TREE, false, false, PANE_CANVAS},     {PANE_CANVAS, false, false, PANE_TREE},
+      {PANE_TREE, false, true, PANE_CANVAS},      {PANE_CANVAS, false, true, PANE_TREE},
+      {PANE_TREE, true, false, PANE_CANVAS},      {PANE_CANVAS, true, false, PANE_PROPERTIES},
+      {PANE_PROPERTIES, true, false, PANE_TREE},  {PANE_TREE, true, true, PANE_PROPERTIES},
+      {PANE_PROPERTIES, true, true, PANE_CANVAS}, {PANE_NONE, false, false, PANE_TREE},
+      {PANE_NONE, false, true, PANE_CANVAS},      {PANE_NONE, true, true, PANE_PROPERTIES},
+      {PANE_PROPERTIES, false, false, PANE_TREE},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(NextPane(c.current, c.propertiesShown, c.backwards), c.next)
+        << "from " << c.current << (c.propertiesShown ? " with" : " without")
+        << " the properties window" << (c.backwards ? ", backwards" : "");
+}
+
