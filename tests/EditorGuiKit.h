@@ -23,6 +23,7 @@
 #include <wx/treectrl.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +41,8 @@
 #include "FailOnWxAssert.h"
 #include "GuiPump.h"
 #include "ModalDriver.h"
+#include "OnScreenBox.h"
+#include "OnScreenWindows.h"
 #include "TestDatabase.h"
 #include "framework/shell/core/EditorDoc.h"
 #include "framework/shell/core/MainCommands.h"
@@ -64,6 +67,12 @@ inline fs::path g_root, g_program, g_work, g_config;
 inline fs::path g_artifacts;
 inline CEditorApp* g_app = nullptr;
 inline CModalDriver* g_dialogs = nullptr;
+// With `dialogsOnScreen`: the program's message boxes, file choosers and
+// dialogs, met on the screen. A box no test waits for fails the test that
+// made it and is closed with Escape.
+inline onscreen::CBoxAnswerer* g_boxes = nullptr;
+inline onscreen::CChooserAnswerer* g_choosers = nullptr;
+inline onscreen::CDialogWatch* g_watch = nullptr;
 
 // ---------------------------------------------------------------- input
 
@@ -177,6 +186,45 @@ inline void ClickTool(wxAuiToolBar* bar, int command) {
   ClickAt(bar, rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2));
 }
 
+// ------------------------------------------------ boxes and dialogs
+
+// The next message box that shows is answered with `key`.
+inline void Answer(onscreen::tagBoxKey key) { g_boxes->Then(key); }
+
+// How many boxes have shown so far, and what the ones since then said.
+inline size_t BoxMark() { return g_boxes->Seen().size(); }
+inline std::vector<onscreen::tagBoxSeen> BoxesSince(size_t mark) {
+  const auto& seen = g_boxes->Seen();
+  return {seen.begin() + static_cast<long>(std::min(mark, seen.size())), seen.end()};
+}
+
+// Pumps until `count` more boxes than `mark` have shown and been answered.
+inline bool WaitForBoxes(size_t mark, size_t count, std::chrono::milliseconds limit = 20s) {
+  return g_boxes->WaitFor(mark + count, limit);
+}
+
+// A dialog of the program running modally, met on the screen by its title
+// and worked by `steps` with the pointer and the keys. One the steps left
+// open (a failed check) is closed with Escape, its own Cancel, and fails
+// the test.
+inline void Meet(const std::string& title, std::function<void(wxDialog*)> steps) {
+  g_watch->ThenModal(title, [title, steps = std::move(steps)](wxDialog* dialog) {
+    steps(dialog);
+    if (PumpUntil([dialog] { return !dialog->IsModal(); }, 3s)) return;
+    ADD_FAILURE() << "\"" << title << "\" was left open";
+    dialog->Raise();
+    PumpUntil([dialog] { return dialog->IsActive(); }, 2s);
+    Key(WXK_ESCAPE);
+  });
+}
+
+// Everything queued for the boxes, choosers and dialogs was met.
+inline void ExpectAllMet() {
+  EXPECT_EQ(g_boxes->Waiting(), 0u) << "a message box did not show";
+  EXPECT_EQ(g_choosers->Waiting(), 0u) << "a file chooser did not show";
+  EXPECT_EQ(g_watch->Waiting(), 0u) << "a dialog did not show";
+}
+
 // ------------------------------------------------------------ reading
 
 // The centre of a tree item's text, where a click selects it.
@@ -236,8 +284,8 @@ struct tagProgram {
   // Run once the folders are ready, before the program starts.
   std::function<void()> setUp;
   // Message boxes and dialogs stay on the screen for the tests to meet
-  // (tests/OnScreenBox.h, tests/OnScreenWindows.h) instead of being
-  // answered at once by a modal hook.
+  // (g_boxes, g_choosers, g_watch) instead of being answered at once by a
+  // modal hook.
   bool dialogsOnScreen = false;
   // A project the program opens from its command line, as when the user
   // opens the file from the desktop; none by default.
@@ -325,8 +373,24 @@ inline int Main(int argc, char** argv, const tagProgram& program) {
   int result = 1;
   {
     std::optional<CModalDriver> dialogs;
-    if (!program.dialogsOnScreen) dialogs.emplace();
+    std::optional<onscreen::CBoxAnswerer> boxes;
+    std::optional<onscreen::CChooserAnswerer> choosers;
+    std::optional<onscreen::CDialogWatch> watch;
+    if (!program.dialogsOnScreen) {
+      dialogs.emplace();
+    } else {
+      boxes.emplace();
+      choosers.emplace();
+      watch.emplace();
+      boxes->otherwise = onscreen::Escape();
+      boxes->onShow = [&boxes](const onscreen::tagBoxSeen& seen) {
+        if (boxes->Waiting() == 0) ADD_FAILURE() << "a box nobody expected: " << seen.Whole();
+      };
+    }
     g_dialogs = dialogs ? &*dialogs : nullptr;
+    g_boxes = boxes ? &*boxes : nullptr;
+    g_choosers = choosers ? &*choosers : nullptr;
+    g_watch = watch ? &*watch : nullptr;
     if (!g_app->CallOnInit()) {
       std::fprintf(stderr, "the editor did not start: %s\n", g_app->GetStartError().c_str());
     } else {
@@ -344,6 +408,7 @@ inline int Main(int argc, char** argv, const tagProgram& program) {
       dialogs->answer = wxID_NO;
       dialogs->action = [](wxDialog*) { Key(WXK_ESCAPE); };
     }
+    if (boxes) boxes->onShow = nullptr;
     if (CMainFrame* frame = g_app->GetMainFrame()) {
       for (CChildFrame* c : frame->GetChildFrames()) c->GetDocument()->SetModifiedFlag(false);
       // Closed as the user closes it: Exit from its key.
@@ -355,6 +420,9 @@ inline int Main(int argc, char** argv, const tagProgram& program) {
     }
     wxTheApp->ProcessPendingEvents();
     g_dialogs = nullptr;
+    g_boxes = nullptr;
+    g_choosers = nullptr;
+    g_watch = nullptr;
   }
   wxEventLoopBase::SetActive(nullptr);
   ::chmod(g_program.c_str(), 0755);

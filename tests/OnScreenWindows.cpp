@@ -232,9 +232,11 @@ bool CDialogWatch::Tick() {
   if (m_window == nullptr) {
     if (m_queue.empty()) return true;
     const std::string title = m_queue.front().title;
-    GtkWindow* window = ShownWindow([this, &title](GtkWindow* w) {
+    const bool modal = m_queue.front().modal;
+    GtkWindow* window = ShownWindow([this, &title, modal](GtkWindow* w) {
       for (void* handled : m_handled)
         if (handled == w) return false;
+      if (modal && !gtk_window_get_modal(w)) return false;
       const char* t = gtk_window_get_title(w);
       return !GTK_IS_MESSAGE_DIALOG(w) && !GTK_IS_FILE_CHOOSER_DIALOG(w) && t && title == t;
     });

@@ -92,7 +92,12 @@ class CDialogWatch {
   CDialogWatch& operator=(const CDialogWatch&) = delete;
 
   void Then(std::string title, Action action) {
-    m_queue.push_back({std::move(title), std::move(action)});
+    m_queue.push_back({std::move(title), std::move(action), false});
+  }
+  // The same for a dialog running modally only: a window of that title
+  // left open beside it is not the one.
+  void ThenModal(std::string title, Action action) {
+    m_queue.push_back({std::move(title), std::move(action), true});
   }
   // The titles of the dialogs met so far.
   const std::vector<std::string>& Met() const { return m_met; }
@@ -105,6 +110,7 @@ class CDialogWatch {
   struct tagWaiting {
     std::string title;
     Action action;
+    bool modal;
   };
   std::deque<tagWaiting> m_queue;
   std::vector<std::string> m_met;
