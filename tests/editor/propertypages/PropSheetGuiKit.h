@@ -261,17 +261,22 @@ class EditorGuiTest : public ::testing::Test {
       g_dialogs->queue.clear();
       g_dialogs->answer = wxID_NO;
       g_dialogs->action = [](wxDialog*) { Key(WXK_ESCAPE); };
-    } else if (doc) {
-      // Without a driver nothing would answer the question to save.
-      doc->SetModifiedFlag(false);
     }
     const std::size_t before = Frame()->GetChildFrames().size();
     ClickAt(Tree(), {4, 4});
+    // The question to save a changed project (the click above may have
+    // committed a pending edit) is answered No on the screen.
+    const bool asks = !g_dialogs && doc && doc->IsModified();
+    const std::size_t asked = g_boxes ? BoxMark() : 0;
+    if (asks) Answer(onscreen::Mnemonic('N'));
     Key('W', wxMOD_CONTROL);
     if (!PumpUntil([&] { return Frame()->GetChildFrames().size() < before; }, 5s)) {
       ADD_FAILURE() << "Ctrl+W did not close the project";
       child->CloseNow();
       Pump();
+    }
+    if (asks) {
+      EXPECT_TRUE(WaitForBoxes(asked, 1)) << "the question to save did not show";
     }
     if (g_dialogs) g_dialogs->action = nullptr;
     child = nullptr;

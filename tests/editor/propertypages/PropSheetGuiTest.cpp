@@ -194,11 +194,14 @@ TEST_F(PropSheetGuiTest, AnImageImportedForAPanelIsOneEntryAndBadOnesAreRefused)
   ClickOnCanvas(panel);
   ASSERT_TRUE(Shows(SHEET_PANEL)) << ShownSheetKind();
   ClickTab(PAGEKIND_APPEARANCE);
+  const std::size_t messages = BoxMark();
+  Answer(onscreen::Return());
   ImportReleased(bad);
-  EXPECT_EQ(g_dialogs->messages.size(), 1u);
+  EXPECT_TRUE(WaitForBoxes(messages, 1));
+  EXPECT_EQ(BoxesSince(messages).size(), 1u);
   EXPECT_EQ(HistoryCount(), 0);
   ImportReleased(good);
-  EXPECT_EQ(g_dialogs->messages.size(), 1u);
+  EXPECT_EQ(BoxesSince(messages).size(), 1u);
   EXPECT_EQ(HistoryCount(), 1);
   ASSERT_NE(panel->GetImageSource(), nullptr);
   EXPECT_EQ(panel->GetImageSource()->GetWidth(), 48);
@@ -243,15 +246,15 @@ TEST_F(PropSheetGuiTest, ExtenderTicksAndAddressesOnTheSystemSheet) {
   Screenshot("properties-sheet-4.png");
   // Referenced: the warning answered Cancel keeps it ticked and in place.
   bool warned = false;
-  g_dialogs->queue.push_back([&warned](wxDialog* warning) {
+  Meet("Kelvora Plus", [&warned](wxDialog* warning) {
     warned = true;
     Shot("extender-warning");
     ClickOn(warning->FindWindow(wxID_CANCEL));
   });
-  const int dialogs = g_dialogs->shown;
+  const std::size_t dialogs = g_watch->Met().size();
   clickCheck(3);
   EXPECT_TRUE(PumpUntil([&] { return warned; }, 5s));
-  EXPECT_EQ(g_dialogs->shown, dialogs + 1);
+  EXPECT_EQ(g_watch->Met().size(), dialogs + 1);
   EXPECT_TRUE(list->IsItemChecked(3));
   EXPECT_EQ(Model().FindExtenderByNumber(3), den);
   EXPECT_EQ(device->GetExtender(), den);
@@ -281,9 +284,12 @@ TEST_F(PropSheetGuiTest, ExtenderTicksAndAddressesOnTheSystemSheet) {
   ASSERT_EQ(wxWindow::FindFocus(), octet);
   Key('A', wxMOD_CONTROL);
   Type("300");
+  const std::size_t messages = BoxMark();
+  Answer(onscreen::Return());
   Key(WXK_TAB);
-  ASSERT_EQ(g_dialogs->messages.size(), 1u);
-  EXPECT_EQ(g_dialogs->messages[0], "Each part of the address is a number from 0 to 255.");
+  ASSERT_TRUE(WaitForBoxes(messages, 1));
+  ASSERT_EQ(BoxesSince(messages).size(), 1u);
+  EXPECT_EQ(BoxesSince(messages)[0].Whole(), "Each part of the address is a number from 0 to 255.");
   EXPECT_EQ(HistoryCount(), 2);
   EXPECT_TRUE(e->GetNetworkAddress() == before);
   EXPECT_TRUE(e->UsesNetworkAddress());
@@ -604,5 +610,6 @@ int main(int argc, char** argv) {
   editorgui::tagProgram program;
   program.name = "editor_propertypages_gui_test";
   program.home = "/tmp/editor_propertypages_gui_test";
+  program.dialogsOnScreen = true;
   return editorgui::Main(argc, argv, program);
 }
