@@ -1,9 +1,9 @@
 // For GUI test programs that start the real editor: the installed program's
 // start-up in a fresh home folder with a staged, read-only program folder,
-// the dialogs driven by a CModalDriver, then the tests, then Exit from its
-// key. The tests work with the pointer and the keyboard only (X input
-// events, so focus, activation and hit-testing happen as for a user) and
-// save pictures of the screen.
+// its message boxes, file choosers and dialogs met on the screen, then the
+// tests, then Exit from its key. The tests work with the pointer and the
+// keyboard only (X input events, so focus, activation and hit-testing
+// happen as for a user) and save pictures of the screen.
 //
 // A test program includes this, defines its tests and calls editorgui::Main
 // from its own main with what sets it apart (its name, home, artifacts
@@ -40,7 +40,6 @@
 
 #include "FailOnWxAssert.h"
 #include "GuiPump.h"
-#include "ModalDriver.h"
 #include "OnScreenBox.h"
 #include "OnScreenWindows.h"
 #include "TestDatabase.h"
@@ -66,10 +65,9 @@ inline fs::path g_root, g_program, g_work, g_config;
 // Where the pictures of the screen go.
 inline fs::path g_artifacts;
 inline CEditorApp* g_app = nullptr;
-inline CModalDriver* g_dialogs = nullptr;
-// With `dialogsOnScreen`: the program's message boxes, file choosers and
-// dialogs, met on the screen. A box no test waits for fails the test that
-// made it and is closed with Escape.
+// The program's message boxes, file choosers and dialogs, met on the
+// screen. A box no test waits for fails the test that made it and is
+// closed with Escape.
 inline onscreen::CBoxAnswerer* g_boxes = nullptr;
 inline onscreen::CChooserAnswerer* g_choosers = nullptr;
 inline onscreen::CDialogWatch* g_watch = nullptr;
@@ -130,24 +128,6 @@ inline void TypeInto(wxWindow* field, const char* text) {
     Type(text);
   else
     Key(WXK_DELETE);
-}
-
-// Chooses `file` in the toolkit's file chooser `chooser` by typing its path
-// into the location field, as a user does; the chooser's Open button is
-// pressed by its key when Return alone did not end it.
-inline void TypePathIntoFileChooser(wxDialog* chooser, const fs::path& file) {
-  Pump(500ms);
-  chooser->Raise();
-  PumpUntil([chooser] { return chooser->IsActive(); }, 2s);
-  Pump(50ms);
-  Key('L', wxMOD_CONTROL);  // the location field
-  Type(file.c_str());
-  Key(WXK_RETURN);
-  // The chooser answers on its own time.
-  if (!PumpUntil([&] { return !chooser->IsModal(); }, 3s)) {
-    Key('O', wxMOD_ALT);  // its _Open button
-    EXPECT_TRUE(PumpUntil([&] { return !chooser->IsModal(); }, 5s)) << file;
-  }
 }
 
 // A click on a page's tab, found as the toolkit hit-tests it.
@@ -283,10 +263,6 @@ struct tagProgram {
   std::chrono::minutes stopAfter{9};
   // Run once the folders are ready, before the program starts.
   std::function<void()> setUp;
-  // Message boxes and dialogs stay on the screen for the tests to meet
-  // (g_boxes, g_choosers, g_watch) instead of being answered at once by a
-  // modal hook.
-  bool dialogsOnScreen = false;
   // A project the program opens from its command line, as when the user
   // opens the file from the desktop; none by default.
   fs::path project;
@@ -372,25 +348,16 @@ inline int Main(int argc, char** argv, const tagProgram& program) {
   wxEventLoopBase::SetActive(&loop);
   int result = 1;
   {
-    std::optional<CModalDriver> dialogs;
-    std::optional<onscreen::CBoxAnswerer> boxes;
-    std::optional<onscreen::CChooserAnswerer> choosers;
-    std::optional<onscreen::CDialogWatch> watch;
-    if (!program.dialogsOnScreen) {
-      dialogs.emplace();
-    } else {
-      boxes.emplace();
-      choosers.emplace();
-      watch.emplace();
-      boxes->otherwise = onscreen::Escape();
-      boxes->onShow = [&boxes](const onscreen::tagBoxSeen& seen) {
-        if (boxes->Waiting() == 0) ADD_FAILURE() << "a box nobody expected: " << seen.Whole();
-      };
-    }
-    g_dialogs = dialogs ? &*dialogs : nullptr;
-    g_boxes = boxes ? &*boxes : nullptr;
-    g_choosers = choosers ? &*choosers : nullptr;
-    g_watch = watch ? &*watch : nullptr;
+    onscreen::CBoxAnswerer boxes;
+    onscreen::CChooserAnswerer choosers;
+    onscreen::CDialogWatch watch;
+    boxes.otherwise = onscreen::Escape();
+    boxes.onShow = [&boxes](const onscreen::tagBoxSeen& seen) {
+      if (boxes.Waiting() == 0) ADD_FAILURE() << "a box nobody expected: " << seen.Whole();
+    };
+    g_boxes = &boxes;
+    g_choosers = &choosers;
+    g_watch = &watch;
     if (!g_app->CallOnInit()) {
       std::fprintf(stderr, "the editor did not start: %s\n", g_app->GetStartError().c_str());
     } else {
@@ -403,14 +370,12 @@ inline int Main(int argc, char** argv, const tagProgram& program) {
       Pump(300ms);
       result = RUN_ALL_TESTS();
     }
-    // The rest closes without questions.
-    if (dialogs) {
-      dialogs->answer = wxID_NO;
-      dialogs->action = [](wxDialog*) { Key(WXK_ESCAPE); };
-    }
-    if (boxes) boxes->onShow = nullptr;
+    // The rest closes without saving: each changed project's question is
+    // answered No.
+    boxes.onShow = nullptr;
     if (CMainFrame* frame = g_app->GetMainFrame()) {
-      for (CChildFrame* c : frame->GetChildFrames()) c->GetDocument()->SetModifiedFlag(false);
+      for (CChildFrame* c : frame->GetChildFrames())
+        if (c->GetDocument()->IsModified()) boxes.Then(onscreen::Mnemonic('N'));
       // Closed as the user closes it: Exit from its key.
       frame->Raise();
       Pump();
@@ -419,7 +384,6 @@ inline int Main(int argc, char** argv, const tagProgram& program) {
       g_app->OnExit();
     }
     wxTheApp->ProcessPendingEvents();
-    g_dialogs = nullptr;
     g_boxes = nullptr;
     g_choosers = nullptr;
     g_watch = nullptr;

@@ -1015,7 +1015,6 @@ int main(int argc, char** argv) {
   editorgui::tagProgram program;
   program.name = "editor_actionpages_gui_test";
   program.home = "/tmp/editor_actionpages_gui_test";
-  program.dialogsOnScreen = true;
   // A sound whose name starts with another's, beside the installed ones.
   program.setUp = [] {
     ASSERT_TRUE(fs::exists(g_program / "Sounds" / "Beep.wav"));

@@ -197,7 +197,6 @@ int main(int argc, char** argv) {
   editorgui::tagProgram program;
   program.name = "editor_hardkeys_picture_gui_test";
   program.home = "/tmp/editor_hardkeys_picture_gui_test";
-  program.dialogsOnScreen = true;
   // The user's desktop font, in the toolkit's settings file, which the
   // toolkit reads when the editor starts.
   program.setUp = [] {

@@ -610,6 +610,5 @@ int main(int argc, char** argv) {
   editorgui::tagProgram program;
   program.name = "editor_propertypages_gui_test";
   program.home = "/tmp/editor_propertypages_gui_test";
-  program.dialogsOnScreen = true;
   return editorgui::Main(argc, argv, program);
 }

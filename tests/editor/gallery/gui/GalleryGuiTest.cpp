@@ -1140,6 +1140,5 @@ int main(int argc, char** argv) {
   program.name = "test_gallery_gui";
   program.home = "/tmp/kp-gallery-gui";
   program.setUp = [] { fs::remove_all(Pictures()); };
-  program.dialogsOnScreen = true;
   return editorgui::Main(argc, argv, program);
 }

@@ -57,6 +57,5 @@ int main(int argc, char** argv) {
   editorgui::tagProgram program;
   program.name = "editor_canvas_message_gui_test";
   program.home = "/tmp/editor_canvas_message_gui_test";
-  program.dialogsOnScreen = true;
   return editorgui::Main(argc, argv, program);
 }

@@ -329,6 +329,5 @@ int main(int argc, char** argv) {
   program.artifacts = KP_FIRSTSHOW_ARTIFACTS;
   program.propertiesY = 600;
   program.stopAfter = std::chrono::minutes(4);
-  program.dialogsOnScreen = true;
   return editorgui::Main(argc, argv, program);
 }

@@ -303,7 +303,6 @@ int main(int argc, char** argv) {
   editorgui::tagProgram program;
   program.name = "test_jump_warning_gui";
   program.home = "/tmp/kp-jump-warning-gui";
-  program.dialogsOnScreen = true;
   // The project lies in the test's home, known once the folders are made.
   program.setUp = [&program] {
     program.project = ProjectPath();

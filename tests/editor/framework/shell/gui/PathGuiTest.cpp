@@ -1149,6 +1149,5 @@ int main(int argc, char** argv) {
   program.home = "/tmp/kp-path-gui";
   program.artifacts = KP_PATH_ARTIFACTS;
   program.propertiesY = 600;
-  program.dialogsOnScreen = true;
   return editorgui::Main(argc, argv, program);
 }
