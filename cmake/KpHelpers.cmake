@@ -504,8 +504,8 @@ endfunction()
 function(kp_editor_gui_test name)
   find_package(SQLite3 REQUIRED)
   set_property(TARGET ${name} PROPERTY LINK_LIBRARIES
-    editor_shell_ui irdb_factorygen SQLite::SQLite3 PkgConfig::CAIRO GTest::gtest GTest::gmock
-    ${ARGN})
+    editor_shell_ui irdb_factorygen SQLite::SQLite3 PkgConfig::CAIRO kp_onscreen_box GTest::gtest
+    GTest::gmock ${ARGN})
   add_dependencies(${name} kp_program_folder)
   target_compile_definitions(${name} PRIVATE
     KP_STAGED_PROGRAM_FOLDER="${KP_STAGED_PROGRAM_FOLDER}")

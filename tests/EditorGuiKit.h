@@ -1,9 +1,9 @@
 // For GUI test programs that start the real editor: the installed program's
 // start-up in a fresh home folder with a staged, read-only program folder,
-// the dialogs driven by a CModalDriver, then the tests, then Exit from its
-// key. The tests work with the pointer and the keyboard only (X input
-// events, so focus, activation and hit-testing happen as for a user) and
-// save pictures of the screen.
+// its message boxes, file choosers and dialogs met on the screen, then the
+// tests, then Exit from its key. The tests work with the pointer and the
+// keyboard only (X input events, so focus, activation and hit-testing
+// happen as for a user) and save pictures of the screen.
 //
 // A test program includes this, defines its tests and calls editorgui::Main
 // from its own main with what sets it apart (its name, home, artifacts
@@ -23,6 +23,7 @@
 #include <wx/treectrl.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -39,7 +40,8 @@
 
 #include "FailOnWxAssert.h"
 #include "GuiPump.h"
-#include "ModalDriver.h"
+#include "OnScreenBox.h"
+#include "OnScreenWindows.h"
 #include "TestDatabase.h"
 #include "framework/shell/core/EditorDoc.h"
 #include "framework/shell/core/MainCommands.h"
@@ -63,7 +65,12 @@ inline fs::path g_root, g_program, g_work, g_config;
 // Where the pictures of the screen go.
 inline fs::path g_artifacts;
 inline CEditorApp* g_app = nullptr;
-inline CModalDriver* g_dialogs = nullptr;
+// The program's message boxes, file choosers and dialogs, met on the
+// screen. A box no test waits for fails the test that made it and is
+// closed with Escape.
+inline onscreen::CBoxAnswerer* g_boxes = nullptr;
+inline onscreen::CChooserAnswerer* g_choosers = nullptr;
+inline onscreen::CDialogWatch* g_watch = nullptr;
 
 // ---------------------------------------------------------------- input
 
@@ -123,24 +130,6 @@ inline void TypeInto(wxWindow* field, const char* text) {
     Key(WXK_DELETE);
 }
 
-// Chooses `file` in the toolkit's file chooser `chooser` by typing its path
-// into the location field, as a user does; the chooser's Open button is
-// pressed by its key when Return alone did not end it.
-inline void TypePathIntoFileChooser(wxDialog* chooser, const fs::path& file) {
-  Pump(500ms);
-  chooser->Raise();
-  PumpUntil([chooser] { return chooser->IsActive(); }, 2s);
-  Pump(50ms);
-  Key('L', wxMOD_CONTROL);  // the location field
-  Type(file.c_str());
-  Key(WXK_RETURN);
-  // The chooser answers on its own time.
-  if (!PumpUntil([&] { return !chooser->IsModal(); }, 3s)) {
-    Key('O', wxMOD_ALT);  // its _Open button
-    EXPECT_TRUE(PumpUntil([&] { return !chooser->IsModal(); }, 5s)) << file;
-  }
-}
-
 // A click on a page's tab, found as the toolkit hit-tests it.
 inline void ClickBookTab(wxBookCtrlBase* book, int index) {
   if (book->GetSelection() == index) return;
@@ -175,6 +164,45 @@ inline void ClickTool(wxAuiToolBar* bar, int command) {
   const wxRect rect = bar->GetToolRect(id);
   ASSERT_FALSE(rect.IsEmpty()) << "tool " << command << " is not on the bar";
   ClickAt(bar, rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2));
+}
+
+// ------------------------------------------------ boxes and dialogs
+
+// The next message box that shows is answered with `key`.
+inline void Answer(onscreen::tagBoxKey key) { g_boxes->Then(key); }
+
+// How many boxes have shown so far, and what the ones since then said.
+inline size_t BoxMark() { return g_boxes->Seen().size(); }
+inline std::vector<onscreen::tagBoxSeen> BoxesSince(size_t mark) {
+  const auto& seen = g_boxes->Seen();
+  return {seen.begin() + static_cast<long>(std::min(mark, seen.size())), seen.end()};
+}
+
+// Pumps until `count` more boxes than `mark` have shown and been answered.
+inline bool WaitForBoxes(size_t mark, size_t count, std::chrono::milliseconds limit = 20s) {
+  return g_boxes->WaitFor(mark + count, limit);
+}
+
+// A dialog of the program running modally, met on the screen by its title
+// and worked by `steps` with the pointer and the keys. One the steps left
+// open (a failed check) is closed with Escape, its own Cancel, and fails
+// the test.
+inline void Meet(const std::string& title, std::function<void(wxDialog*)> steps) {
+  g_watch->ThenModal(title, [title, steps = std::move(steps)](wxDialog* dialog) {
+    steps(dialog);
+    if (PumpUntil([dialog] { return !dialog->IsModal(); }, 3s)) return;
+    ADD_FAILURE() << "\"" << title << "\" was left open";
+    dialog->Raise();
+    PumpUntil([dialog] { return dialog->IsActive(); }, 2s);
+    Key(WXK_ESCAPE);
+  });
+}
+
+// Everything queued for the boxes, choosers and dialogs was met.
+inline void ExpectAllMet() {
+  EXPECT_EQ(g_boxes->Waiting(), 0u) << "a message box did not show";
+  EXPECT_EQ(g_choosers->Waiting(), 0u) << "a file chooser did not show";
+  EXPECT_EQ(g_watch->Waiting(), 0u) << "a dialog did not show";
 }
 
 // ------------------------------------------------------------ reading
@@ -235,10 +263,6 @@ struct tagProgram {
   std::chrono::minutes stopAfter{9};
   // Run once the folders are ready, before the program starts.
   std::function<void()> setUp;
-  // Message boxes and dialogs stay on the screen for the tests to meet
-  // (tests/OnScreenBox.h, tests/OnScreenWindows.h) instead of being
-  // answered at once by a modal hook.
-  bool dialogsOnScreen = false;
   // A project the program opens from its command line, as when the user
   // opens the file from the desktop; none by default.
   fs::path project;
@@ -324,9 +348,16 @@ inline int Main(int argc, char** argv, const tagProgram& program) {
   wxEventLoopBase::SetActive(&loop);
   int result = 1;
   {
-    std::optional<CModalDriver> dialogs;
-    if (!program.dialogsOnScreen) dialogs.emplace();
-    g_dialogs = dialogs ? &*dialogs : nullptr;
+    onscreen::CBoxAnswerer boxes;
+    onscreen::CChooserAnswerer choosers;
+    onscreen::CDialogWatch watch;
+    boxes.otherwise = onscreen::Escape();
+    boxes.onShow = [&boxes](const onscreen::tagBoxSeen& seen) {
+      if (boxes.Waiting() == 0) ADD_FAILURE() << "a box nobody expected: " << seen.Whole();
+    };
+    g_boxes = &boxes;
+    g_choosers = &choosers;
+    g_watch = &watch;
     if (!g_app->CallOnInit()) {
       std::fprintf(stderr, "the editor did not start: %s\n", g_app->GetStartError().c_str());
     } else {
@@ -339,13 +370,12 @@ inline int Main(int argc, char** argv, const tagProgram& program) {
       Pump(300ms);
       result = RUN_ALL_TESTS();
     }
-    // The rest closes without questions.
-    if (dialogs) {
-      dialogs->answer = wxID_NO;
-      dialogs->action = [](wxDialog*) { Key(WXK_ESCAPE); };
-    }
+    // The rest closes without saving: each changed project's question is
+    // answered No.
+    boxes.onShow = nullptr;
     if (CMainFrame* frame = g_app->GetMainFrame()) {
-      for (CChildFrame* c : frame->GetChildFrames()) c->GetDocument()->SetModifiedFlag(false);
+      for (CChildFrame* c : frame->GetChildFrames())
+        if (c->GetDocument()->IsModified()) boxes.Then(onscreen::Mnemonic('N'));
       // Closed as the user closes it: Exit from its key.
       frame->Raise();
       Pump();
@@ -354,7 +384,9 @@ inline int Main(int argc, char** argv, const tagProgram& program) {
       g_app->OnExit();
     }
     wxTheApp->ProcessPendingEvents();
-    g_dialogs = nullptr;
+    g_boxes = nullptr;
+    g_choosers = nullptr;
+    g_watch = nullptr;
   }
   wxEventLoopBase::SetActive(nullptr);
   ::chmod(g_program.c_str(), 0755);

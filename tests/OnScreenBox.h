@@ -42,7 +42,9 @@ inline tagBoxKey Escape() { return {WXK_ESCAPE, wxMOD_NONE}; }
 // Alt with a button's underlined letter.
 inline tagBoxKey Mnemonic(char letter) { return {letter, wxMOD_ALT}; }
 
-// Watches from construction to destruction. Works inside the box's own
+// Watches from construction to destruction. Answerers nest: while one made
+// later lives, it alone takes the boxes that show (a test's own answerer
+// over the program-wide one). Works inside the box's own
 // modal loop (the watcher runs from the toolkit's main context), so the
 // test starts the action that opens the box with real input and pumps as
 // usual.

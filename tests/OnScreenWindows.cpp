@@ -9,6 +9,7 @@
 #include <wx/toplevel.h>
 #include <wx/uiaction.h>
 
+#include <algorithm>
 #include <thread>
 
 namespace onscreen {
@@ -104,9 +105,22 @@ void TypeOnKeyboard(const std::string& text) {
 
 // ------------------------------------------------------------------ chooser
 
-CChooserAnswerer::CChooserAnswerer() { m_source = g_timeout_add(20, OnChooserTick, this); }
+namespace {
+// The answerers alive, oldest first: only the newest takes a chooser.
+std::vector<CChooserAnswerer*>& LiveChooserAnswerers() {
+  static std::vector<CChooserAnswerer*> live;
+  return live;
+}
+}  // namespace
+
+CChooserAnswerer::CChooserAnswerer() {
+  LiveChooserAnswerers().push_back(this);
+  m_source = g_timeout_add(20, OnChooserTick, this);
+}
 
 CChooserAnswerer::~CChooserAnswerer() {
+  auto& live = LiveChooserAnswerers();
+  live.erase(std::remove(live.begin(), live.end(), this), live.end());
   if (m_source != 0) g_source_remove(m_source);
   if (m_chooser != nullptr) g_object_remove_weak_pointer(G_OBJECT(m_chooser), &m_chooser);
 }
@@ -121,6 +135,7 @@ bool CChooserAnswerer::Tick() {
   }
   switch (m_state) {
     case State::Looking: {
+      if (LiveChooserAnswerers().back() != this) return true;  // a later one answers
       GtkWindow* chooser =
           ShownWindow([](GtkWindow* w) { return GTK_IS_FILE_CHOOSER_DIALOG(w) != FALSE; });
       if (chooser == nullptr) return true;
@@ -232,9 +247,11 @@ bool CDialogWatch::Tick() {
   if (m_window == nullptr) {
     if (m_queue.empty()) return true;
     const std::string title = m_queue.front().title;
-    GtkWindow* window = ShownWindow([this, &title](GtkWindow* w) {
+    const bool modal = m_queue.front().modal;
+    GtkWindow* window = ShownWindow([this, &title, modal](GtkWindow* w) {
       for (void* handled : m_handled)
         if (handled == w) return false;
+      if (modal && !gtk_window_get_modal(w)) return false;
       const char* t = gtk_window_get_title(w);
       return !GTK_IS_MESSAGE_DIALOG(w) && !GTK_IS_FILE_CHOOSER_DIALOG(w) && t && title == t;
     });

@@ -50,6 +50,8 @@ struct tagChooserAnswer {
 inline tagChooserAnswer TypePath(const std::string& path) { return {path, false}; }
 inline tagChooserAnswer CancelChooser() { return {}; }
 
+// Answerers nest as the boxes' do: while one made later lives, it alone
+// takes the choosers that show.
 class CChooserAnswerer {
  public:
   CChooserAnswerer();
@@ -92,7 +94,12 @@ class CDialogWatch {
   CDialogWatch& operator=(const CDialogWatch&) = delete;
 
   void Then(std::string title, Action action) {
-    m_queue.push_back({std::move(title), std::move(action)});
+    m_queue.push_back({std::move(title), std::move(action), false});
+  }
+  // The same for a dialog running modally only: a window of that title
+  // left open beside it is not the one.
+  void ThenModal(std::string title, Action action) {
+    m_queue.push_back({std::move(title), std::move(action), true});
   }
   // The titles of the dialogs met so far.
   const std::vector<std::string>& Met() const { return m_met; }
@@ -105,6 +112,7 @@ class CDialogWatch {
   struct tagWaiting {
     std::string title;
     Action action;
+    bool modal;
   };
   std::deque<tagWaiting> m_queue;
   std::vector<std::string> m_met;

@@ -320,15 +320,14 @@ class ActionPagesGuiTest : public EditorGuiTest {
  protected:
   // The project open, its page on the canvas, the button clicked there and
   // the actions page in front.
-  // Opens the project (its progress window shows meanwhile); from then on a
-  // dialog no step expects fails the test (and is cancelled).
+  // Opens the project (its progress window shows meanwhile); from then on
+  // the dialogs met on the screen are counted.
   void Open(const std::function<void(CDataManager&)>& build) {
     OpenProject(build);
-    g_dialogs->shown = 0;
-    g_dialogs->action = [](wxDialog* d) {
-      ADD_FAILURE() << "unexpected dialog \"" << d->GetTitle() << "\" " << typeid(*d).name();
-    };
+    m_met = g_watch->Met().size();
   }
+  // The dialogs met since the project opened.
+  int Shown() const { return static_cast<int>(g_watch->Met().size() - m_met); }
   void StartOnButton(const std::function<void(CDataManager&)>& build = {}) {
     Open(build);
     button = ButtonLabelled(page, "Play");
@@ -369,12 +368,12 @@ class ActionPagesGuiTest : public EditorGuiTest {
     EXPECT_NE(actions, nullptr);
     return actions->GetEditor();
   }
-  // A dialog the next click opens, worked by `work`; the test waits until
-  // it has run.
-  void Then(std::function<void(wxDialog*)> work) {
+  // A dialog the next click opens, met on the screen by its title and
+  // worked by `work`; the test waits until it has run.
+  void Then(const std::string& title, std::function<void(wxDialog*)> work) {
     auto ran = std::make_shared<bool>(false);
     m_ran.push_back(ran);
-    g_dialogs->queue.push_back([work, ran](wxDialog* d) {
+    Meet(title, [work, ran](wxDialog* d) {
       work(d);
       *ran = true;
     });
@@ -386,6 +385,7 @@ class ActionPagesGuiTest : public EditorGuiTest {
   std::string StatusText() { return Frame()->GetStatusBar()->GetStatusText().utf8_string(); }
 
   std::vector<std::shared_ptr<bool>> m_ran;
+  std::size_t m_met = 0;
 };
 
 // The delay dialog: the shown length checked, then a new one typed.
@@ -414,19 +414,19 @@ TEST_F(ActionPagesGuiTest, DialogsFillTheListWhichIsCommittedWhenThePageIsLeft) 
   CEditorRegistry::SetRegistryValue("Last Delay Duration", 500);
   ClickActionTool(ID_ACTION_INSERT_DELAY);
   ASSERT_EQ(Texts().size(), 1u);
-  EXPECT_EQ(g_dialogs->shown, 0);
-  Then(TypeDelay("0.50", "1.25"));
+  EXPECT_EQ(Shown(), 0);
+  Then("Delay", TypeDelay("0.50", "1.25"));
   DoubleClickSelected();
   DialogsRan();
-  EXPECT_EQ(g_dialogs->shown, 1);
+  EXPECT_EQ(Shown(), 1);
 
   // A jump to the page, chosen in the jump dialog.
-  Then(JumpTo("Main"));
+  Then("Jump", JumpTo("Main"));
   ClickActionTool(ID_ACTION_INSERT_JUMP);
   DialogsRan();
 
   // A special action: Page Up.
-  Then([](wxDialog* d) {
+  Then("Special Action", [](wxDialog* d) {
     ClickBox(DialogControl(d, SpecialRadioId(4)));
     ASSERT_TRUE(DialogControl<wxRadioButton>(d, SpecialRadioId(4))->GetValue());
     ClickOk(d);
@@ -559,22 +559,22 @@ TEST_F(ActionPagesGuiTest, MyDatabaseCodeDelayJumpAndChannelMacroReachTheRemoteI
 
   // The IR code from My Database, chosen in the IR code dialog.
   CEditorRegistry::SetRegistryValue("Last Selected IR Type", 0);
-  Then([](wxDialog* d) { ChooseDatabaseFunction(d, "Power"); });
+  Then("IR Code", [](wxDialog* d) { ChooseDatabaseFunction(d, "Power"); });
   ClickActionTool(ID_ACTION_INSERT_IRCODE);
   DialogsRan();
-  ASSERT_EQ(g_dialogs->shown, 1);
+  ASSERT_EQ(Shown(), 1);
   ASSERT_EQ(Texts().size(), 1u);
   // A delay (the last duration), edited to 1.25 s in its dialog.
   CEditorRegistry::SetRegistryValue("Last Delay Duration", 500);
   ClickActionTool(ID_ACTION_INSERT_DELAY);
-  Then(TypeDelay(nullptr, "1.25"));
+  Then("Delay", TypeDelay(nullptr, "1.25"));
   DoubleClickSelected();
   DialogsRan();
   // A jump to the page.
-  Then(JumpTo("Main"));
+  Then("Jump", JumpTo("Main"));
   ClickActionTool(ID_ACTION_INSERT_JUMP);
   DialogsRan();
-  EXPECT_EQ(g_dialogs->shown, 3);
+  EXPECT_EQ(Shown(), 3);
   ASSERT_EQ(Texts().size(), 3u);
 
   // One click on the button "25" commits the list and chooses "25": the
@@ -594,7 +594,7 @@ TEST_F(ActionPagesGuiTest, MyDatabaseCodeDelayJumpAndChannelMacroReachTheRemoteI
   EXPECT_EQ(static_cast<CAliasAction*>(list->GetAction(2))->GetTargetPage(), page);
 
   wxString digits;
-  Then([&digits](wxDialog* d) {
+  Then("Channel Macro", [&digits](wxDialog* d) {
     auto* edit = DialogControl<wxTextCtrl>(d, IDC_MACRO_DIGITS);
     ASSERT_NE(edit, nullptr);
     digits = edit->GetValue();
@@ -672,7 +672,7 @@ TEST_F(ActionPagesGuiTest, MyDatabaseCodeDelayJumpAndChannelMacroReachTheRemoteI
 TEST_F(ActionPagesGuiTest, SoundsAreChosenFromTheProgramFoldersSoundsByWholeName) {
   StartOnButton();
   wxArrayString listed;
-  Then([&listed](wxDialog* d) {
+  Then("Sound", [&listed](wxDialog* d) {
     auto* list = DialogControl<wxListBox>(d, IDC_SOUND_LIST);
     ASSERT_NE(list, nullptr);
     listed = list->GetStrings();
@@ -689,7 +689,7 @@ TEST_F(ActionPagesGuiTest, SoundsAreChosenFromTheProgramFoldersSoundsByWholeName
   EXPECT_EQ(chime->GetFileName(), "CHIME");
 
   // A sound named BEEP opens on Beep, not Beep2; OK keeps it.
-  Then([](wxDialog* d) {
+  Then("Sound", [](wxDialog* d) {
     auto* list = DialogControl<wxListBox>(d, IDC_SOUND_LIST);
     ASSERT_NE(list, nullptr);
     ChooseListRow(list, list->FindString("Beep"));
@@ -703,7 +703,7 @@ TEST_F(ActionPagesGuiTest, SoundsAreChosenFromTheProgramFoldersSoundsByWholeName
   ASSERT_NE(beep, nullptr);
   EXPECT_EQ(beep->GetFileName(), "BEEP");
   wxString chosen;
-  Then([&chosen](wxDialog* d) {
+  Then("Sound", [&chosen](wxDialog* d) {
     auto* list = DialogControl<wxListBox>(d, IDC_SOUND_LIST);
     ASSERT_NE(list, nullptr);
     chosen = list->GetStringSelection();
@@ -803,7 +803,7 @@ TEST_F(ActionPagesGuiTest, F8OpensTheChannelMacroFromAnyControlWhileItsToolIsEna
   ASSERT_FALSE(bar->GetToolEnabled(ID_ACTION_INSERT_MACRO));
   Key(WXK_F8);
   Pump(300ms);
-  EXPECT_EQ(g_dialogs->shown, 0);
+  EXPECT_EQ(Shown(), 0);
 
   // Outside it the tool is enabled: F8 from the tabs, not the list.
   ClickActionItem(0);
@@ -821,14 +821,14 @@ TEST_F(ActionPagesGuiTest, F8OpensTheChannelMacroFromAnyControlWhileItsToolIsEna
   ASSERT_NE(wxWindow::FindFocus(), static_cast<wxWindow*>(ActionTree()));
   ASSERT_EQ(wxGetTopLevelParent(wxWindow::FindFocus()), ShownSheet());
   bool macro = false;
-  Then([&macro](wxDialog* d) {
+  Then("Channel Macro", [&macro](wxDialog* d) {
     macro = dynamic_cast<CAddChannelMacroDlg*>(d) != nullptr;
     Key(WXK_ESCAPE);
   });
   Key(WXK_F8);
   DialogsRan();
   EXPECT_TRUE(macro);
-  EXPECT_EQ(g_dialogs->shown, 1);
+  EXPECT_EQ(Shown(), 1);
   EXPECT_EQ(Texts().size(), 3u);  // cancelled: the list as it was
 
   // The label page in front: F8 is the field's, nothing opens.
@@ -836,7 +836,7 @@ TEST_F(ActionPagesGuiTest, F8OpensTheChannelMacroFromAnyControlWhileItsToolIsEna
   ClickOn(SheetControl(pagectl::LABEL_EDIT));
   Key(WXK_F8);
   Pump(300ms);
-  EXPECT_EQ(g_dialogs->shown, 1);
+  EXPECT_EQ(Shown(), 1);
 }
 
 // ------------------------------------------------------------ hard keys
@@ -887,7 +887,7 @@ TEST_F(HardKeysGuiTest, AKeysListAndAFirmKeysLabelAreEditedOnThePicture) {
   // IR-free list: delay, special action (Home), delay.
   CEditorRegistry::SetRegistryValue("Last Delay Duration", 300);
   ClickActionTool(ID_ACTION_INSERT_DELAY);
-  Then([](wxDialog* d) {
+  Then("Special Action", [](wxDialog* d) {
     ClickBox(DialogControl(d, SpecialRadioId(1)));
     ASSERT_TRUE(DialogControl<wxRadioButton>(d, SpecialRadioId(1))->GetValue());
     ClickOk(d);
@@ -905,7 +905,7 @@ TEST_F(HardKeysGuiTest, AKeysListAndAFirmKeysLabelAreEditedOnThePicture) {
   EXPECT_EQ(mute->GetActionList()->GetAction(1)->GetKind(), ACTION_SPECIAL);
 
   // The label keyboard: set 3, the cells of the euro and cent signs, OK.
-  Then([](wxDialog* d) {
+  Then("Key Label", [](wxDialog* d) {
     ClickOn(DialogControl(d, kLabelSetIds[3]));
     ClickOn(DialogControl(d, IDC_LABEL_FIRST_CELL + 25));
     ClickOn(DialogControl(d, IDC_LABEL_FIRST_CELL + 18));
@@ -921,7 +921,7 @@ TEST_F(HardKeysGuiTest, AKeysListAndAFirmKeysLabelAreEditedOnThePicture) {
   // An unchanged label changes nothing.
   const int edits = HistoryCount();
   const int done = doc->GetCommandHistory()->GetDoneCount();
-  Then([](wxDialog* d) { ClickOk(d); });
+  Then("Key Label", [](wxDialog* d) { ClickOk(d); });
   ClickOn(SheetControl(actionctl::KEY_LABEL_BUTTON));
   DialogsRan();
   EXPECT_EQ(HistoryCount(), edits);
@@ -978,14 +978,14 @@ TEST_F(HardKeysGuiTest, AKeysDatabaseCodesAndDelayReachTheRemoteInOrder) {
 
   CEditorRegistry::SetRegistryValue("Last Selected IR Type", 0);
   CEditorRegistry::SetRegistryValue("Last Delay Duration", 400);
-  Then([](wxDialog* d) { ChooseDatabaseFunction(d, "Power"); });
+  Then("IR Code", [](wxDialog* d) { ChooseDatabaseFunction(d, "Power"); });
   ClickActionTool(ID_ACTION_INSERT_IRCODE);
   DialogsRan();
   ClickActionTool(ID_ACTION_INSERT_DELAY);
-  Then([](wxDialog* d) { ChooseDatabaseFunction(d, "Mute"); });
+  Then("IR Code", [](wxDialog* d) { ChooseDatabaseFunction(d, "Mute"); });
   ClickActionTool(ID_ACTION_INSERT_IRCODE);
   DialogsRan();
-  EXPECT_EQ(g_dialogs->shown, 2);
+  EXPECT_EQ(Shown(), 2);
   ClickKey(HK_MUTE);  // commits
   CActionListProperty* list = device->FindKey(HK_VOLUMEUP)->GetActionList();
   ASSERT_EQ(ActionCount(list), 3);

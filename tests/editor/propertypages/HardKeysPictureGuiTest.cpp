@@ -61,7 +61,6 @@ class HardKeysPictureGuiTest : public EditorGuiTest {
     ASSERT_TRUE(Shows(SHEET_DEVICE)) << ShownSheetKind();
     ClickTab(PAGEKIND_HARD_KEYS);
     ASSERT_NE(Page(), nullptr);
-    g_dialogs->shown = 0;
   }
   static CHardKeysPropPage* Page() {
     return dynamic_cast<CHardKeysPropPage*>(
@@ -102,21 +101,24 @@ TEST_F(HardKeysPictureGuiTest, AClickOnEachKeysPictureChoosesThatKey) {
 }
 
 TEST_F(HardKeysPictureGuiTest, ADoubleClickOnAFirmKeyOpensItsLabelKeyboardAndOnAHardKeyNothing) {
+  // The label keyboard, once it shows, is closed with its key.
   int labelDialogs = 0;
-  g_dialogs->action = [&](wxDialog* d) {
+  Meet("Key Label", [&](wxDialog* d) {
     labelDialogs += dynamic_cast<CLabelDlg*>(d) != nullptr;
-    d->EndModal(wxID_CANCEL);
-  };
+    Key(WXK_ESCAPE);
+  });
+  const std::size_t shown = g_watch->Met().size();
   for (int id : {HK_MUTE, HK_FIRM2}) {
     CHardKeyStatic* key = KeyOf(id);
     ASSERT_NE(key, nullptr) << id;
     DoubleClickAt(key, Centre(key));
-    PumpUntil([&] { return g_dialogs->shown > 0; }, 1s);
+    PumpUntil([&] { return g_watch->Met().size() > shown; }, 1s);
     EXPECT_EQ(Page()->GetSelectedKeyId(), id);
-    EXPECT_EQ(g_dialogs->shown, id == HK_FIRM2 ? 1 : 0) << id;
+    EXPECT_EQ(g_watch->Met().size(), shown + (id == HK_FIRM2 ? 1 : 0)) << id;
   }
+  EXPECT_TRUE(PumpUntil([&] { return labelDialogs == 1; }, 5s));
   EXPECT_EQ(labelDialogs, 1);
-  g_dialogs->action = nullptr;
+  ExpectAllMet();
 }
 
 // Each key's two pictures are the remote's drawings, and drawn at a

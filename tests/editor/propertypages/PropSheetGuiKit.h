@@ -183,15 +183,6 @@ class EditorGuiTest : public ::testing::Test {
   void SetUp() override {
     ASSERT_NE(g_app, nullptr);
     ASSERT_NE(Frame(), nullptr);
-    // A program that meets its dialogs on the screen has no driver.
-    if (g_dialogs) {
-      g_dialogs->queue.clear();
-      g_dialogs->action = nullptr;
-      g_dialogs->messages.clear();
-      g_dialogs->styles.clear();
-      g_dialogs->answer = wxID_YES;
-      g_dialogs->shown = 0;
-    }
     dir = g_root / "projects" /
           ::testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::remove_all(dir);
@@ -257,23 +248,22 @@ class EditorGuiTest : public ::testing::Test {
   // Closes the project from its key; nothing is saved.
   void CloseProject() {
     if (!child) return;
-    if (g_dialogs) {
-      g_dialogs->queue.clear();
-      g_dialogs->answer = wxID_NO;
-      g_dialogs->action = [](wxDialog*) { Key(WXK_ESCAPE); };
-    } else if (doc) {
-      // Without a driver nothing would answer the question to save.
-      doc->SetModifiedFlag(false);
-    }
     const std::size_t before = Frame()->GetChildFrames().size();
     ClickAt(Tree(), {4, 4});
+    // The question to save a changed project (the click above may have
+    // committed a pending edit) is answered No on the screen.
+    const bool asks = doc && doc->IsModified();
+    const std::size_t asked = BoxMark();
+    if (asks) Answer(onscreen::Mnemonic('N'));
     Key('W', wxMOD_CONTROL);
     if (!PumpUntil([&] { return Frame()->GetChildFrames().size() < before; }, 5s)) {
       ADD_FAILURE() << "Ctrl+W did not close the project";
       child->CloseNow();
       Pump();
     }
-    if (g_dialogs) g_dialogs->action = nullptr;
+    if (asks) {
+      EXPECT_TRUE(WaitForBoxes(asked, 1)) << "the question to save did not show";
+    }
     child = nullptr;
     doc = nullptr;
   }

@@ -63,26 +63,21 @@ class PropSheetGuiTest : public EditorGuiTest {
   // that cannot be read as a picture is refused in one), each answered on
   // the screen with its default button, are returned.
   std::vector<onscreen::tagBoxSeen> ImportReleased(const fs::path& file, bool refused = false) {
-    std::vector<onscreen::tagBoxSeen> seen;
-    g_dialogs->Unregister();
-    {
-      onscreen::CChooserAnswerer chooser;
-      chooser.Then(onscreen::TypePath(file.string()));
-      onscreen::CBoxAnswerer boxes;
-      ClickOn(SheetControl<wxButton>(pagectl::IMPORT_RELEASED));
-      EXPECT_TRUE(chooser.WaitFor(1)) << "the button did not ask for a file";
-      if (!chooser.Seen().empty()) {
-        EXPECT_FALSE(chooser.Seen()[0].save) << "an open chooser";
-        EXPECT_TRUE(chooser.Seen()[0].closed) << "the typed path did not end the chooser";
-      }
-      if (refused)
-        EXPECT_TRUE(boxes.WaitFor(1, 5s)) << "no refusal showed";
-      else
-        Pump(300ms);
-      seen = boxes.Seen();
+    const size_t chosen = g_choosers->Seen().size();
+    const size_t mark = BoxMark();
+    g_choosers->Then(onscreen::TypePath(file.string()));
+    if (refused) Answer(onscreen::Return());
+    ClickOn(SheetControl<wxButton>(pagectl::IMPORT_RELEASED));
+    EXPECT_TRUE(g_choosers->WaitFor(chosen + 1)) << "the button did not ask for a file";
+    if (g_choosers->Seen().size() > chosen) {
+      EXPECT_FALSE(g_choosers->Seen()[chosen].save) << "an open chooser";
+      EXPECT_TRUE(g_choosers->Seen()[chosen].closed) << "the typed path did not end the chooser";
     }
-    g_dialogs->Register();
-    return seen;
+    if (refused)
+      EXPECT_TRUE(WaitForBoxes(mark, 1, 5s)) << "no refusal showed";
+    else
+      Pump(300ms);
+    return BoxesSince(mark);
   }
   CButtonWidget* ButtonWidget() {
     return dynamic_cast<CButtonWidget*>(Canvas()->GetCurrentPageWidget()->FindWidget(button));
@@ -262,15 +257,15 @@ TEST_F(PropSheetGuiTest, ExtenderTicksAndAddressesOnTheSystemSheet) {
   Screenshot("properties-sheet-4.png");
   // Referenced: the warning answered Cancel keeps it ticked and in place.
   bool warned = false;
-  g_dialogs->queue.push_back([&warned](wxDialog* warning) {
+  Meet("Kelvora Plus", [&warned](wxDialog* warning) {
     warned = true;
     Shot("extender-warning");
     ClickOn(warning->FindWindow(wxID_CANCEL));
   });
-  const int dialogs = g_dialogs->shown;
+  const std::size_t dialogs = g_watch->Met().size();
   clickCheck(3);
   EXPECT_TRUE(PumpUntil([&] { return warned; }, 5s));
-  EXPECT_EQ(g_dialogs->shown, dialogs + 1);
+  EXPECT_EQ(g_watch->Met().size(), dialogs + 1);
   EXPECT_TRUE(list->IsItemChecked(3));
   EXPECT_EQ(Model().FindExtenderByNumber(3), den);
   EXPECT_EQ(device->GetExtender(), den);
@@ -299,9 +294,12 @@ TEST_F(PropSheetGuiTest, ExtenderTicksAndAddressesOnTheSystemSheet) {
   ASSERT_EQ(wxWindow::FindFocus(), octet);
   Key('A', wxMOD_CONTROL);
   Type("300");
+  const std::size_t messages = BoxMark();
+  Answer(onscreen::Return());
   Key(WXK_TAB);
-  ASSERT_EQ(g_dialogs->messages.size(), 1u);
-  EXPECT_EQ(g_dialogs->messages[0], "Each part of the address is a number from 0 to 255.");
+  ASSERT_TRUE(WaitForBoxes(messages, 1));
+  ASSERT_EQ(BoxesSince(messages).size(), 1u);
+  EXPECT_EQ(BoxesSince(messages)[0].Whole(), "Each part of the address is a number from 0 to 255.");
   EXPECT_EQ(HistoryCount(), 2);
   EXPECT_TRUE(e->GetNetworkAddress() == before);
   EXPECT_TRUE(e->UsesNetworkAddress());

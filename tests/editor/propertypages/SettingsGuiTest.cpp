@@ -142,12 +142,16 @@ TEST_F(SettingsGuiTest, TheExtendersHelpButtonTellsAboutExtenders) {
   ASSERT_EQ(list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED), 3);
   ASSERT_TRUE(help->IsEnabled());
   ASSERT_TRUE(help->IsShownOnScreen());
+  const std::size_t mark = BoxMark();
+  Answer(onscreen::Return());
   ClickOn(help);
-  ASSERT_EQ(g_dialogs->messages.size(), 1u);
-  EXPECT_EQ(g_dialogs->messages[0], wxString::FromUTF8(LoadStringById(IDS_EXTENDERS_HELP)));
-  EXPECT_FALSE(g_dialogs->messages[0].empty());
+  ASSERT_TRUE(WaitForBoxes(mark, 1));
+  ASSERT_EQ(BoxesSince(mark).size(), 1u);
+  const onscreen::tagBoxSeen box = BoxesSince(mark)[0];
+  EXPECT_EQ(box.Whole(), std::string(LoadStringById(IDS_EXTENDERS_HELP)));
+  EXPECT_FALSE(box.Whole().empty());
   EXPECT_EQ(help->GetId(), 1336);
-  EXPECT_TRUE(g_dialogs->styles[0] & wxICON_EXCLAMATION);
+  EXPECT_EQ(box.kind, onscreen::BoxKind::Warning);
   // Nothing changed in the configuration.
   EXPECT_EQ(HistoryCount(), 0);
 }
@@ -260,17 +264,6 @@ TEST_F(SettingsGuiTest, AnInvalidPassPhraseIsShownRedAndNotStored) {
   EXPECT_EQ(HistoryCount(), 1);
 }
 
-// The kit answers message boxes itself; a test that meets its box on the
-// screen has the kit stand aside meanwhile.
-class CBoxesOnScreen {
- public:
-  CBoxesOnScreen() { g_dialogs->Unregister(); }
-  ~CBoxesOnScreen() { g_dialogs->Register(); }
-  CBoxesOnScreen(const CBoxesOnScreen&) = delete;
-  CBoxesOnScreen& operator=(const CBoxesOnScreen&) = delete;
-  onscreen::CBoxAnswerer boxes;
-};
-
 // A project saved by an older version with a pass phrase the remote cannot
 // take: the Download command refuses it in a box that names the setting,
 // and nothing reaches the remote.
@@ -280,11 +273,11 @@ TEST_F(SettingsGuiTest, DownloadRefusesAnInvalidPassPhraseAndNamesIt) {
   const fs::path remote = g_work / "Remote";
   fs::create_directories(remote);
   fs::remove(remote / "default.bin");
-  CBoxesOnScreen screen;
-  screen.boxes.Then(onscreen::Return());
+  const std::size_t mark = BoxMark();
+  Answer(onscreen::Return());
   ClickTool(Frame()->GetMainToolBar(), ID_FILE_DOWNLOAD);
-  ASSERT_TRUE(screen.boxes.WaitFor(1));
-  const onscreen::tagBoxSeen& box = screen.boxes.Seen()[0];
+  ASSERT_TRUE(WaitForBoxes(mark, 1));
+  const onscreen::tagBoxSeen box = BoxesSince(mark)[0];
   EXPECT_TRUE(box.closed);
   EXPECT_EQ(box.kind, onscreen::BoxKind::Error) << box.Whole();
   EXPECT_NE(box.Whole().find("could not be downloaded"), std::string::npos) << box.Whole();

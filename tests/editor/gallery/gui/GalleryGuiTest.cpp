@@ -224,58 +224,74 @@ tagDrag DragWithPointer(wxWindow* from, wxPoint fromClient, wxWindow* to, wxPoin
 
 // ------------------------------------------------------------ dialogs
 
-// What the user does in a modal dialog. An action that could not finish
-// ends its dialog, so a test never waits on a window.
+// What the user meets after a click, in order of its kind: a dialog of
+// the program worked by its steps, the file chooser answered with a path
+// typed into it, a message box answered with a key.
 using Action = std::function<void(wxDialog*)>;
+struct tagMeeting {
+  std::string title;  // of a dialog
+  Action steps;
+  std::string path;  // for a file chooser
+  bool box = false;
+  onscreen::tagBoxKey key;
+};
 
-void EndIfLeftOpen(wxDialog* d) {
-  if (d->IsModal()) d->EndModal(wxID_CANCEL);
+// A dialog met by its title and worked by `steps`.
+tagMeeting Dialog(std::string title, Action steps) {
+  tagMeeting m;
+  m.title = std::move(title);
+  m.steps = std::move(steps);
+  return m;
 }
 
 // Types a name into the editor's one-line input and confirms it.
-std::vector<Action> AnswerName(std::string name) {
-  return {[name](wxDialog* d) {
+tagMeeting AnswerName(std::string name) {
+  return Dialog("New category", [name](wxDialog* d) {
     auto* input = dynamic_cast<CInputStringDlg*>(d);
     ASSERT_NE(input, nullptr);
     TypeInto(input->GetEdit(), name.c_str());
     ClickOn(d->FindWindow(wxID_OK));
     EXPECT_FALSE(d->IsModal()) << "the name was not taken";
-    EndIfLeftOpen(d);
-  }};
+  });
 }
 
-// Chooses one file in the toolkit's file chooser by typing its path. The
-// chooser tells the modal hook twice of each showing: the first call does
-// the work, the second finds it taken.
-std::vector<Action> ChooseFile(fs::path file) {
-  auto taken = std::make_shared<bool>(false);
-  Action once = [file, taken](wxDialog* d) {
-    if (*taken) return;
-    *taken = true;
-    ASSERT_NE(dynamic_cast<wxFileDialog*>(d), nullptr);
-    TypePathIntoFileChooser(d, file);
-    EndIfLeftOpen(d);
-  };
-  return {once, once};
+// Chooses one file in the toolkit's file chooser by typing its path.
+tagMeeting ChooseFile(const fs::path& file) {
+  tagMeeting m;
+  m.path = file.string();
+  return m;
 }
 
-// Clicks a button that opens modal dialogs and waits until they have taken
-// their actions, in order.
-void ClickForDialogs(wxWindow* button, std::initializer_list<std::vector<Action>> steps) {
-  const int shown = g_dialogs->shown;
-  int count = 0;
-  for (const auto& step : steps)
-    for (const Action& a : step) {
-      g_dialogs->queue.push_back(a);
-      ++count;
+// A message box, answered with `key`.
+tagMeeting BoxAnswer(onscreen::tagBoxKey key = onscreen::Return()) {
+  tagMeeting m;
+  m.box = true;
+  m.key = key;
+  return m;
+}
+
+// Clicks a button that opens modal windows and waits until each has been
+// met and answered.
+void ClickForDialogs(wxWindow* button, std::initializer_list<tagMeeting> meetings) {
+  const size_t boxes = BoxMark(), choosers = g_choosers->Seen().size();
+  size_t boxCount = 0, chooserCount = 0;
+  for (const tagMeeting& m : meetings) {
+    if (m.box) {
+      Answer(m.key);
+      ++boxCount;
+    } else if (!m.path.empty()) {
+      g_choosers->Then(onscreen::TypePath(m.path));
+      ++chooserCount;
+    } else {
+      Meet(m.title, m.steps);
     }
-  // The actions end what they leave open themselves.
-  g_dialogs->cancelLeftOpen = false;
+  }
   ClickOn(button);
-  EXPECT_TRUE(PumpUntil([&] { return g_dialogs->shown >= shown + count; }, 20s));
+  EXPECT_TRUE(g_choosers->WaitFor(choosers + chooserCount)) << "a file chooser did not show";
+  EXPECT_TRUE(WaitForBoxes(boxes, boxCount)) << "a message box did not show";
+  EXPECT_TRUE(PumpUntil([] { return g_watch->Waiting() == 0; }, 20s)) << "a dialog did not show";
   Pump();
-  g_dialogs->cancelLeftOpen = true;
-  g_dialogs->queue.clear();
+  ExpectAllMet();
 }
 
 // ------------------------------------------------------------ reading
@@ -465,13 +481,14 @@ TEST(GalleryWindow, ANewCategoryAndAnImportOfImageFiles) {
   EXPECT_EQ(page->GetList()->GetItemCount(), 0u);
   // The same name again selects the existing one with an error message.
   const std::size_t items = page->GetTree()->GetTopItems().size();
-  const std::size_t messages = g_dialogs->messages.size();
-  ClickForDialogs(page->FindWindow(IDC_GALLERY_NEW_CATEGORY), {AnswerName("holiday pictures")});
+  const std::size_t messages = BoxMark();
+  ClickForDialogs(page->FindWindow(IDC_GALLERY_NEW_CATEGORY),
+                  {AnswerName("holiday pictures"), BoxAnswer()});
   EXPECT_EQ(page->GetTree()->GetTopItems().size(), items);
   EXPECT_EQ(page->GetTree()->GetSelectedText(), "Holiday pictures");
-  ASSERT_EQ(g_dialogs->messages.size(), messages + 1);
-  EXPECT_EQ(g_dialogs->messages.back(), "A category of that name exists already.");
-  EXPECT_TRUE(g_dialogs->styles.back() & wxICON_ERROR);
+  ASSERT_EQ(BoxesSince(messages).size(), 1u);
+  EXPECT_EQ(BoxesSince(messages)[0].Whole(), "A category of that name exists already.");
+  EXPECT_EQ(BoxesSince(messages)[0].kind, onscreen::BoxKind::Error);
 
   // Two images and a GIF. The chooser refuses the GIF with a message and
   // stays open; the images, one import each, join the category.
@@ -493,11 +510,12 @@ TEST(GalleryWindow, ANewCategoryAndAnImportOfImageFiles) {
   write(pictures / "beach.bmp", bmp);
   write(pictures / "wave.gif", {'G', 'I', 'F', '8', '9', 'a'});
   const std::string logBefore = ReadAll(g_work / "Message.log");
-  const std::size_t before = g_dialogs->messages.size();
-  ClickForDialogs(page->FindWindow(IDC_GALLERY_IMPORT),
-                  {ChooseFile(pictures / "wave.gif"), ChooseFile(pictures / "Sun.PNG")});
-  ASSERT_EQ(g_dialogs->messages.size(), before + 1) << "the GIF is refused with a message";
-  EXPECT_TRUE(g_dialogs->styles.back() & wxICON_ERROR);
+  const std::size_t before = BoxMark();
+  ClickForDialogs(
+      page->FindWindow(IDC_GALLERY_IMPORT),
+      {ChooseFile(pictures / "wave.gif"), BoxAnswer(), ChooseFile(pictures / "Sun.PNG")});
+  ASSERT_EQ(BoxesSince(before).size(), 1u) << "the GIF is refused with a message";
+  EXPECT_EQ(BoxesSince(before)[0].kind, onscreen::BoxKind::Error);
   ASSERT_EQ(page->GetList()->GetItemCount(), 1u);
   ClickForDialogs(page->FindWindow(IDC_GALLERY_IMPORT), {ChooseFile(pictures / "beach.bmp")});
   ASSERT_EQ(page->GetList()->GetItemCount(), 2u);
@@ -513,7 +531,7 @@ TEST(GalleryWindow, ANewCategoryAndAnImportOfImageFiles) {
     EXPECT_NE(e.path().extension(), ".gif") << e.path();
   const std::string log = ReadAll(g_work / "Message.log").substr(logBefore.size());
   EXPECT_EQ(CountOf(log, "Copy file failed on import."), 0u);
-  EXPECT_EQ(g_dialogs->messages.size(), before + 1);
+  EXPECT_EQ(BoxesSince(before).size(), 1u);
   Screenshot(sheet, "gallery-bitmaps-page.png");
 }
 
@@ -616,10 +634,8 @@ TEST(GalleryWindow, AGalleryButtonDroppedOnThePageBecomesAButtonWithItsLook) {
   CMainFrame* frame = g_app->GetMainFrame();
   // A new project from the tool bar; a choice of remote models takes its
   // default.
-  g_dialogs->action = [](wxDialog*) { Key(WXK_RETURN); };
   ClickTool(frame->GetMainToolBar(), wxID_NEW);
   ASSERT_TRUE(PumpUntil([&] { return frame->GetChildFrames().size() == 1; }));
-  g_dialogs->action = nullptr;
   g_project.child = frame->GetChildFrames()[0];
   g_project.doc = g_project.child->GetDocument();
   g_project.canvas = dynamic_cast<CPageView*>(g_project.child->GetCanvasPane());
@@ -837,19 +853,11 @@ TEST(GalleryWindow, TheDroppedButtonSavesReopensAndCompilesLikeOneMadeByTheModel
   ASSERT_NE(source, nullptr);
   // Save As from its key, the name typed into the file chooser.
   MakeActive(g_app->GetMainFrame());
-  g_dialogs->queue.push_back([](wxDialog* d) {
-    ASSERT_NE(dynamic_cast<wxFileDialog*>(d), nullptr);
-    Pump(500ms);
-    MakeActive(d);
-    Key('A', wxMOD_CONTROL);
-    Type((g_root / "dropped").c_str());
-    Key(WXK_RETURN);
-    if (!PumpUntil([&] { return !d->IsModal(); }, 3s)) {
-      Key('S', wxMOD_ALT);  // its _Save button
-      EXPECT_TRUE(PumpUntil([&] { return !d->IsModal(); }, 5s));
-    }
-  });
+  const size_t choosers = g_choosers->Seen().size();
+  g_choosers->Then(onscreen::TypePath((g_root / "dropped").string()));
   Key('S', wxMOD_CONTROL | wxMOD_SHIFT);
+  ASSERT_TRUE(g_choosers->WaitFor(choosers + 1)) << "no file chooser was answered";
+  EXPECT_TRUE(g_choosers->Seen().back().save);
   const fs::path saved = g_root / "dropped.jvf";
   ASSERT_TRUE(PumpUntil([&] { return g_project.doc->GetPathName() == saved.string(); }, 20s))
       << g_project.doc->GetPathName();
@@ -900,11 +908,12 @@ TEST(GalleryWindow, DeletingTheLastImageOrTheLastCategoryLeavesNothingStaleShown
   const std::string file = page->GetList()->GetItems()[0].text;
 
   // The only image goes: the list empties and the preview lets go of it.
-  g_dialogs->answer = wxID_YES;
-  std::size_t asked = g_dialogs->messages.size();
+  std::size_t asked = BoxMark();
+  Answer(onscreen::Mnemonic('Y'));
   ClickRow(page->GetList(), 0);
   Key(WXK_DELETE);
-  EXPECT_EQ(g_dialogs->messages.size(), asked + 1) << "the delete asks first";
+  EXPECT_TRUE(WaitForBoxes(asked, 1)) << "the delete asks first";
+  EXPECT_EQ(BoxesSince(asked).size(), 1u) << "the delete asks first";
   EXPECT_EQ(page->GetList()->GetItemCount(), 0u);
   EXPECT_EQ(page->GetPreview()->GetImage(), nullptr);
   EXPECT_FALSE(fs::exists(g_work / "Gallery" / "Bitmaps" / file));
@@ -918,9 +927,11 @@ TEST(GalleryWindow, DeletingTheLastImageOrTheLastCategoryLeavesNothingStaleShown
   ASSERT_NE(page->GetPreview()->GetImage(), nullptr);
   const long doomed = tree->GetSelectedCategory();
   ClickCategory(tree, tree->GetSelection());
-  asked = g_dialogs->messages.size();
+  asked = BoxMark();
+  Answer(onscreen::Mnemonic('Y'));
   Key(WXK_DELETE);
-  EXPECT_EQ(g_dialogs->messages.size(), asked + 1) << "the delete asks first";
+  EXPECT_TRUE(WaitForBoxes(asked, 1)) << "the delete asks first";
+  EXPECT_EQ(BoxesSince(asked).size(), 1u) << "the delete asks first";
   EXPECT_FALSE(tree->FindCategoryId(doomed).IsOk());
   EXPECT_FALSE(Manager()->GetBitmapManager()->CategoryExists("Zz last"));
   // The category before it shows, with its own images only.
@@ -937,13 +948,14 @@ TEST(GalleryWindow, DeletingTheLastImageOrTheLastCategoryLeavesNothingStaleShown
   page->GetList()->Update();
   Pump();
   // A declined question deletes nothing.
-  g_dialogs->answer = wxID_NO;
   const std::size_t categories = tree->GetTopItems().size();
   ClickCategory(tree, tree->GetSelection());
+  asked = BoxMark();
+  Answer(onscreen::Mnemonic('N'));
   Key(WXK_DELETE);
+  EXPECT_TRUE(WaitForBoxes(asked, 1)) << "the delete asks first";
   EXPECT_EQ(tree->GetTopItems().size(), categories);
   EXPECT_EQ(tree->GetSelectedCategory(), shown);
-  g_dialogs->answer = wxID_YES;
 }
 
 TEST(GalleryWindow, AnAltDragMovesTheDefaultButtonAndItStaysTheDefault) {
@@ -1039,10 +1051,9 @@ TEST(GalleryWindow, ThePickerClosesTheBrowserAndGivesTheChosenImage) {
 
   bool seen = false;
   ClickForDialogs(
-      gallery, {{[&](wxDialog* d) {
+      gallery, {Dialog("Gallery", [&](wxDialog* d) {
         seen = true;
         auto* sheet = dynamic_cast<CGalleryPropSheet*>(d);
-        if (!sheet) EndIfLeftOpen(d);
         ASSERT_NE(sheet, nullptr);
         EXPECT_TRUE(sheet->IsPicker());
         EXPECT_EQ(GetGalleryBrowser(), nullptr) << "the picker closes the browser";
@@ -1081,8 +1092,7 @@ TEST(GalleryWindow, ThePickerClosesTheBrowserAndGivesTheChosenImage) {
         ClickRow(page->GetList(), row);
         ClickOn(sheet->FindWindow(wxID_OK));
         EXPECT_TRUE(PumpUntil([&] { return !sheet->IsModal(); }, 5s));
-        EndIfLeftOpen(d);
-      }}});
+      })});
   EXPECT_TRUE(seen);
   EXPECT_EQ(GetGalleryBrowser(), nullptr);
   EXPECT_FALSE(m->IsWindowOpen());
@@ -1104,10 +1114,19 @@ TEST(GalleryWindow, TheEditorClosesWithTheBrowserOpen) {
   const wxRect screen(0, 0, 1280, 1024);
   EXPECT_TRUE(screen.Contains(GetGalleryBrowser()->GetScreenRect().GetTopLeft()));
   // Exit from its key; changed projects are not saved.
-  g_dialogs->answer = wxID_NO;
+  // Each changed project asks, and is answered No.
+  const size_t asked = BoxMark();
+  size_t changed = 0;
+  for (CChildFrame* child : g_app->GetMainFrame()->GetChildFrames())
+    if (child->GetDocument()->IsModified()) {
+      Answer(onscreen::Mnemonic('N'));
+      ++changed;
+    }
   MakeActive(g_app->GetMainFrame());
   Key('Q', wxMOD_CONTROL);
   ASSERT_TRUE(PumpUntil([] { return g_app->GetMainFrame() == nullptr; }, 30s));
+  EXPECT_TRUE(WaitForBoxes(asked, changed));
+  EXPECT_EQ(BoxesSince(asked).size(), changed);
   EXPECT_EQ(GetGalleryBrowser(), nullptr);
   EXPECT_EQ(CGalleryManager::GetInstance(false, 0ms), nullptr);
   Pump();

@@ -28,22 +28,25 @@ TEST_F(PageViewTest, APictureThatCannotBeLoadedIsRefusedWithItsReasonOnScreen) {
   std::ofstream(junk) << "these bytes are no picture at all";
   const int history = doc->GetCommandHistory()->GetCount();
 
-  onscreen::CChooserAnswerer chooser;
-  chooser.Then(onscreen::TypePath(junk.string()));
-  onscreen::CBoxAnswerer boxes;
+  // The kit meets the chooser and the box on the screen.
+  const size_t mark = editorgui::BoxMark();
+  const size_t chosen = editorgui::g_choosers->Seen().size();
+  editorgui::g_choosers->Then(onscreen::TypePath(junk.string()));
+  editorgui::Answer(onscreen::Return());
   {
     CPopupChoice choice(view, ID_INSERT_NORMAL_PICTURE);
     RightClick(ClientOf(0, {25, 45}));
     ASSERT_EQ(choice.popups, 1);
     ASSERT_TRUE(choice.enabled);
-    ASSERT_TRUE(chooser.WaitFor(1)) << "no file chooser was answered";
-    ASSERT_TRUE(boxes.WaitFor(1)) << "no message was shown";
+    ASSERT_TRUE(editorgui::g_choosers->WaitFor(chosen + 1)) << "no file chooser was answered";
+    ASSERT_TRUE(editorgui::WaitForBoxes(mark, 1)) << "no message was shown";
   }
-  const std::string shown = boxes.Seen()[0].Whole();
+  const onscreen::tagBoxSeen box = editorgui::BoxesSince(mark)[0];
+  const std::string shown = box.Whole();
   EXPECT_NE(shown.find("The picture could not be loaded (33138):"), std::string::npos) << shown;
   EXPECT_NE(shown.find(junk.string()), std::string::npos) << shown;
   EXPECT_NE(shown.find("Image data not recognised"), std::string::npos) << shown;
-  EXPECT_EQ(boxes.Seen()[0].kind, onscreen::BoxKind::Error);
+  EXPECT_EQ(box.kind, onscreen::BoxKind::Error);
   EXPECT_EQ(doc->GetCommandHistory()->GetCount(), history);
   EXPECT_EQ(ButtonOf(0, 0)->GetImageSource(), nullptr);
 }
@@ -54,6 +57,5 @@ int main(int argc, char** argv) {
   editorgui::tagProgram program;
   program.name = "editor_canvas_message_gui_test";
   program.home = "/tmp/editor_canvas_message_gui_test";
-  program.dialogsOnScreen = true;
   return editorgui::Main(argc, argv, program);
 }

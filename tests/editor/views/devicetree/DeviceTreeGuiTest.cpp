@@ -538,18 +538,6 @@ TEST_F(TreeWindow, KeyboardMovesTheSelectionAndAcceleratorsRunCommands) {
   EXPECT_TRUE(PumpUntil([] { return ShownSheet() == nullptr; }, 5s));
 }
 
-// Chooses one file in the toolkit's file chooser by typing its path. The
-// chooser tells the modal hook twice of each showing: the first call does
-// the work, the second finds it taken.
-std::function<void(wxDialog*)> ChooseFile(fs::path file) {
-  auto taken = std::make_shared<bool>(false);
-  return [file, taken](wxDialog* d) {
-    if (*taken) return;
-    *taken = true;
-    TypePathIntoFileChooser(d, file);
-  };
-}
-
 TEST_F(TreeWindow, TheTreesOwnSelectionsAreNotTakenForTheUsers) {
   ShowProperties();
   ExpandAll();
@@ -577,10 +565,12 @@ TEST_F(TreeWindow, TheTreesOwnSelectionsAreNotTakenForTheUsers) {
     AddDevice(*made.GetDataManager(), "Extra");
     ASSERT_EQ(made.DoSave(merged.string()), 0) << made.GetErrorText();
   }
-  g_dialogs->queue.push_back(ChooseFile(merged));
-  g_dialogs->queue.push_back(ChooseFile(merged));
+  // The file typed into the toolkit's chooser.
+  const std::size_t choosers = g_choosers->Seen().size();
+  g_choosers->Then(onscreen::TypePath(merged.string()));
   const int devices = Model().GetDeviceCountEx(false);
   Menu('F', 'm');  // &Merge
+  ASSERT_TRUE(g_choosers->WaitFor(choosers + 1)) << "no file chooser was answered";
   ASSERT_TRUE(PumpUntil([&] { return Model().GetDeviceCountEx(false) > devices; }, 20s));
   Pump(200ms);
   EXPECT_EQ(View().GetSelectedElement(), system);
@@ -1370,11 +1360,12 @@ TEST_F(TreeWindow, DeviceModelEntryIsRefusedForCharactersOutsideTheCodePage) {
   // Presses OK; keeps the message a refusal shows and whether the dialog
   // stayed open.
   auto pressOk = [&](wxDialog* d) {
-    const std::size_t messages = g_dialogs->messages.size();
+    const std::size_t messages = BoxMark();
+    Answer(onscreen::Return());
     ClickOn(d->FindWindow(wxID_OK));
+    WaitForBoxes(messages, 1, 3s);
+    if (BoxesSince(messages).size() > 0) refusals.push_back(BoxesSince(messages).back().Whole());
     Pump(200ms);
-    if (g_dialogs->messages.size() > messages)
-      refusals.push_back(g_dialogs->messages.back().utf8_string());
     stayed.push_back(d->IsModal());
   };
   // A new brand or device type in its own dialog: first a name that is
@@ -1393,11 +1384,11 @@ TEST_F(TreeWindow, DeviceModelEntryIsRefusedForCharactersOutsideTheCodePage) {
   };
   // The device model dialog of My Database: a new brand and a new device
   // type, the model typed, OK.
-  g_dialogs->queue.push_back([&](wxDialog* d) {
-    g_dialogs->queue.push_front(typeNew(L"Br\u0101nd", L"Caf\u00E9 \u0081"));
+  Meet("Device Model", [&](wxDialog* d) {
+    Meet("Add New Brand", typeNew(L"Br\u0101nd", L"Caf\u00E9 \u0081"));
     ClickOn(d->FindWindow(IDC_NEW_BRAND));
     Pump(300ms);
-    g_dialogs->queue.push_front(typeNew(nullptr, L"Set\u2013top box"));
+    Meet("Add New Device", typeNew(nullptr, L"Set\u2013top box"));
     ClickOn(d->FindWindow(IDC_NEW_DEVICE_TYPE));
     Pump(300ms);
     PasteInto(d->FindWindow(IDC_MODEL_EDIT), L"X\u01011");
@@ -1406,8 +1397,13 @@ TEST_F(TreeWindow, DeviceModelEntryIsRefusedForCharactersOutsideTheCodePage) {
     TypeInto(d->FindWindow(IDC_MODEL_EDIT), "X1");
     ClickOn(d->FindWindow(wxID_OK));
   });
+  // The box that says it was saved.
+  const std::size_t boxes = BoxMark();
+  Answer(onscreen::Return());
   EXPECT_TRUE(ContextCommand(Root(tv), ID_SAVE_TO_MYDB));
   ASSERT_TRUE(PumpUntil([&] { return !tv->GetDatabaseModel().empty(); }, 10s));
+  ASSERT_TRUE(WaitForBoxes(boxes, 3));
+  EXPECT_EQ(BoxesSince(boxes).back().Whole(), "The device was saved to My Database.");
   // The brand and the model, each refused once.
   EXPECT_EQ(stayed, (std::vector<bool>{true, true}));
   ASSERT_EQ(refusals.size(), 2u);
@@ -1418,6 +1414,7 @@ TEST_F(TreeWindow, DeviceModelEntryIsRefusedForCharactersOutsideTheCodePage) {
   EXPECT_EQ(tv->GetDatabaseBrand(), "Caf\xE9 \x81");
   EXPECT_EQ(tv->GetDatabaseDeviceType(), "Set\x96top box");
   EXPECT_EQ(tv->GetDatabaseModel(), "X1");
+  ExpectAllMet();
 }
 
 }  // namespace

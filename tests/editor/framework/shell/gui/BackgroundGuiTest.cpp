@@ -224,6 +224,5 @@ int main(int argc, char** argv) {
   program.name = "test_background_gui";
   program.home = "/tmp/kp-background-gui";
   program.artifacts = KP_BACKGROUND_ARTIFACTS;
-  program.dialogsOnScreen = true;
   return editorgui::Main(argc, argv, program);
 }

@@ -131,10 +131,8 @@ void ClickStatusBar(CMainFrame* frame) {
 TEST(FirstShow, AButtonToGiveActions) {
   CMainFrame* frame = g_app->GetMainFrame();
   ASSERT_NE(frame, nullptr);
-  g_dialogs->action = [](wxDialog*) { Key(WXK_RETURN); };
   ClickTool(frame->GetMainToolBar(), wxID_NEW);
   ASSERT_TRUE(PumpUntil([&] { return frame->GetChildFrames().size() == 1; }));
-  g_dialogs->action = nullptr;
   g_child = frame->GetChildFrames()[0];
   CDeviceTreeWindow* tree = Tree();
   ASSERT_NE(tree, nullptr);
@@ -182,7 +180,7 @@ TEST(FirstShow, TheIrCodeDialogShowsEveryControlInBothModes) {
   ASSERT_TRUE(bar->GetToolEnabled(ID_ACTION_INSERT_IRCODE));
   ASSERT_EQ(bar->GetToolPos(ID_ACTION_INSERT_IRCODE), 0);
   bool seen = false;
-  g_dialogs->queue.push_back([&seen](wxDialog* dialog) {
+  Meet("IR Code", [&seen](wxDialog* dialog) {
     auto* ir = dynamic_cast<CAddIRCodeDBDlg*>(dialog);
     ASSERT_NE(ir, nullptr) << dialog->GetTitle();
     seen = true;
@@ -214,6 +212,7 @@ TEST(FirstShow, TheIrCodeDialogShowsEveryControlInBothModes) {
         return true;
       },
       10s));
+  ExpectAllMet();
 }
 
 // My Database from the Tools menu: both its pages, the factory page with
@@ -221,7 +220,7 @@ TEST(FirstShow, TheIrCodeDialogShowsEveryControlInBothModes) {
 TEST(FirstShow, MyDatabaseShowsEveryControlOnBothPages) {
   CMainFrame* frame = g_app->GetMainFrame();
   bool seen = false;
-  g_dialogs->queue.push_back([&seen](wxDialog* dialog) {
+  Meet("My Database", [&seen](wxDialog* dialog) {
     auto* sheet = dynamic_cast<CDatabasePropSheet*>(dialog);
     ASSERT_NE(sheet, nullptr) << dialog->GetTitle();
     seen = true;
@@ -251,7 +250,7 @@ TEST(FirstShow, MyDatabaseShowsEveryControlOnBothPages) {
     wxListCtrl* mine = sheet->GetMyDatabasePage()->ListCtrl();
     ASSERT_TRUE(PumpUntil([&] { return mine->GetItemCount() > 0; }, 10s));
     bool deviceSheetSeen = false, addSeen = false;
-    g_dialogs->queue.push_back([&](wxDialog* d) {
+    Meet("Configure Device", [&](wxDialog* d) {
       auto* device = dynamic_cast<CDbDevicePropSheet*>(d);
       ASSERT_NE(device, nullptr) << d->GetTitle();
       deviceSheetSeen = true;
@@ -262,7 +261,7 @@ TEST(FirstShow, MyDatabaseShowsEveryControlOnBothPages) {
       ASSERT_NE(functions->FindWindow(IDC_DBF_INFO), nullptr);
       ExpectEveryControlInside(device, "first shown");
       Shot("05-configure-device");
-      g_dialogs->queue.push_back([&](wxDialog* a) {
+      Meet("Add Function", [&](wxDialog* a) {
         auto* add = dynamic_cast<CDbAddFunctionDlg*>(a);
         ASSERT_NE(add, nullptr) << a->GetTitle();
         addSeen = true;
@@ -294,6 +293,7 @@ TEST(FirstShow, MyDatabaseShowsEveryControlOnBothPages) {
         return true;
       },
       10s));
+  ExpectAllMet();
 }
 
 // The device functions window from the Tools menu, with its "?".

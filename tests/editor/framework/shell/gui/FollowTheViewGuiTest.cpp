@@ -512,6 +512,5 @@ int main(int argc, char** argv) {
   program.propertiesX = 0;
   program.propertiesY = 0;
   program.artifacts = KP_FOLLOW_ARTIFACTS;
-  program.dialogsOnScreen = true;
   return editorgui::Main(argc, argv, program);
 }

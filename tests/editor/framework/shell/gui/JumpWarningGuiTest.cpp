@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "EditorGuiKit.h"
 #include "OnScreenBox.h"
@@ -173,12 +174,12 @@ void CutPage(const char* label) {
   Key('X', wxMOD_CONTROL);
 }
 
-// While a test runs, the driver that answers dialogs unseen stands aside:
-// boxes show on the screen and are answered there.
+// Boxes show on the screen and are answered there; each test reads the
+// ones it made.
 class JumpWarning : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_dialogs->Unregister();
+    mark = BoxMark();
     ASSERT_NE(Child(), nullptr) << "the project did not open";
     ASSERT_TRUE(PumpUntil([] { return Tv() != nullptr; }, 10s));
     play = nullptr;
@@ -188,10 +189,12 @@ class JumpWarning : public ::testing::Test {
     volume = TvPage("Volume");
     ASSERT_NE(volume, nullptr);
   }
-  void TearDown() override { g_dialogs->Register(); }
+  void TearDown() override { ExpectAllMet(); }
+  std::vector<onscreen::tagBoxSeen> Seen() const { return BoxesSince(mark); }
+  bool WaitFor(size_t count) const { return WaitForBoxes(mark, count); }
   CButtonElement* play = nullptr;
   CPageElement* volume = nullptr;
-  onscreen::CBoxAnswerer boxes;
+  size_t mark = 0;
 };
 
 const std::string kList = "Delay 0.50 sec | Jump to TV - Volume";
@@ -208,7 +211,7 @@ TEST_F(JumpWarning, NoneForAJumpOnACutButtonAndUndoRedoKeepTheJump) {
   CutPage("Volume");
   ASSERT_TRUE(PumpUntil([&] { return !Shows(volume); }, 5s));
   Pump(300ms);
-  EXPECT_TRUE(boxes.Seen().empty()) << boxes.Seen()[0].Whole();
+  EXPECT_TRUE(Seen().empty()) << Seen()[0].Whole();
   Shot("jump-01-both-cut");
 
   for (int round = 0; round < 2; ++round) {
@@ -226,7 +229,7 @@ TEST_F(JumpWarning, NoneForAJumpOnACutButtonAndUndoRedoKeepTheJump) {
   UndoOrRedo(true);
   UndoOrRedo(true);
   EXPECT_EQ(Actions(play), kList);
-  EXPECT_TRUE(boxes.Seen().empty());
+  EXPECT_TRUE(Seen().empty());
   Shot("jump-02-undone");
 }
 
@@ -234,10 +237,10 @@ TEST_F(JumpWarning, NamesTheJumpOnTheButtonAndUndoGivesItBack) {
   ASSERT_TRUE(OnStart(play));
   ASSERT_EQ(Actions(play), kList);
   // No: nothing changes.
-  boxes.Then(onscreen::Mnemonic('N'));
+  Answer(onscreen::Mnemonic('N'));
   CutPage("Volume");
-  ASSERT_TRUE(boxes.WaitFor(1));
-  const onscreen::tagBoxSeen& first = boxes.Seen()[0];
+  ASSERT_TRUE(WaitFor(1));
+  const onscreen::tagBoxSeen first = Seen()[0];
   EXPECT_EQ(first.kind, onscreen::BoxKind::Warning);
   EXPECT_EQ(first.text, kWarning);
   EXPECT_EQ(first.secondary, kPlayJumps);
@@ -246,11 +249,11 @@ TEST_F(JumpWarning, NamesTheJumpOnTheButtonAndUndoGivesItBack) {
   EXPECT_EQ(Actions(play), kList);
 
   // Yes: the page goes and takes the jump along; undo gives both back.
-  boxes.Then(onscreen::Mnemonic('Y'));
+  Answer(onscreen::Mnemonic('Y'));
   const int done = History()->GetDoneCount();
   CutPage("Volume");
-  ASSERT_TRUE(boxes.WaitFor(2));
-  EXPECT_EQ(boxes.Seen()[1].secondary, kPlayJumps);
+  ASSERT_TRUE(WaitFor(2));
+  EXPECT_EQ(Seen()[1].secondary, kPlayJumps);
   ASSERT_TRUE(PumpUntil([&] { return !Shows(volume); }, 5s));
   EXPECT_EQ(History()->GetDoneCount(), done + 1);
   EXPECT_EQ(Actions(play), "Delay 0.50 sec");
@@ -260,15 +263,15 @@ TEST_F(JumpWarning, NamesTheJumpOnTheButtonAndUndoGivesItBack) {
   EXPECT_EQ(Actions(play), kList);
   // Redo cuts again: the jump is back where the user sees it, so it asks
   // again.
-  boxes.Then(onscreen::Mnemonic('Y'));
+  Answer(onscreen::Mnemonic('Y'));
   UndoOrRedo(false);
-  ASSERT_TRUE(boxes.WaitFor(3));
-  EXPECT_EQ(boxes.Seen()[2].secondary, kPlayJumps);
+  ASSERT_TRUE(WaitFor(3));
+  EXPECT_EQ(Seen()[2].secondary, kPlayJumps);
   EXPECT_FALSE(Shows(volume));
   EXPECT_EQ(Actions(play), "Delay 0.50 sec");
   UndoOrRedo(true);
   EXPECT_EQ(Actions(play), kList);
-  EXPECT_EQ(boxes.Seen().size(), 3u) << "undo asks nothing";
+  EXPECT_EQ(Seen().size(), 3u) << "undo asks nothing";
 
   // The file saved with its key keeps the jump.
   Key('S', wxMOD_CONTROL);

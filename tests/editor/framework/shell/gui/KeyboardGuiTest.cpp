@@ -1120,7 +1120,6 @@ int main(int argc, char** argv) {
   program.home = "/tmp/kp-keyboard-gui";
   program.artifacts = KP_KEYBOARD_ARTIFACTS;
   program.propertiesY = 600;
-  program.dialogsOnScreen = true;
   const int result = editorgui::Main(argc, argv, program);
   g_watch = nullptr;
   return result;

@@ -220,11 +220,8 @@ TEST_F(EditorPath, NewProjectFromTheToolBar) {
   const int download = CommandToMenuId(ID_FILE_DOWNLOAD);
   EXPECT_EQ(bar->GetToolIndex(download), wxNOT_FOUND);
   EXPECT_EQ(bar->GetToolIndex(wxID_SAVE), wxNOT_FOUND);
-  // A choice of remote models, when there is one, takes its default.
-  g_dialogs->action = [](wxDialog*) { Key(WXK_RETURN); };
   ClickTool(bar, wxID_NEW);  // the toolkit's id for New
   ASSERT_TRUE(PumpUntil([&] { return frame->GetChildFrames().size() == 1; }));
-  g_dialogs->action = nullptr;
   g_child = frame->GetChildFrames()[0];
   ASSERT_NE(Tree(), nullptr);
   ASSERT_NE(Canvas(), nullptr);
@@ -374,7 +371,7 @@ TEST_F(EditorPath, TheButtonsLabelSizeAndGalleryImage) {
   ASSERT_NE(gallery, nullptr);
   ASSERT_TRUE(gallery->IsEnabled());
   bool picked = false;
-  g_dialogs->queue.push_back([&picked](wxDialog* picker) {
+  Meet("Gallery", [&picked](wxDialog* picker) {
     wxVListBox* list = nullptr;
     std::function<void(wxWindow*)> find = [&](wxWindow* w) {
       for (wxWindow* c : w->GetChildren()) {
@@ -669,9 +666,9 @@ TEST_F(EditorPath, AnActionListFromTheActionsPage) {
 
   // 1. An IR code from the RC5 sheet of the IR code dialog.
   bool done = false;
-  g_dialogs->queue.push_back([&done](wxDialog* d) {
+  Meet("IR Code", [&done](wxDialog* d) {
     ChooseOwnCode(d);
-    g_dialogs->queue.push_back([](wxDialog* sheet) {
+    Meet("IR Code from Protocol Values", [](wxDialog* sheet) {
       ASSERT_NE(dynamic_cast<CRcCodePropSheet*>(sheet), nullptr);
       ClickOn(sheet->FindWindow(IDC_RC5));
       TypeInto(sheet->FindWindow(IDC_RC_SYSTEM), "5");
@@ -692,7 +689,7 @@ TEST_F(EditorPath, AnActionListFromTheActionsPage) {
 
   // 2. A delay: with Shift held the delay dialog asks for its length.
   done = false;
-  g_dialogs->queue.push_back([&done](wxDialog* d) {
+  Meet("Delay", [&done](wxDialog* d) {
     wxUIActionSimulator().KeyUp(WXK_SHIFT);
     auto* edit = DialogControl<wxTextCtrl>(d, IDC_DELAY_EDIT);
     ASSERT_NE(edit, nullptr);
@@ -710,7 +707,7 @@ TEST_F(EditorPath, AnActionListFromTheActionsPage) {
   CBasicIrCode learnt;
   ASSERT_TRUE(learnt.FromString(kLearnt));
   done = false;
-  g_dialogs->queue.push_back([&](wxDialog* d) {
+  Meet("IR Code", [&](wxDialog* d) {
     ChooseOwnCode(d);
     ClickOn(d->FindWindow(IDC_IR_LEARN));
     auto* code = DialogControl<wxTextCtrl>(d, IDC_IR_CODE);
@@ -725,7 +722,7 @@ TEST_F(EditorPath, AnActionListFromTheActionsPage) {
 
   // 4. A jump to the second page, chosen in the target tree.
   done = false;
-  g_dialogs->queue.push_back([&done](wxDialog* d) {
+  Meet("Jump", [&done](wxDialog* d) {
     auto* targets = DialogControl<wxTreeCtrl>(d, IDC_ALIAS_TREE);
     ASSERT_NE(targets, nullptr);
     // Under the device, the last of its pages (both are "New Page").
@@ -788,7 +785,7 @@ TEST_F(EditorPath, TheSimulatorPlaysTheButton) {
       << press.x << "," << press.y;
   bool played = false;
   std::chrono::milliseconds took{};
-  g_dialogs->queue.push_back([&](wxDialog* d) {
+  Meet("Simulator", [&](wxDialog* d) {
     auto* simulator = dynamic_cast<CSimulatorDlg*>(d);
     ASSERT_NE(simulator, nullptr);
     CSimView* view = simulator->GetView();
@@ -867,23 +864,13 @@ TEST_F(EditorPath, SaveAsCloseAndReopenKeepTheButton) {
   ASSERT_EQ(g_facts.kinds.size(), 4u);
   // The main window takes the keyboard with a click on the page.
   ClickAt(Canvas(), FreeCanvasPoint());
-  bool chose = false;
-  g_dialogs->queue.push_back([&chose](wxDialog* d) {
-    ASSERT_NE(dynamic_cast<wxFileDialog*>(d), nullptr);
-    Pump(500ms);
-    Key('A', wxMOD_CONTROL);
-    Type("livingroom");
-    Shot("16-save-as");
-    Key(WXK_RETURN);
-    // The chooser answers on its own time; without it the driver would
-    // cancel the dialog.
-    if (!PumpUntil([&] { return !d->IsModal(); }, 3s)) {
-      Key('S', wxMOD_ALT);  // its _Save button
-      EXPECT_TRUE(PumpUntil([&] { return !d->IsModal(); }, 5s));
-    }
-    chose = true;
-  });
+  // The name typed into the save chooser, in the folder it shows.
+  const std::size_t choosers = g_choosers->Seen().size();
+  g_choosers->Then(onscreen::TypePath("livingroom"));
   Key('S', wxMOD_CONTROL | wxMOD_SHIFT);
+  ASSERT_TRUE(g_choosers->WaitFor(choosers + 1)) << "no file chooser was answered";
+  EXPECT_TRUE(g_choosers->Seen().back().save);
+  const bool chose = g_choosers->Seen().back().closed;
   ASSERT_TRUE(PumpUntil([&] { return chose && !doc->NeedsSaveAs() && !doc->GetPathName().empty(); }, 20s));
   g_saved = doc->GetPathName();
   EXPECT_EQ(g_saved.filename(), "livingroom.jvf");
@@ -952,10 +939,11 @@ TEST_F(EditorPath, DownloadToTheRemoteCarriesTheButton) {
   ASSERT_EQ(g_facts.kinds.size(), 4u);
   const fs::path binary = g_work / "Remote" / linkwell::LW_REMOTE_BINARY;
   fs::remove(binary);
-  const std::size_t messages = g_dialogs->messages.size();
+  const std::size_t messages = BoxMark();
+  Answer(onscreen::Return());
   ClickTool(g_app->GetMainFrame()->GetMainToolBar(), CommandToMenuId(ID_FILE_DOWNLOAD));
-  ASSERT_TRUE(PumpUntil([&] { return g_dialogs->messages.size() > messages; }, 60s));
-  ASSERT_TRUE(fs::exists(binary)) << g_dialogs->messages.back();
+  ASSERT_TRUE(WaitForBoxes(messages, 1, 60s));
+  ASSERT_TRUE(fs::exists(binary)) << BoxesSince(messages).back().Whole();
   Shot("18-downloaded");
   const std::vector<std::uint8_t> image = bftest::ReadFile(binary.string());
   const bftest::CheckReport report = bftest::CheckImage(image, nullptr);
@@ -1072,20 +1060,25 @@ TEST_F(EditorPath, TheDownloadRingsTheBellWithItsMessage) {
   ASSERT_TRUE(bells.IsListening()) << "the display has no keyboard extension";
   const fs::path remote = g_work / "Remote";
   ASSERT_TRUE(fs::is_directory(remote));
-  const std::size_t messages = g_dialogs->messages.size();
+  const std::size_t messages = BoxMark();
+  Answer(onscreen::Return());
   ClickTool(g_app->GetMainFrame()->GetMainToolBar(), CommandToMenuId(ID_FILE_DOWNLOAD));
-  ASSERT_TRUE(PumpUntil([&] { return g_dialogs->messages.size() == messages + 1; }, 60s));
-  EXPECT_TRUE(g_dialogs->styles.back() & wxICON_INFORMATION) << g_dialogs->messages.back();
+  ASSERT_TRUE(WaitForBoxes(messages, 1, 60s));
+  EXPECT_EQ(BoxesSince(messages).back().kind, onscreen::BoxKind::Information)
+      << BoxesSince(messages).back().Whole();
   EXPECT_TRUE(PumpUntil([&] { return bells.Count() >= 1; }, 3s));
   Pump(300ms);
   EXPECT_EQ(bells.Count(), 1);
 
   std::ofstream(remote / linkwell::LW_FAULT_FILE) << "Transfer=-5,1,The cable came loose\n";
+  Answer(onscreen::Return());
   ClickTool(g_app->GetMainFrame()->GetMainToolBar(), CommandToMenuId(ID_FILE_DOWNLOAD));
-  ASSERT_TRUE(PumpUntil([&] { return g_dialogs->messages.size() == messages + 2; }, 60s));
-  EXPECT_TRUE(g_dialogs->styles.back() & wxICON_ERROR) << g_dialogs->messages.back();
-  EXPECT_NE(g_dialogs->messages.back().Find("The cable came loose"), wxNOT_FOUND)
-      << g_dialogs->messages.back();
+  ASSERT_TRUE(WaitForBoxes(messages, 2, 60s));
+  ASSERT_EQ(BoxesSince(messages).size(), 2u);
+  EXPECT_EQ(BoxesSince(messages).back().kind, onscreen::BoxKind::Error)
+      << BoxesSince(messages).back().Whole();
+  EXPECT_NE(BoxesSince(messages).back().Whole().find("The cable came loose"), std::string::npos)
+      << BoxesSince(messages).back().Whole();
   EXPECT_TRUE(PumpUntil([&] { return bells.Count() >= 2; }, 3s));
   Pump(300ms);
   EXPECT_EQ(bells.Count(), 2);
@@ -1100,10 +1093,8 @@ TEST_F(EditorPath, TheDownloadRingsTheBellWithItsMessage) {
 TEST_F(EditorPath, UndoInAFreshProjectBackToAnEmptyPage) {
   CMainFrame* frame = g_app->GetMainFrame();
   const std::size_t open = frame->GetChildFrames().size();
-  g_dialogs->action = [](wxDialog*) { Key(WXK_RETURN); };
   ClickTool(frame->GetMainToolBar(), wxID_NEW);
   ASSERT_TRUE(PumpUntil([&] { return frame->GetChildFrames().size() == open + 1; }));
-  g_dialogs->action = nullptr;
   g_child = frame->GetActiveChildFrame();
   ASSERT_NE(g_child, nullptr);
   CDeviceTreeWindow* tree = Tree();

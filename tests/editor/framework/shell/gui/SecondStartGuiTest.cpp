@@ -86,7 +86,6 @@ int main(int argc, char** argv) {
   editorgui::tagProgram program;
   program.name = "test_second_start_gui";
   program.home = "/tmp/kp-second-start-gui";
-  program.dialogsOnScreen = true;
   program.setUp = [] {
     // The running editor works in a folder of its own; the second starts
     // in another, which holds the project.

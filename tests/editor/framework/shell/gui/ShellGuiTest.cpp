@@ -29,7 +29,6 @@
 #include <wx/html/helpctrl.h>
 #include <wx/html/helpwnd.h>
 #include <wx/image.h>
-#include <wx/modalhook.h>
 #include <wx/panel.h>
 #include <wx/uiaction.h>
 #include <wx/utils.h>
@@ -1169,31 +1168,30 @@ TEST(EditorShell, SimulatorOpensFromTheFileMenuOnTheStartPage) {
   g_app->GetMainFrame()->UpdateWindowUI(wxUPDATE_UI_RECURSE);
   EXPECT_TRUE(g_app->GetMainFrame()->GetMenuBar()->IsEnabled(id)) << "the TX1400 can be simulated";
 
-  // The window is modal: it is looked at and closed from inside its loop,
-  // through its own context menu (right-click, Close), with no toolkit
-  // assertion on the way.
+  // The window is modal: it is met on the screen by its title, looked at
+  // and closed from inside its loop, through its own context menu
+  // (right-click, Close), with no toolkit assertion on the way.
   CPageElement* shown = nullptr;
   bool found = false, closed = false;
-  struct CWhenShown : wxModalDialogHook {
-    std::function<void(CSimulatorDlg*)> run;
-    CWhenShown() { Register(); }
-    ~CWhenShown() override { Unregister(); }
-    int Enter(wxDialog* dialog) override {
-      if (auto* simulator = dynamic_cast<CSimulatorDlg*>(dialog))
-        simulator->CallAfter([this, simulator] { run(simulator); });
-      return wxID_NONE;
+  g_dialogs->Then("Simulator", [&](wxDialog* dialog) {
+    auto* simulator = dynamic_cast<CSimulatorDlg*>(dialog);
+    found = simulator != nullptr;
+    if (simulator == nullptr) {
+      ADD_FAILURE() << "the window titled \"Simulator\" is not the simulator";
+    } else {
+      Pump();
+      shown = simulator->GetView() ? simulator->GetView()->GetCurrentPage() : nullptr;
+      closed = shellgui::ChooseFromMenus(CommandToMenuId(ID_SIM_CLOSE), [simulator] {
+        shellgui::ClickAt(simulator, {12, 12}, wxMOUSE_BTN_RIGHT);
+      });
     }
-    void Exit(wxDialog*) override {}
-  } whenShown;
-  whenShown.run = [&](CSimulatorDlg* simulator) {
-    Pump();
-    found = true;
-    shown = simulator->GetView() ? simulator->GetView()->GetCurrentPage() : nullptr;
-    closed = shellgui::ChooseFromMenus(CommandToMenuId(ID_SIM_CLOSE), [simulator] {
-      shellgui::ClickAt(simulator, {12, 12}, wxMOUSE_BTN_RIGHT);
-    });
-    if (simulator->IsModal()) simulator->EndModal(0);  // the check failed: not left hanging
-  };
+    // The check failed: the window is closed with its key, not left hanging.
+    if (!PumpUntil([dialog] { return !dialog->IsModal(); }, 3s)) {
+      ADD_FAILURE() << "the simulator was left open";
+      dialog->Raise();
+      Key(WXK_ESCAPE);
+    }
+  });
   Command(id);
   Pump();
   EXPECT_TRUE(closed);
