@@ -365,11 +365,6 @@ TEST_F(SettingsGuiTest, TheDatabaseNoteAndWarningButtonsShowTheirSignsAndBoxes) 
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   };
   const std::size_t logged = logText().size();
-  // Boxes on the screen: the dialogs' driver steps aside meanwhile.
-  struct Aside {
-    Aside() { g_dialogs->Unregister(); }
-    ~Aside() { g_dialogs->Register(); }
-  } aside;
   onscreen::CBoxAnswerer boxes;
   ClickOn(info);
   ASSERT_TRUE(boxes.WaitFor(1));

@@ -741,18 +741,10 @@ TEST_F(TreeWindow, CtrlDraggingADeviceIntoAnotherProjectWindowCopiesIt) {
 
 // ------------------------------------------------ boxes and dialogs on screen
 
-// Tests whose boxes and dialogs the user meets on the screen: the kit's
-// driver that would answer them unseen stands aside meanwhile.
+// Tests that answer the boxes they make with their own answerer, which
+// takes over from the kit's while the test runs.
 class TreeOnScreen : public TreeWindow {
  protected:
-  void SetUp() override {
-    g_dialogs->Unregister();
-    TreeWindow::SetUp();
-  }
-  void TearDown() override {
-    g_dialogs->Register();
-    TreeWindow::TearDown();
-  }
   onscreen::CBoxAnswerer boxes;
 };
 

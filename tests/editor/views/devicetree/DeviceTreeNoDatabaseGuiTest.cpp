@@ -52,7 +52,6 @@ int main(int argc, char** argv) {
   editorgui::tagProgram program;
   program.name = "test_devicetree_nodb_gui";
   program.home = "/tmp/test_devicetree_nodb_gui";
-  program.dialogsOnScreen = true;
   // The user's settings point at a database folder that is empty.
   program.setUp = [] {
     const fs::path empty = g_root / "no database";

@@ -149,18 +149,18 @@ class CWatch : public wxEventFilter {
   wxRect lastMenu;
 };
 
-CWatch* g_watch = nullptr;
+CWatch* g_keyWatch = nullptr;
 
 // Every test ends with no pointer event and no shared letter met so far.
 class Keyboard : public ::testing::Test {
  protected:
   void TearDown() override {
-    ASSERT_NE(g_watch, nullptr);
-    EXPECT_TRUE(g_watch->pointer.empty())
-        << g_watch->pointer.size() << " pointer events, the first " << g_watch->pointer.front();
-    for (const std::string& shared : g_watch->sharedLetters)
+    ASSERT_NE(g_keyWatch, nullptr);
+    EXPECT_TRUE(g_keyWatch->pointer.empty())
+        << g_keyWatch->pointer.size() << " pointer events, the first " << g_keyWatch->pointer.front();
+    for (const std::string& shared : g_keyWatch->sharedLetters)
       ADD_FAILURE() << "menu letters " << shared;
-    g_watch->sharedLetters.clear();
+    g_keyWatch->sharedLetters.clear();
   }
 };
 
@@ -370,7 +370,7 @@ wxRect TreeItemOnScreen(wxTreeCtrl* tree, wxTreeItemId item) {
   Pump(300ms);
   if (choice.popups == 0) return ::testing::AssertionFailure() << "no menu opened";
   if (command && !choice.present) return ::testing::AssertionFailure() << "command not in the menu";
-  return Beside(g_watch->lastMenu, item);
+  return Beside(g_keyWatch->lastMenu, item);
 }
 
 CAddIRCodeDBDlg* IrDialog() {
@@ -524,7 +524,7 @@ TEST_F(Keyboard, TheButtonsLabelAndItsIrCodesFromTheIrCodeDialog) {
   wxRect listMenu;
   ListMenuSteps(first, ID_ACTION_INSERT_IRCODE, menu);
   first.Add("the IR code dialog has the keyboard", [&listMenu](int tick) {
-    if (tick == 0) listMenu = g_watch->lastMenu;
+    if (tick == 0) listMenu = g_keyWatch->lastMenu;
     CAddIRCodeDBDlg* d = IrDialog();
     if (!HasKeyboard(d, tick)) return false;
     EXPECT_EQ(d->GetDefaultItem(), d->FindWindow(wxID_OK)) << "Return answers no button";
@@ -837,7 +837,7 @@ TEST_F(Keyboard, EveryMenuHasOneItemPerUnderlinedLetter) {
     }
 
   // Every menu of the bar opened from its key (each is read as it opens).
-  const size_t seen = g_watch->menus.size();
+  const size_t seen = g_keyWatch->menus.size();
   for (size_t i = 0; i < bar->GetMenuCount(); ++i) {
     shellgui::Activate(Frame());
     Press(Mnemonic(bar->GetMenuLabel(i)), wxMOD_ALT);
@@ -845,7 +845,7 @@ TEST_F(Keyboard, EveryMenuHasOneItemPerUnderlinedLetter) {
     Press(WXK_ESCAPE);
     Pump(200ms);
   }
-  EXPECT_GE(g_watch->menus.size(), seen + bar->GetMenuCount());
+  EXPECT_GE(g_keyWatch->menus.size(), seen + bar->GetMenuCount());
 
   // The tree's menus: each item's (the keys items have none).
   for (int i = 0; i < 3 && !FocusIn(Tree()); ++i) KeyUntil([] { return FocusIn(Tree()); }, WXK_F6);
@@ -876,7 +876,7 @@ TEST_F(Keyboard, EveryMenuHasOneItemPerUnderlinedLetter) {
     Press(WXK_F10, wxMOD_SHIFT);
     EXPECT_TRUE(PumpUntil([&] { return choice.popups > 0; }, 5s));
     Pump(300ms);
-    EXPECT_TRUE(Beside(g_watch->lastMenu, Canvas()->GetScreenRect()));
+    EXPECT_TRUE(Beside(g_keyWatch->lastMenu, Canvas()->GetScreenRect()));
   }
   // A second button makes a multiple selection, which has its own menu.
   ASSERT_TRUE(shellgui::ChooseFromMenuBar(Frame(), CommandToMenuId(ID_INSERT_BUTTON)));
@@ -892,7 +892,7 @@ TEST_F(Keyboard, EveryMenuHasOneItemPerUnderlinedLetter) {
     EXPECT_TRUE(choice.Has(ID_ALIGN_LEFT)) << "not the multiple selection's menu";
     Pump(300ms);
   }
-  EXPECT_GE(g_watch->menus.size(), seen + bar->GetMenuCount() + 4);
+  EXPECT_GE(g_keyWatch->menus.size(), seen + bar->GetMenuCount() + 4);
 }
 
 // The database window's device list: Shift+F10 opens the selected row's
@@ -930,7 +930,7 @@ TEST_F(Keyboard, TheDatabaseListsMenuOpensBesideItsRow) {
       Press(WXK_F10, wxMOD_SHIFT);
     }
     if (choice->popups == 0 || tick < 10) return false;
-    menu = g_watch->lastMenu;
+    menu = g_keyWatch->lastMenu;
     choice.reset();  // before the page goes with its window
     return true;
   });
@@ -1024,7 +1024,7 @@ TEST_F(Keyboard, MyDatabaseAndItsRecycleBinFromTheKeys) {
       Press(WXK_F10, wxMOD_SHIFT);
     }
     if (choice->popups == 0 || tick < 5) return false;
-    emptyMenu = g_watch->lastMenu;
+    emptyMenu = g_keyWatch->lastMenu;
     newDeviceOffered = choice->IsEnabled(ID_DB_NEW_DEVICE);
     rowCommandsGreyed = choice->Has(ID_DB_PROPERTIES) && !choice->IsEnabled(ID_DB_PROPERTIES) &&
                         !choice->IsEnabled(ID_DB_DELETE_DEVICE) &&
@@ -1053,7 +1053,7 @@ TEST_F(Keyboard, MyDatabaseAndItsRecycleBinFromTheKeys) {
       Press(WXK_MENU);
     }
     if (choice->popups == 0 || tick < 5) return false;
-    binMenu = g_watch->lastMenu;
+    binMenu = g_keyWatch->lastMenu;
     return bin()->Bin().Count() == 0;
   });
   steps.Add("Escape closes the recycle bin", [&, bin](int tick) {
@@ -1114,13 +1114,13 @@ TEST_F(Keyboard, CtrlF6GoesRoundTheProjectWindows) {
 
 int main(int argc, char** argv) {
   CWatch watch;
-  g_watch = &watch;
+  g_keyWatch = &watch;
   editorgui::tagProgram program;
   program.name = "test_keyboard_gui";
   program.home = "/tmp/kp-keyboard-gui";
   program.artifacts = KP_KEYBOARD_ARTIFACTS;
   program.propertiesY = 600;
   const int result = editorgui::Main(argc, argv, program);
-  g_watch = nullptr;
+  g_keyWatch = nullptr;
   return result;
 }
