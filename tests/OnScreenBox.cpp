@@ -4,7 +4,6 @@
 #include <wx/app.h>
 #include <wx/uiaction.h>
 
-#include <algorithm>
 #include <cctype>
 #include <thread>
 
@@ -60,22 +59,9 @@ GtkMessageDialog* ShownBox() {
 
 }  // namespace
 
-namespace {
-// The answerers alive, oldest first: only the newest takes a box that shows.
-std::vector<CBoxAnswerer*>& LiveAnswerers() {
-  static std::vector<CBoxAnswerer*> live;
-  return live;
-}
-}  // namespace
-
-CBoxAnswerer::CBoxAnswerer() {
-  LiveAnswerers().push_back(this);
-  m_source = g_timeout_add(20, OnTick, this);
-}
+CBoxAnswerer::CBoxAnswerer() { m_source = g_timeout_add(20, OnTick, this); }
 
 CBoxAnswerer::~CBoxAnswerer() {
-  auto& live = LiveAnswerers();
-  live.erase(std::remove(live.begin(), live.end(), this), live.end());
   if (m_source != 0) g_source_remove(m_source);
   if (m_box != nullptr) g_object_remove_weak_pointer(G_OBJECT(m_box), &m_box);
 }
@@ -84,7 +70,7 @@ bool CBoxAnswerer::Tick() {
   ++m_waited;
   switch (m_state) {
     case State::Looking: {
-      if (LiveAnswerers().back() != this) return true;  // a later one answers
+      if (!m_live.Newest()) return true;  // a later one answers
       GtkMessageDialog* box = ShownBox();
       if (box == nullptr) return true;
       tagBoxSeen seen;

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "OnScreenLive.h"
+
 namespace onscreen {
 
 enum class BoxKind { Information, Warning, Question, Error, Other };
@@ -42,12 +44,12 @@ inline tagBoxKey Escape() { return {WXK_ESCAPE, wxMOD_NONE}; }
 // Alt with a button's underlined letter.
 inline tagBoxKey Mnemonic(char letter) { return {letter, wxMOD_ALT}; }
 
-// Watches from construction to destruction. Answerers nest: while one made
-// later lives, it alone takes the boxes that show (a test's own answerer
-// over the program-wide one). Works inside the box's own
-// modal loop (the watcher runs from the toolkit's main context), so the
-// test starts the action that opens the box with real input and pumps as
-// usual.
+// Watches from construction to destruction. Answerers nest
+// (OnScreenLive.h): while one made later lives, it alone takes the boxes
+// that show (a test's own answerer over the program-wide one). Works
+// inside the box's own modal loop (the watcher runs from the toolkit's
+// main context), so the test starts the action that opens the box with
+// real input and pumps as usual.
 class CBoxAnswerer {
  public:
   CBoxAnswerer();
@@ -83,6 +85,7 @@ class CBoxAnswerer {
   int m_waited = 0;       // ticks in the current state
   unsigned m_source = 0;
   tagBoxKey m_key;
+  CLiveList<CBoxAnswerer> m_live{this};
 };
 
 }  // namespace onscreen

@@ -9,7 +9,6 @@
 #include <wx/toplevel.h>
 #include <wx/uiaction.h>
 
-#include <algorithm>
 #include <thread>
 
 namespace onscreen {
@@ -105,22 +104,9 @@ void TypeOnKeyboard(const std::string& text) {
 
 // ------------------------------------------------------------------ chooser
 
-namespace {
-// The answerers alive, oldest first: only the newest takes a chooser.
-std::vector<CChooserAnswerer*>& LiveChooserAnswerers() {
-  static std::vector<CChooserAnswerer*> live;
-  return live;
-}
-}  // namespace
-
-CChooserAnswerer::CChooserAnswerer() {
-  LiveChooserAnswerers().push_back(this);
-  m_source = g_timeout_add(20, OnChooserTick, this);
-}
+CChooserAnswerer::CChooserAnswerer() { m_source = g_timeout_add(20, OnChooserTick, this); }
 
 CChooserAnswerer::~CChooserAnswerer() {
-  auto& live = LiveChooserAnswerers();
-  live.erase(std::remove(live.begin(), live.end(), this), live.end());
   if (m_source != 0) g_source_remove(m_source);
   if (m_chooser != nullptr) g_object_remove_weak_pointer(G_OBJECT(m_chooser), &m_chooser);
 }
@@ -135,7 +121,8 @@ bool CChooserAnswerer::Tick() {
   }
   switch (m_state) {
     case State::Looking: {
-      if (LiveChooserAnswerers().back() != this) return true;  // a later one answers
+      if (!m_live.Newest()) return true;  // a later one answers
+      if (leaveUnqueued && m_answers.empty()) return true;
       GtkWindow* chooser =
           ShownWindow([](GtkWindow* w) { return GTK_IS_FILE_CHOOSER_DIALOG(w) != FALSE; });
       if (chooser == nullptr) return true;

@@ -26,6 +26,8 @@
 #include <utility>
 #include <vector>
 
+#include "OnScreenLive.h"
+
 class wxDialog;
 
 namespace onscreen {
@@ -50,10 +52,13 @@ struct tagChooserAnswer {
 inline tagChooserAnswer TypePath(const std::string& path) { return {path, false}; }
 inline tagChooserAnswer CancelChooser() { return {}; }
 
-// Answerers nest as the boxes' do: while one made later lives, it alone
+// Answerers nest (OnScreenLive.h): while one made later lives, it alone
 // takes the choosers that show.
 class CChooserAnswerer {
  public:
+  // True: a chooser no answer is queued for is left to the test, which
+  // works it with its own keys (while this answerer is the newest).
+  bool leaveUnqueued = false;
   CChooserAnswerer();
   ~CChooserAnswerer();
   CChooserAnswerer(const CChooserAnswerer&) = delete;
@@ -81,6 +86,7 @@ class CChooserAnswerer {
   int m_waited = 0;
   bool m_pushed = false;  // the accept button's key was pressed too
   unsigned m_source = 0;
+  CLiveList<CChooserAnswerer> m_live{this};
 };
 
 // Runs an action on a dialog of the program once it shows, found by its

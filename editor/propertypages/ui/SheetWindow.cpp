@@ -1,6 +1,7 @@
 #include "SheetWindow.h"
 
 #include <wx/display.h>
+#include <wx/eventfilter.h>
 #include <wx/msgdlg.h>
 #include <wx/notebook.h>
 #include <wx/sizer.h>
@@ -18,6 +19,26 @@
 wxDEFINE_EVENT(EVT_PROPERTIES_NEXT, wxCommandEvent);
 
 namespace {
+
+// Whether the user's last input was a key (a tree walked with the arrow
+// keys) rather than a pointer button (a click on an item or a tab).
+class CLastInput : public wxEventFilter {
+ public:
+  CLastInput() { wxEvtHandler::AddFilter(this); }
+  ~CLastInput() override { wxEvtHandler::RemoveFilter(this); }
+  int FilterEvent(wxEvent& event) override {
+    const wxEventType type = event.GetEventType();
+    if (type == wxEVT_KEY_DOWN)
+      m_key = true;
+    else if (type == wxEVT_LEFT_DOWN || type == wxEVT_RIGHT_DOWN || type == wxEVT_MIDDLE_DOWN)
+      m_key = false;
+    return Event_Skip;
+  }
+  bool WasKey() const { return m_key; }
+
+ private:
+  bool m_key = false;
+};
 
 class CBoxMessages : public IPropertyMessages {
  public:
@@ -65,6 +86,7 @@ CPropertiesSheetDialog::CPropertiesSheetDialog(wxWindow* owner, CPropertiesPropS
   Bind(wxEVT_MOVE, &CPropertiesSheetDialog::OnMove, this);
   Bind(wxEVT_ACTIVATE, &CPropertiesSheetDialog::OnActivate, this);
   Bind(wxEVT_CHAR_HOOK, &CPropertiesSheetDialog::OnCharHook, this);
+  m_lastInput = std::make_unique<CLastInput>();
   Bind(wxEVT_SHOW, &CPropertiesSheetDialog::OnShowNotice, this);
   Bind(wxEVT_SIZE, &CPropertiesSheetDialog::OnSizeChanged, this);
 }
@@ -189,8 +211,10 @@ void CPropertiesSheetDialog::SelectPageIndex(int index) {
   // window the user works in (a tree walked with the arrow keys): when this
   // window comes to the front for it, the keyboard goes back (OnActivate),
   // unless it has been asked here meanwhile.
+  // Only for a turn made from the keys: after a click the keyboard stays
+  // where the click puts it.
   wxWindow* focus = wxWindow::FindFocus();
-  if (!IsActive() && focus && wxGetTopLevelParent(focus) != this) {
+  if (static_cast<CLastInput*>(m_lastInput.get())->WasKey() && !IsActive() && focus && wxGetTopLevelParent(focus) != this) {
     m_giveBack = focus;
     m_giveBackAsked = m_focusAsked;
     m_giveBackUntil = std::chrono::steady_clock::now() + std::chrono::seconds(1);

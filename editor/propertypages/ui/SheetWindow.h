@@ -8,11 +8,13 @@
 #include <wx/bookctrl.h>
 #include <wx/dialog.h>
 #include <wx/event.h>
+#include <wx/eventfilter.h>
 #include <wx/weakref.h>
 
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "propertypages/PropSheetMgr.h"
@@ -78,4 +80,6 @@ class CPropertiesSheetDialog : public wxDialog, public ISheetWindow {
   wxWeakRef<wxWindow> m_giveBack;
   int m_giveBackAsked = 0;
   std::chrono::steady_clock::time_point m_giveBackUntil;
+  // Tells whether the user's last input was a key or a pointer button.
+  std::unique_ptr<wxEventFilter> m_lastInput;
 };

@@ -742,10 +742,16 @@ TEST_F(TreeWindow, CtrlDraggingADeviceIntoAnotherProjectWindowCopiesIt) {
 // ------------------------------------------------ boxes and dialogs on screen
 
 // Tests that answer the boxes they make with their own answerer, which
-// takes over from the kit's while the test runs.
+// takes over from the kit's while the test runs; the kit's meets the
+// questions of the project's close again.
 class TreeOnScreen : public TreeWindow {
  protected:
-  onscreen::CBoxAnswerer boxes;
+  void TearDown() override {
+    own.reset();
+    TreeWindow::TearDown();
+  }
+  std::optional<onscreen::CBoxAnswerer> own{std::in_place};
+  onscreen::CBoxAnswerer& boxes = *own;
 };
 
 // The DVD's button "Go" jumps to the TV's page "Main".

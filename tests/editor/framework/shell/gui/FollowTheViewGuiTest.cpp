@@ -431,8 +431,8 @@ TEST_F(FollowTheView, TheDeviceModelDialogComesUpAboveTheDeviceFunctionsWindow) 
     EXPECT_TRUE(StackedAbove(dialog, functions)) << "under the Device Functions window";
     Key(WXK_ESCAPE);
   });
-  // Save Device to &My Database (Si&mulator shares the letter).
-  WhenMenuOpens(Tree(), {'m', WXK_RETURN});
+  // Save Device to My Data&base.
+  WhenMenuOpens(Tree(), {'b'});
   ClickItem(g_device, wxMOUSE_BTN_RIGHT);
   EXPECT_TRUE(PumpUntil([&] { return asked && !windows.Waiting(); }, 20s));
   Pump(300ms);

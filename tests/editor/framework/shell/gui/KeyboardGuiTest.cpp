@@ -754,6 +754,9 @@ TEST_F(Keyboard, CtrlSInThePropertiesWindowSavesThroughTheFileChooser) {
     if (tick == 50) Press('s', wxMOD_ALT);
     return false;
   });
+  // The chooser is worked with the test's own keys, not the kit's answers.
+  onscreen::CChooserAnswerer ownKeys;
+  ownKeys.leaveUnqueued = true;
   const bool ran = steps.Run([] { Press('S', wxMOD_CONTROL); });
   for (const onscreen::tagBoxSeen& box : boxes.Seen()) ADD_FAILURE() << "a box: " << box.Whole();
   ASSERT_TRUE(ran);
