@@ -192,9 +192,7 @@ inline void Meet(const std::string& title, std::function<void(wxDialog*)> steps)
     steps(dialog);
     if (PumpUntil([dialog] { return !dialog->IsModal(); }, 3s)) return;
     ADD_FAILURE() << "\"" << title << "\" was left open";
-    dialog->Raise();
-    PumpUntil([dialog] { return dialog->IsActive(); }, 2s);
-    Key(WXK_ESCAPE);
+    guitest::EscapeDialog(dialog);
   });
 }
 

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <wx/app.h>
+#include <wx/dialog.h>
 #include <wx/evtloop.h>
 #include <wx/uiaction.h>
+#include <wx/weakref.h>
 
 #include <chrono>
 #include <thread>
@@ -40,6 +42,19 @@ inline void Type(const char* text) {
   wxUIActionSimulator sim;
   sim.Text(text);
   Pump();
+}
+
+// A modal dialog a test left open (a failed check), closed as the user
+// closes it: brought up and given the keyboard as a click on it would (no
+// window manager runs on the test's display), then Escape, its own Cancel.
+// False when it is still open after that.
+inline bool EscapeDialog(wxDialog* dialog) {
+  wxWeakRef<wxDialog> open(dialog);
+  if (!open || !open->IsModal()) return true;
+  open->Raise();
+  PumpUntil([&open] { return !open || open->IsActive(); }, std::chrono::seconds(2));
+  if (open) Key(WXK_ESCAPE);
+  return PumpUntil([&open] { return !open || !open->IsModal(); }, std::chrono::seconds(3));
 }
 
 }  // namespace guitest

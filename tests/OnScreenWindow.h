@@ -19,6 +19,8 @@
 #include <iterator>
 #include <set>
 
+#include "GuiPump.h"
+
 namespace onscreen {
 
 class CWindowWatcher {
@@ -36,8 +38,8 @@ class CWindowWatcher {
     m_waits.push_back({[](wxTopLevelWindow* w) { return dynamic_cast<T*>(w) != nullptr; },
                        [action](wxTopLevelWindow* w) { action(dynamic_cast<T*>(w)); }});
   }
-  // A modal dialog its action left open (a failed check) is cancelled, so
-  // that a test never hangs.
+  // A modal dialog its action left open (a failed check) is closed with
+  // Escape, so that a test never hangs.
   bool cancelLeftOpen = true;
   // How many of the awaited windows have shown.
   int Met() const { return m_met; }
@@ -84,8 +86,8 @@ class CWindowWatcher {
       const bool cancel = me->cancelLeftOpen;
       top->CallAfter([action, top, cancel] {
         action(top);
-        if (auto* dialog = dynamic_cast<wxDialog*>(top); cancel && dialog && dialog->IsModal())
-          dialog->EndModal(wxID_CANCEL);
+        if (auto* dialog = dynamic_cast<wxDialog*>(top); cancel && dialog)
+          guitest::EscapeDialog(dialog);
       });
       return G_SOURCE_CONTINUE;
     }

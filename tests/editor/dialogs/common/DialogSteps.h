@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "GuiInput.h"
+#include "GuiPump.h"
 #include "OnScreenWindows.h"
 
 namespace dlgtest {
@@ -23,8 +24,7 @@ inline void Meet(onscreen::CDialogWatch& watch, const std::string& title,
     // The closing click is handled within the steps' pumps, as a rule.
     if (guiinput::PumpUntil([dialog] { return !dialog->IsModal(); }, 3000)) return;
     ADD_FAILURE() << "\"" << title << "\" was left open";
-    guiinput::Activate(dialog);
-    guiinput::Key(WXK_ESCAPE);
+    guitest::EscapeDialog(dialog);
   });
 }
 

@@ -202,16 +202,25 @@ class CSteps : public wxTimer {
       m_tick = 0;
     } else if (m_tick > 300) {  // 12 s
       m_failed = step.name + ", with " + Describe(wxWindow::FindFocus()) + " having the keyboard";
-      // A window the steps left open would stop the run: each is cancelled.
       std::fprintf(stderr, "step failed: %s\n", m_failed.c_str());
+      // A window the steps left open would stop the run: each is closed with
+      // Escape, the innermost first.
       wxTheApp->CallAfter([] {
-        for (wxWindow* w : wxTopLevelWindows)
-          if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsModal()) d->EndModal(wxID_CANCEL);
         GList* windows = gtk_window_list_toplevels();
-        for (GList* w = windows; w; w = w->next)
-          if (GTK_IS_DIALOG(w->data) && gtk_widget_get_mapped(GTK_WIDGET(w->data)))
-            gtk_dialog_response(GTK_DIALOG(w->data), GTK_RESPONSE_CANCEL);
-        g_list_free(windows);
+        for (GList* w = windows; w; w = w->next) g_object_ref(w->data);
+        for (GList* w = windows; w; w = w->next) {
+          auto* box = GTK_WINDOW(w->data);
+          if (!GTK_IS_DIALOG(box) || !gtk_widget_get_mapped(GTK_WIDGET(box))) continue;
+          gtk_window_present(box);
+          PumpUntil([box] { return gtk_window_is_active(box) != FALSE; }, 2s);
+          Key(WXK_ESCAPE);
+        }
+        g_list_free_full(windows, g_object_unref);
+        std::vector<wxWeakRef<wxDialog>> dialogs;
+        for (wxWindow* w : wxTopLevelWindows)
+          if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsModal()) dialogs.emplace_back(d);
+        for (auto it = dialogs.rbegin(); it != dialogs.rend(); ++it)
+          if (*it) guitest::EscapeDialog(*it);
       });
     }
   }
