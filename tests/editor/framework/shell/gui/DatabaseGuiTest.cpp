@@ -32,6 +32,7 @@
 #include "GuiPump.h"
 #include "OnScreenBox.h"
 #include "OnScreenWindow.h"
+#include "ProgramRemote.h"
 #include "RealInput.h"
 #include "ShellGuiWatch.h"
 #include "database/core/DbConn.h"
@@ -183,11 +184,7 @@ TEST_F(DatabaseWindows, FactoryDeviceFoundAddedShownEditedDeletedAndRestored) {
   bool sheetSeen = false, deviceSheetSeen = false, binSeen = false, addSeen = false;
   bool sheetDone = false, deviceSheetDone = false, nameDone = false;
   // The remote: a virtual one whose learn queue holds an RC5 code.
-  const fs::path remote = Artifacts().parent_path() / "db-remote";
-  fs::remove_all(remote);
-  fs::create_directories(remote);
-  const auto previousDevice = CDeviceCommunicator::GetDevice();
-  CDeviceCommunicator::SetDevice(std::make_shared<linkwell::CVirtualRemote>(remote));
+  const fs::path remote = remotetest::UseProgramRemote();
   const std::string learnt = irdb::Rc5Code(0, 12);
   const std::string fastLearnt = irdb::Rc5Code(0, 13);
   std::string firstFunction;
@@ -415,7 +412,6 @@ TEST_F(DatabaseWindows, FactoryDeviceFoundAddedShownEditedDeletedAndRestored) {
   ASSERT_FALSE(firstFunction.empty());
   ASSERT_GE(db->GetIRCode(brand, type, model, firstFunction, stored, isProtected, true), 0);
   EXPECT_EQ(bare(stored), bare(fastLearnt));
-  CDeviceCommunicator::SetDevice(previousDevice);
 }
 
 TEST_F(DatabaseWindows, BackupThenRestoreBringsMyDatabaseBackAndBadFilesChangeNothing) {
