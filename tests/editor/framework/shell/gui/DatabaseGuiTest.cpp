@@ -908,6 +908,38 @@ TEST_F(DatabaseWindows, FunctionDraggedFromDeviceFunctionsCompilesAsTheTypedCode
   const int item = list->FindString(function);
   ASSERT_NE(item, wxNOT_FOUND);
 
+  // Both projects are then changed alike as a user changes them: the button
+  // clicked on the canvas and moved one step right with the keyboard (the
+  // move counts at the next press on the canvas), so that File > Save
+  // writes them and their images stay comparable.
+  auto moveRightByKey = [](tagButtonProject& p) {
+    CChildFrame* child = wxGetApp().GetMainFrame()->FindChildFrame(p.doc);
+    ASSERT_NE(child, nullptr);
+    child->Activate();
+    Pump();
+    const tagCanvasRect inner = p.canvas->GetPageWidget(0)->GetFrameRect();
+    const float f = p.canvas->GetZoomFactor();
+    const canvas::tagCanvasPoint c = p.canvas->LogicalToClient(
+        {inner.x + static_cast<int>(60 * f), inner.y + static_cast<int>(60 * f)});
+    shellgui::ClickAt(p.canvas, wxPoint(c.x, c.y));
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+          CPageWidget* page = p.canvas->GetCurrentPageWidget();
+          return page && page->GetSelectedWidget();
+        },
+        5s))
+        << "the click selected no button";
+    guitest::Key(WXK_RIGHT);
+    Pump();
+    shellgui::ClickAt(p.canvas, wxPoint(c.x, c.y));
+    // One step is a pixel of the screen: how far on the page depends on the
+    // zoom, the same in both projects.
+    EXPECT_TRUE(PumpUntil([&] { return p.button->GetPosition().x > 40; }, 5s))
+        << "the button did not move";
+    EXPECT_EQ(p.button->GetPosition().y, 40);
+    EXPECT_TRUE(p.doc->IsModified());
+  };
+
   tagButtonProject dragged = NewButtonProject("dragged");
   ASSERT_NE(dragged.canvas, nullptr);
   ASSERT_NE(dragged.button, nullptr);
@@ -952,7 +984,8 @@ TEST_F(DatabaseWindows, FunctionDraggedFromDeviceFunctionsCompilesAsTheTypedCode
   ASSERT_TRUE(expected.FromString(code));
   EXPECT_EQ(ir->GetIrCode(), expected);
   EXPECT_EQ(ir->GetFunction(), function);
-  dragged.doc->SetModifiedFlag(true);
+  moveRightByKey(dragged);
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
 
   // The same project with the code typed into the button's IR action.
   tagButtonProject typed = NewButtonProject("typed");
@@ -976,7 +1009,9 @@ TEST_F(DatabaseWindows, FunctionDraggedFromDeviceFunctionsCompilesAsTheTypedCode
   action->SetDuration(duration);
   typedList->AddAction(action);
   typed.button->UseActionList(typedList);
-  typed.doc->SetModifiedFlag(true);
+  moveRightByKey(typed);
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  EXPECT_EQ(typed.button->GetPosition().x, dragged.button->GetPosition().x);
 
   const std::string fromDrag = SaveAndCompile(dragged.doc, "dragged");
   const std::string fromTyping = SaveAndCompile(typed.doc, "typed");
