@@ -22,9 +22,9 @@ class CommunicatorTest : public ::testing::Test {
  protected:
   void SetUp() override {
     folder = remotetest::UseProgramRemote();
-    work = lwtest::FreshFolder("work");
     // The conversions reach the stand-ins of the compiler and the
     // translator: their folder is on this test's loader path.
+    work = lwtest::FreshFolder("work");
   }
   void TearDown() override { CDeviceCommunicator().ExitDownloadSession("TX1400"); }
   fs::path folder, work;
