@@ -33,12 +33,6 @@ void SetText(std::string text, bool transferring) {
 
 }  // namespace
 
-void CDeviceCommunicator::SetDevice(std::shared_ptr<ILinkwellDevice> device) {
-  Shared& s = State();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  s.device = std::move(device);
-}
-
 std::shared_ptr<ILinkwellDevice> CDeviceCommunicator::GetDevice() {
   Shared& s = State();
   std::lock_guard<std::mutex> lock(s.mutex);

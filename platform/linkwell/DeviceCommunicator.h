@@ -19,9 +19,8 @@ class CDeviceCommunicator {
  public:
   CDeviceCommunicator() = default;
 
-  // The process-wide device. Until one is set, the first use creates the
-  // virtual remote in the folder of the "Remote Folder" setting.
-  static void SetDevice(std::shared_ptr<linkwell::ILinkwellDevice> device);
+  // The process-wide device: the virtual remote that the first use makes in
+  // the folder of the "Remote Folder" setting, kept while the process runs.
   static std::shared_ptr<linkwell::ILinkwellDevice> GetDevice();
 
   bool OpenDownloadSession(const std::string& model, std::string& error);

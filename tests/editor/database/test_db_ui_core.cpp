@@ -677,6 +677,7 @@ INSTANTIATE_TEST_SUITE_P(CacheOnOff, DeviceSheet, ::testing::Bool(),
 
 // ---- fast learning on the virtual remote
 
+#include "ProgramRemote.h"
 #include "database/ui/core/DbFastLearn.h"
 #include "linkwell/VirtualRemote.h"
 
@@ -684,16 +685,7 @@ namespace {
 
 class FastLearn : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder = TestRoot();
-    fs::remove_all(folder);
-    fs::create_directories(folder);
-    linkwell::tagRemoteTimings timings;
-    timings.learnTimeLimit = std::chrono::milliseconds(3000);
-    timings.learnPoll = std::chrono::milliseconds(5);
-    CDeviceCommunicator::SetDevice(std::make_shared<linkwell::CVirtualRemote>(folder, timings));
-  }
-  void TearDown() override { CDeviceCommunicator::SetDevice(nullptr); }
+  void SetUp() override { folder = remotetest::UseProgramRemote(); }
   void Queue(const std::vector<std::string>& codes) {
     std::ofstream out(folder / linkwell::LW_LEARN_QUEUE_FILE, std::ios::app);
     for (const auto& c : codes) out << c << "\n";

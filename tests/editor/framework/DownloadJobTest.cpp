@@ -5,6 +5,7 @@
 #include <sstream>
 #include <vector>
 
+#include "ProgramRemote.h"
 #include "framework/DownloadJob.h"
 #include "linkwell/Conversions.h"
 #include "linkwell/VirtualRemote.h"
@@ -50,13 +51,9 @@ class DownloadJobTest : public ::testing::Test {
     root = fs::path(home ? home : fs::temp_directory_path().string()) /
            ("dl_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(root);
-    remote = root / "remote";
-    fs::create_directories(remote);
-    tagRemoteTimings t;
-    t.transferStepDelay = 1ms;
     // The compiler is its stand-in, on this test's loader path, except for
     // the test of the whole road, which runs with the real one there.
-    CDeviceCommunicator::SetDevice(std::make_shared<CVirtualRemote>(remote, t));
+    remote = remotetest::UseProgramRemote();
 
     xmlContent = "<ConfigurationFile>test</ConfigurationFile>";
     job.stagingFolder = root / "DATA";
@@ -69,7 +66,6 @@ class DownloadJobTest : public ::testing::Test {
       return true;
     };
   }
-  void TearDown() override { CDeviceCommunicator::SetDevice(nullptr); }
 
   // Opens a recovery project the way the editor's open does: unzip and read.
   bool OpenProject(const fs::path& file, std::string& xml, std::string& comment) {

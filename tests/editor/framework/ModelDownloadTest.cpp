@@ -8,6 +8,7 @@
 #include <sstream>
 #include <vector>
 
+#include "ProgramRemote.h"
 #include "binforge/ModelConfiguration.h"
 #include "editor/model/files/FilesTestUtil.h"
 #include "framework/DownloadJob.h"
@@ -41,11 +42,7 @@ class ModelDownload : public ::testing::Test {
     const char* home = std::getenv("KP_TEST_HOME");
     root = fs::path(home ? home : fs::temp_directory_path().string()) / "model_download";
     fs::remove_all(root);
-    remote = root / "remote";
-    fs::create_directories(remote);
-    tagRemoteTimings t;
-    t.transferStepDelay = 1ms;
-    CDeviceCommunicator::SetDevice(std::make_shared<CVirtualRemote>(remote, t));
+    remote = remotetest::UseProgramRemote();
     integration::BuildRemoteConfiguration(model, root / "src");
     job.stagingFolder = root / "DATA";
     job.recoveryFolder = root / "RECOVERY";
@@ -56,7 +53,6 @@ class ModelDownload : public ::testing::Test {
       return ok;
     };
   }
-  void TearDown() override { CDeviceCommunicator::SetDevice(nullptr); }
 
   fs::path root, remote;
   CDataManager model;

@@ -51,6 +51,7 @@
 #include "binforge/BinForge.h"
 #endif
 #ifdef KP_WITH_DOWNLOAD
+#include "ProgramRemote.h"
 #include "binforge/Elements.h"
 #include "linkwell/Conversions.h"
 #include "linkwell/DeviceCommunicator.h"
@@ -264,9 +265,7 @@ void FillMyDatabase() {
 // downloads it into a virtual remote, whose stored image is returned.
 std::vector<uint8_t> Compile(const fs::path& xml, bftest::CheckReport* report = nullptr) {
 #ifdef KP_WITH_DOWNLOAD
-  const fs::path remote = xml.parent_path() / "remote";
-  fs::create_directories(remote);
-  CDeviceCommunicator::SetDevice(std::make_shared<linkwell::CVirtualRemote>(remote));
+  const fs::path remote = remotetest::UseProgramRemote();
   CDeviceCommunicator comm;
   std::string error;
   const std::string bin = (xml.parent_path() / "out.bin").string();
@@ -274,7 +273,6 @@ std::vector<uint8_t> Compile(const fs::path& xml, bftest::CheckReport* report = 
   EXPECT_TRUE(comm.OpenDownloadSession("TX1400", error)) << error;
   EXPECT_TRUE(comm.Download("TX1400", bin, error)) << error;
   comm.ExitDownloadSession("TX1400");
-  CDeviceCommunicator::SetDevice(nullptr);
   std::vector<uint8_t> image = bftest::ReadFile((remote / linkwell::LW_REMOTE_BINARY).string());
 #else
   const fs::path out = xml.parent_path() / "default.bin";

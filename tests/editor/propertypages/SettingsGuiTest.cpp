@@ -29,6 +29,7 @@
 #include "services/CommandIds.h"
 #ifdef KP_WITH_BINFORGE
 #include "BinaryCheck.h"
+#include "ProgramRemote.h"
 #include "linkwell/Conversions.h"
 #include "linkwell/DeviceCommunicator.h"
 #include "linkwell/VirtualRemote.h"
@@ -422,9 +423,7 @@ tagDownloaded SaveCompileAndDownload(CDataManager& m, const fs::path& dir, const
   EXPECT_TRUE(
       back.Save(again.string(), "PanelCraft.xml", writer2.get(), true, "Kelvora Plus 1.0.9.0"));
 
-  const fs::path remote = folder / "remote";
-  fs::create_directories(remote);
-  CDeviceCommunicator::SetDevice(std::make_shared<linkwell::CVirtualRemote>(remote));
+  const fs::path remote = remotetest::UseProgramRemote();
   CDeviceCommunicator comm;
   std::string error;
   const std::string bin = (folder / "out.bin").string();
@@ -433,7 +432,6 @@ tagDownloaded SaveCompileAndDownload(CDataManager& m, const fs::path& dir, const
   EXPECT_TRUE(comm.OpenDownloadSession("TX1400", error)) << error;
   EXPECT_TRUE(comm.Download("TX1400", bin, error)) << error;
   comm.ExitDownloadSession("TX1400");
-  CDeviceCommunicator::SetDevice(nullptr);
   d.image = bftest::ReadFile((remote / linkwell::LW_REMOTE_BINARY).string());
   if (d.image.size() < 64) return d;
   const bftest::CheckReport report = bftest::CheckImage(d.image, nullptr);

@@ -31,22 +31,32 @@ namespace {
 
 class SimulatorGui : public ::testing::Test {
  protected:
-  // Opens the window modally and runs the body inside its modal loop; the
-  // window is closed afterwards unless the body closed it.
+  // Opens the window modally and runs the body inside its modal loop. A
+  // window the body left open is closed afterwards as a user closes it, with
+  // Escape; the result is then -1, otherwise the window's own.
   int Run(const std::function<void(CSimulatorDlg&)>& body) {
     CSimulatorDlg dialog(nullptr, &model.m, 1400, model.Page(SimModel::PAGE_A));
     EXPECT_TRUE(dialog.IsReady());
     if (!dialog.IsReady()) return -1;
-    bool ran = false;
+    bool ran = false, leftOpen = false;
     dialog.CallAfter([&] {
       Pump(200);
       body(dialog);
       ran = true;
-      if (dialog.IsModal()) dialog.EndModal(7);
+      leftOpen = dialog.IsModal();
+      // No window manager runs on the test's display: the window is brought
+      // up and given the keyboard as a click on it would.
+      for (int attempt = 0; attempt < 3 && dialog.IsModal(); ++attempt) {
+        dialog.Raise();
+        WaitFor([&] { return dialog.IsActive(); }, milliseconds(2000));
+        sim.Char(WXK_ESCAPE);
+        WaitFor([&] { return !dialog.IsModal(); }, milliseconds(3000));
+      }
+      EXPECT_FALSE(dialog.IsModal()) << "Escape did not close the simulator";
     });
     const int result = dialog.ShowModal();
     EXPECT_TRUE(ran);
-    return result;
+    return leftOpen ? -1 : result;
   }
   void ClickAt(const wxPoint& screen) {
     sim.MouseMove(screen);

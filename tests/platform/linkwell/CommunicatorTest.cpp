@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 
+#include "ProgramRemote.h"
 #include "RemoteTestUtil.h"
 #include "linkwell/Conversions.h"
 #include "linkwell/DeviceCommunicator.h"
@@ -17,35 +18,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
-tagRemoteTimings Fast() {
-  tagRemoteTimings t;
-  t.learnTimeLimit = 300ms;
-  t.learnPoll = 5ms;
-  t.transferStepDelay = 2ms;
-  return t;
-}
-
 class CommunicatorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder = lwtest::FreshFolder("comm");
-    work = lwtest::FreshFolder("work");
+    folder = remotetest::UseProgramRemote();
     // The conversions reach the stand-ins of the compiler and the
     // translator: their folder is on this test's loader path.
-    CDeviceCommunicator::SetDevice(std::make_shared<CVirtualRemote>(folder, Fast()));
+    work = lwtest::FreshFolder("work");
   }
-  void TearDown() override {
-    CDeviceCommunicator().ExitDownloadSession("TX1400");
-    CDeviceCommunicator::SetDevice(nullptr);
-  }
+  void TearDown() override { CDeviceCommunicator().ExitDownloadSession("TX1400"); }
   fs::path folder, work;
 };
 
 TEST_F(CommunicatorTest, DefaultDeviceIsTheRemoteOfTheSetting) {
-  CDeviceCommunicator::SetDevice(nullptr);
   registry::CRegistry reg(registry::CRegistry::DefaultFile());
-  ASSERT_EQ(reg.WriteText(SettingsKey(), "Remote Folder", folder.string()),
-            registry::RegResult::Ok);
+  std::string setting;
+  ASSERT_EQ(reg.ReadText(SettingsKey(), "Remote Folder", setting), registry::RegResult::Ok);
+  EXPECT_EQ(setting, folder.string());
   auto remote = std::dynamic_pointer_cast<CVirtualRemote>(CDeviceCommunicator::GetDevice());
   ASSERT_TRUE(remote);
   EXPECT_EQ(remote->Folder(), folder);
@@ -154,8 +143,7 @@ TEST(UnusableConverters, AreReportedAndNothingIsWritten) {
   const fs::path loaderPath(path);
   ASSERT_TRUE(fs::is_directory(loaderPath)) << path;
   for (const auto& entry : fs::directory_iterator(loaderPath)) fs::remove_all(entry.path());
-  const fs::path folder = lwtest::FreshFolder("unusable"), work = lwtest::FreshFolder("work");
-  CDeviceCommunicator::SetDevice(std::make_shared<CVirtualRemote>(folder, Fast()));
+  const fs::path work = lwtest::FreshFolder("work");
   CDeviceCommunicator c;
   const fs::path xml = work / "PanelCraft.xml";
   lwtest::WriteFile(xml, "<x/>");
@@ -167,7 +155,6 @@ TEST(UnusableConverters, AreReportedAndNothingIsWritten) {
   EXPECT_FALSE(c.ConvertXmlToBin(xml.string(), (work / "a.bin").string(), "TX1400", error));
   EXPECT_NE(error.find("lacks"), std::string::npos) << error;
   EXPECT_FALSE(fs::exists(work / "a.bin"));
-  CDeviceCommunicator::SetDevice(nullptr);
 }
 
 TEST_F(CommunicatorTest, IrOperationsReachTheRemote) {

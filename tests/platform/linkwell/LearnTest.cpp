@@ -3,6 +3,7 @@
 
 #include <future>
 
+#include "ProgramRemote.h"
 #include "RemoteTestUtil.h"
 #include "linkwell/DeviceCommunicator.h"
 #include "linkwell/VirtualRemote.h"
@@ -18,14 +19,7 @@ constexpr const char* kCodeText = "0000 006d 0000 0001 0157 00ab";  // the trans
 
 class LearnTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder = lwtest::FreshFolder("learn");
-    tagRemoteTimings t;
-    t.learnTimeLimit = 300ms;
-    t.learnPoll = 5ms;
-    CDeviceCommunicator::SetDevice(std::make_shared<CVirtualRemote>(folder, t));
-  }
-  void TearDown() override { CDeviceCommunicator::SetDevice(nullptr); }
+  void SetUp() override { folder = remotetest::UseProgramRemote(); }
   void Queue(const std::string& lines) { lwtest::WriteFile(folder / LW_LEARN_QUEUE_FILE, lines); }
   fs::path folder;
   CDeviceCommunicator comm;
@@ -50,7 +44,9 @@ TEST_F(LearnTest, FailuresLeaveAnEmptyCode) {
   };
   const Case cases[] = {
       {"ZZZ not a code\n", "", LW_ERR_LEARN_FAILED},
-      {"", "", LW_ERR_LEARN_TIMEOUT},
+      // The remote's own time limit (30 s) ran out: the fault file says so
+      // at once.
+      {"", "Learn=-46,1\n", LW_ERR_LEARN_TIMEOUT},
       {"", "Learn=-44,1,Unable to learn\n", -44},
   };
   for (const Case& c : cases) {
@@ -89,9 +85,6 @@ TEST_F(LearnTest, FastLearningRetriesAndEndsOnStop) {
   EXPECT_EQ(attempts, 3);
   EXPECT_EQ(code.ToString(), kCodeText);
 
-  tagRemoteTimings slow;
-  slow.learnTimeLimit = 60s;
-  CDeviceCommunicator::SetDevice(std::make_shared<CVirtualRemote>(folder, slow));
   ASSERT_TRUE(comm.StartFastLearnIr("TX1400", error));
   auto worker = std::async(std::launch::async, [this] {
     CBasicIrCode c;
@@ -110,9 +103,6 @@ TEST_F(LearnTest, FastLearningRetriesAndEndsOnStop) {
 // A dialog cancels its learning with StopIr: the blocked call ends at once,
 // also when the stop itself is made to fail, and the next learn works again.
 TEST_F(LearnTest, StopIrEndsAWaitingLearn) {
-  tagRemoteTimings slow;
-  slow.learnTimeLimit = 60s;
-  CDeviceCommunicator::SetDevice(std::make_shared<CVirtualRemote>(folder, slow));
   for (const char* faults : {"", "StopSend=-45,1,Stop refused\n"}) {
     SCOPED_TRACE(faults);
     lwtest::WriteFile(folder / LW_FAULT_FILE, faults);

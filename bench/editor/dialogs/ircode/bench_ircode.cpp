@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -20,7 +21,9 @@
 #include "database/tools/FactoryGen.h"
 #include "dialogs/ircode/core/DbPicker.h"
 #include "dialogs/ircode/core/IrLearn.h"
+#include "linkwell/RemoteSettings.h"
 #include "linkwell/VirtualRemote.h"
+#include "registry/Registry.h"
 
 namespace fs = std::filesystem;
 using namespace irdb;
@@ -124,9 +127,17 @@ BENCHMARK(BM_ChooseLargeBrand)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 // From the line reaching LearnQueue.txt to the worker's report (the 0x800B
 // the dialog waits for), with the virtual remote's own timings.
 void BM_LearntCodeShows(benchmark::State& state) {
-  const fs::path folder = fs::temp_directory_path() / ("kp-bench-learn-" + std::to_string(getpid()));
+  // The remote is the program's own, in the folder the "Remote Folder"
+  // setting names; a settings folder of the bench's own keeps the user's
+  // settings and remote untouched.
+  const fs::path home = fs::temp_directory_path() / ("kp-bench-learn-" + std::to_string(getpid()));
+  const fs::path folder = home / "remote";
   fs::create_directories(folder);
-  CDeviceCommunicator::SetDevice(std::make_shared<linkwell::CVirtualRemote>(folder));
+  setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+  if (registry::CRegistry(registry::CRegistry::DefaultFile())
+          .WriteText(linkwell::SettingsKey(), "Remote Folder", folder.string()) !=
+      registry::RegResult::Ok)
+    std::abort();
   CDeviceCommunicator communicator;
   for (auto _ : state) {
     std::atomic<bool> reported{false};
@@ -152,8 +163,7 @@ void BM_LearntCodeShows(benchmark::State& state) {
     if (!reported || !done || done->exitCode != 0) std::abort();
     state.SetIterationTime(std::chrono::duration<double>(at - written).count());
   }
-  CDeviceCommunicator::SetDevice(nullptr);
-  fs::remove_all(folder);
+  fs::remove_all(home);
 }
 BENCHMARK(BM_LearntCodeShows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
 

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "../../../platform/linkwell/RemoteTestUtil.h"
+#include "ProgramRemote.h"
 #include "dialogs/ircode/core/ChannelMacro.h"
 #include "dialogs/ircode/core/DbPicker.h"
 #include "dialogs/ircode/core/IrCodeTexts.h"
@@ -36,14 +37,7 @@ constexpr const char* kCode = "0000 006D 0000 0001 0157 00AB";
 
 class RemoteFixture : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder = lwtest::FreshFolder("ircode");
-    linkwell::tagRemoteTimings t;
-    t.learnTimeLimit = 20s;
-    t.learnPoll = 5ms;
-    CDeviceCommunicator::SetDevice(std::make_shared<linkwell::CVirtualRemote>(folder, t));
-  }
-  void TearDown() override { CDeviceCommunicator::SetDevice(nullptr); }
+  void SetUp() override { folder = remotetest::UseProgramRemote(); }
   std::string Log() { return lwtest::ReadFile(folder / LW_IR_LOG_FILE); }
   std::filesystem::path folder;
   CDeviceCommunicator comm;

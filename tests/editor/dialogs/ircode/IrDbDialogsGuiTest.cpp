@@ -22,6 +22,7 @@
 #include "IrGuiTestUtil.h"
 #include "OnScreenBox.h"
 #include "OnScreenWindows.h"
+#include "ProgramRemote.h"
 #include "database/ui/DbAddNewItemDlg.h"
 #include "dialogs/ircode/ChannelMacroDlg.h"
 #include "dialogs/ircode/DeviceDialogs.h"
@@ -56,13 +57,11 @@ class IrDbDialogs : public dbtest::CDbFixture {
     ASSERT_EQ(db->AddToMyDB("5", "Alpha", "TV", "Empty"), 1);
     ASSERT_EQ(db->AddToMyDB("2", "Alpha", "DVD", "X-TV2"), 1);
     ASSERT_EQ(db->AddToMyDB("3", "Beta", "TV", "B7"), 1);
-    remote = lwtest::FreshFolder("irdb");
-    CDeviceCommunicator::SetDevice(std::make_shared<linkwell::CVirtualRemote>(remote));
+    remote = remotetest::UseProgramRemote();
   }
   void TearDown() override {
     EXPECT_EQ(dialogs.Waiting(), 0u) << "a dialog that never showed";
     CDeviceFunctionsDlg::DestroyInstance();
-    CDeviceCommunicator::SetDevice(nullptr);
     kptest::Pump();
     dbtest::CDbFixture::TearDown();
   }

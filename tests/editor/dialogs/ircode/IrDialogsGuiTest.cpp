@@ -25,6 +25,7 @@
 #include "IrGuiTestUtil.h"
 #include "OnScreenBox.h"
 #include "OnScreenWindows.h"
+#include "ProgramRemote.h"
 #include "dialogs/ircode/AliasDlg.h"
 #include "dialogs/ircode/ExtenderDlgs.h"
 #include "dialogs/ircode/IrCodeDialogs.h"
@@ -104,11 +105,7 @@ class IrDialogs : public ::testing::Test {
   void SetUp() override {
     dlgtest::FreshRegistry();
     CEditorRegistry::SetRegistryValue("Last Selected IR Type", 1);
-    folder = lwtest::FreshFolder("irdlg");
-    linkwell::tagRemoteTimings t;
-    t.learnTimeLimit = 60s;
-    t.learnPoll = 5ms;
-    CDeviceCommunicator::SetDevice(std::make_shared<linkwell::CVirtualRemote>(folder, t));
+    folder = remotetest::UseProgramRemote();
     boxes.otherwise = onscreen::Escape();
     boxes.onShow = [this](const onscreen::tagBoxSeen& seen) {
       if (boxes.Waiting() == 0) ADD_FAILURE() << "a box nobody expected: " << seen.Whole();
@@ -116,7 +113,6 @@ class IrDialogs : public ::testing::Test {
   }
   void TearDown() override {
     EXPECT_EQ(dialogs.Waiting(), 0u) << "a dialog that never showed";
-    CDeviceCommunicator::SetDevice(nullptr);
     kptest::Pump();
   }
   // A code for the remote to learn: whole at once, also while a learn is

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "FileSizeLimit.h"
+#include "ProgramRemote.h"
 #include "ShellTestHost.h"
 #include "editor/model/ModelTestUtil.h"
 #include "editor/model/files/FilesTestUtil.h"
@@ -51,16 +52,9 @@ class EditorDocTest : public ::testing::Test {
     root = TestRoot(::testing::UnitTest::GetInstance()->current_test_info()->name());
     host = std::make_unique<CTestHost>(root);
     host->LoadSystem();
-    remote = root / "remote";
-    fs::create_directories(remote);
-    linkwell::tagRemoteTimings t;
-    t.transferStepDelay = 1ms;
-    CDeviceCommunicator::SetDevice(std::make_shared<linkwell::CVirtualRemote>(remote, t));
+    remote = remotetest::UseProgramRemote();
   }
-  void TearDown() override {
-    CDeviceCommunicator::SetDevice(nullptr);
-    host.reset();
-  }
+  void TearDown() override { host.reset(); }
 
   std::unique_ptr<CEditorDoc> NewDoc() {
     auto doc = std::make_unique<CEditorDoc>(*host);

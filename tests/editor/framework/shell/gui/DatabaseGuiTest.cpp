@@ -32,6 +32,7 @@
 #include "GuiPump.h"
 #include "OnScreenBox.h"
 #include "OnScreenWindow.h"
+#include "ProgramRemote.h"
 #include "RealInput.h"
 #include "ShellGuiWatch.h"
 #include "database/core/DbConn.h"
@@ -183,11 +184,7 @@ TEST_F(DatabaseWindows, FactoryDeviceFoundAddedShownEditedDeletedAndRestored) {
   bool sheetSeen = false, deviceSheetSeen = false, binSeen = false, addSeen = false;
   bool sheetDone = false, deviceSheetDone = false, nameDone = false;
   // The remote: a virtual one whose learn queue holds an RC5 code.
-  const fs::path remote = Artifacts().parent_path() / "db-remote";
-  fs::remove_all(remote);
-  fs::create_directories(remote);
-  const auto previousDevice = CDeviceCommunicator::GetDevice();
-  CDeviceCommunicator::SetDevice(std::make_shared<linkwell::CVirtualRemote>(remote));
+  const fs::path remote = remotetest::UseProgramRemote();
   const std::string learnt = irdb::Rc5Code(0, 12);
   const std::string fastLearnt = irdb::Rc5Code(0, 13);
   std::string firstFunction;
@@ -415,7 +412,6 @@ TEST_F(DatabaseWindows, FactoryDeviceFoundAddedShownEditedDeletedAndRestored) {
   ASSERT_FALSE(firstFunction.empty());
   ASSERT_GE(db->GetIRCode(brand, type, model, firstFunction, stored, isProtected, true), 0);
   EXPECT_EQ(bare(stored), bare(fastLearnt));
-  CDeviceCommunicator::SetDevice(previousDevice);
 }
 
 TEST_F(DatabaseWindows, BackupThenRestoreBringsMyDatabaseBackAndBadFilesChangeNothing) {
@@ -912,6 +908,38 @@ TEST_F(DatabaseWindows, FunctionDraggedFromDeviceFunctionsCompilesAsTheTypedCode
   const int item = list->FindString(function);
   ASSERT_NE(item, wxNOT_FOUND);
 
+  // Both projects are then changed alike as a user changes them: the button
+  // clicked on the canvas and moved one step right with the keyboard (the
+  // move counts at the next press on the canvas), so that File > Save
+  // writes them and their images stay comparable.
+  auto moveRightByKey = [](tagButtonProject& p) {
+    CChildFrame* child = wxGetApp().GetMainFrame()->FindChildFrame(p.doc);
+    ASSERT_NE(child, nullptr);
+    child->Activate();
+    Pump();
+    const tagCanvasRect inner = p.canvas->GetPageWidget(0)->GetFrameRect();
+    const float f = p.canvas->GetZoomFactor();
+    const canvas::tagCanvasPoint c = p.canvas->LogicalToClient(
+        {inner.x + static_cast<int>(60 * f), inner.y + static_cast<int>(60 * f)});
+    shellgui::ClickAt(p.canvas, wxPoint(c.x, c.y));
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+          CPageWidget* page = p.canvas->GetCurrentPageWidget();
+          return page && page->GetSelectedWidget();
+        },
+        5s))
+        << "the click selected no button";
+    guitest::Key(WXK_RIGHT);
+    Pump();
+    shellgui::ClickAt(p.canvas, wxPoint(c.x, c.y));
+    // One step is a pixel of the screen: how far on the page depends on the
+    // zoom, the same in both projects.
+    EXPECT_TRUE(PumpUntil([&] { return p.button->GetPosition().x > 40; }, 5s))
+        << "the button did not move";
+    EXPECT_EQ(p.button->GetPosition().y, 40);
+    EXPECT_TRUE(p.doc->IsModified());
+  };
+
   tagButtonProject dragged = NewButtonProject("dragged");
   ASSERT_NE(dragged.canvas, nullptr);
   ASSERT_NE(dragged.button, nullptr);
@@ -956,7 +984,8 @@ TEST_F(DatabaseWindows, FunctionDraggedFromDeviceFunctionsCompilesAsTheTypedCode
   ASSERT_TRUE(expected.FromString(code));
   EXPECT_EQ(ir->GetIrCode(), expected);
   EXPECT_EQ(ir->GetFunction(), function);
-  dragged.doc->SetModifiedFlag(true);
+  moveRightByKey(dragged);
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
 
   // The same project with the code typed into the button's IR action.
   tagButtonProject typed = NewButtonProject("typed");
@@ -980,7 +1009,9 @@ TEST_F(DatabaseWindows, FunctionDraggedFromDeviceFunctionsCompilesAsTheTypedCode
   action->SetDuration(duration);
   typedList->AddAction(action);
   typed.button->UseActionList(typedList);
-  typed.doc->SetModifiedFlag(true);
+  moveRightByKey(typed);
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
+  EXPECT_EQ(typed.button->GetPosition().x, dragged.button->GetPosition().x);
 
   const std::string fromDrag = SaveAndCompile(dragged.doc, "dragged");
   const std::string fromTyping = SaveAndCompile(typed.doc, "typed");

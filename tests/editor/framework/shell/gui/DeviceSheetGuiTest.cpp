@@ -28,6 +28,7 @@
 #include "GuiPump.h"
 #include "OnScreenBox.h"
 #include "OnScreenWindow.h"
+#include "ProgramRemote.h"
 #include "database/core/DbConn.h"
 #include "database/core/DbHost.h"
 #include "database/core/EditorDB.h"
@@ -287,11 +288,7 @@ TEST_F(DeviceSheetWindows, TestSendAndCodeStatusFollowTheSelectedFunction) {
     ASSERT_EQ(check.GetType(), 1) << ecf;
   }
   EnsureTestDevice(hex, ecf);
-  const fs::path remote = fs::path(std::getenv("KP_TEST_HOME") ? std::getenv("KP_TEST_HOME") : "/tmp") / "sheet-remote";
-  fs::remove_all(remote);
-  fs::create_directories(remote);
-  const auto previousDevice = CDeviceCommunicator::GetDevice();
-  CDeviceCommunicator::SetDevice(std::make_shared<linkwell::CVirtualRemote>(remote));
+  const fs::path remote = remotetest::UseProgramRemote();
 
   onscreen::CWindowWatcher windows;
   windows.cancelLeftOpen = false;
@@ -405,7 +402,6 @@ TEST_F(DeviceSheetWindows, TestSendAndCodeStatusFollowTheSelectedFunction) {
   ASSERT_TRUE(PumpUntil([&] { return databaseSeen; }, 10s)) << "Tools > My Database did not open";
   EXPECT_TRUE(PumpUntil([&] { return databaseDone && !windows.Waiting(); }, 120s));
   EXPECT_TRUE(deviceSeen);
-  CDeviceCommunicator::SetDevice(previousDevice);
 }
 
 // A new device: the Properties page names it, the Functions page then adds

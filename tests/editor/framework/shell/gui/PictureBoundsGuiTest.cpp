@@ -249,7 +249,6 @@ TEST(PictureBounds, AProjectWithAGifOfLargeFramesOpensAndShowsWithinTheBound) {
   std::printf("the editor grew by %ld MB at most, its address space by %ld MB\n",
               watch.PeakGrowthKb() / 1024, watch.SizeGrowthKb() / 1024);
   EXPECT_TRUE(boxes.Seen().empty()) << boxes.Seen().front().Whole();
-  doc->SetModifiedFlag(false);
 }
 
 TEST(PictureBounds, TheGalleryShowingTheGifStaysWithinTheBound) {
@@ -347,10 +346,20 @@ int main(int argc, char** argv) {
       result = RUN_ALL_TESTS();
     }
   }
-  if (g_app->GetMainFrame()) {
-    for (CChildFrame* c : g_app->GetMainFrame()->GetChildFrames())
-      c->GetDocument()->SetModifiedFlag(false);
-    g_app->GetMainFrame()->Destroy();
+  if (CMainFrame* frame = g_app->GetMainFrame()) {
+    // The editor is ended as a user ends it, from its Exit key; the save
+    // question of a project the tests left changed is answered No on the
+    // screen.
+    onscreen::CBoxAnswerer closing;
+    closing.otherwise = onscreen::Mnemonic('N');
+    frame->Raise();
+    PumpUntil([frame] { return frame->IsActive(); }, 2s);
+    wxUIActionSimulator().Char('q', wxMOD_CONTROL);
+    if (!PumpUntil([] { return g_app->GetMainFrame() == nullptr; }, 60s)) {
+      std::fprintf(stderr, "the editor did not close from its Exit key\n");
+      result = 1;
+      g_app->GetMainFrame()->Destroy();
+    }
     g_app->OnExit();
   }
   wxTheApp->ProcessPendingEvents();

@@ -31,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "ChildRun.h"
 #include "FailOnWxAssert.h"
 #include "GuiPump.h"
 #include "OnScreenBox.h"
@@ -51,8 +52,6 @@
 #include <X11/ICE/ICElib.h>
 #include <X11/SM/SMlib.h>
 // clang-format on
-
-extern char** environ;
 
 namespace {
 
@@ -203,9 +202,13 @@ int EditorMain() {
           }
         }
       } else {
-        // Closed as after a look: nothing is asked.
-        for (CChildFrame* c : frame->GetChildFrames()) c->GetDocument()->SetModifiedFlag(false);
-        frame->Close(true);
+        // Closed as after a look, from the Exit key: a project the start
+        // left changed (one opened from its kept copy) is not saved, its
+        // question answered No on the screen.
+        boxes.otherwise = onscreen::Mnemonic('N');
+        frame->Raise();
+        guitest::PumpUntil([frame] { return frame->IsActive(); }, 2s);
+        wxUIActionSimulator().Char('q', wxMOD_CONTROL);
         guitest::PumpUntil([app] { return app->GetMainFrame() == nullptr; }, 30s);
       }
       tellBoxes();
@@ -428,55 +431,11 @@ std::unique_ptr<CTestSessionManager> g_manager;
 int g_runs = 0;
 
 // One start of the editor, as its own process.
-class CEditorRun {
+class CEditorRun : public childrun::CChildRun {
  public:
   CEditorRun(const std::string& role, const std::string& answers, const fs::path& project = {},
-             const fs::path& exitFile = {}) {
-    const int n = ++g_runs;
-    report = g_root / ("report-" + std::to_string(n) + ".txt");
-    errors = g_root / ("editor-" + std::to_string(n) + ".err");
-    fs::remove(report);
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-      const std::string v = *e;
-      if (v.rfind("KP_SESSION_", 0) != 0 && v.rfind("SESSION_MANAGER=", 0) != 0) env.push_back(v);
-    }
-    env.push_back("KP_SESSION_CHILD=" + role);
-    env.push_back("KP_SESSION_REPORT=" + report.string());
-    env.push_back("KP_SESSION_ANSWERS=" + answers);
-    if (!project.empty()) env.push_back("KP_SESSION_FILE=" + project.string());
-    if (!exitFile.empty()) env.push_back("KP_SESSION_EXIT=" + exitFile.string());
-    if (g_manager) env.push_back("SESSION_MANAGER=" + g_manager->NetworkId());
-    std::vector<char*> envp;
-    for (std::string& v : env) envp.push_back(v.data());
-    envp.push_back(nullptr);
-    std::string self = fs::read_symlink("/proc/self/exe").string();
-    char* argv[] = {self.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    if (posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~CEditorRun() {
-    if (pid > 0) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, nullptr, 0);
-    }
-  }
-  std::vector<std::string> Lines() const {
-    std::vector<std::string> lines;
-    std::istringstream in(ReadAll(report));
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-  }
-  // The first report line that starts with `start`; empty when none.
-  std::string Line(const std::string& start) const {
-    for (const std::string& l : Lines())
-      if (l.rfind(start, 0) == 0) return l;
-    return {};
-  }
+             const fs::path& exitFile = {})
+      : CChildRun(Start(role, answers, project, exitFile)) {}
   // Lets the session manager work until the condition holds, the editor
   // has ended, or the time is up.
   bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit = 60s) {
@@ -490,22 +449,26 @@ class CEditorRun {
     }
     return true;
   }
-  bool Ended() {
-    if (pid <= 0) return true;
-    if (::waitpid(pid, &status, WNOHANG) == pid) pid = -1;
-    return pid <= 0;
-  }
   // The editor's end: how it ended, once it has.
   bool WaitForEnd(std::chrono::seconds limit = 60s) {
     return WaitFor([this] { return Ended(); }, limit);
   }
-  std::string Diagnosis() const {
-    return "report:\n" + ReadAll(report) + "errors:\n" + ReadAll(errors).substr(0, 6000);
-  }
 
-  pid_t pid = -1;
-  int status = 0;
-  fs::path report, errors;
+ private:
+  static childrun::tagChildStart Start(const std::string& role, const std::string& answers,
+                                       const fs::path& project, const fs::path& exitFile) {
+    const int n = ++g_runs;
+    childrun::tagChildStart start;
+    start.report = g_root / ("report-" + std::to_string(n) + ".txt");
+    start.errors = g_root / ("editor-" + std::to_string(n) + ".err");
+    start.drop = {"KP_SESSION_", "SESSION_MANAGER="};
+    start.add = {"KP_SESSION_CHILD=" + role, "KP_SESSION_REPORT=" + start.report.string(),
+                 "KP_SESSION_ANSWERS=" + answers};
+    if (!project.empty()) start.add.push_back("KP_SESSION_FILE=" + project.string());
+    if (!exitFile.empty()) start.add.push_back("KP_SESSION_EXIT=" + exitFile.string());
+    if (g_manager) start.add.push_back("SESSION_MANAGER=" + g_manager->NetworkId());
+    return start;
+  }
 };
 
 std::vector<std::string> UnsavedCopies() {

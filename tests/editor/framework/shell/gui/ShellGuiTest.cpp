@@ -46,6 +46,7 @@
 #include <typeinfo>
 
 #include "TestDatabase.h"
+#include "ChildRun.h"
 #include "FailOnWxAssert.h"
 #include "GuiPump.h"
 #include "OnScreenBox.h"
@@ -1539,16 +1540,24 @@ TEST(EditorShell, TheIrCodeDialogFitsItsOwnCodeControlsTheFirstTime) {
   CEditorRegistry::SetRegistryValue("Last Selected IR Type", 1);
   CAddIRCodeDBDlg dialog(g_app->GetMainFrame());
   bool checked = false;
-  dialog.CallAfter([&] {
+  // Met on the screen by its title and closed with its Cancel button.
+  g_dialogs->ThenModal("IR Code", [&](wxDialog* shown) {
     Pump();
-    EXPECT_TRUE(OverTheMainWindow(&dialog));
-    EXPECT_TRUE(ShowsWhole(dialog.FindWindow(IDC_IR_LEARN_OPTION)));
-    EXPECT_TRUE(ShowsWhole(dialog.FindWindow(IDC_IR_INFO)));
+    EXPECT_EQ(shown, &dialog);
+    EXPECT_TRUE(OverTheMainWindow(shown));
+    EXPECT_TRUE(ShowsWhole(shown->FindWindow(IDC_IR_LEARN_OPTION)));
+    EXPECT_TRUE(ShowsWhole(shown->FindWindow(IDC_IR_INFO)));
     checked = true;
-    dialog.EndModal(wxID_CANCEL);
+    shellgui::ClickOn(shown->FindWindow(wxID_CANCEL));
+    if (!PumpUntil([shown] { return !shown->IsModal(); }, 3s)) {
+      ADD_FAILURE() << "Cancel did not close the dialog";
+      shown->Raise();
+      Key(WXK_ESCAPE);
+    }
   });
-  dialog.ShowModal();
+  EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL);
   EXPECT_TRUE(checked);
+  EXPECT_EQ(g_dialogs->Waiting(), 0u);
 }
 
 // The steps of the close sequence that the log recorded after `offset`.
@@ -1792,92 +1801,41 @@ int RestartMain() {
 fs::path g_next;  // that home
 int g_starts = 0;
 
-extern "C" char** environ;
-
-class CNextStart {
+class CNextStart : public childrun::CChildRun {
  public:
-  CNextStart(const std::string& script, const std::string& answers, const fs::path& project = {}) {
-    const int n = ++g_starts;
-    report = g_next / ("report-" + std::to_string(n) + ".txt");
-    errors = g_next / ("editor-" + std::to_string(n) + ".err");
-    fs::remove(report);
-    std::vector<std::string> env;
-    const char* own[] = {"KP_SHELL_",      "SESSION_MANAGER=", "HOME=",       "XDG_CONFIG_HOME=",
-                         "XDG_DATA_HOME=", "ODBCINI=",         "ODBCSYSINI=", "LD_LIBRARY_PATH="};
-    for (char** e = environ; *e; ++e) {
-      const std::string v = *e;
-      bool keep = true;
-      for (const char* o : own) keep = keep && v.rfind(o, 0) != 0;
-      if (keep) env.push_back(v);
-    }
-    env.push_back("HOME=" + g_next.string());
-    env.push_back("XDG_CONFIG_HOME=" + (g_next / "config").string());
-    env.push_back("XDG_DATA_HOME=" + (g_next / "data").string());
-    env.push_back("ODBCINI=" + (g_next / "odbc" / "odbc.ini").string());
-    env.push_back("ODBCSYSINI=" + (g_next / "odbc").string());
-    // The compiler is found as the installed program finds it: through the
-    // loader's path.
-    env.push_back(std::string("LD_LIBRARY_PATH=") + KP_STAGED_LIBRARY_FOLDER);
-    env.push_back("KP_SHELL_RESTART=" + script);
-    env.push_back("KP_SHELL_REPORT=" + report.string());
-    env.push_back("KP_SHELL_ANSWERS=" + answers);
-    if (!project.empty()) env.push_back("KP_SHELL_FILE=" + project.string());
-    std::vector<char*> envp;
-    for (std::string& v : env) envp.push_back(v.data());
-    envp.push_back(nullptr);
-    std::string self = fs::read_symlink("/proc/self/exe").string();
-    char* argv[] = {self.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
-    if (posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~CNextStart() {
-    if (pid > 0) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, nullptr, 0);
-    }
-  }
+  CNextStart(const std::string& script, const std::string& answers, const fs::path& project = {})
+      : CChildRun(Start(script, answers, project)) {}
   // Waits for the editor's end (this side's windows kept alive meanwhile).
   bool WaitForEnd(std::chrono::seconds limit = 120s) {
     const auto until = std::chrono::steady_clock::now() + limit;
-    while (pid > 0) {
-      if (::waitpid(pid, &status, WNOHANG) == pid) {
-        pid = -1;
-        break;
-      }
+    while (!Ended()) {
       if (std::chrono::steady_clock::now() > until) return false;
       Pump(50ms);
     }
     return true;
   }
-  bool EndedWell() const { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
-  std::vector<std::string> Lines() const {
-    std::vector<std::string> lines;
-    std::istringstream in(ReadAll(report));
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-  }
-  // The lines that start with `start`.
-  std::vector<std::string> Lines(const std::string& start) const {
-    std::vector<std::string> found;
-    for (const std::string& l : Lines())
-      if (l.rfind(start, 0) == 0) found.push_back(l);
-    return found;
-  }
-  std::string Line(const std::string& start) const {
-    const auto found = Lines(start);
-    return found.empty() ? std::string() : found.front();
-  }
-  std::string Diagnosis() const {
-    return "report:\n" + ReadAll(report) + "errors:\n" + ReadAll(errors).substr(0, 6000);
-  }
 
-  pid_t pid = -1;
-  int status = 0;
-  fs::path report, errors;
+ private:
+  static childrun::tagChildStart Start(const std::string& script, const std::string& answers,
+                                       const fs::path& project) {
+    const int n = ++g_starts;
+    childrun::tagChildStart start;
+    start.report = g_next / ("report-" + std::to_string(n) + ".txt");
+    start.errors = g_next / ("editor-" + std::to_string(n) + ".err");
+    start.drop = {"KP_SHELL_",      "SESSION_MANAGER=", "HOME=",       "XDG_CONFIG_HOME=",
+                  "XDG_DATA_HOME=", "ODBCINI=",         "ODBCSYSINI=", "LD_LIBRARY_PATH="};
+    start.add = {"HOME=" + g_next.string(), "XDG_CONFIG_HOME=" + (g_next / "config").string(),
+                 "XDG_DATA_HOME=" + (g_next / "data").string(),
+                 "ODBCINI=" + (g_next / "odbc" / "odbc.ini").string(),
+                 "ODBCSYSINI=" + (g_next / "odbc").string(),
+                 // The compiler is found as the installed program finds it:
+                 // through the loader's path.
+                 std::string("LD_LIBRARY_PATH=") + KP_STAGED_LIBRARY_FOLDER,
+                 "KP_SHELL_RESTART=" + script, "KP_SHELL_REPORT=" + start.report.string(),
+                 "KP_SHELL_ANSWERS=" + answers};
+    if (!project.empty()) start.add.push_back("KP_SHELL_FILE=" + project.string());
+    return start;
+  }
 };
 
 fs::path NextWork() { return g_next / "data" / "Veltrin" / "Veltrin Kelvora Plus"; }
