@@ -347,7 +347,9 @@ bool CEditorApp::OnInit() {
   // 27-28: the recovery project, the file of the command line.
   OfferRecoveryProject();
   OfferUnsavedCopies();
+  m_holdRecentWrite = true;
   if (!line.fileToOpen.empty()) OpenDocumentFile(line.fileToOpen);
+  m_holdRecentWrite = false;
   // 29: the tool bars where the last close left them.
   m_frame->RestoreToolbarState();
   BuildPropertySheetsAfterFirstPaint();
@@ -376,6 +378,7 @@ void CEditorApp::BuildPropertySheetsAfterFirstPaint() {
   if (CChildFrame* child = m_frame ? m_frame->GetActiveChildFrame() : nullptr)
     if (child->GetCanvasPane()) painted = child->GetCanvasPane();
   if (!painted) {
+    WriteHeldRecentFiles();
     BuildPropertySheets();
     return;
   }
@@ -384,8 +387,15 @@ void CEditorApp::BuildPropertySheetsAfterFirstPaint() {
     event.Skip();
     if (*done) return;
     *done = true;
-    CallAfter([this] { BuildPropertySheets(); });
+    CallAfter([this] {
+      WriteHeldRecentFiles();
+      BuildPropertySheets();
+    });
   });
+}
+
+void CEditorApp::WriteHeldRecentFiles() {
+  if (m_recentWritePending) SaveRecentFiles();
 }
 
 void CEditorApp::BuildPropertySheets() {
@@ -620,6 +630,10 @@ void CEditorApp::AddToRecentFileList(const std::string& path) {
   if (!AcceptsRecentFile(path, m_folders.programFolder, m_folders.workingFolder)) return;
   if (!m_frame || !m_frame->GetFileHistory()) return;
   m_frame->GetFileHistory()->AddFileToHistory(wxString::FromUTF8(path.c_str()));
+  if (m_holdRecentWrite) {
+    m_recentWritePending = true;
+    return;
+  }
   SaveRecentFiles();
 }
 
@@ -636,12 +650,14 @@ void CEditorApp::LoadRecentFiles() {
 
 void CEditorApp::SaveRecentFiles() {
   if (!m_frame || !m_frame->GetFileHistory()) return;
-  registry::CRegistry reg(CEditorRegistry::GetRegistryFile());
+  m_recentWritePending = false;
   wxFileHistory* h = m_frame->GetFileHistory();
-  for (size_t i = 0; i < 4; ++i) {
-    std::string value = i < h->GetCount() ? h->GetHistoryFile(i).utf8_string() : std::string();
-    reg.WriteText(kRecentKey, "File" + std::to_string(i + 1), value);
-  }
+  // The four entries in one rewrite of the settings file.
+  std::vector<std::pair<std::string, std::string>> values;
+  for (size_t i = 0; i < 4; ++i)
+    values.emplace_back("File" + std::to_string(i + 1),
+                        i < h->GetCount() ? h->GetHistoryFile(i).utf8_string() : std::string());
+  registry::CRegistry(CEditorRegistry::GetRegistryFile()).WriteTexts(kRecentKey, values);
 }
 
 // ------------------------------------------------------------------ services
@@ -949,6 +965,8 @@ void CEditorApp::OnEndSignal(int signal) {
 
 void CEditorApp::EndAtOnce(int signal) {
   KeepUnsavedProjects();
+  // A start ended before its first picture still keeps its recent file.
+  if (m_recentWritePending) SaveRecentFiles();
   KP_LOG(1, "CEditorApp::EndAtOnce", "The editor ended without closing its windows");
   // What others would find of this editor: its session registration, its
   // staging folder, the one-instance lock, the log. (The watch itself

@@ -169,6 +169,9 @@ class CEditorApp : public wxApp,
   // when the window is asked for before then.
   void BuildPropertySheetsAfterFirstPaint();
   void BuildPropertySheets();
+  // The recent-file list of the project opened at start-up is written once
+  // the first picture is on the screen: the write waits for the disk.
+  void WriteHeldRecentFiles();
   // The keys of the windows as a whole: F6 between the panes, Ctrl+F6
   // between the projects, the main window's menu keys in its tool windows.
   bool OnWindowKey(const wxKeyEvent& key);
@@ -205,6 +208,8 @@ class CEditorApp : public wxApp,
   int m_untitled = 0;
   bool m_systemLoading = false;
   bool m_sheetsBuilt = false;
+  bool m_holdRecentWrite = false;     // while the start opens its project
+  bool m_recentWritePending = false;  // that list, written once it is drawn
   bool m_databaseReady = true;
   bool m_logOpen = false;
   bool m_exited = false;
