@@ -302,6 +302,29 @@ bool CEditorApp::OnInit() {
   m_products.BuildFileFilters();
   SetEditorServices(this);
 
+  // 24: the hidden system document, before the windows: the project of the
+  // command line loads meanwhile (below), and both unpack in the staging
+  // folder.
+  m_systemLoading = true;
+  auto system = MakeDocument();
+  bool loaded = system->OnOpenDocument((m_folders.programFolder / "SystemPage.cfg").string());
+  m_systemLoading = false;
+  if (!loaded) {
+    KP_LOG(4, "CTaviroClrApp::LoadSystemConfigurationFile", "Creation of SystemPage.mvf failed");
+    return FailStart(IDS_SYSTEM_CONFIG_FAILED, "Loading of SystemConfig file failed");
+  }
+  m_systemDocument = std::move(system);
+  KP_LOG(1, "CTaviroClrApp::LoadSystemConfigurationFile", "SystemPage.cfg loaded");
+  // The project of the command line loads while the windows are built, when
+  // nothing comes before its open (a recovery project or unsaved copies to
+  // offer, which use the staging folder too) and its checks have nothing to
+  // say; its progress shows once the main window is up.
+  if (!line.fileToOpen.empty() && !HasProjectToOffer()) {
+    m_startDocument = MakeDocument();
+    m_startDocumentPath = OpenPathOf(line.fileToOpen);
+    if (!m_startDocument->BeginQuietOpen(m_startDocumentPath)) m_startDocument.reset();
+  }
+
   // 18-20: the main window, the properties window, dropped files.
   m_frame = new CMainFrame();
   SetTopWindow(m_frame);
@@ -313,20 +336,6 @@ bool CEditorApp::OnInit() {
     CSplashDlg splash(m_frame);
     splash.ShowModal();
   }
-
-  // 24: the hidden system document.
-  m_systemLoading = true;
-  auto system = MakeDocument();
-  bool loaded = system->OnOpenDocument((m_folders.programFolder / "SystemPage.cfg").string());
-  m_systemLoading = false;
-  if (!loaded) {
-    KP_LOG(4, "CTaviroClrApp::LoadSystemConfigurationFile", "Creation of SystemPage.mvf failed");
-    m_frame->Destroy();
-    m_frame = nullptr;
-    return FailStart(IDS_SYSTEM_CONFIG_FAILED, "Loading of SystemConfig file failed");
-  }
-  m_systemDocument = std::move(system);
-  KP_LOG(1, "CTaviroClrApp::LoadSystemConfigurationFile", "SystemPage.cfg loaded");
 
   // 25: show the main window. The properties window's sheets (many windows
   // of pages, hidden until asked for) are made once the start has drawn its
@@ -422,6 +431,7 @@ void CEditorApp::OnMainFrameGone(CMainFrame* frame) {
 
 void CEditorApp::DeleteClipboard() {
   // Open documents (on an early end) detach from the clipboard first.
+  m_startDocument.reset();
   m_systemDocument.reset();
   m_clipboard.reset();
 }
@@ -515,10 +525,22 @@ void CEditorApp::OnFileOpen() {
   OpenDocumentFile(path);
 }
 
-CEditorDoc* CEditorApp::OpenDocumentFile(const std::string& given) {
-  if (given.empty() || !m_frame) return nullptr;
+std::string CEditorApp::OpenPathOf(const std::string& given) {
   std::error_code ec;
-  std::string path = fs::absolute(given.substr(0, 4096), ec).lexically_normal().string();
+  return fs::absolute(given.substr(0, 4096), ec).lexically_normal().string();
+}
+
+bool CEditorApp::HasProjectToOffer() const {
+  std::error_code ec;
+  return fs::exists(m_folders.workingFolder / "RECOVERY" / RECOVERY_FILE_NAME, ec) || ec ||
+         !ListUnsavedCopies(m_folders.workingFolder / UNSAVED_FOLDER_NAME).empty();
+}
+
+CEditorDoc* CEditorApp::OpenDocumentFile(const std::string& given) {
+  // The start's project, begun before the windows were built.
+  std::unique_ptr<CEditorDoc> begun = std::move(m_startDocument);
+  if (given.empty() || !m_frame) return nullptr;
+  std::string path = OpenPathOf(given);
   for (CChildFrame* child : m_frame->GetChildFrames()) {
     CEditorDoc* open = child->GetDocument();
     if (!EqualNoCase(open->GetPathName(), path)) continue;
@@ -532,7 +554,8 @@ CEditorDoc* CEditorApp::OpenDocumentFile(const std::string& given) {
     }
     child->CloseNow();
   }
-  auto doc = MakeDocument();
+  auto doc = begun && path == m_startDocumentPath ? std::move(begun) : MakeDocument();
+  begun.reset();
   if (!doc->OnOpenDocument(path)) return nullptr;
   AddToRecentFileList(path);
   CEditorDoc* made = doc.get();
@@ -855,6 +878,7 @@ void CEditorApp::WatchSession() {
 
 bool CEditorApp::AnyWorkerRunning() const {
   if (m_systemLoading) return true;
+  if (m_startDocument && m_startDocument->IsWorkerRunning()) return true;
   if (!m_frame) return false;
   for (CChildFrame* child : m_frame->GetChildFrames())
     if (child->GetDocument()->IsWorkerRunning()) return true;

@@ -163,6 +163,11 @@ class CEditorApp : public wxApp,
   // the editor's own: their leftovers of killed saves go at start-up.
   std::vector<std::filesystem::path> ProjectFolders() const;
   std::unique_ptr<CEditorDoc> MakeDocument();
+  // The path an open of `given` works with: absolute, normal, cut.
+  static std::string OpenPathOf(const std::string& given);
+  // Whether the start offers a project before the command line's: the
+  // recovery project of a failed download, unsaved copies.
+  bool HasProjectToOffer() const;
   void OnTopLevelShown(wxTopLevelWindow* window);
   // The properties window's sheets: built once the start's first picture
   // is on the screen (after the project's window, when one was opened), or
@@ -201,6 +206,9 @@ class CEditorApp : public wxApp,
   CStartupLoaders m_loaders;
   std::unique_ptr<CClipboard> m_clipboard;
   std::unique_ptr<CEditorDoc> m_systemDocument;
+  // The command line's project while its open runs ahead of the windows.
+  std::unique_ptr<CEditorDoc> m_startDocument;
+  std::string m_startDocumentPath;
   std::unique_ptr<CSingleInstance> m_instance;
   CWxPrompt m_wxPrompt;
   CEditorCommandPrompt m_dialogPrompt;
