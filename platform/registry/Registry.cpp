@@ -424,6 +424,36 @@ RegResult CRegistry::WriteText(std::string_view key, std::string_view name, std:
   return Write(key, name, v);
 }
 
+RegResult CRegistry::WriteTexts(std::string_view key,
+                                const std::vector<std::pair<std::string, std::string>>& values) {
+  if (NormalizeKey(key).empty() || !ValidKey(key)) return RegResult::InvalidName;
+  for (const auto& [name, text] : values)
+    if (!ValidName(name)) return RegResult::InvalidName;
+  std::lock_guard<std::mutex> lock(m_mutex);
+  FileLock fileLock(*this);
+  if (!fileLock.Held()) return RegResult::IoError;
+  Content c;
+  RegResult r = Load(c);
+  if (r != RegResult::Ok) return r;
+  Key* k = FindKey(c, key);
+  if (!k) k = &AddKey(c, key);
+  for (const auto& [name, text] : values) {
+    if (Value* v = FindValue(*k, name)) {
+      // The name keeps the spelling it has in the file.
+      v->isNumber = false;
+      v->number = 0;
+      v->damaged = false;
+      v->text = text;
+    } else {
+      Value added;
+      added.name = name;
+      added.text = text;
+      k->values.push_back(std::move(added));
+    }
+  }
+  return Save(c);
+}
+
 RegResult CRegistry::DeleteValue(std::string_view key, std::string_view name) {
   std::lock_guard<std::mutex> lock(m_mutex);
   std::error_code ec;

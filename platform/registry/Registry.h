@@ -26,6 +26,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace registry {
@@ -61,6 +62,10 @@ class CRegistry {
   // Writes create the key when it is missing.
   RegResult WriteNumber(std::string_view key, std::string_view name, std::uint32_t value);
   RegResult WriteText(std::string_view key, std::string_view name, std::string_view value);
+  // Several text values of one key in one rewrite of the file: all of them
+  // or, on a failure, none. A name the file cannot hold refuses them all.
+  RegResult WriteTexts(std::string_view key,
+                       const std::vector<std::pair<std::string, std::string>>& values);
   RegResult DeleteValue(std::string_view key, std::string_view name);
 
   // Names of the values of a key, in file order.

@@ -332,11 +332,16 @@ void BM_EditorStartToMappedWindow(benchmark::State& state) {
     cpus.push_back(editor.cpu);
     state.SetIterationTime(editor.wall);
   }
+  // The same counters as the starts with a project (no buttons here): the
+  // CSV output takes its columns from the first benchmark and stops at a
+  // counter it has no column for.
+  state.counters["buttons"] = 0;
   state.counters["floor_ms"] = Median(floors) * 1000;
   state.counters["median_ms"] = Median(times) * 1000;
   state.counters["ratio"] = Median(times) / Median(floors);
   state.counters["cpu_ms"] = Median(cpus) * 1000;
   state.counters["floor_cpu_ms"] = Median(floorCpus) * 1000;
+  state.counters["cpu_ratio"] = Median(cpus) / Median(floorCpus);
 }
 BENCHMARK(BM_EditorStartToMappedWindow)
     ->UseManualTime()

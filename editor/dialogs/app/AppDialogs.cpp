@@ -113,6 +113,8 @@ int CProgressDlg::ShowModal() {
   // timer shows the progress meanwhile.
   m_worker.SetWakeUp([this] { CallAfter([this] { Tick(); }); });
   m_worker.Resume();
+  // A worker begun earlier may have ended already: no wake-up comes then.
+  if (m_worker.IsDone()) CallAfter([this] { Tick(); });
   return wxDialog::ShowModal();
 }
 

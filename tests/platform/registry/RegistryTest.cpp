@@ -102,6 +102,50 @@ TEST_F(RegistryTest, OverwriteKeepsOneEntryAndOtherKeysUntouched) {
   EXPECT_EQ(reg.ReadNumber(kSettings, "Grid Columns", n), RegResult::NoValue);
 }
 
+TEST_F(RegistryTest, SeveralTextsOfOneKeyAreWrittenTogether) {
+  CRegistry reg(file_);
+  const char* recent = "Software\\Veltrin\\Veltrin Kelvora Plus\\Recent File List";
+  ASSERT_EQ(reg.WriteText(recent, "FILE1", "/old/one.jvf"), RegResult::Ok);
+  ASSERT_EQ(reg.WriteNumber(recent, "File3", 7), RegResult::Ok);
+  ASSERT_EQ(reg.WriteNumber(kSettings, "Show Grid", 1), RegResult::Ok);
+  ASSERT_EQ(reg.WriteTexts(recent, {{"File1", "/new/a.jvf"},
+                                    {"File2", "/old/one.jvf"},
+                                    {"File3", ""},
+                                    {"File4", "/x/y z.jvf"}}),
+            RegResult::Ok);
+  // The name keeps its first spelling; a number of the same name is a text now.
+  EXPECT_EQ(reg.ValueNames(recent), (std::vector<std::string>{"FILE1", "File3", "File2", "File4"}));
+  std::string s;
+  EXPECT_EQ(reg.ReadText(recent, "File1", s), RegResult::Ok);
+  EXPECT_EQ(s, "/new/a.jvf");
+  EXPECT_EQ(reg.ReadText(recent, "File2", s), RegResult::Ok);
+  EXPECT_EQ(s, "/old/one.jvf");
+  EXPECT_EQ(reg.ReadText(recent, "File3", s), RegResult::Ok);
+  EXPECT_EQ(s, "");
+  EXPECT_EQ(reg.ReadText(recent, "File4", s), RegResult::Ok);
+  EXPECT_EQ(s, "/x/y z.jvf");
+  std::uint32_t n = 0;
+  EXPECT_EQ(reg.ReadNumber(kSettings, "Show Grid", n), RegResult::Ok);
+  EXPECT_EQ(n, 1u);
+}
+
+TEST_F(RegistryTest, SeveralTextsWithOneBadNameWriteNothing) {
+  CRegistry reg(file_);
+  ASSERT_EQ(reg.WriteText(kSettings, "Kept", "before"), RegResult::Ok);
+  EXPECT_EQ(reg.WriteTexts(kSettings, {{"Kept", "after"}, {"a=b", "x"}}), RegResult::InvalidName);
+  EXPECT_EQ(reg.WriteTexts("Bad]Key", {{"Kept", "after"}}), RegResult::InvalidName);
+  std::string s;
+  EXPECT_EQ(reg.ReadText(kSettings, "Kept", s), RegResult::Ok);
+  EXPECT_EQ(s, "before");
+  EXPECT_EQ(reg.ValueNames(kSettings), std::vector<std::string>{"Kept"});
+  // A file that cannot be replaced: reported, nothing half written.
+  fs::path blocked = dir_ / "blocked";
+  fs::create_directories(blocked / "registry.ini" / "inner");
+  CRegistry bad(blocked / "registry.ini");
+  EXPECT_EQ(bad.WriteTexts(kSettings, {{"A", "1"}, {"B", "2"}}), RegResult::IoError);
+  EXPECT_TRUE(fs::exists(blocked / "registry.ini" / "inner"));
+}
+
 TEST_F(RegistryTest, NamesTheFileCannotHoldAreRefused) {
   CRegistry reg(file_);
   for (const char* name : {"", "a=b", "line\nbreak", " lead", "[x"}) {

@@ -47,6 +47,8 @@ CEditorDoc::CEditorDoc(IDocumentHost& host) : m_host(host) {
 }
 
 CEditorDoc::~CEditorDoc() {
+  // An open begun and never taken up: its load ends before the model goes.
+  m_quietWorker.reset();
   // Replicas on the internal clipboard must drop their references into this
   // configuration before its objects go.
   if (CClipboard* clipboard = m_host.GetClipboard()) clipboard->Detach(&m_model);
@@ -134,7 +136,9 @@ void CEditorDoc::SetError(const std::string& text) {
   m_errorText = text;
 }
 
-CProjectFile CEditorDoc::MakeProjectFile() const {
+CProjectFile CEditorDoc::MakeProjectFile() const { return MakeProjectFile(&m_host.GetPrompt()); }
+
+CProjectFile CEditorDoc::MakeProjectFile(IProjectPrompt* prompt) const {
   const CProductTable& table = m_host.GetProductTable();
   CProjectFile file(
       [&table](int code, int& major, int& minor) {
@@ -144,7 +148,7 @@ CProjectFile CEditorDoc::MakeProjectFile() const {
         minor = p->xmlMinor;
         return true;
       },
-      m_product, &m_host.GetPrompt());
+      m_product, prompt);
   file.SetUnpackLimit(CEditorRegistry::GetUnpackLimit());
   return file;
 }

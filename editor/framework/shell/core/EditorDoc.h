@@ -120,6 +120,14 @@ class CEditorDoc : public IViewDocument,
   bool OnNewDocument();
   // Checks and loads a project; false (after its message) on failure or cancel.
   bool OnOpenDocument(const std::string& path);
+  // Begins the open of a project before its window can be shown: when the
+  // project passes the open's checks without a question or a message, its
+  // load starts on the worker thread and true comes back. The open of the
+  // same path (OnOpenDocument) then shows the load's progress and takes up
+  // its outcome. False, with nothing begun, when a check would speak: that
+  // open then checks and loads as usual. (An open of another path waits for
+  // the begun load to end before its own.)
+  bool BeginQuietOpen(const std::string& path);
   // Worker of an open (kind 0) or a previous-generation import (kind 5).
   int LoadMVF(const std::string& path, bool importMvf);
   int LoadMVF(CProjectSource& source, bool importMvf);
@@ -235,8 +243,15 @@ class CEditorDoc : public IViewDocument,
 
  private:
   int RunWorker(int kind, std::function<int()> body);
+  // The two halves of RunWorker: the run's state set, then the worker
+  // run to its end (behind the progress dialog when there is a runner).
+  void BeginWorker(int kind);
+  int FinishWorker(int kind, CDocWorker& worker);
+  // The open's end once its load has run: title, messages.
+  bool EndOpen(const std::string& path, int code);
   void MakeHistory();
   CProjectFile MakeProjectFile() const;
+  CProjectFile MakeProjectFile(IProjectPrompt* prompt) const;
   // Phase and cancel of a pipeline run, wired to the progress dialog.
   tagProjectRun MakeRun();
   void ShowError(int fallbackId);
@@ -270,6 +285,11 @@ class CEditorDoc : public IViewDocument,
   std::string m_shownTitle;
   std::vector<IDocumentView*> m_views;
   std::function<void()> m_titleListener;
+  // An open begun by BeginQuietOpen: its path, the archive its load reads
+  // and the load's worker (last: it goes first, waiting for the load).
+  std::string m_quietPath;
+  std::unique_ptr<CProjectSource> m_quietSource;
+  std::unique_ptr<CDocWorker> m_quietWorker;
 };
 
 // Whether the path names an existing file that this process may write.

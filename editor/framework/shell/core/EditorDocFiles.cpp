@@ -50,7 +50,56 @@ bool CEditorDoc::OnNewDocument() {
   return true;
 }
 
+namespace {
+
+// Takes what a check would say without saying it.
+class CQuietPrompt : public IProjectPrompt {
+ public:
+  void ShowMessage(int, const std::string&, int) override { spoke = true; }
+  bool AskYesNo(int, const std::string&, int) override {
+    spoke = true;
+    return false;
+  }
+  bool spoke = false;
+};
+
+}  // namespace
+
+bool CEditorDoc::BeginQuietOpen(const std::string& path) {
+  if (m_quietWorker || m_workerRunning) return false;
+  RemoveStaleSaveLeftovers({fs::path(path).parent_path()});
+  auto source = std::make_unique<CProjectSource>(path);
+  CQuietPrompt quiet;
+  if (!MakeProjectFile(&quiet).IsOpenSupported(*source) || quiet.spoke) return false;
+  MakeHistory();
+  m_quietPath = path;
+  m_quietSource = std::move(source);
+  BeginWorker(DOCOP_LOAD);
+  KP_LOG(8, "CEditorDoc::LoadMVF", "Load Thread started off");
+  m_quietWorker = std::make_unique<CDocWorker>(
+      [this] { return DoLoad(*m_quietSource, static_cast<int>(DOCOP_LOAD)); });
+  m_quietWorker->Resume();
+  return true;
+}
+
 bool CEditorDoc::OnOpenDocument(const std::string& path) {
+  if (m_quietWorker && path == m_quietPath) {
+    // Begun already: its progress shown until it ends.
+    std::unique_ptr<CDocWorker> worker = std::move(m_quietWorker);
+    m_host.SetStatusText(ShellString(IDS_STATUS_OPENING), true);
+    const int code = FinishWorker(DOCOP_LOAD, *worker);
+    worker.reset();
+    m_quietSource.reset();
+    m_host.SetStatusText(ShellString(IDS_IDLE), false);
+    return EndOpen(path, code);
+  }
+  // A load begun for another path ends first: two loads never share the
+  // staging folder.
+  if (m_quietWorker) {
+    m_quietWorker.reset();
+    m_quietSource.reset();
+    m_workerRunning = false;
+  }
   // A save of this project that was killed left its temporary file beside
   // it; nobody will finish it now.
   RemoveStaleSaveLeftovers({fs::path(path).parent_path()});
@@ -62,6 +111,10 @@ bool CEditorDoc::OnOpenDocument(const std::string& path) {
   m_host.SetStatusText(ShellString(IDS_STATUS_OPENING), true);
   int code = LoadMVF(source, false);
   m_host.SetStatusText(ShellString(IDS_IDLE), false);
+  return EndOpen(path, code);
+}
+
+bool CEditorDoc::EndOpen(const std::string& path, int code) {
   if (code == WORKER_DONE) {
     m_path = path;
     SetTitle(FileTitleOf(path));

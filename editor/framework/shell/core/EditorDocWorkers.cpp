@@ -31,10 +31,18 @@ std::string Generator() {
 }  // namespace
 
 int CEditorDoc::RunWorker(int kind, std::function<int()> body) {
+  BeginWorker(kind);
+  CDocWorker worker(std::move(body));
+  return FinishWorker(kind, worker);
+}
+
+void CEditorDoc::BeginWorker(int kind) {
   m_kind = kind;
   m_phase = -1;
   m_workerRunning = true;
-  CDocWorker worker(std::move(body));
+}
+
+int CEditorDoc::FinishWorker(int kind, CDocWorker& worker) {
   IWorkerRunner* runner = m_host.GetWorkerRunner();
   int code;
   if (runner) {

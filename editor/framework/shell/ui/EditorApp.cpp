@@ -302,6 +302,29 @@ bool CEditorApp::OnInit() {
   m_products.BuildFileFilters();
   SetEditorServices(this);
 
+  // 24: the hidden system document, before the windows: the project of the
+  // command line loads meanwhile (below), and both unpack in the staging
+  // folder.
+  m_systemLoading = true;
+  auto system = MakeDocument();
+  bool loaded = system->OnOpenDocument((m_folders.programFolder / "SystemPage.cfg").string());
+  m_systemLoading = false;
+  if (!loaded) {
+    KP_LOG(4, "CTaviroClrApp::LoadSystemConfigurationFile", "Creation of SystemPage.mvf failed");
+    return FailStart(IDS_SYSTEM_CONFIG_FAILED, "Loading of SystemConfig file failed");
+  }
+  m_systemDocument = std::move(system);
+  KP_LOG(1, "CTaviroClrApp::LoadSystemConfigurationFile", "SystemPage.cfg loaded");
+  // The project of the command line loads while the windows are built, when
+  // nothing comes before its open (a recovery project or unsaved copies to
+  // offer, which use the staging folder too) and its checks have nothing to
+  // say; its progress shows once the main window is up.
+  if (!line.fileToOpen.empty() && !HasProjectToOffer()) {
+    m_startDocument = MakeDocument();
+    m_startDocumentPath = OpenPathOf(line.fileToOpen);
+    if (!m_startDocument->BeginQuietOpen(m_startDocumentPath)) m_startDocument.reset();
+  }
+
   // 18-20: the main window, the properties window, dropped files.
   m_frame = new CMainFrame();
   SetTopWindow(m_frame);
@@ -313,20 +336,6 @@ bool CEditorApp::OnInit() {
     CSplashDlg splash(m_frame);
     splash.ShowModal();
   }
-
-  // 24: the hidden system document.
-  m_systemLoading = true;
-  auto system = MakeDocument();
-  bool loaded = system->OnOpenDocument((m_folders.programFolder / "SystemPage.cfg").string());
-  m_systemLoading = false;
-  if (!loaded) {
-    KP_LOG(4, "CTaviroClrApp::LoadSystemConfigurationFile", "Creation of SystemPage.mvf failed");
-    m_frame->Destroy();
-    m_frame = nullptr;
-    return FailStart(IDS_SYSTEM_CONFIG_FAILED, "Loading of SystemConfig file failed");
-  }
-  m_systemDocument = std::move(system);
-  KP_LOG(1, "CTaviroClrApp::LoadSystemConfigurationFile", "SystemPage.cfg loaded");
 
   // 25: show the main window. The properties window's sheets (many windows
   // of pages, hidden until asked for) are made once the start has drawn its
@@ -347,7 +356,9 @@ bool CEditorApp::OnInit() {
   // 27-28: the recovery project, the file of the command line.
   OfferRecoveryProject();
   OfferUnsavedCopies();
+  m_holdRecentWrite = true;
   if (!line.fileToOpen.empty()) OpenDocumentFile(line.fileToOpen);
+  m_holdRecentWrite = false;
   // 29: the tool bars where the last close left them.
   m_frame->RestoreToolbarState();
   BuildPropertySheetsAfterFirstPaint();
@@ -376,6 +387,7 @@ void CEditorApp::BuildPropertySheetsAfterFirstPaint() {
   if (CChildFrame* child = m_frame ? m_frame->GetActiveChildFrame() : nullptr)
     if (child->GetCanvasPane()) painted = child->GetCanvasPane();
   if (!painted) {
+    WriteHeldRecentFiles();
     BuildPropertySheets();
     return;
   }
@@ -384,8 +396,15 @@ void CEditorApp::BuildPropertySheetsAfterFirstPaint() {
     event.Skip();
     if (*done) return;
     *done = true;
-    CallAfter([this] { BuildPropertySheets(); });
+    CallAfter([this] {
+      WriteHeldRecentFiles();
+      BuildPropertySheets();
+    });
   });
+}
+
+void CEditorApp::WriteHeldRecentFiles() {
+  if (m_recentWritePending) SaveRecentFiles();
 }
 
 void CEditorApp::BuildPropertySheets() {
@@ -412,6 +431,7 @@ void CEditorApp::OnMainFrameGone(CMainFrame* frame) {
 
 void CEditorApp::DeleteClipboard() {
   // Open documents (on an early end) detach from the clipboard first.
+  m_startDocument.reset();
   m_systemDocument.reset();
   m_clipboard.reset();
 }
@@ -505,10 +525,22 @@ void CEditorApp::OnFileOpen() {
   OpenDocumentFile(path);
 }
 
-CEditorDoc* CEditorApp::OpenDocumentFile(const std::string& given) {
-  if (given.empty() || !m_frame) return nullptr;
+std::string CEditorApp::OpenPathOf(const std::string& given) {
   std::error_code ec;
-  std::string path = fs::absolute(given.substr(0, 4096), ec).lexically_normal().string();
+  return fs::absolute(given.substr(0, 4096), ec).lexically_normal().string();
+}
+
+bool CEditorApp::HasProjectToOffer() const {
+  std::error_code ec;
+  return fs::exists(m_folders.workingFolder / "RECOVERY" / RECOVERY_FILE_NAME, ec) || ec ||
+         !ListUnsavedCopies(m_folders.workingFolder / UNSAVED_FOLDER_NAME).empty();
+}
+
+CEditorDoc* CEditorApp::OpenDocumentFile(const std::string& given) {
+  // The start's project, begun before the windows were built.
+  std::unique_ptr<CEditorDoc> begun = std::move(m_startDocument);
+  if (given.empty() || !m_frame) return nullptr;
+  std::string path = OpenPathOf(given);
   for (CChildFrame* child : m_frame->GetChildFrames()) {
     CEditorDoc* open = child->GetDocument();
     if (!EqualNoCase(open->GetPathName(), path)) continue;
@@ -522,7 +554,8 @@ CEditorDoc* CEditorApp::OpenDocumentFile(const std::string& given) {
     }
     child->CloseNow();
   }
-  auto doc = MakeDocument();
+  auto doc = begun && path == m_startDocumentPath ? std::move(begun) : MakeDocument();
+  begun.reset();
   if (!doc->OnOpenDocument(path)) return nullptr;
   AddToRecentFileList(path);
   CEditorDoc* made = doc.get();
@@ -620,6 +653,10 @@ void CEditorApp::AddToRecentFileList(const std::string& path) {
   if (!AcceptsRecentFile(path, m_folders.programFolder, m_folders.workingFolder)) return;
   if (!m_frame || !m_frame->GetFileHistory()) return;
   m_frame->GetFileHistory()->AddFileToHistory(wxString::FromUTF8(path.c_str()));
+  if (m_holdRecentWrite) {
+    m_recentWritePending = true;
+    return;
+  }
   SaveRecentFiles();
 }
 
@@ -636,12 +673,14 @@ void CEditorApp::LoadRecentFiles() {
 
 void CEditorApp::SaveRecentFiles() {
   if (!m_frame || !m_frame->GetFileHistory()) return;
-  registry::CRegistry reg(CEditorRegistry::GetRegistryFile());
+  m_recentWritePending = false;
   wxFileHistory* h = m_frame->GetFileHistory();
-  for (size_t i = 0; i < 4; ++i) {
-    std::string value = i < h->GetCount() ? h->GetHistoryFile(i).utf8_string() : std::string();
-    reg.WriteText(kRecentKey, "File" + std::to_string(i + 1), value);
-  }
+  // The four entries in one rewrite of the settings file.
+  std::vector<std::pair<std::string, std::string>> values;
+  for (size_t i = 0; i < 4; ++i)
+    values.emplace_back("File" + std::to_string(i + 1),
+                        i < h->GetCount() ? h->GetHistoryFile(i).utf8_string() : std::string());
+  registry::CRegistry(CEditorRegistry::GetRegistryFile()).WriteTexts(kRecentKey, values);
 }
 
 // ------------------------------------------------------------------ services
@@ -839,6 +878,7 @@ void CEditorApp::WatchSession() {
 
 bool CEditorApp::AnyWorkerRunning() const {
   if (m_systemLoading) return true;
+  if (m_startDocument && m_startDocument->IsWorkerRunning()) return true;
   if (!m_frame) return false;
   for (CChildFrame* child : m_frame->GetChildFrames())
     if (child->GetDocument()->IsWorkerRunning()) return true;
@@ -949,6 +989,8 @@ void CEditorApp::OnEndSignal(int signal) {
 
 void CEditorApp::EndAtOnce(int signal) {
   KeepUnsavedProjects();
+  // A start ended before its first picture still keeps its recent file.
+  if (m_recentWritePending) SaveRecentFiles();
   KP_LOG(1, "CEditorApp::EndAtOnce", "The editor ended without closing its windows");
   // What others would find of this editor: its session registration, its
   // staging folder, the one-instance lock, the log. (The watch itself

@@ -163,12 +163,20 @@ class CEditorApp : public wxApp,
   // the editor's own: their leftovers of killed saves go at start-up.
   std::vector<std::filesystem::path> ProjectFolders() const;
   std::unique_ptr<CEditorDoc> MakeDocument();
+  // The path an open of `given` works with: absolute, normal, cut.
+  static std::string OpenPathOf(const std::string& given);
+  // Whether the start offers a project before the command line's: the
+  // recovery project of a failed download, unsaved copies.
+  bool HasProjectToOffer() const;
   void OnTopLevelShown(wxTopLevelWindow* window);
   // The properties window's sheets: built once the start's first picture
   // is on the screen (after the project's window, when one was opened), or
   // when the window is asked for before then.
   void BuildPropertySheetsAfterFirstPaint();
   void BuildPropertySheets();
+  // The recent-file list of the project opened at start-up is written once
+  // the first picture is on the screen: the write waits for the disk.
+  void WriteHeldRecentFiles();
   // The keys of the windows as a whole: F6 between the panes, Ctrl+F6
   // between the projects, the main window's menu keys in its tool windows.
   bool OnWindowKey(const wxKeyEvent& key);
@@ -198,6 +206,9 @@ class CEditorApp : public wxApp,
   CStartupLoaders m_loaders;
   std::unique_ptr<CClipboard> m_clipboard;
   std::unique_ptr<CEditorDoc> m_systemDocument;
+  // The command line's project while its open runs ahead of the windows.
+  std::unique_ptr<CEditorDoc> m_startDocument;
+  std::string m_startDocumentPath;
   std::unique_ptr<CSingleInstance> m_instance;
   CWxPrompt m_wxPrompt;
   CEditorCommandPrompt m_dialogPrompt;
@@ -205,6 +216,8 @@ class CEditorApp : public wxApp,
   int m_untitled = 0;
   bool m_systemLoading = false;
   bool m_sheetsBuilt = false;
+  bool m_holdRecentWrite = false;     // while the start opens its project
+  bool m_recentWritePending = false;  // that list, written once it is drawn
   bool m_databaseReady = true;
   bool m_logOpen = false;
   bool m_exited = false;

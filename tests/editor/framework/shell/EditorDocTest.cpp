@@ -504,6 +504,64 @@ TEST_F(EditorDocTest, OpenReadsTheArchiveThatWasChecked) {
   EXPECT_FALSE(again->OnOpenDocument(first.string()));
 }
 
+// The start's open begun before the windows: a project the checks pass
+// loads on its own and is taken up by the open of the same path, as an
+// open from the start reads it; one whose check would speak begins nothing
+// and says it once, at the open; a begun open never taken up ends quietly.
+TEST_F(EditorDocTest, AnOpenBegunAheadLoadsQuietlyAndOneThatWouldSpeakWaitsForTheOpen) {
+  const fs::path good = MakeProject("ahead.jvf");
+  auto plain = std::make_unique<CEditorDoc>(*host);
+  ASSERT_TRUE(plain->OnOpenDocument(good.string()));
+  const std::string expected = filestest::Dump(*plain->GetDataManager());
+  plain.reset();
+  fs::path staging = root / "newer";
+  filestest::WriteText(staging / "PanelCraft.xml", "<ConfigurationFile/>");
+  ASSERT_TRUE(
+      ZOvZip().Zip(staging, root / "newer.jvf", CProjectFile::FormatZipComment(1400, 4, 7)));
+  struct Case {
+    std::string file;
+    bool begun;
+    bool opened;
+    std::vector<int> said;  // at the open, in order
+  };
+  const Case cases[] = {
+      {"ahead.jvf", true, true, {}},
+      {"missing.jvf", false, false, {33304}},
+      // A newer minor version is asked about (and No refuses it).
+      {"newer.jvf", false, false, {33110}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    host->prompt.messages.clear();
+    const std::string path = (root / c.file).string();
+    auto doc = std::make_unique<CEditorDoc>(*host);
+    EXPECT_EQ(doc->BeginQuietOpen(path), c.begun);
+    EXPECT_TRUE(host->prompt.messages.empty());
+    if (!c.said.empty() && c.said.front() == 33110) host->prompt.answers.push_back(7);
+    EXPECT_EQ(doc->OnOpenDocument(path), c.opened);
+    std::vector<int> said;
+    for (const auto& m : host->prompt.messages) said.push_back(m.id);
+    EXPECT_EQ(said, c.said);
+    if (c.opened) {
+      EXPECT_EQ(filestest::Dump(*doc->GetDataManager()), expected);
+      EXPECT_EQ(doc->GetPathName(), path);
+      EXPECT_FALSE(doc->IsWorkerRunning());
+    }
+    EXPECT_TRUE(StagingEmpty());
+  }
+  // Begun, then dropped before any open takes it up: the load ends first.
+  auto dropped = std::make_unique<CEditorDoc>(*host);
+  ASSERT_TRUE(dropped->BeginQuietOpen(good.string()));
+  dropped.reset();
+  // An open of another path than the begun one checks and loads that one.
+  auto other = std::make_unique<CEditorDoc>(*host);
+  ASSERT_TRUE(other->BeginQuietOpen(good.string()));
+  host->prompt.messages.clear();
+  EXPECT_FALSE(other->OnOpenDocument((root / "missing.jvf").string()));
+  ASSERT_EQ(host->prompt.messages.size(), 1u);
+  EXPECT_EQ(host->prompt.messages[0].id, 33304);
+}
+
 // The damaged projects of the save and download tables: the three that
 // the reads refuse, and a file that is no archive at all.
 struct tagDamage {

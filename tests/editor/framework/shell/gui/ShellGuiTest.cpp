@@ -1766,6 +1766,14 @@ int RestartMain() {
       Report("opened " + c->GetTitle().utf8_string() +
              " modified=" + std::to_string(c->GetDocument()->IsModified()) +
              " saveas=" + std::to_string(c->GetDocument()->NeedsSaveAs()));
+    // The recent-file list as the settings file holds it once the start has
+    // drawn its windows.
+    {
+      std::string recent;
+      registry::CRegistry(CEditorRegistry::GetRegistryFile())
+          .ReadText("Software\\Veltrin\\Veltrin Kelvora Plus\\Recent File List", "File1", recent);
+      Report("recent " + recent);
+    }
     ReportToolboxes(frame);
     frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
     Report("database idle=" + std::to_string(frame->IsDatabaseIdle()) +
@@ -1880,6 +1888,7 @@ TEST(EditorRestart, AFailedDownloadIsOfferedAtTheNextStartAndTheToolboxesComeBac
     ASSERT_TRUE(first.WaitForEnd()) << first.Diagnosis();
     EXPECT_TRUE(first.EndedWell()) << first.Diagnosis();
     EXPECT_EQ(first.Line("opened"), "opened TX1400 - Den.jvf modified=0 saveas=0");
+    EXPECT_EQ(first.Line("recent"), "recent " + (g_next / "projects" / "Den.jvf").string());
     const auto boxes = first.Lines("box");
     ASSERT_EQ(boxes.size(), 1u) << first.Diagnosis();
     EXPECT_NE(boxes[0].find("The remote's drive went away"), std::string::npos) << boxes[0];
