@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "GuiInput.h"
+#include "GuiKit.h"
 #include "OnScreenWindows.h"
 #include "editor/services/dnd/WxTestEnv.h"
 
@@ -58,7 +58,7 @@ class OnScreenWindowsTest : public ::testing::Test {
       chosen.push_back(texts.ShowModal() == wxID_OK ? field->GetValue().utf8_string() : "-");
     });
     frame->Show();
-    guiinput::PumpUntil([this] { return frame->IsShownOnScreen(); });
+    guikit::PumpUntil([this] { return frame->IsShownOnScreen(); });
   }
   void TearDown() override {
     frame->Destroy();
@@ -75,9 +75,9 @@ TEST_F(OnScreenWindowsTest, ATypedPathIsChosenAndEscapeCancels) {
   choosers.Then(onscreen::TypePath((folder / "inner" / "kept.db").string()));
   choosers.Then(onscreen::CancelChooser());
   choosers.Then(onscreen::TypePath((folder / "new.db").string()));
-  guiinput::ClickOn(open);
-  guiinput::ClickOn(open);
-  guiinput::ClickOn(save);
+  guikit::ClickOn(open);
+  guikit::ClickOn(open);
+  guikit::ClickOn(save);
   ASSERT_TRUE(choosers.WaitFor(3));
   EXPECT_EQ(chosen, (std::vector<std::string>{(folder / "inner" / "kept.db").string(), "",
                                               (folder / "new.db").string()}));
@@ -103,11 +103,11 @@ TEST_F(OnScreenWindowsTest, ADialogIsFoundByItsTitleAndTheBellIsHeard) {
     wxWindow* field = nullptr;
     for (wxWindow* child : dialog->GetChildren())
       if (dynamic_cast<wxTextCtrl*>(child)) field = child;
-    guiinput::TypeInto(field, "typed");
-    guiinput::ClickOn(dialog->FindWindow(wxID_OK));
+    guikit::TypeInto(field, "typed");
+    guikit::ClickOn(dialog->FindWindow(wxID_OK));
   });
-  guiinput::ClickOn(ask);
-  ASSERT_TRUE(guiinput::PumpUntil([this] { return !chosen.empty(); }, 20000));
+  guikit::ClickOn(ask);
+  ASSERT_TRUE(guikit::PumpUntil([this] { return !chosen.empty(); }, std::chrono::milliseconds(20000)));
   EXPECT_EQ(chosen, std::vector<std::string>{"typed"});
   EXPECT_EQ(dialogs.Met(), std::vector<std::string>{"Two texts"});
   EXPECT_EQ(bells.Take(), 1);

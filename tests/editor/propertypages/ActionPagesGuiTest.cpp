@@ -28,7 +28,7 @@
 
 #include "HardKeysPictureCheck.h"
 #include "PropSheetGuiKit.h"
-#include "ToolFinder.h"
+#include "GuiKit.h"
 #include "database/core/EditorDB.h"
 #include "dialogs/actions/ActionDialogsWx.h"
 #include "dialogs/ircode/AliasDlg.h"
@@ -72,7 +72,7 @@ void ClickActionTool(int id) {
   wxToolBar* bar = ActionToolBar();
   ASSERT_NE(bar, nullptr);
   ASSERT_TRUE(bar->GetToolEnabled(id)) << id;
-  const wxPoint at = guitest::Tools().Find(bar, id);
+  const wxPoint at = guikit::Tools().Find(bar, id);
   ASSERT_GE(at.x, 0) << "tool " << id << " not found on the bar";
   ClickAt(bar, at);
 }

@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "GuiPump.h"
+#include "GuiKit.h"
 #include "ShellGuiWatch.h"
 #include "dialogs/common/SmallDialogs.h"
 #include "framework/shell/ui/EditorApp.h"
@@ -29,8 +29,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-using guitest::PumpUntil;
-using guitest::Pump;
+using guikit::PumpUntil;
+using guikit::Pump;
 
 // A click with the pointer in the middle of a window.
 void ClickOn(wxWindow* window) {

@@ -45,7 +45,7 @@
 #include "BinaryCheck.h"
 #endif
 #include "EditorGuiKit.h"
-#include "ToolFinder.h"
+#include "GuiKit.h"
 #include "WindowRules.h"
 #include "dialogs/actions/ActionDialogsWx.h"
 #include "dialogs/ircode/AliasDlg.h"
@@ -498,7 +498,7 @@ void ClickActionTool(int id, bool shift = false) {
   wxToolBar* bar = ActionToolBar();
   ASSERT_NE(bar, nullptr);
   ASSERT_TRUE(bar->GetToolEnabled(id)) << id;
-  const wxPoint at = guitest::Tools().Find(bar, id);
+  const wxPoint at = guikit::Tools().Find(bar, id);
   ASSERT_GE(at.x, 0) << "tool " << id << " not found on the bar";
   MoveTo(bar, at);
   wxUIActionSimulator sim;
