@@ -111,11 +111,12 @@ inline void DoubleClickAt(wxWindow* window, wxPoint client) {
   Pump();
 }
 
-// The pointer's button held down over a window, and let go.
+// The pointer's button held down over a window, and let go. The press is
+// pumped briefly only: a test reads what the window does while it is held.
 inline void PressAt(wxWindow* window, wxPoint client) {
   MoveTo(window, client);
   Sim().MouseDown();
-  Pump();
+  Pump(50ms);
 }
 
 inline void Release() {

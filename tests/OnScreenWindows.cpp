@@ -274,7 +274,7 @@ bool CDialogWatch::Tick() {
   if (dialog == nullptr) return true;  // not a dialog of the program's: not this one
   tagWaiting next = std::move(m_queue.front());
   m_queue.pop_front();
-  m_met.push_back(next.title);
+  m_met.push_back(next.accept ? dialog->GetTitle().utf8_string() : next.title);
   // The action runs from the event loop, where it may wait for the windows.
   wxTheApp->CallAfter([action = std::move(next.action), dialog] {
     for (wxWindow* w : wxTopLevelWindows)
