@@ -456,8 +456,8 @@ inline ::testing::AssertionResult ChooseFromMenus(int id, const std::function<vo
   // A menu left open would take the next test's keys.
   Key(WXK_ESCAPE);
   Key(WXK_ESCAPE);
-  return ::testing::AssertionFailure() << "command " << id << " not chosen (" << chooser.opened
-                                       << " menus with it opened)";
+  return ::testing::AssertionFailure()
+         << "command " << id << " not chosen (" << chooser.opened << " menus with it opened)";
 }
 
 // A command of a frame's menu bar: Alt and the menu's letter open the menu.

@@ -1,13 +1,13 @@
 #include "OnScreenBox.h"
 
-#include "GuiKit.h"
-
 #include <gtk/gtk.h>
 #include <wx/app.h>
 #include <wx/uiaction.h>
 
 #include <cctype>
 #include <thread>
+
+#include "GuiKit.h"
 
 namespace onscreen {
 

@@ -166,7 +166,9 @@ inline void Meet(CDialogWatch& watch, const std::string& title,
     wxWeakRef<wxDialog> alive(dialog);
     steps(dialog);
     // The closing click is handled within the steps' pumps, as a rule.
-    if (guikit::PumpUntil([&alive] { return !alive || !alive->IsModal(); }, std::chrono::seconds(3))) return;
+    if (guikit::PumpUntil([&alive] { return !alive || !alive->IsModal(); },
+                          std::chrono::seconds(3)))
+      return;
     ADD_FAILURE() << "\"" << title << "\" was left open";
     guikit::EscapeDialog(alive.get());
   };

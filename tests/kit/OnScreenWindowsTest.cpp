@@ -12,11 +12,12 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 #include <wx/utils.h>
 
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 
 #include "GuiKit.h"
 #include "OnScreenWindows.h"
@@ -114,7 +115,8 @@ TEST_F(OnScreenWindowsTest, ADialogIsFoundByItsTitleAndTheBellIsHeard) {
     guikit::ClickOn(dialog->FindWindow(wxID_OK));
   });
   guikit::ClickOn(ask);
-  ASSERT_TRUE(guikit::PumpUntil([this] { return !chosen.empty(); }, std::chrono::milliseconds(20000)));
+  ASSERT_TRUE(
+      guikit::PumpUntil([this] { return !chosen.empty(); }, std::chrono::milliseconds(20000)));
   EXPECT_EQ(chosen, std::vector<std::string>{"typed"});
   EXPECT_EQ(dialogs.Met(), std::vector<std::string>{"Two texts"});
   EXPECT_EQ(bells.Take(), 1);
@@ -133,11 +135,16 @@ class CKitBox : public wxDialog {
     sizer->Add(new wxButton(this, wxID_OK, "OK"));
     sizer->Add(new wxButton(this, wxID_CANCEL, "Cancel"));
     SetSizerAndFit(sizer);
-    if (holdOk) Bind(wxEVT_BUTTON, [](wxCommandEvent&) {}, wxID_OK);
-    Bind(wxEVT_BUTTON, [this](wxCommandEvent& event) {
-      ++cancelPressed;
-      event.Skip();
-    }, wxID_CANCEL);
+    if (holdOk)
+      Bind(
+          wxEVT_BUTTON, [](wxCommandEvent&) {}, wxID_OK);
+    Bind(
+        wxEVT_BUTTON,
+        [this](wxCommandEvent& event) {
+          ++cancelPressed;
+          event.Skip();
+        },
+        wxID_CANCEL);
   }
   int cancelPressed = 0;
 };
@@ -172,8 +179,14 @@ TEST_F(DialogKindsTest, ADialogIsFoundByItsTypeAmongOthersAndMetAgainEachTimeItS
       met.push_back(shown->IsModal() ? "modal" : "not modal");
       guikit::ClickOn(shown->FindWindow(wxID_OK));
     });
+  // Should the watcher miss a showing, Escape on the screen ends the wait.
+  wxTimer rescue;
+  rescue.Bind(wxEVT_TIMER, [&box](wxTimerEvent&) {
+    if (box.IsModal()) guikit::EscapeDialog(&box);
+  });
+  rescue.Start(10000);
   guikit::ClickOn(twice);
-  ASSERT_TRUE(guikit::PumpUntil([this] { return results.size() == 2; }, 20s));
+  ASSERT_TRUE(guikit::PumpUntil([this] { return results.size() == 2; }, 30s));
   EXPECT_EQ(results, (std::vector<int>{wxID_OK, wxID_OK}));
   EXPECT_EQ(met, (std::vector<std::string>{"modal", "modal"}));
   EXPECT_EQ(dialogs.Met(), (std::vector<std::string>{"About the kit", "About the kit"}));

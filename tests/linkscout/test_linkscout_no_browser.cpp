@@ -81,9 +81,11 @@ TEST(NoBrowser, ConfigureShowsOnlyTheProgramsOwnMessage) {
   auto* dialog = new CLinkScoutDlg(nullptr, "veltrin", config);
   dialog->Show();
   CExtenderListCtrl* list = dialog->GetList();
-  ASSERT_TRUE(guikit::PumpUntil([&] { return list->GetItemCount() == 1; }, std::chrono::milliseconds(10000)));
+  ASSERT_TRUE(guikit::PumpUntil([&] { return list->GetItemCount() == 1; },
+                                std::chrono::milliseconds(10000)));
   guikit::ClickAt(list, guikit::RowPoint(list, 0));
-  ASSERT_TRUE(guikit::PumpUntil([&] { return dialog->GetConfigureButton()->IsEnabled(); }, std::chrono::milliseconds(3000)));
+  ASSERT_TRUE(guikit::PumpUntil([&] { return dialog->GetConfigureButton()->IsEnabled(); },
+                                std::chrono::milliseconds(3000)));
 
   // Nothing on the search path opens the page either.
   const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";

@@ -26,9 +26,9 @@
 #include <typeinfo>
 #include <vector>
 
+#include "GuiKit.h"
 #include "HardKeysPictureCheck.h"
 #include "PropSheetGuiKit.h"
-#include "GuiKit.h"
 #include "database/core/EditorDB.h"
 #include "dialogs/actions/ActionDialogsWx.h"
 #include "dialogs/ircode/AliasDlg.h"

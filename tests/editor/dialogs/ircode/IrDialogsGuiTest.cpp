@@ -73,7 +73,8 @@ void ExpectKeyboardBackOnOk(wxDialog* dialog) {
   guikit::Activate(dialog);
   wxWindow* ok = dialog->FindWindow(wxID_OK);
   ASSERT_NE(ok, nullptr);
-  EXPECT_TRUE(guikit::PumpUntil([ok] { return wxWindow::FindFocus() == ok; }, std::chrono::milliseconds(2000)))
+  EXPECT_TRUE(guikit::PumpUntil([ok] { return wxWindow::FindFocus() == ok; },
+                                std::chrono::milliseconds(2000)))
       << dialog->GetTitle();
 }
 

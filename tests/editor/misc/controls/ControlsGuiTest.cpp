@@ -204,7 +204,8 @@ TEST_F(ControlsTest, HardKeyClicksAndDoubleClicks) {
   guikit::Pump(std::chrono::milliseconds(500));
   EXPECT_EQ(panel->messages, (std::vector<Message>{{0x8010, 42}}));
   guikit::DoubleClickAt(key, guikit::Centre(key));
-  guikit::Pump(std::chrono::milliseconds(1000));  // the next double click is not taken for a triple one
+  guikit::Pump(
+      std::chrono::milliseconds(1000));  // the next double click is not taken for a triple one
   EXPECT_EQ(panel->messages, (std::vector<Message>{{0x8010, 42}, {0x8010, 42}}));
   panel->messages.clear();
   key->SetDoubleClickEnabled(true);

@@ -74,8 +74,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-using guikit::PumpUntil;
 using guikit::Pump;
+using guikit::PumpUntil;
 
 fs::path Artifacts() {
   const char* home = std::getenv("KP_TEST_HOME");
@@ -644,9 +644,8 @@ TEST_F(DatabaseWindows, RecycleBinContextMenuRestoresAndRemovesTheClickedDevice)
       ASSERT_GE(row, 0);
       // Another row selected first: the menu acts on the right-clicked one.
       if (const int other = row == 0 ? 1 : 0; other < bin->Bin().Count()) Select(list, other);
-      EXPECT_TRUE(guikit::ChooseFromMenus(CommandToMenuId(step.command), [&] {
-        guikit::ClickRow(list, row, wxMOUSE_BTN_RIGHT);
-      }));
+      EXPECT_TRUE(guikit::ChooseFromMenus(CommandToMenuId(step.command),
+                                          [&] { guikit::ClickRow(list, row, wxMOUSE_BTN_RIGHT); }));
       ++gone;
       EXPECT_TRUE(PumpUntil([&] { return binRow(step.model) == -1; }, 5s));
       EXPECT_EQ(bin->Bin().Count(), count - gone);

@@ -93,8 +93,8 @@ int gtk_widget_get_allocated_height(void* widget) {
   return f ? f(widget) : 0;
 }
 
-using guikit::PumpUntil;
 using guikit::Pump;
+using guikit::PumpUntil;
 
 void MoveTo(const wxPoint& screen) {
   wxUIActionSimulator sim;

@@ -29,8 +29,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-using guikit::PumpUntil;
 using guikit::Pump;
+using guikit::PumpUntil;
 
 // A click with the pointer in the middle of a window.
 void ClickOn(wxWindow* window) {

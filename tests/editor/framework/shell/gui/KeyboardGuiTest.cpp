@@ -38,8 +38,8 @@
 
 #include "ContextMenuChoice.h"
 #include "EditorGuiKit.h"
-#include "OnScreenBox.h"
 #include "GuiKit.h"
+#include "OnScreenBox.h"
 #include "database/ui/DatabasePropSheet.h"
 #include "database/ui/DbDevicePages.h"
 #include "database/ui/DbRecycleBin.h"
@@ -950,9 +950,8 @@ TEST_F(Keyboard, TheDatabaseListsMenuOpensBesideItsRow) {
     if (tick % 25 == 5 && sheet()) Press('c', wxMOD_ALT);
     return sheet() == nullptr;
   });
-  ASSERT_TRUE(steps.Run([] {
-    EXPECT_TRUE(guikit::ChooseFromMenuBar(Frame(), CommandToMenuId(ID_MY_DATABASE)));
-  }));
+  ASSERT_TRUE(steps.Run(
+      [] { EXPECT_TRUE(guikit::ChooseFromMenuBar(Frame(), CommandToMenuId(ID_MY_DATABASE))); }));
   EXPECT_TRUE(Beside(menu, row));
 }
 

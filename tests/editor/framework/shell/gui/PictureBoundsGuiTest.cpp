@@ -25,11 +25,11 @@
 #include <thread>
 
 #include "ChildMemory.h"
-#include "TestDatabase.h"
 #include "FailOnWxAssert.h"
 #include "GuiKit.h"
 #include "HostilePictures.h"
 #include "OnScreenBox.h"
+#include "TestDatabase.h"
 #include "editor/model/files/FilesTestUtil.h"
 #include "framework/shell/ui/ChildFrame.h"
 #include "framework/shell/ui/EditorApp.h"

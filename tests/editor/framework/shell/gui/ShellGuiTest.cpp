@@ -45,12 +45,12 @@
 #include <thread>
 #include <typeinfo>
 
-#include "TestDatabase.h"
 #include "FailOnWxAssert.h"
 #include "GuiKit.h"
 #include "OnScreenBox.h"
 #include "OnScreenWindows.h"
 #include "ShellGuiWatch.h"
+#include "TestDatabase.h"
 #include "database/core/DbHost.h"
 #include "database/core/EditorDB.h"
 #include "dialogs/app/AppDialogs.h"
@@ -347,7 +347,7 @@ TEST(EditorShell, DroppedFilesOpenAndDatabaseStatusShowsInTheStatusBar) {
   wxAuiToolBar* bar = g_app->GetMainFrame()->GetMainToolBar();
   ASSERT_NE(bar, nullptr);
   guikit::DragTo(source, guikit::Centre(source), bar,
-                   {bar->GetClientSize().x - 6, bar->GetClientSize().y / 2});
+                 {bar->GetClientSize().x - 6, bar->GetClientSize().y / 2});
   ASSERT_TRUE(PumpUntil([&] { return Children().size() == before + 1; }, 10s))
       << "drag started " << source->dragged << ", result " << source->result;
   EXPECT_EQ(source->result, wxDragCopy);
