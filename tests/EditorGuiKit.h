@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <wx/aui/auibar.h>
 #include <wx/bookctrl.h>
+#include <wx/notebook.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/dialog.h>
@@ -50,6 +51,7 @@
 #include "framework/shell/ui/EditorViews.h"
 #include "framework/shell/ui/MainFrame.h"
 #include "gallery/tools/OdbcSandbox.h"
+#include "propertypages/ui/PageWindows.h"
 #include "propertypages/ui/SheetWindow.h"
 
 namespace editorgui {
@@ -138,6 +140,22 @@ inline CPropertiesSheetDialog* ShownSheet() {
 inline int ShownSheetKind() {
   CPropertiesSheetDialog* sheet = ShownSheet();
   return sheet ? sheet->GetSheet().GetKind() : -1;
+}
+
+// Brings a page of the shown sheet forward with a click on its tab.
+inline void ClickTab(int pageKind) {
+  CPropertiesSheetDialog* sheet = ShownSheet();
+  ASSERT_NE(sheet, nullptr);
+  wxNotebook* book = sheet->GetNotebook();
+  ASSERT_NE(book, nullptr);
+  int index = -1;
+  for (int i = 0; i < sheet->GetSheet().GetPageCount(); ++i)
+    if (sheet->GetSheet().GetPage(i)->GetPageKind() == pageKind) index = i;
+  ASSERT_GE(index, 0) << "no page of kind " << pageKind;
+  ClickBookTab(book, index);
+  if (::testing::Test::HasFatalFailure()) return;
+  ASSERT_TRUE(PumpUntil([&] { return sheet->GetSheet().GetActivePageKind() == pageKind; }, 5s))
+      << "page kind " << pageKind;
 }
 
 // A picture of the whole screen into the artifacts folder.

@@ -56,22 +56,6 @@ inline void MenuCommand(int menuLetter, std::vector<int> itemKeys) {
 
 inline CMainFrame* Frame() { return g_app->GetMainFrame(); }
 
-// Brings a page of the shown sheet forward with a click on its tab.
-inline void ClickTab(int pageKind) {
-  CPropertiesSheetDialog* sheet = ShownSheet();
-  ASSERT_NE(sheet, nullptr);
-  wxNotebook* book = sheet->GetNotebook();
-  ASSERT_NE(book, nullptr);
-  int index = -1;
-  for (int i = 0; i < sheet->GetSheet().GetPageCount(); ++i)
-    if (sheet->GetSheet().GetPage(i)->GetPageKind() == pageKind) index = i;
-  ASSERT_GE(index, 0) << "no page of kind " << pageKind;
-  ClickBookTab(book, index);
-  if (::testing::Test::HasFatalFailure()) return;
-  ASSERT_TRUE(PumpUntil([&] { return sheet->GetSheet().GetActivePageKind() == pageKind; }, 5s))
-      << "page kind " << pageKind;
-}
-
 // A control of the shown sheet by its name.
 template <class T = wxWindow>
 T* SheetControl(const std::string& name) {

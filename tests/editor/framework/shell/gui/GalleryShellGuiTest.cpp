@@ -29,17 +29,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
+using guikit::ClickOn;
 using guikit::Pump;
 using guikit::PumpUntil;
-
-// A click with the pointer in the middle of a window.
-void ClickOn(wxWindow* window) {
-  wxUIActionSimulator sim;
-  sim.MouseMove(window->GetScreenRect().GetPosition() + window->GetSize() / 2);
-  Pump();
-  sim.MouseClick();
-  Pump();
-}
 
 gallery::CGalleryPropSheet* Browser() {
   for (wxWindow* w : wxTopLevelWindows)
