@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <wx/aui/auibar.h>
 #include <wx/bookctrl.h>
+#include <wx/notebook.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/dialog.h>
@@ -39,7 +40,7 @@
 #include <vector>
 
 #include "FailOnWxAssert.h"
-#include "GuiPump.h"
+#include "GuiKit.h"
 #include "OnScreenBox.h"
 #include "OnScreenWindows.h"
 #include "TestDatabase.h"
@@ -50,16 +51,31 @@
 #include "framework/shell/ui/EditorViews.h"
 #include "framework/shell/ui/MainFrame.h"
 #include "gallery/tools/OdbcSandbox.h"
+#include "propertypages/ui/PageWindows.h"
 #include "propertypages/ui/SheetWindow.h"
 
 namespace editorgui {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using guitest::Key;
-using guitest::Pump;
-using guitest::PumpUntil;
-using guitest::Type;
+// The input kit's pointer, keyboard and pump, as the editor's tests use
+// them (the editor's tool bars are clicked by command, below).
+using guikit::Centre;
+using guikit::ChooseEntry;
+using guikit::ClickAt;
+using guikit::ClickBookTab;
+using guikit::ClickBox;
+using guikit::ClickOn;
+using guikit::ClickRow;
+using guikit::DoubleClickAt;
+using guikit::ItemPoint;
+using guikit::Key;
+using guikit::MoveTo;
+using guikit::Pump;
+using guikit::PumpUntil;
+using guikit::Type;
+using guikit::TypeInto;
+using guikit::WhenMenuOpens;
 
 inline fs::path g_root, g_program, g_work, g_config;
 // Where the pictures of the screen go.
@@ -74,96 +90,9 @@ inline onscreen::CDialogWatch* g_watch = nullptr;
 
 // ---------------------------------------------------------------- input
 
-// Puts the pointer over a client point of a window. A click into another
-// top-level window takes the keyboard, which a window manager would see to;
-// the virtual display has none.
-inline void MoveTo(wxWindow* window, wxPoint client) {
-  wxWindow* top = wxGetTopLevelParent(window);
-  if (auto* tlw = dynamic_cast<wxTopLevelWindow*>(top); tlw && !tlw->IsActive()) {
-    tlw->Raise();
-    PumpUntil([tlw] { return tlw->IsActive(); }, 2s);
-  }
-  wxUIActionSimulator sim;
-  sim.MouseMove(window->ClientToScreen(client));
-  Pump(50ms);
-}
-
-inline void ClickAt(wxWindow* window, wxPoint client, int button = wxMOUSE_BTN_LEFT) {
-  MoveTo(window, client);
-  wxUIActionSimulator sim;
-  sim.MouseClick(button);
-  Pump();
-}
-
-inline void DoubleClickAt(wxWindow* window, wxPoint client) {
-  MoveTo(window, client);
-  wxUIActionSimulator sim;
-  sim.MouseDblClick();
-  Pump();
-}
-
-inline wxPoint Centre(wxWindow* window) {
-  const wxSize s = window->GetClientSize();
-  return {s.x / 2, s.y / 2};
-}
-
-inline void ClickOn(wxWindow* window) {
-  ASSERT_NE(window, nullptr);
-  ClickAt(window, Centre(window));
-}
-
-// A click near the left edge of a control: a check box's box, a radio
-// button's circle.
-inline void ClickBox(wxWindow* window) {
-  ASSERT_NE(window, nullptr);
-  ClickAt(window, {8, window->GetSize().y / 2});
-}
-
-// Replaces what a text field holds by typing, as a user does.
-inline void TypeInto(wxWindow* field, const char* text) {
-  ASSERT_NE(field, nullptr);
-  ClickOn(field);
-  Key('A', wxMOD_CONTROL);
-  if (*text)
-    Type(text);
-  else
-    Key(WXK_DELETE);
-}
-
-// A click on a page's tab, found as the toolkit hit-tests it.
-inline void ClickBookTab(wxBookCtrlBase* book, int index) {
-  if (book->GetSelection() == index) return;
-  for (int y = 4; y < 40; y += 4)
-    for (int x = 4; x < book->GetClientSize().x; x += 6)
-      if (book->HitTest(wxPoint(x, y)) == index) {
-        ClickAt(book, {x + 3, y});
-        ASSERT_TRUE(PumpUntil([&] { return book->GetSelection() == index; }, 5s));
-        return;
-      }
-  FAIL() << "no tab " << index;
-}
-
-// Keys for a menu once it is on the screen (a menu takes the keyboard only
-// when it has opened).
-inline void WhenMenuOpens(wxWindow* window, std::vector<int> keys) {
-  auto done = std::make_shared<bool>(false);
-  window->Bind(wxEVT_MENU_OPEN, [window, keys, done](wxMenuEvent& event) {
-    event.Skip();
-    if (*done) return;
-    *done = true;
-    window->CallAfter([keys] {
-      wxUIActionSimulator sim;
-      for (int k : keys) sim.Char(k);
-    });
-  });
-}
-
-// A click on a tool bar's tool for a command.
+// A click on a tool bar's tool for a command (or for its menu id).
 inline void ClickTool(wxAuiToolBar* bar, int command) {
-  const int id = CommandToMenuId(command) ? CommandToMenuId(command) : command;
-  const wxRect rect = bar->GetToolRect(id);
-  ASSERT_FALSE(rect.IsEmpty()) << "tool " << command << " is not on the bar";
-  ClickAt(bar, rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2));
+  guikit::ClickTool(bar, CommandToMenuId(command) ? CommandToMenuId(command) : command);
 }
 
 // ------------------------------------------------ boxes and dialogs
@@ -188,12 +117,7 @@ inline bool WaitForBoxes(size_t mark, size_t count, std::chrono::milliseconds li
 // open (a failed check) is closed with Escape, its own Cancel, and fails
 // the test.
 inline void Meet(const std::string& title, std::function<void(wxDialog*)> steps) {
-  g_watch->ThenModal(title, [title, steps = std::move(steps)](wxDialog* dialog) {
-    steps(dialog);
-    if (PumpUntil([dialog] { return !dialog->IsModal(); }, 3s)) return;
-    ADD_FAILURE() << "\"" << title << "\" was left open";
-    guitest::EscapeDialog(dialog);
-  });
+  onscreen::Meet(*g_watch, title, std::move(steps), true);
 }
 
 // Everything queued for the boxes, choosers and dialogs was met.
@@ -204,13 +128,6 @@ inline void ExpectAllMet() {
 }
 
 // ------------------------------------------------------------ reading
-
-// The centre of a tree item's text, where a click selects it.
-inline wxPoint ItemPoint(wxTreeCtrl* tree, wxTreeItemId item) {
-  wxRect rect;
-  EXPECT_TRUE(tree->GetBoundingRect(item, rect, true));
-  return rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2);
-}
 
 // The properties window as the screen shows it.
 inline CPropertiesSheetDialog* ShownSheet() {
@@ -223,6 +140,22 @@ inline CPropertiesSheetDialog* ShownSheet() {
 inline int ShownSheetKind() {
   CPropertiesSheetDialog* sheet = ShownSheet();
   return sheet ? sheet->GetSheet().GetKind() : -1;
+}
+
+// Brings a page of the shown sheet forward with a click on its tab.
+inline void ClickTab(int pageKind) {
+  CPropertiesSheetDialog* sheet = ShownSheet();
+  ASSERT_NE(sheet, nullptr);
+  wxNotebook* book = sheet->GetNotebook();
+  ASSERT_NE(book, nullptr);
+  int index = -1;
+  for (int i = 0; i < sheet->GetSheet().GetPageCount(); ++i)
+    if (sheet->GetSheet().GetPage(i)->GetPageKind() == pageKind) index = i;
+  ASSERT_GE(index, 0) << "no page of kind " << pageKind;
+  ClickBookTab(book, index);
+  if (::testing::Test::HasFatalFailure()) return;
+  ASSERT_TRUE(PumpUntil([&] { return sheet->GetSheet().GetActivePageKind() == pageKind; }, 5s))
+      << "page kind " << pageKind;
 }
 
 // A picture of the whole screen into the artifacts folder.

@@ -7,6 +7,8 @@
 #include <cctype>
 #include <thread>
 
+#include "GuiKit.h"
+
 namespace onscreen {
 
 namespace {
@@ -132,14 +134,8 @@ bool CBoxAnswerer::Tick() {
 }
 
 bool CBoxAnswerer::WaitFor(size_t count, std::chrono::milliseconds limit) {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  while (m_seen.size() < count || m_state != State::Looking) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    wxTheApp->ProcessPendingEvents();
-    wxYield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
+  return guikit::PumpUntil(
+      [this, count] { return m_seen.size() >= count && m_state == State::Looking; }, limit);
 }
 
 }  // namespace onscreen

@@ -100,6 +100,13 @@ void TypeOnKeyboard(const std::string& text) {
   XCloseDisplay(display);
 }
 
+// The program's dialog that owns a toolkit window; null when none does.
+wxDialog* DialogOf(void* window) {
+  for (wxWindow* w : wxTopLevelWindows)
+    if (static_cast<void*>(w->GetHandle()) == window) return dynamic_cast<wxDialog*>(w);
+  return nullptr;
+}
+
 }  // namespace
 
 // ------------------------------------------------------------------ chooser
@@ -208,14 +215,8 @@ bool CChooserAnswerer::Tick() {
 }
 
 bool CChooserAnswerer::WaitFor(size_t count, std::chrono::milliseconds limit) {
-  const auto until = std::chrono::steady_clock::now() + limit;
-  while (m_seen.size() < count || m_state != State::Looking) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    wxTheApp->ProcessPendingEvents();
-    wxYield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
+  return guikit::PumpUntil(
+      [this, count] { return m_seen.size() >= count && m_state == State::Looking; }, limit);
 }
 
 // ------------------------------------------------------------------ dialogs
@@ -231,16 +232,29 @@ CDialogWatch::~CDialogWatch() {
 
 bool CDialogWatch::Tick() {
   ++m_waited;
+  // A window met once counts again only after it has left the screen.
+  for (auto it = m_handled.begin(); it != m_handled.end();) {
+    if (*it != nullptr && gtk_widget_get_mapped(GTK_WIDGET(*it))) {
+      ++it;
+      continue;
+    }
+    if (*it != nullptr) g_object_remove_weak_pointer(G_OBJECT(*it), &*it);
+    it = m_handled.erase(it);
+  }
   if (m_window == nullptr) {
     if (m_queue.empty()) return true;
-    const std::string title = m_queue.front().title;
-    const bool modal = m_queue.front().modal;
-    GtkWindow* window = ShownWindow([this, &title, modal](GtkWindow* w) {
+    const tagWaiting& next = m_queue.front();
+    GtkWindow* window = ShownWindow([this, &next](GtkWindow* w) {
       for (void* handled : m_handled)
         if (handled == w) return false;
-      if (modal && !gtk_window_get_modal(w)) return false;
+      if (next.modal && !gtk_window_get_modal(w)) return false;
+      if (GTK_IS_MESSAGE_DIALOG(w) || GTK_IS_FILE_CHOOSER_DIALOG(w)) return false;
+      if (next.accept) {
+        wxDialog* dialog = DialogOf(w);
+        return dialog != nullptr && next.accept(dialog);
+      }
       const char* t = gtk_window_get_title(w);
-      return !GTK_IS_MESSAGE_DIALOG(w) && !GTK_IS_FILE_CHOOSER_DIALOG(w) && t && title == t;
+      return t && next.title == t;
     });
     if (window == nullptr) return true;
     m_window = window;
@@ -251,10 +265,8 @@ bool CDialogWatch::Tick() {
   }
   if (!gtk_window_is_active(GTK_WINDOW(m_window)) && m_waited < kWindowFocusTicks) return true;
   if (m_waited < kWindowStepTicks) return true;
-  wxDialog* dialog = nullptr;
-  for (wxWindow* w : wxTopLevelWindows)
-    if (static_cast<void*>(w->GetHandle()) == m_window) dialog = dynamic_cast<wxDialog*>(w);
-  // Each window is met once.
+  wxDialog* dialog = DialogOf(m_window);
+  // Each window is met once while it is on the screen.
   m_handled.push_back(m_window);
   g_object_add_weak_pointer(G_OBJECT(m_window), &m_handled.back());
   g_object_remove_weak_pointer(G_OBJECT(m_window), &m_window);
@@ -262,7 +274,7 @@ bool CDialogWatch::Tick() {
   if (dialog == nullptr) return true;  // not a dialog of the program's: not this one
   tagWaiting next = std::move(m_queue.front());
   m_queue.pop_front();
-  m_met.push_back(next.title);
+  m_met.push_back(next.accept ? dialog->GetTitle().utf8_string() : next.title);
   // The action runs from the event loop, where it may wait for the windows.
   wxTheApp->CallAfter([action = std::move(next.action), dialog] {
     for (wxWindow* w : wxTopLevelWindows)

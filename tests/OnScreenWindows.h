@@ -7,9 +7,11 @@
 //   the keyboard as a click on it would and answers with keys: a path typed
 //   into its location field (the name field of a save chooser) and Return,
 //   or Escape.
-// - The program's own dialogs: a watcher finds one by its title once it is
-//   on the screen, gives it the keyboard, and runs the test's action on it
-//   from the event loop (the action uses the pointer and the keys).
+// - The program's own dialogs: a watcher finds one by its title (or its
+//   type, or what else the test asks of it) once it is on the screen, gives
+//   it the keyboard, and runs the test's action on it from the event loop
+//   (the action uses the pointer and the keys). A dialog met once is met
+//   again only after it has left the screen.
 // - The display's bell: rung bells are read from the X server's own notices.
 //
 // Nothing in the program is called or replaced: a window the program never
@@ -17,6 +19,13 @@
 // loops (they run from the toolkit's main context), so a test starts the
 // action that opens a window with real input and pumps as usual.
 #pragma once
+
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/dialog.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
+#include <wx/weakref.h>
 
 #include <chrono>
 #include <deque>
@@ -26,9 +35,8 @@
 #include <utility>
 #include <vector>
 
+#include "GuiKit.h"
 #include "OnScreenLive.h"
-
-class wxDialog;
 
 namespace onscreen {
 
@@ -90,23 +98,42 @@ class CChooserAnswerer {
 };
 
 // Runs an action on a dialog of the program once it shows, found by its
-// title; dialogs are met in the order they are queued.
+// title, its type or a test of the test's own; dialogs are met in the order
+// they are queued.
 class CDialogWatch {
  public:
   using Action = std::function<void(wxDialog*)>;
+  using Accept = std::function<bool(wxDialog*)>;
   CDialogWatch();
   ~CDialogWatch();
   CDialogWatch(const CDialogWatch&) = delete;
   CDialogWatch& operator=(const CDialogWatch&) = delete;
 
   void Then(std::string title, Action action) {
-    m_queue.push_back({std::move(title), std::move(action), false});
+    m_queue.push_back({std::move(title), {}, std::move(action), false});
   }
   // The same for a dialog running modally only: a window of that title
   // left open beside it is not the one.
   void ThenModal(std::string title, Action action) {
-    m_queue.push_back({std::move(title), std::move(action), true});
+    m_queue.push_back({std::move(title), {}, std::move(action), true});
   }
+  // The next dialog that `accept` takes, whatever its title.
+  void ThenWhere(Accept accept, Action action, bool modal = false) {
+    m_queue.push_back({{}, std::move(accept), std::move(action), modal});
+  }
+  // The next dialog of type T. A modal one its action left open (a failed
+  // check) is closed with Escape on the screen, unless `cancelLeftOpen` was
+  // false when it was queued, so that a test never hangs.
+  template <class T>
+  void Then(std::function<void(T*)> action) {
+    ThenWhere([](wxDialog* d) { return dynamic_cast<T*>(d) != nullptr; },
+              [action = std::move(action), cancel = cancelLeftOpen](wxDialog* d) {
+                wxWeakRef<wxDialog> alive(d);
+                action(dynamic_cast<T*>(d));
+                if (cancel && alive) guikit::EscapeDialog(alive.get());
+              });
+  }
+  bool cancelLeftOpen = true;
   // The titles of the dialogs met so far.
   const std::vector<std::string>& Met() const { return m_met; }
   size_t Waiting() const { return m_queue.size(); }
@@ -117,6 +144,7 @@ class CDialogWatch {
  private:
   struct tagWaiting {
     std::string title;
+    Accept accept;  // when set, in place of the title
     Action action;
     bool modal;
   };
@@ -126,6 +154,84 @@ class CDialogWatch {
   std::list<void*> m_handled;  // the windows met, weakly held
   int m_waited = 0;
   unsigned m_source = 0;
+};
+
+// A dialog met by its title and worked by `steps` with the pointer and the
+// keys (`modalOnly`: only while it runs modally). One the steps left open
+// (a failed check) is closed with Escape, its own Cancel, and fails the
+// test, which reports it instead of waiting without end.
+inline void Meet(CDialogWatch& watch, const std::string& title,
+                 std::function<void(wxDialog*)> steps, bool modalOnly = false) {
+  auto met = [title, steps = std::move(steps)](wxDialog* dialog) {
+    wxWeakRef<wxDialog> alive(dialog);
+    steps(dialog);
+    // The closing click is handled within the steps' pumps, as a rule.
+    if (guikit::PumpUntil([&alive] { return !alive || !alive->IsModal(); },
+                          std::chrono::seconds(3)))
+      return;
+    ADD_FAILURE() << "\"" << title << "\" was left open";
+    guikit::EscapeDialog(alive.get());
+  };
+  if (modalOnly)
+    watch.ThenModal(title, std::move(met));
+  else
+    watch.Then(title, std::move(met));
+}
+
+// What a dialog showed when it was met, and how it went.
+struct tagDialogSeen {
+  bool seen = false;
+  bool modal = false;
+  wxString title;
+  std::vector<wxString> texts;  // its static texts, in creation order
+  bool picture = false;         // a static picture with a bitmap
+  bool okButton = false;
+  bool closedByOk = false;  // a click on its OK button closed it
+};
+
+// The next dialog that `accept` takes is read into `seen` and closed with a
+// real click on its OK button, as the user closes it; `during` runs while it
+// is open, before the click. One the click did not close is closed with
+// Escape on the screen.
+inline void ReadAndClickOk(CDialogWatch& watch, CDialogWatch::Accept accept, tagDialogSeen& seen,
+                           std::function<void()> during = {}) {
+  watch.ThenWhere(std::move(accept), [&seen, during = std::move(during)](wxDialog* box) {
+    seen.seen = true;
+    seen.modal = box->IsModal();
+    seen.title = box->GetTitle();
+    wxButton* ok = nullptr;
+    for (wxWindow* child : box->GetChildren()) {
+      if (auto* text = dynamic_cast<wxStaticText*>(child)) seen.texts.push_back(text->GetLabel());
+      if (auto* picture = dynamic_cast<wxStaticBitmap*>(child))
+        seen.picture = seen.picture || picture->GetBitmap().IsOk();
+      if (child->GetId() == wxID_OK) ok = dynamic_cast<wxButton*>(child);
+    }
+    seen.okButton = ok != nullptr;
+    if (during) during();
+    // The box may be gone once its OK has run.
+    wxWeakRef<wxDialog> alive(box);
+    if (ok != nullptr && ok->IsEnabled()) {
+      guikit::ClickOn(ok);
+      guikit::PumpUntil([&alive] { return !alive || !alive->IsShown(); }, std::chrono::seconds(2));
+      seen.closedByOk = !alive || !alive->IsShown();
+    }
+    if (alive && alive->IsModal()) guikit::EscapeDialog(alive.get());
+  });
+}
+
+// Meets the next dialog other than `opener` that shows (a box the opener
+// opens), from construction on: reads it into `seen` and closes it with a
+// click on its OK, as ReadAndClickOk does.
+class CDialogReader {
+ public:
+  explicit CDialogReader(wxWindow* opener, std::function<void()> during = {}) {
+    ReadAndClickOk(
+        m_watch, [opener](wxDialog* d) { return d != opener; }, seen, std::move(during));
+  }
+  tagDialogSeen seen;
+
+ private:
+  CDialogWatch m_watch;
 };
 
 // The bells rung on the display from construction on.

@@ -17,9 +17,9 @@
 
 #include "CarryallTestUtil.h"
 #include "FailOnWxAssert.h"
-#include "GuiInput.h"
-#include "ModalBoxWatch.h"
+#include "GuiKit.h"
 #include "OnScreenBox.h"
+#include "OnScreenWindows.h"
 #include "PackageBuilder.h"
 #include "XTopLevels.h"
 #include "carryall/CarryonDlg.h"
@@ -98,7 +98,7 @@ class CarryonDlgTest : public ::testing::Test {
     const std::size_t before = boxes.Seen().size();
     wxGUIEventLoop loop;
     wxEventLoopActivator active(&loop);
-    guiinput::ClickOn(dlg->DownloadButton());
+    guikit::ClickOn(dlg->DownloadButton());
     EXPECT_TRUE(boxes.WaitFor(before + 1)) << "the download did not end";
     Flush();
   }
@@ -189,9 +189,9 @@ class CarryonAboutTest : public CarryonDlgTest {
   void SetUp() override {
     CarryonDlgTest::SetUp();
     if (!dlg) return;
-    guiinput::TakeFirstEntryOfEachMenu(dlg, entries, &popups);
+    guikit::TakeFirstEntryOfEachMenu(dlg, entries, &popups);
   }
-  static void ExpectTheAboutBox(const tagModalBoxSeen& seen) {
+  static void ExpectTheAboutBox(const onscreen::tagDialogSeen& seen) {
     ASSERT_TRUE(seen.seen) << "no about box opened";
     EXPECT_TRUE(seen.modal);
     EXPECT_EQ(seen.title, "About Veltrin Configuration File Downloader ");
@@ -201,17 +201,17 @@ class CarryonAboutTest : public CarryonDlgTest {
     EXPECT_TRUE(seen.okButton);
     EXPECT_TRUE(seen.closedByOk);
   }
-  void RightClickAt(wxPoint client) { guiinput::ClickAt(dlg, client, wxMOUSE_BTN_RIGHT); }
+  void RightClickAt(wxPoint client) { guikit::ClickAt(dlg, client, wxMOUSE_BTN_RIGHT); }
   // Tab through the dialog until the Download button has the keyboard.
   void FocusDownloadByTab() {
-    guiinput::Activate(dlg);
+    guikit::Activate(dlg);
     for (int i = 0; i < 12 && wxWindow::FindFocus() != dlg->DownloadButton(); ++i)
-      guiinput::Key(WXK_TAB);
+      guikit::Key(WXK_TAB);
     ASSERT_EQ(wxWindow::FindFocus(), dlg->DownloadButton());
   }
   // Lets the windows run until the watch has seen its box.
-  static void WaitFor(const CModalBoxWatch& watch) {
-    guiinput::PumpUntil([&watch] { return watch.seen.seen; }, 3000);
+  static void WaitFor(const onscreen::CDialogReader& watch) {
+    guikit::PumpUntil([&watch] { return watch.seen.seen; }, std::chrono::milliseconds(3000));
     Flush();
   }
   int popups = 0;
@@ -219,7 +219,7 @@ class CarryonAboutTest : public CarryonDlgTest {
 };
 
 TEST_F(CarryonAboutTest, OpensFromTheWindowsContextMenu) {
-  CModalBoxWatch watch(dlg);
+  onscreen::CDialogReader watch(dlg);
   // A right-click on the dialog's own background, beside its group box.
   RightClickAt(wxPoint(2, 2));
   WaitFor(watch);
@@ -231,8 +231,8 @@ TEST_F(CarryonAboutTest, OpensFromTheWindowsContextMenu) {
   // The keyboard's way to the same menu: Shift+F10 on a focused button
   // (focused with Tab from the field the dialog starts in).
   FocusDownloadByTab();
-  CModalBoxWatch byKey(dlg);
-  guiinput::Key(WXK_F10, wxMOD_SHIFT);
+  onscreen::CDialogReader byKey(dlg);
+  guikit::Key(WXK_F10, wxMOD_SHIFT);
   WaitFor(byKey);
   EXPECT_EQ(popups, 2);
   ExpectTheAboutBox(byKey.seen);
@@ -240,16 +240,16 @@ TEST_F(CarryonAboutTest, OpensFromTheWindowsContextMenu) {
 
 TEST_F(CarryonAboutTest, OpensFromItsButtonAndItsKey) {
   {
-    CModalBoxWatch watch(dlg);
-    guiinput::ClickOn(dlg->AboutButton());
+    onscreen::CDialogReader watch(dlg);
+    guikit::ClickOn(dlg->AboutButton());
     WaitFor(watch);
     ExpectTheAboutBox(watch.seen);
   }
   EXPECT_EQ(dlg->AboutButton()->GetLabel(), "&About...");
   // Alt+A, the button's mnemonic, typed into the dialog.
   FocusDownloadByTab();
-  CModalBoxWatch watch(dlg);
-  guiinput::Key('a', wxMOD_ALT);
+  onscreen::CDialogReader watch(dlg);
+  guikit::Key('a', wxMOD_ALT);
   WaitFor(watch);
   ExpectTheAboutBox(watch.seen);
   EXPECT_EQ(popups, 0);
@@ -259,9 +259,9 @@ TEST_F(CarryonAboutTest, OpensWhileADownloadRuns) {
   // Once the download has started, the user asks for the box twice: by the
   // context menu and by the button. Each time the download must be running.
   std::vector<bool> downloading;
-  std::vector<tagModalBoxSeen> boxes;
+  std::vector<onscreen::tagDialogSeen> boxes;
   auto open = [&](const std::function<void()>& ask) {
-    CModalBoxWatch watch(dlg, [&] {
+    onscreen::CDialogReader watch(dlg, [&] {
       downloading.push_back(!dlg->DownloadButton()->IsEnabled() && !dlg->ExitButton()->IsEnabled());
     });
     ask();
@@ -277,12 +277,12 @@ TEST_F(CarryonAboutTest, OpensWhileADownloadRuns) {
     asked = true;
     during.Stop();
     open([&] { RightClickAt(wxPoint(2, 2)); });
-    open([&] { guiinput::ClickOn(dlg->AboutButton()); });
+    open([&] { guikit::ClickOn(dlg->AboutButton()); });
   });
   during.Start(10);
   ClickDownload();
   ASSERT_EQ(boxes.size(), 2u) << "the timer did not fire while the download ran";
-  for (const tagModalBoxSeen& seen : boxes) ExpectTheAboutBox(seen);
+  for (const onscreen::tagDialogSeen& seen : boxes) ExpectTheAboutBox(seen);
   EXPECT_EQ(downloading, (std::vector<bool>{true, true}));
   EXPECT_EQ(popups, 1);
   // The download went on and ended as usual.

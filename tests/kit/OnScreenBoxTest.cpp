@@ -6,7 +6,7 @@
 #include <wx/frame.h>
 #include <wx/msgdlg.h>
 
-#include "GuiInput.h"
+#include "GuiKit.h"
 #include "OnScreenBox.h"
 #include "editor/services/dnd/WxTestEnv.h"
 
@@ -23,7 +23,7 @@ class OnScreenBoxTest : public ::testing::Test {
       answers.push_back(box.ShowModal());
     });
     frame->Show();
-    guiinput::PumpUntil([this] { return frame->IsShownOnScreen(); });
+    guikit::PumpUntil([this] { return frame->IsShownOnScreen(); });
   }
   void TearDown() override { frame->Destroy(); }
   wxFrame* frame = nullptr;
@@ -43,7 +43,7 @@ TEST_F(OnScreenBoxTest, EachKeyGivesItsButtonsAnswer) {
   };
   onscreen::CBoxAnswerer boxes;
   for (const Case& c : cases) boxes.Then(c.key);
-  for (size_t i = 0; i < std::size(cases); ++i) guiinput::ClickOn(button);
+  for (size_t i = 0; i < std::size(cases); ++i) guikit::ClickOn(button);
   ASSERT_TRUE(boxes.WaitFor(std::size(cases)));
   ASSERT_EQ(answers.size(), std::size(cases));
   for (size_t i = 0; i < std::size(cases); ++i) {

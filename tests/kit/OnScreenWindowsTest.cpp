@@ -1,24 +1,32 @@
 // The file chooser, a dialog of the window's own and the bell, met as a user
 // meets them: each opened by a real click on a button, found on the screen,
 // read, and answered with keys; what the window gets is what the keys chose.
+// Dialogs are met by title or by type, again each time they show, and a box
+// is read and closed with its OK (with Escape when OK leaves it open).
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/filedlg.h>
 #include <wx/frame.h>
+#include <wx/image.h>
 #include <wx/sizer.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 #include <wx/utils.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
-#include "GuiInput.h"
+#include "GuiKit.h"
 #include "OnScreenWindows.h"
 #include "editor/services/dnd/WxTestEnv.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 class OnScreenWindowsTest : public ::testing::Test {
  protected:
@@ -58,7 +66,7 @@ class OnScreenWindowsTest : public ::testing::Test {
       chosen.push_back(texts.ShowModal() == wxID_OK ? field->GetValue().utf8_string() : "-");
     });
     frame->Show();
-    guiinput::PumpUntil([this] { return frame->IsShownOnScreen(); });
+    guikit::PumpUntil([this] { return frame->IsShownOnScreen(); });
   }
   void TearDown() override {
     frame->Destroy();
@@ -75,9 +83,9 @@ TEST_F(OnScreenWindowsTest, ATypedPathIsChosenAndEscapeCancels) {
   choosers.Then(onscreen::TypePath((folder / "inner" / "kept.db").string()));
   choosers.Then(onscreen::CancelChooser());
   choosers.Then(onscreen::TypePath((folder / "new.db").string()));
-  guiinput::ClickOn(open);
-  guiinput::ClickOn(open);
-  guiinput::ClickOn(save);
+  guikit::ClickOn(open);
+  guikit::ClickOn(open);
+  guikit::ClickOn(save);
   ASSERT_TRUE(choosers.WaitFor(3));
   EXPECT_EQ(chosen, (std::vector<std::string>{(folder / "inner" / "kept.db").string(), "",
                                               (folder / "new.db").string()}));
@@ -103,15 +111,133 @@ TEST_F(OnScreenWindowsTest, ADialogIsFoundByItsTitleAndTheBellIsHeard) {
     wxWindow* field = nullptr;
     for (wxWindow* child : dialog->GetChildren())
       if (dynamic_cast<wxTextCtrl*>(child)) field = child;
-    guiinput::TypeInto(field, "typed");
-    guiinput::ClickOn(dialog->FindWindow(wxID_OK));
+    guikit::TypeInto(field, "typed");
+    guikit::ClickOn(dialog->FindWindow(wxID_OK));
   });
-  guiinput::ClickOn(ask);
-  ASSERT_TRUE(guiinput::PumpUntil([this] { return !chosen.empty(); }, 20000));
+  guikit::ClickOn(ask);
+  ASSERT_TRUE(
+      guikit::PumpUntil([this] { return !chosen.empty(); }, std::chrono::milliseconds(20000)));
   EXPECT_EQ(chosen, std::vector<std::string>{"typed"});
   EXPECT_EQ(dialogs.Met(), std::vector<std::string>{"Two texts"});
   EXPECT_EQ(bells.Take(), 1);
   EXPECT_EQ(bells.Take(), 0);
+}
+
+// A box of its own, as an about box is: a picture, a text and OK, and a
+// Cancel that Escape presses. A held OK does nothing when clicked.
+class CKitBox : public wxDialog {
+ public:
+  CKitBox(wxWindow* parent, bool holdOk) : wxDialog(parent, wxID_ANY, "About the kit") {
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    wxImage picture(16, 16);
+    sizer->Add(new wxStaticBitmap(this, wxID_ANY, wxBitmap(picture)));
+    sizer->Add(new wxStaticText(this, wxID_ANY, "Kit Version 1.0"));
+    sizer->Add(new wxButton(this, wxID_OK, "OK"));
+    sizer->Add(new wxButton(this, wxID_CANCEL, "Cancel"));
+    SetSizerAndFit(sizer);
+    if (holdOk)
+      Bind(
+          wxEVT_BUTTON, [](wxCommandEvent&) {}, wxID_OK);
+    Bind(
+        wxEVT_BUTTON,
+        [this](wxCommandEvent& event) {
+          ++cancelPressed;
+          event.Skip();
+        },
+        wxID_CANCEL);
+  }
+  int cancelPressed = 0;
+};
+
+class DialogKindsTest : public OnScreenWindowsTest {
+ protected:
+  // A button of the frame that runs `opened` when clicked.
+  wxButton* AddButton(const char* label, std::function<void()> opened) {
+    auto* button = new wxButton(frame, wxID_ANY, label);
+    frame->GetSizer()->Add(button);
+    frame->Layout();
+    button->Bind(wxEVT_BUTTON, [opened](wxCommandEvent&) { opened(); });
+    guikit::Pump();
+    return button;
+  }
+  std::vector<int> results;
+};
+
+TEST_F(DialogKindsTest, ADialogIsFoundByItsTypeAmongOthersAndMetAgainEachTimeItShows) {
+  // A dialog of another type stays on the screen beside the box.
+  auto* other = new wxDialog(frame, wxID_ANY, "About the kit", wxPoint(400, 50));
+  other->Show();
+  CKitBox box(frame, false);
+  wxButton* twice = AddButton("Twice", [&] {
+    results.push_back(box.ShowModal());
+    results.push_back(box.ShowModal());
+  });
+  onscreen::CDialogWatch dialogs;
+  std::vector<std::string> met;
+  for (int i = 0; i < 2; ++i)
+    dialogs.Then<CKitBox>([&met](CKitBox* shown) {
+      met.push_back(shown->IsModal() ? "modal" : "not modal");
+      guikit::ClickOn(shown->FindWindow(wxID_OK));
+    });
+  // Should the watcher miss a showing, Escape on the screen ends the wait.
+  wxTimer rescue;
+  rescue.Bind(wxEVT_TIMER, [&box](wxTimerEvent&) {
+    if (box.IsModal()) guikit::EscapeDialog(&box);
+  });
+  rescue.Start(10000);
+  guikit::ClickOn(twice);
+  ASSERT_TRUE(guikit::PumpUntil([this] { return results.size() == 2; }, 30s));
+  EXPECT_EQ(results, (std::vector<int>{wxID_OK, wxID_OK}));
+  EXPECT_EQ(met, (std::vector<std::string>{"modal", "modal"}));
+  EXPECT_EQ(dialogs.Met(), (std::vector<std::string>{"About the kit", "About the kit"}));
+  EXPECT_EQ(dialogs.Waiting(), 0u);
+  EXPECT_TRUE(other->IsShown());
+  other->Destroy();
+}
+
+TEST_F(DialogKindsTest, ATypedDialogItsActionLeftOpenIsClosedWithEscape) {
+  CKitBox box(frame, false);
+  wxButton* open = AddButton("Open", [&] { results.push_back(box.ShowModal()); });
+  onscreen::CDialogWatch dialogs;
+  dialogs.Then<CKitBox>([](CKitBox*) {});
+  guikit::ClickOn(open);
+  ASSERT_TRUE(guikit::PumpUntil([this] { return results.size() == 1; }, 20s));
+  EXPECT_EQ(results, std::vector<int>{wxID_CANCEL});
+  // By its Cancel, which Escape presses: not ended from code.
+  EXPECT_EQ(box.cancelPressed, 1);
+}
+
+TEST_F(DialogKindsTest, ABoxIsReadAndClosedWithItsOk) {
+  CKitBox box(frame, false);
+  wxButton* open = AddButton("Open", [&] { results.push_back(box.ShowModal()); });
+  onscreen::CDialogReader reader(frame);
+  guikit::ClickOn(open);
+  ASSERT_TRUE(guikit::PumpUntil([this] { return results.size() == 1; }, 20s));
+  const onscreen::tagDialogSeen& seen = reader.seen;
+  EXPECT_TRUE(seen.seen);
+  EXPECT_TRUE(seen.modal);
+  EXPECT_EQ(seen.title, "About the kit");
+  EXPECT_EQ(seen.texts, std::vector<wxString>{"Kit Version 1.0"});
+  EXPECT_TRUE(seen.picture);
+  EXPECT_TRUE(seen.okButton);
+  EXPECT_TRUE(seen.closedByOk);
+  EXPECT_EQ(results, std::vector<int>{wxID_OK});
+  EXPECT_EQ(box.cancelPressed, 0);
+}
+
+TEST_F(DialogKindsTest, ABoxItsOkLeavesOpenIsClosedWithEscape) {
+  CKitBox box(frame, true);
+  wxButton* open = AddButton("Open", [&] { results.push_back(box.ShowModal()); });
+  bool openDuring = false;
+  onscreen::CDialogReader reader(frame, [&] { openDuring = box.IsModal(); });
+  guikit::ClickOn(open);
+  ASSERT_TRUE(guikit::PumpUntil([this] { return results.size() == 1; }, 20s));
+  EXPECT_TRUE(reader.seen.seen);
+  EXPECT_TRUE(openDuring);
+  EXPECT_TRUE(reader.seen.okButton);
+  EXPECT_FALSE(reader.seen.closedByOk);
+  EXPECT_EQ(results, std::vector<int>{wxID_CANCEL});
+  EXPECT_EQ(box.cancelPressed, 1);
 }
 
 }  // namespace

@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "FailOnWxAssert.h"
-#include "GuiInput.h"
-#include "ModalBoxWatch.h"
+#include "GuiKit.h"
+#include "OnScreenWindows.h"
 #include "PrivateNetwork.h"
 #include "SsdpResponder.h"
 #include "linkscout/LinkScoutApp.h"
@@ -42,17 +42,8 @@ namespace {
 bool g_private = false;
 std::string g_why;
 
-template <typename Pred>
-bool PumpUntil(Pred pred, std::chrono::milliseconds timeout) {
-  auto end = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    wxEventLoopBase::GetActive()->YieldFor(wxEVT_CATEGORY_ALL);
-    wxTheApp->ProcessIdle();
-    if (pred()) return true;
-    if (std::chrono::steady_clock::now() >= end) return false;
-    wxMilliSleep(10);
-  }
-}
+using guikit::Pump;
+using guikit::PumpUntil;
 
 // Whether the window is really on the X screen, not only meant to be.
 // Asked of GTK, which wx has loaded; looked up at run time so the test needs
@@ -61,10 +52,6 @@ bool Mapped(wxWindow* w) {
   using Fn = int (*)(GtkWidget*);
   static Fn mapped = reinterpret_cast<Fn>(dlsym(RTLD_DEFAULT, "gtk_widget_get_mapped"));
   return mapped != nullptr && mapped(w->GetHandle()) != 0;
-}
-
-void Pump(std::chrono::milliseconds time) {
-  PumpUntil([] { return false; }, time);
 }
 
 class CTestDlg : public CLinkScoutDlg {
@@ -116,14 +103,14 @@ class DialogOnLoopback : public ::testing::Test {
   // click.
   void Select(long row) {
     CExtenderListCtrl* list = dlg->GetList();
-    guiinput::ClickAt(list, guiinput::RowPoint(list, row));
+    guikit::ClickAt(list, guikit::RowPoint(list, row));
     Pump(400ms);
     EXPECT_EQ(list->GetItemState(row, wxLIST_STATE_SELECTED), wxLIST_STATE_SELECTED) << row;
   }
 
   // A click on the button, enabled or not.
   void ClickConfigure() {
-    guiinput::ClickOn(dlg->GetConfigureButton());
+    guikit::ClickOn(dlg->GetConfigureButton());
     Pump(50ms);
   }
 
@@ -244,7 +231,7 @@ TEST_F(DialogOnLoopback, QuitStopsDiscoveryAndCloses) {
   wxWindow* quit = d->FindWindow(wxID_CANCEL);
   ASSERT_NE(quit, nullptr);
   EXPECT_EQ(quit->GetLabel(), "Quit");
-  guiinput::ClickOn(quit);
+  guikit::ClickOn(quit);
   EXPECT_TRUE(PumpUntil([] { return wxTopLevelWindows.empty(); }, 5000ms));
   EXPECT_FALSE(discovering);
   EXPECT_EQ(status, "Closing all connections. Please wait...");
@@ -257,28 +244,28 @@ class AboutBox : public DialogOnLoopback {
  protected:
   void Open() {
     DialogOnLoopback::Open();
-    guiinput::TakeFirstEntryOfEachMenu(dlg, entries);
-    guiinput::Activate(dlg);
+    guikit::TakeFirstEntryOfEachMenu(dlg, entries);
+    guikit::Activate(dlg);
     Pump(100ms);
   }
   // A click on the empty list gives it the keyboard.
   void FocusTheList() {
     CExtenderListCtrl* list = dlg->GetList();
-    guiinput::ClickAt(list, wxPoint(list->GetClientSize().x - 20, list->GetClientSize().y - 20));
+    guikit::ClickAt(list, wxPoint(list->GetClientSize().x - 20, list->GetClientSize().y - 20));
     Pump(400ms);
     ASSERT_EQ(wxWindow::FindFocus(), list);
   }
   // What the box showed, opened by what the user does; the discovery must
   // still be running while it is open.
-  tagModalBoxSeen OpenBy(const std::function<void()>& act) {
+  onscreen::tagDialogSeen OpenBy(const std::function<void()>& act) {
     bool discovering = false;
-    CModalBoxWatch watch(dlg, [&] { discovering = dlg->IsDiscovering(); });
+    onscreen::CDialogReader watch(dlg, [&] { discovering = dlg->IsDiscovering(); });
     act();
     PumpUntil([&] { return watch.seen.seen; }, 2000ms);
     EXPECT_TRUE(discovering);
     return watch.seen;
   }
-  static void ExpectTheAboutBox(const tagModalBoxSeen& seen) {
+  static void ExpectTheAboutBox(const onscreen::tagDialogSeen& seen) {
     ASSERT_TRUE(seen.seen) << "no about box opened";
     EXPECT_TRUE(seen.modal);
     EXPECT_EQ(seen.title, "About LinkScout");
@@ -319,7 +306,7 @@ TEST_F(AboutBox, OpensFromTheContextMenuOfTheWindowAndOfTheList) {
 TEST_F(AboutBox, OpensFromItsButtonAndItsKey) {
   Open();
   EXPECT_EQ(dlg->GetAboutButton()->GetLabel(), "&About...");
-  ExpectTheAboutBox(OpenBy([&] { guiinput::ClickOn(dlg->GetAboutButton()); }));
+  ExpectTheAboutBox(OpenBy([&] { guikit::ClickOn(dlg->GetAboutButton()); }));
   FocusTheList();
   ExpectTheAboutBox(OpenBy([&] {
     wxUIActionSimulator sim;

@@ -16,7 +16,7 @@
 #include <string>
 
 #include "FailOnWxAssert.h"
-#include "GuiInput.h"
+#include "GuiKit.h"
 #include "OnScreenBox.h"
 #include "SsdpResponder.h"
 #include "linkscout/LinkScoutDlg.h"
@@ -81,15 +81,17 @@ TEST(NoBrowser, ConfigureShowsOnlyTheProgramsOwnMessage) {
   auto* dialog = new CLinkScoutDlg(nullptr, "veltrin", config);
   dialog->Show();
   CExtenderListCtrl* list = dialog->GetList();
-  ASSERT_TRUE(guiinput::PumpUntil([&] { return list->GetItemCount() == 1; }, 10000));
-  guiinput::ClickAt(list, guiinput::RowPoint(list, 0));
-  ASSERT_TRUE(guiinput::PumpUntil([&] { return dialog->GetConfigureButton()->IsEnabled(); }, 3000));
+  ASSERT_TRUE(guikit::PumpUntil([&] { return list->GetItemCount() == 1; },
+                                std::chrono::milliseconds(10000)));
+  guikit::ClickAt(list, guikit::RowPoint(list, 0));
+  ASSERT_TRUE(guikit::PumpUntil([&] { return dialog->GetConfigureButton()->IsEnabled(); },
+                                std::chrono::milliseconds(3000)));
 
   // Nothing on the search path opens the page either.
   const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
   ::setenv("PATH", (g_desktop / "bin").c_str(), 1);
   onscreen::CBoxAnswerer boxes;
-  guiinput::ClickOn(dialog->GetConfigureButton());
+  guikit::ClickOn(dialog->GetConfigureButton());
   // A box the toolkit would show of its own comes at idle time: the
   // program runs on a while after the first box.
   EXPECT_TRUE(RunUntil([&] { return !boxes.Seen().empty() && boxes.Seen()[0].closed; }, 20s));
@@ -102,7 +104,7 @@ TEST(NoBrowser, ConfigureShowsOnlyTheProgramsOwnMessage) {
   for (const onscreen::tagBoxSeen& box : boxes.Seen()) EXPECT_TRUE(box.closed) << box.Whole();
 
   dialog->Quit();
-  guiinput::PumpUntil([] { return wxTopLevelWindows.empty(); }, 5000);
+  guikit::PumpUntil([] { return wxTopLevelWindows.empty(); }, std::chrono::milliseconds(5000));
 }
 
 }  // namespace

@@ -26,9 +26,9 @@
 #include <typeinfo>
 #include <vector>
 
+#include "GuiKit.h"
 #include "HardKeysPictureCheck.h"
 #include "PropSheetGuiKit.h"
-#include "ToolFinder.h"
 #include "database/core/EditorDB.h"
 #include "dialogs/actions/ActionDialogsWx.h"
 #include "dialogs/ircode/AliasDlg.h"
@@ -69,14 +69,7 @@ wxToolBar* ActionToolBar() { return SheetControl<wxToolBar>(actionctl::TOOLBAR);
 wxTreeCtrl* ActionTree() { return SheetControl<wxTreeCtrl>(actionctl::TREE); }
 
 // A click on a tool of the page's bar.
-void ClickActionTool(int id) {
-  wxToolBar* bar = ActionToolBar();
-  ASSERT_NE(bar, nullptr);
-  ASSERT_TRUE(bar->GetToolEnabled(id)) << id;
-  const wxPoint at = guitest::Tools().Find(bar, id);
-  ASSERT_GE(at.x, 0) << "tool " << id << " not found on the bar";
-  ClickAt(bar, at);
-}
+void ClickActionTool(int id) { guikit::ClickTool(ActionToolBar(), id); }
 
 // The list's items, top to bottom.
 std::vector<wxTreeItemId> ActionItems() {

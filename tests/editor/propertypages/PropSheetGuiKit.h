@@ -56,29 +56,6 @@ inline void MenuCommand(int menuLetter, std::vector<int> itemKeys) {
 
 inline CMainFrame* Frame() { return g_app->GetMainFrame(); }
 
-// Brings a page of the shown sheet forward with a click on its tab.
-inline void ClickTab(int pageKind) {
-  CPropertiesSheetDialog* sheet = ShownSheet();
-  ASSERT_NE(sheet, nullptr);
-  wxNotebook* book = sheet->GetNotebook();
-  ASSERT_NE(book, nullptr);
-  int index = -1;
-  for (int i = 0; i < sheet->GetSheet().GetPageCount(); ++i)
-    if (sheet->GetSheet().GetPage(i)->GetPageKind() == pageKind) index = i;
-  ASSERT_GE(index, 0) << "no page of kind " << pageKind;
-  if (book->GetSelection() == index) return;
-  // The tab under the pointer, found as the toolkit hit-tests it.
-  for (int y = 4; y < 40; y += 4)
-    for (int x = 4; x < book->GetClientSize().x; x += 6)
-      if (book->HitTest(wxPoint(x, y)) == index) {
-        ClickAt(book, {x + 3, y});
-        ASSERT_TRUE(
-            PumpUntil([&] { return sheet->GetSheet().GetActivePageKind() == pageKind; }, 5s));
-        return;
-      }
-  FAIL() << "no tab of page kind " << pageKind;
-}
-
 // A control of the shown sheet by its name.
 template <class T = wxWindow>
 T* SheetControl(const std::string& name) {
@@ -112,35 +89,6 @@ inline void ClickListCheck(wxListCtrl* list, int row) {
   // The box is drawn first in the row, a small margin from its left edge.
   const wxSize box = wxRendererNative::Get().GetCheckBoxSize(list);
   ClickAt(list, {rect.x + 5 + box.x / 2, rect.y + rect.height / 2});
-}
-
-// A click on a row's text.
-inline void ClickListRow(wxListCtrl* list, int row) {
-  ASSERT_NE(list, nullptr);
-  MoveTo(list, Centre(list));  // its window active and laid out first
-  wxRect rect;
-  ASSERT_TRUE(list->GetItemRect(row, rect, wxLIST_RECT_LABEL));
-  ClickAt(list, rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2));
-}
-
-// A choice list's entry as a user picks it: a click opens the list, the
-// arrow keys move to the entry, Return takes it.
-inline void ChooseEntry(wxChoice* choice, int index) {
-  ASSERT_NE(choice, nullptr);
-  ASSERT_LT(index, static_cast<int>(choice->GetCount()));
-  const int current = choice->GetSelection();
-  if (current == index) return;
-  ClickOn(choice);
-  Pump(300ms);
-  wxUIActionSimulator sim;
-  const int steps = current < 0 ? index + 1 : index - current;
-  for (int i = 0; i < std::abs(steps); ++i) {
-    sim.Char(steps > 0 ? WXK_DOWN : WXK_UP);
-    Pump(20ms);
-  }
-  Key(WXK_RETURN);
-  EXPECT_TRUE(PumpUntil([&] { return choice->GetSelection() == index; }, 3s))
-      << "chose " << choice->GetSelection() << " instead of " << index;
 }
 
 // A picture of the shown sheet into the artifacts folder.

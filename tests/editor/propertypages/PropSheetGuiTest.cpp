@@ -273,7 +273,7 @@ TEST_F(PropSheetGuiTest, ExtenderTicksAndAddressesOnTheSystemSheet) {
   EXPECT_EQ(ShownSheetKind(), SHEET_SYSTEM);
   // A fixed address for extender 10: one entry; an octet of 300 then gets
   // a clear message and no entry.
-  ClickListRow(list, 10);
+  ClickRow(list, 10);
   ASSERT_EQ(list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED), 10);
   auto* fixed = SheetControl<wxCheckBox>(pagectl::FIXED_ADDRESS);
   ASSERT_NE(fixed, nullptr);
@@ -321,7 +321,7 @@ TEST_F(PropSheetGuiTest, TheFixedAddressIsTypedThroughAndSubmittedOnce) {
   ClickTab(PAGEKIND_EXTENDERS);
   auto* list = SheetControl<wxListCtrl>(pagectl::EXTENDER_LIST);
   ASSERT_NE(list, nullptr);
-  ClickListRow(list, 5);
+  ClickRow(list, 5);
   ASSERT_EQ(list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED), 5);
   auto* fixed = SheetControl<wxCheckBox>(pagectl::FIXED_ADDRESS);
   ASSERT_NE(fixed, nullptr);

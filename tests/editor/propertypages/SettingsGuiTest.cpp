@@ -136,10 +136,10 @@ TEST_F(SettingsGuiTest, TheExtendersHelpButtonTellsAboutExtenders) {
   auto* help = Control<wxBitmapButton>(pagectl::EXTENDER_HELP);
   ASSERT_TRUE(list && help);
   // Row 5 holds no extender: the help button is greyed with the controls.
-  ClickListRow(list, 5);
+  ClickRow(list, 5);
   ASSERT_EQ(list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED), 5);
   EXPECT_FALSE(help->IsEnabled());
-  ClickListRow(list, 3);
+  ClickRow(list, 3);
   ASSERT_EQ(list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED), 3);
   ASSERT_TRUE(help->IsEnabled());
   ASSERT_TRUE(help->IsShownOnScreen());

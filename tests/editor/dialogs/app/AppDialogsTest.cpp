@@ -14,7 +14,7 @@
 #include <chrono>
 #include <thread>
 
-#include "GuiInput.h"
+#include "GuiKit.h"
 #include "OnScreenWindows.h"
 #include "dialogs/app/AppDialogs.h"
 #include "editor/dialogs/common/DialogSteps.h"
@@ -164,9 +164,9 @@ TEST_F(AppDialogsTest, ModelChooserWithOneProductShowsOneTabAndStoresOnlyWhenAsk
     // returned, not stored.
     onscreen::CDialogWatch dialogs;
     dlgtest::Meet(dialogs, "Remote model", [&chooser](wxDialog*) {
-      guiinput::ClickBox(chooser.GetDefaultCheck());
+      guikit::ClickBox(chooser.GetDefaultCheck());
       ASSERT_FALSE(chooser.GetDefaultCheck()->GetValue());
-      guiinput::DoubleClickAt(chooser.GetList(), guiinput::RowPoint(chooser.GetList(), 0));
+      guikit::DoubleClickAt(chooser.GetList(), guikit::RowPoint(chooser.GetList(), 0));
     });
     EXPECT_EQ(chooser.ShowModal(), wxID_OK);
     EXPECT_EQ(dialogs.Met(), std::vector<std::string>{"Remote model"});
@@ -179,7 +179,7 @@ TEST_F(AppDialogsTest, ModelChooserWithOneProductShowsOneTabAndStoresOnlyWhenAsk
     EXPECT_FALSE(chooser.GetDefaultCheck()->IsShown());
     onscreen::CDialogWatch dialogs;
     dlgtest::Meet(dialogs, "Remote model",
-                  [&chooser](wxDialog*) { guiinput::ClickId(&chooser, wxID_OK); });
+                  [&chooser](wxDialog*) { guikit::ClickId(&chooser, wxID_OK); });
     EXPECT_EQ(chooser.ShowModal(), wxID_OK);
     EXPECT_EQ(dialogs.Met(), std::vector<std::string>{"Remote model"});
     EXPECT_EQ(chooser.GetChosenProduct(), 1400);

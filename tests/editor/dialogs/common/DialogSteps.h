@@ -4,28 +4,11 @@
 // Cancel, so that the test reports it instead of waiting without end.
 #pragma once
 
-#include <gtest/gtest.h>
-#include <wx/dialog.h>
-
-#include <functional>
-#include <string>
-#include <utility>
-
-#include "GuiInput.h"
-#include "GuiPump.h"
+#include "GuiKit.h"
 #include "OnScreenWindows.h"
 
 namespace dlgtest {
 
-inline void Meet(onscreen::CDialogWatch& watch, const std::string& title,
-                 std::function<void(wxDialog*)> steps) {
-  watch.Then(title, [title, steps = std::move(steps)](wxDialog* dialog) {
-    steps(dialog);
-    // The closing click is handled within the steps' pumps, as a rule.
-    if (guiinput::PumpUntil([dialog] { return !dialog->IsModal(); }, 3000)) return;
-    ADD_FAILURE() << "\"" << title << "\" was left open";
-    guitest::EscapeDialog(dialog);
-  });
-}
+using onscreen::Meet;
 
 }  // namespace dlgtest

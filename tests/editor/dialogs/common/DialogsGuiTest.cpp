@@ -16,7 +16,7 @@
 
 #include "DialogSteps.h"
 #include "DialogTestUtil.h"
-#include "GuiInput.h"
+#include "GuiKit.h"
 #include "OnScreenBox.h"
 #include "OnScreenWindows.h"
 #include "dialogs/common/ImportDialogs.h"
@@ -35,13 +35,13 @@ namespace {
 
 using namespace dlgtest;
 
-void Click(wxWindow* dialog, int id) { guiinput::ClickId(dialog, id); }
+void Click(wxWindow* dialog, int id) { guikit::ClickId(dialog, id); }
 
 // A click on the box when it is not yet as wanted.
 void Check(wxWindow* dialog, int id, bool checked) {
   auto* box = dynamic_cast<wxCheckBox*>(dialog->FindWindow(id));
   ASSERT_NE(box, nullptr) << id;
-  if (box->GetValue() != checked) guiinput::ClickBox(box);
+  if (box->GetValue() != checked) guikit::ClickBox(box);
   ASSERT_EQ(box->GetValue(), checked) << id;
 }
 
@@ -50,8 +50,8 @@ std::string EnterAndLeave(wxWindow* dialog, int id, const char* text) {
   auto* edit = dynamic_cast<wxTextCtrl*>(dialog->FindWindow(id));
   EXPECT_NE(edit, nullptr) << id;
   if (!edit) return {};
-  guiinput::TypeInto(edit, text);
-  guiinput::Key(WXK_TAB);
+  guikit::TypeInto(edit, text);
+  guikit::Key(WXK_TAB);
   EXPECT_NE(wxWindow::FindFocus(), edit) << id;
   return edit->GetValue().ToStdString();
 }
@@ -97,7 +97,7 @@ TEST_F(DialogsTest, GridWindowClampsAndWrites) {
   // emptied one, which gets its value back. The fields are worked in their
   // Tab order, so that Tab leaves each for the next one to type into and no
   // other field loses the focus on the way.
-  guiinput::Activate(window);
+  guikit::Activate(window);
   ASSERT_EQ(wxWindow::FindFocus(), window->FindWindow(IDC_GRID_COLUMNS));
   const struct {
     int id;
@@ -263,16 +263,16 @@ TEST_F(DialogsTest, InputStringFiltersAndValidates) {
   std::vector<std::string> seen;
   bool okAfterBlank = true;
   Meet(dialogs, "Name", [&](wxDialog*) {
-    guiinput::Activate(&dialog);
+    guikit::Activate(&dialog);
     wxTextCtrl* edit = dialog.GetEdit();
     EXPECT_EQ(wxWindow::FindFocus(), edit);
     EXPECT_FALSE(dialog.FindWindow(wxID_OK)->IsEnabled());
-    guiinput::Type(" ");
+    guikit::Type(" ");
     okAfterBlank = dialog.FindWindow(wxID_OK)->IsEnabled();
-    guiinput::Key(WXK_BACK);
+    guikit::Key(WXK_BACK);
     EXPECT_EQ(edit->GetValue(), "");
     for (const char* key : {"a", "b", "-", "c"}) {
-      guiinput::Type(key);
+      guikit::Type(key);
       seen.push_back(edit->GetValue().ToStdString() + (dialog.LastChangeFiltered() ? "!" : ""));
     }
     Click(&dialog, wxID_OK);
@@ -335,10 +335,10 @@ TEST_F(DialogsTest, ButtonChooserPicksAButton) {
     EXPECT_FALSE(dialog.FindWindow(wxID_OK)->IsEnabled());
     // Another project: remembered, tree rebuilt.
     wxChoice* projects = dialog.GetProjectList();
-    guiinput::ChooseEntry(projects, projects->GetString(0));
+    guikit::ChooseEntry(projects, projects->GetString(0));
     EXPECT_EQ(CEditorRegistry::GetRegistryText("Gallery Last selected mvf"), "/projects/tv.jvf");
     EXPECT_EQ(tree->GetItemText(tree->GetSelection()), "TV");
-    guiinput::ChooseEntry(projects, projects->GetString(1));
+    guikit::ChooseEntry(projects, projects->GetString(1));
     EXPECT_EQ(CEditorRegistry::GetRegistryText("Gallery Last selected mvf"), "/projects/dvd.jvf");
     // Down to the button as a user goes: Right opens the selected item, a
     // click selects a child. OK comes on only on the button, the previews
@@ -348,15 +348,15 @@ TEST_F(DialogsTest, ButtonChooserPicksAButton) {
     ASSERT_EQ(tree->GetItemText(shownDevice), "DVD");
     const wxTreeItemId page = tree->GetFirstChild(shownDevice, cookie);
     const wxTreeItemId button = tree->GetFirstChild(page, cookie);
-    guiinput::ClickItem(tree, shownDevice);
-    guiinput::Key(WXK_RIGHT);
+    guikit::ClickItem(tree, shownDevice);
+    guikit::Key(WXK_RIGHT);
     ASSERT_TRUE(tree->IsExpanded(shownDevice));
-    guiinput::ClickItem(tree, page);
+    guikit::ClickItem(tree, page);
     EXPECT_EQ(tree->GetSelection(), page);
     EXPECT_FALSE(dialog.FindWindow(wxID_OK)->IsEnabled());
-    guiinput::Key(WXK_RIGHT);
+    guikit::Key(WXK_RIGHT);
     ASSERT_TRUE(tree->IsExpanded(page));
-    guiinput::ClickItem(tree, button);
+    guikit::ClickItem(tree, button);
     EXPECT_EQ(tree->GetSelection(), button);
     EXPECT_TRUE(dialog.FindWindow(wxID_OK)->IsEnabled());
     EXPECT_EQ(dialog.GetNormalPreview()->GetImage(), &normal);

@@ -170,7 +170,7 @@ TEST_F(IrDbDialogs, ModelDialogAddsUnknownBrandsAndNewOnes) {
     Click(d, IDC_NEW_BRAND);  // the new brand's dialog runs within the click
     auto* model = dynamic_cast<wxTextCtrl*>(d->FindWindow(IDC_MODEL_EDIT));
     ASSERT_NE(model, nullptr);
-    guiinput::TypeInto(model, "M-1");
+    guikit::TypeInto(model, "M-1");
     Select(d, IDC_IR_DEVICE, "DVD");
     EXPECT_TRUE(d->FindWindow(wxID_OK)->IsEnabled());
     Click(d, wxID_OK);
@@ -180,7 +180,7 @@ TEST_F(IrDbDialogs, ModelDialogAddsUnknownBrandsAndNewOnes) {
     ASSERT_NE(edit, nullptr);
     Click(add, wxID_OK);  // empty: stays open
     EXPECT_TRUE(add->IsModal());
-    guiinput::TypeInto(edit, "Delta");
+    guikit::TypeInto(edit, "Delta");
     Click(add, wxID_OK);
   });
   CSetDeviceModelDlg dialog("", "", "", nullptr);
@@ -269,8 +269,8 @@ TEST_F(IrDbDialogs, ChannelMacroComposesTheActions) {
     EXPECT_FALSE(d->FindWindow(wxID_OK)->IsEnabled());
     auto* digits = dynamic_cast<wxTextCtrl*>(d->FindWindow(IDC_MACRO_DIGITS));
     ASSERT_NE(digits, nullptr);
-    guiinput::ClickOn(digits);
-    for (const char* key : {"1", "a", "2"}) guiinput::Type(key);
+    guikit::ClickOn(digits);
+    for (const char* key : {"1", "a", "2"}) guikit::Type(key);
     typed = digits->GetValue().utf8_string();
     Select(d, IDC_IR_BRAND, "O'Neil");
     Select(d, IDC_IR_DEVICE, "Cable Box");

@@ -71,10 +71,11 @@ wxString Text(wxWindow* dialog, int id) {
 // manager or a click on it gives it, has it on the OK button the user
 // pressed, not lost.
 void ExpectKeyboardBackOnOk(wxDialog* dialog) {
-  guiinput::Activate(dialog);
+  guikit::Activate(dialog);
   wxWindow* ok = dialog->FindWindow(wxID_OK);
   ASSERT_NE(ok, nullptr);
-  EXPECT_TRUE(guiinput::PumpUntil([ok] { return wxWindow::FindFocus() == ok; }, 2000))
+  EXPECT_TRUE(guikit::PumpUntil([ok] { return wxWindow::FindFocus() == ok; },
+                                std::chrono::milliseconds(2000)))
       << dialog->GetTitle();
 }
 
@@ -324,9 +325,9 @@ TEST_F(IrDialogs, TypedCodeIsFilteredAndGrouped) {
     ChooseRadio(d, IDC_IR_MODE_OWN);
     auto* edit = dynamic_cast<wxTextCtrl*>(d->FindWindow(IDC_IR_CODE));
     ASSERT_NE(edit, nullptr);
-    guiinput::ClickOn(edit);
+    guikit::ClickOn(edit);
     for (const char* key : {"0", "0", "0", "0", "0", "a", "7"}) {
-      guiinput::Type(key);
+      guikit::Type(key);
       seen.emplace_back(edit->GetValue(), edit->GetInsertionPoint());
     }
     EXPECT_TRUE(d->FindWindow(wxID_OK)->IsEnabled());
@@ -358,8 +359,8 @@ TEST_F(IrDialogs, ProtocolValuesBuildTheCode) {
     auto* system = dynamic_cast<wxTextCtrl*>(sheet->FindWindow(IDC_RC_SYSTEM));
     auto* command = dynamic_cast<wxTextCtrl*>(sheet->FindWindow(IDC_RC_COMMAND));
     ASSERT_TRUE(system && command);
-    guiinput::TypeInto(system, "40");
-    guiinput::TypeInto(command, "300");
+    guikit::TypeInto(system, "40");
+    guikit::TypeInto(command, "300");
     boxes.Then(onscreen::Return());
     Click(sheet, wxID_OK);
     ASSERT_TRUE(boxes.WaitFor(1));
@@ -369,8 +370,8 @@ TEST_F(IrDialogs, ProtocolValuesBuildTheCode) {
     EXPECT_NE(warning.find("0 and 127"), std::string::npos) << warning;
     EXPECT_TRUE(sheet->IsModal());
     ExpectKeyboardBackOnOk(sheet);
-    guiinput::TypeInto(system, "5");
-    guiinput::TypeInto(command, "12");
+    guikit::TypeInto(system, "5");
+    guikit::TypeInto(command, "12");
     Click(sheet, wxID_OK);
   });
   ASSERT_EQ(dialog.ShowModal(), wxID_OK);
@@ -396,9 +397,9 @@ void ChooseItem(wxDialog* d, const wxString& text, bool doubleClick) {
   const wxTreeItemId item = FindItem(tree, tree->GetRootItem(), text);
   ASSERT_TRUE(item.IsOk()) << text;
   if (doubleClick) {
-    guiinput::DoubleClickItem(tree, item);
+    guikit::DoubleClickItem(tree, item);
   } else {
-    guiinput::ClickItem(tree, item);
+    guikit::ClickItem(tree, item);
     EXPECT_EQ(tree->GetSelection(), item) << text;
     Click(d, wxID_OK);
   }
@@ -494,8 +495,8 @@ TEST_F(IrDialogs, Rs232ForANewUserStoresRealSettings) {
     EXPECT_FALSE(d->FindWindow(wxID_OK)->IsEnabled());
     ChooseRadio(d, IDC_RS232_HEX_MODE);
     auto* edit = dynamic_cast<wxTextCtrl*>(d->FindWindow(IDC_RS232_HEX));
-    guiinput::ClickOn(edit);
-    for (const char* key : {"0", "d", "0", "a", "g"}) guiinput::Type(key);
+    guikit::ClickOn(edit);
+    for (const char* key : {"0", "d", "0", "a", "g"}) guikit::Type(key);
     hex = edit->GetValue();
     EXPECT_TRUE(d->FindWindow(wxID_OK)->IsEnabled());
     Click(d, wxID_OK);
@@ -520,8 +521,8 @@ void ClickCheckBox(wxListCtrl* list, long row) {
   wxRect rect;
   ASSERT_TRUE(list->GetItemRect(row, rect));
   const wxSize box = wxRendererNative::Get().GetCheckBoxSize(list);
-  guiinput::ClickAt(list, {5 + box.x / 2, rect.y + rect.height / 2});
-  guiinput::Pump(400);  // the next click is not a double click
+  guikit::ClickAt(list, {5 + box.x / 2, rect.y + rect.height / 2});
+  guikit::Pump(std::chrono::milliseconds(400));  // the next click is not a double click
 }
 
 // Relay: advanced extenders listed by number; checking a second one

@@ -11,24 +11,24 @@
 #include <string>
 #include <vector>
 
-#include "GuiInput.h"
+#include "GuiKit.h"
 #include "dialogs/ircode/IrCodeDialogs.h"
 
 namespace irguitest {
 
-inline void Click(wxWindow* dialog, int id) { guiinput::ClickId(dialog, id); }
+inline void Click(wxWindow* dialog, int id) { guikit::ClickId(dialog, id); }
 
 inline void ChooseRadio(wxWindow* dialog, int id) {
   auto* radio = dynamic_cast<wxRadioButton*>(dialog->FindWindow(id));
   ASSERT_NE(radio, nullptr) << id;
-  guiinput::ClickBox(radio);
+  guikit::ClickBox(radio);
   EXPECT_TRUE(radio->GetValue()) << id;
 }
 
 inline void Select(wxWindow* window, int id, const wxString& entry) {
   auto* choice = dynamic_cast<wxChoice*>(window->FindWindow(id));
   ASSERT_NE(choice, nullptr) << id;
-  guiinput::ChooseEntry(choice, entry);
+  guikit::ChooseEntry(choice, entry);
 }
 
 // A click on a list's entry, found where the list shows it.
@@ -43,7 +43,7 @@ inline void Pick(wxWindow* window, int id, const wxString& entry) {
     // The middle of the entry's row.
     int bottom = y;
     while (bottom + 1 < size.y && list->HitTest(wxPoint(size.x / 4, bottom + 1)) == at) ++bottom;
-    guiinput::ClickAt(list, {size.x / 4, (y + bottom) / 2});
+    guikit::ClickAt(list, {size.x / 4, (y + bottom) / 2});
     EXPECT_EQ(list->GetSelection(), at) << entry;
     return;
   }
@@ -55,9 +55,9 @@ inline void Mouse(wxWindow* dialog, wxEventType type) {
   wxWindow* button = dialog->FindWindow(IDC_IR_TEST);
   ASSERT_NE(button, nullptr);
   if (type == wxEVT_LEFT_DOWN)
-    guiinput::PressAt(button, guiinput::Centre(button));
+    guikit::PressAt(button, guikit::Centre(button));
   else
-    guiinput::Release();
+    guikit::Release();
 }
 
 // The entries of a combo or a list.

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "GuiInput.h"
+#include "GuiKit.h"
 #include "editor/services/dnd/WxTestEnv.h"
 #include "misc/controls/AppMessage.h"
 #include "misc/controls/EditorEdits.h"
@@ -87,35 +87,35 @@ class ControlsTest : public ::testing::Test {
 // A field's text selected with the keys, as a user does: from the start,
 // `from` characters right, then `count` more with Shift held.
 void SelectWithKeys(int from, int count) {
-  guiinput::Key(WXK_HOME, wxMOD_CONTROL);
-  for (int i = 0; i < from; ++i) guiinput::Key(WXK_RIGHT);
-  for (int i = 0; i < count; ++i) guiinput::Key(WXK_RIGHT, wxMOD_SHIFT);
+  guikit::Key(WXK_HOME, wxMOD_CONTROL);
+  for (int i = 0; i < from; ++i) guikit::Key(WXK_RIGHT);
+  for (int i = 0; i < count; ++i) guikit::Key(WXK_RIGHT, wxMOD_SHIFT);
 }
 
 TEST_F(ControlsTest, DecimalEditFiltersTypingAndPasting) {
   auto* edit = new CPasteFloatEdit(panel, wxID_ANY, "", wxPoint(10, 10), wxSize(120, -1));
   Show();
-  guiinput::ClickOn(edit);
+  guikit::ClickOn(edit);
   ASSERT_EQ(wxWindow::FindFocus(), edit);
-  guiinput::Type("1.2.3");
+  guikit::Type("1.2.3");
   EXPECT_EQ(edit->GetValue(), "1.23");
   EXPECT_TRUE(edit->HasPoint());
 
   // Pasting a number with a point over the selection that holds the only
   // point goes through; anywhere else it is refused.
-  guiinput::TypeInto(edit, "12.5");
+  guikit::TypeInto(edit, "12.5");
   ASSERT_EQ(edit->GetValue(), "12.5");
   SelectWithKeys(2, 1);
   edit->clipboard = "0.7";
-  guiinput::Key('V', wxMOD_CONTROL);
+  guikit::Key('V', wxMOD_CONTROL);
   EXPECT_EQ(edit->GetValue(), "120.75");
   SelectWithKeys(0, 1);
   edit->clipboard = "3.4";
-  guiinput::Key('V', wxMOD_CONTROL);
+  guikit::Key('V', wxMOD_CONTROL);
   EXPECT_EQ(edit->GetValue(), "120.75");
   edit->hasText = false;
   SelectWithKeys(0, 0);
-  guiinput::Key('V', wxMOD_CONTROL);
+  guikit::Key('V', wxMOD_CONTROL);
   EXPECT_EQ(edit->GetValue(), "120.75");
 }
 
@@ -123,13 +123,13 @@ TEST_F(ControlsTest, EnterMovesToTheNextField) {
   auto* first = new CEditorEdit(panel, wxID_ANY, "", wxPoint(10, 10), wxSize(100, -1));
   auto* second = new wxTextCtrl(panel, wxID_ANY, "", wxPoint(10, 50), wxSize(100, -1));
   Show();
-  guiinput::ClickOn(first);
+  guikit::ClickOn(first);
   ASSERT_EQ(wxWindow::FindFocus(), first);
-  guiinput::Key(WXK_RETURN);
+  guikit::Key(WXK_RETURN);
   EXPECT_EQ(wxWindow::FindFocus(), second);
   EXPECT_EQ(first->GetValue(), "");
   // What is typed next goes to the second field.
-  guiinput::Type("7");
+  guikit::Type("7");
   EXPECT_EQ(second->GetValue(), "7");
   EXPECT_EQ(first->GetValue(), "");
 }
@@ -137,7 +137,7 @@ TEST_F(ControlsTest, EnterMovesToTheNextField) {
 TEST_F(ControlsTest, ScriptEditPastesOnlyUnicodeText) {
   auto* edit = new CPasteScriptEdit(panel, wxID_ANY, "Jump Home", wxPoint(10, 10), wxSize(200, 80));
   Show();
-  guiinput::ClickOn(edit);
+  guikit::ClickOn(edit);
   ASSERT_EQ(wxWindow::FindFocus(), edit);
   SelectWithKeys(5, 4);
   long from = 0, to = 0;
@@ -146,10 +146,10 @@ TEST_F(ControlsTest, ScriptEditPastesOnlyUnicodeText) {
   ASSERT_EQ(to, 9);
   edit->clipboard = "Away";
   edit->hasUnicode = false;  // only ANSI text on the clipboard
-  guiinput::Key('V', wxMOD_CONTROL);
+  guikit::Key('V', wxMOD_CONTROL);
   EXPECT_EQ(edit->GetValue(), "Jump Home");
   edit->hasUnicode = true;
-  guiinput::Key('V', wxMOD_CONTROL);
+  guikit::Key('V', wxMOD_CONTROL);
   EXPECT_EQ(edit->GetValue(), "Jump Away");
 }
 
@@ -164,8 +164,8 @@ TEST_F(ControlsTest, PortRowsReportThePickedPort) {
 
   // Clicks far enough apart not to make a double click.
   auto click = [](wxWindow* window) {
-    guiinput::ClickOn(window);
-    guiinput::Pump(500);
+    guikit::ClickOn(window);
+    guikit::Pump(std::chrono::milliseconds(500));
   };
   // A disabled port does nothing.
   click(ports->GetButtons()[3]);
@@ -200,16 +200,17 @@ TEST_F(ControlsTest, HardKeyClicksAndDoubleClicks) {
   Show();
   // A press reports a click; the second press of a double click is the
   // double click, reported only when enabled.
-  guiinput::ClickOn(key);
-  guiinput::Pump(500);
+  guikit::ClickOn(key);
+  guikit::Pump(std::chrono::milliseconds(500));
   EXPECT_EQ(panel->messages, (std::vector<Message>{{0x8010, 42}}));
-  guiinput::DoubleClickAt(key, guiinput::Centre(key));
-  guiinput::Pump(1000);  // the next double click is not taken for a triple one
+  guikit::DoubleClickAt(key, guikit::Centre(key));
+  guikit::Pump(
+      std::chrono::milliseconds(1000));  // the next double click is not taken for a triple one
   EXPECT_EQ(panel->messages, (std::vector<Message>{{0x8010, 42}, {0x8010, 42}}));
   panel->messages.clear();
   key->SetDoubleClickEnabled(true);
-  guiinput::DoubleClickAt(key, guiinput::Centre(key));
-  guiinput::Pump(100);
+  guikit::DoubleClickAt(key, guikit::Centre(key));
+  guikit::Pump(std::chrono::milliseconds(100));
   EXPECT_EQ(panel->messages, (std::vector<Message>{{0x8010, 42}, {0x8011, 42}}));
   key->SetSelected(true);
   EXPECT_TRUE(key->IsSelected());
@@ -242,10 +243,10 @@ TEST_F(ControlsTest, TestButtonReportsToItsOwnerWithItsTimer) {
     if (e.GetMessage() == 0x8007) button->StartDurationTimer();
     e.Skip();
   });
-  guiinput::PressAt(button, guiinput::Centre(button));
+  guikit::PressAt(button, guikit::Centre(button));
   EXPECT_TRUE(button->IsTimedSendRunning());
-  guiinput::Release();
-  guiinput::Pump(400);  // the real timer ends the timed send
+  guikit::Release();
+  guikit::Pump(std::chrono::milliseconds(400));  // the real timer ends the timed send
   EXPECT_EQ(panel->messages,
             (std::vector<Message>{{0x8007, 0}, {0x800A, 0}, {0x8009, 0}, {0x800B, 0}}));
   EXPECT_TRUE(static_cast<CRecordingPanel*>(other)->messages.empty());

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "EditorGuiKit.h"
-#include "OnScreenWindow.h"
+#include "OnScreenWindows.h"
 #include "WindowRules.h"
 
 using namespace editorgui;
@@ -153,7 +153,7 @@ TEST(Background, ProjectsCoverItAndItComesBackWhenTheLastCloses) {
     // Ctrl+N; the product chooser, when there is one, taken as it comes.
     frame->Raise();
     PumpUntil([frame] { return frame->IsActive(); }, 2s);
-    onscreen::CWindowWatcher chooser;
+    onscreen::CDialogWatch chooser;
     chooser.Then<wxDialog>([](wxDialog*) { Key(WXK_RETURN); });
     Key('N', wxMOD_CONTROL);
     ASSERT_TRUE(

@@ -29,11 +29,10 @@
 #include <thread>
 
 #include "FailOnWxAssert.h"
-#include "GuiPump.h"
+#include "GuiKit.h"
 #include "OnScreenBox.h"
-#include "OnScreenWindow.h"
+#include "OnScreenWindows.h"
 #include "ProgramRemote.h"
-#include "RealInput.h"
 #include "ShellGuiWatch.h"
 #include "database/core/DbConn.h"
 #include "database/core/DbHost.h"
@@ -76,8 +75,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-using guitest::PumpUntil;
-using guitest::Pump;
+using guikit::Pump;
+using guikit::PumpUntil;
 
 fs::path Artifacts() {
   const char* home = std::getenv("KP_TEST_HOME");
@@ -102,13 +101,13 @@ void Shot(wxWindow* window, const std::string& name) {
 }
 
 // The pointer and the keyboard, as a person uses them.
-void Click(wxWindow* button) { shellgui::ClickOn(button); }
-void Tool(wxToolBar* tools, int id) { shellgui::ClickTool(tools, id); }
+void Click(wxWindow* button) { guikit::ClickOn(button); }
+void Tool(wxToolBar* tools, int id) { guikit::ClickTool(tools, id); }
 void Radio(wxRadioButton* radio) {
-  shellgui::ClickBox(radio);
+  guikit::ClickBox(radio);
   ASSERT_TRUE(PumpUntil([radio] { return radio->GetValue(); }, 2s)) << radio->GetLabel();
 }
-void Select(wxListCtrl* list, long row) { shellgui::SelectRow(list, row); }
+void Select(wxListCtrl* list, long row) { guikit::SelectRow(list, row); }
 wxToolBar* BinToolBar(wxWindow* bin) {
   for (wxWindow* child : bin->GetChildren())
     if (auto* tools = dynamic_cast<wxToolBar*>(child)) return tools;
@@ -125,7 +124,7 @@ void ShowPage(wxPropertySheetDialog* sheet, int page) {
   for (int y = 4; y < 40; y += 4)
     for (int x = 4; x < book->GetClientSize().x; x += 6)
       if (book->HitTest(wxPoint(x, y)) == page) {
-        shellgui::ClickAt(book, {x + 3, y});
+        guikit::ClickAt(book, {x + 3, y});
         ASSERT_TRUE(PumpUntil([&] { return book->GetSelection() == page; }, 5s));
         Pump();
         return;
@@ -137,7 +136,7 @@ void Menu(int command) {
   CMainFrame* frame = wxGetApp().GetMainFrame();
   frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
   ASSERT_TRUE(frame->GetMenuBar()->IsEnabled(CommandToMenuId(command))) << command;
-  EXPECT_TRUE(shellgui::ChooseFromMenuBar(frame, CommandToMenuId(command)));
+  EXPECT_TRUE(guikit::ChooseFromMenuBar(frame, CommandToMenuId(command)));
 }
 int MyDeviceCount() {
   irdb::CEditorDB* db = irdb::CEditorDB::PeekInstance();
@@ -179,7 +178,7 @@ TEST_F(DatabaseWindows, FactoryDeviceFoundAddedShownEditedDeletedAndRestored) {
   const int before = MyDeviceCount();
   const std::string code = "5000 0000 0000 0001 0001 000C";
 
-  onscreen::CWindowWatcher windows;
+  onscreen::CDialogWatch windows;
   onscreen::CBoxAnswerer boxes;
   bool sheetSeen = false, deviceSheetSeen = false, binSeen = false, addSeen = false;
   bool sheetDone = false, deviceSheetDone = false, nameDone = false;
@@ -197,7 +196,7 @@ TEST_F(DatabaseWindows, FactoryDeviceFoundAddedShownEditedDeletedAndRestored) {
     ShowPage(sheet, 1);
     CFactoryDatabasePropPage* factory = sheet->GetFactoryPage();
     Radio(factory->SearchRadio());
-    shellgui::TypeInto(factory->SearchField(), model.c_str());
+    guikit::TypeInto(factory->SearchField(), model.c_str());
     Pump();
     wxListCtrl* list = factory->ListCtrl();
     const int found = RowOf(list, wxString::FromUTF8(model));
@@ -238,9 +237,9 @@ TEST_F(DatabaseWindows, FactoryDeviceFoundAddedShownEditedDeletedAndRestored) {
     EXPECT_EQ(MyDeviceCount(), before + 1);
 
     // Enter and Esc do not close the sheet; its Close button does.
-    shellgui::ClickBox(mine->FilterRadio());
+    guikit::ClickBox(mine->FilterRadio());
     for (int key : {WXK_ESCAPE, WXK_RETURN}) {
-      guitest::Key(key);
+      guikit::Key(key);
       Pump();
       EXPECT_TRUE(sheet->IsModal());
     }
@@ -256,8 +255,8 @@ TEST_F(DatabaseWindows, FactoryDeviceFoundAddedShownEditedDeletedAndRestored) {
     EXPECT_GT(shown, 0);
     Click(functions->FindWindow(IDC_DBF_QUICK_ADD));
     ASSERT_TRUE(PumpUntil([list] { return list->GetEditControl() != nullptr; }, 5s));
-    guitest::Type("  Power Toggle ");
-    guitest::Key(WXK_RETURN);
+    guikit::Type("  Power Toggle ");
+    guikit::Key(WXK_RETURN);
     ASSERT_TRUE(PumpUntil([list] { return list->GetEditControl() == nullptr; }, 5s));
     ASSERT_EQ(list->GetItemCount(), shown + 1);
     const long added = list->GetItemCount() - 1;
@@ -266,18 +265,18 @@ TEST_F(DatabaseWindows, FactoryDeviceFoundAddedShownEditedDeletedAndRestored) {
     Pump();
     // Typed digit by digit: the field groups by four; a lower-case digit
     // is refused.
-    shellgui::ClickOn(functions->GetCodeField());
-    guitest::Key(WXK_END);
-    guitest::Type("50000000000000010001000Cx");
+    guikit::ClickOn(functions->GetCodeField());
+    guikit::Key(WXK_END);
+    guikit::Type("50000000000000010001000Cx");
     EXPECT_EQ(functions->GetCodeField()->GetValue(), code);
     Shot(sheet, "database-device-sheet.png");
     // A rename to a shown name is refused; to a free one taken trimmed.
     Select(list, 0);
-    guitest::Key(WXK_F2);
+    guikit::Key(WXK_F2);
     ASSERT_TRUE(PumpUntil([list] { return list->GetEditControl() != nullptr; }, 5s));
-    guitest::Key('A', wxMOD_CONTROL);
-    guitest::Type("power toggle");
-    guitest::Key(WXK_RETURN);
+    guikit::Key('A', wxMOD_CONTROL);
+    guikit::Type("power toggle");
+    guikit::Key(WXK_RETURN);
     ASSERT_TRUE(PumpUntil([list] { return list->GetEditControl() == nullptr; }, 5s));
     EXPECT_NE(list->GetItemText(0), "power toggle");
     // Add: a new function name, a learnt RC5 code, 1.5 s.
@@ -311,8 +310,8 @@ TEST_F(DatabaseWindows, FactoryDeviceFoundAddedShownEditedDeletedAndRestored) {
     EXPECT_TRUE(functions->GetStatus()->GetValue().Contains(wxString::Format("(1 of %d)", list->GetItemCount())));
     {
       wxWindow* stop = functions->FindWindow(IDC_DBF_STOP_LEARN);
-      shellgui::MoveTo(stop, shellgui::Centre(stop));
-      shellgui::Sim().MouseClick();
+      guikit::MoveTo(stop, guikit::Centre(stop));
+      guikit::Sim().MouseClick();
       // Editing stays off until the worker has ended.
       ASSERT_TRUE(PumpUntil([&] {
         if (functions->IsFastLearning() && !stop->IsEnabled()) {
@@ -364,7 +363,7 @@ TEST_F(DatabaseWindows, FactoryDeviceFoundAddedShownEditedDeletedAndRestored) {
     Click(add->FindWindow(IDC_IR_LEARN));
     EXPECT_TRUE(PumpUntil([add] { return !add->IsLearning() && !add->GetCodeEdit()->GetValue().empty(); }, 10s));
     Radio(add->GetCustomRadio());
-    shellgui::TypeInto(add->GetSecondsField(), "1.5");
+    guikit::TypeInto(add->GetSecondsField(), "1.5");
     EXPECT_EQ(add->GetTestDuration(), 1500);
     ASSERT_TRUE(add->FindWindow(wxID_OK)->IsEnabled());
     Click(add->FindWindow(wxID_OK));
@@ -372,7 +371,7 @@ TEST_F(DatabaseWindows, FactoryDeviceFoundAddedShownEditedDeletedAndRestored) {
   windows.Then<CDbAddNewItemDlg>([&](CDbAddNewItemDlg* name) {
     auto* field = dynamic_cast<wxTextCtrl*>(name->FindWindow(IDC_DB_NEW_ITEM_NAME));
     ASSERT_NE(field, nullptr);
-    shellgui::TypeInto(field, " Learnt Power ");
+    guikit::TypeInto(field, " Learnt Power ");
     Click(name->FindWindow(wxID_OK));
     nameDone = true;
   });
@@ -504,7 +503,7 @@ TEST_F(DatabaseWindows, BackupThenRestoreBringsMyDatabaseBackAndBadFilesChangeNo
 
 
 TEST_F(DatabaseWindows, NewDeviceNeedsItsMandatoryDataAndANewBrandIsTrimmed) {
-  onscreen::CWindowWatcher windows;
+  onscreen::CDialogWatch windows;
   onscreen::CBoxAnswerer boxes;
   int before = MyDeviceCount();
   bool newSeen = false, newDone = false, sheetDone = false;
@@ -528,9 +527,9 @@ TEST_F(DatabaseWindows, NewDeviceNeedsItsMandatoryDataAndANewBrandIsTrimmed) {
     EXPECT_TRUE(
         PumpUntil([&] { return props->GetBrandBox()->GetStringSelection() == "Zeta"; }, 30s));
     EXPECT_EQ(props->GetBrandBox()->GetStringSelection(), "Zeta");
-    shellgui::ChooseEntry(props->GetTypeBox(), 1);
+    guikit::ChooseEntry(props->GetTypeBox(), 1);
     // Without a model the sheet stays open with the mandatory-data text.
-    shellgui::TypeInto(props->GetModelField(), "   ");
+    guikit::TypeInto(props->GetModelField(), "   ");
     // The question is answered No: the sheet stays.
     boxes.Then(onscreen::Mnemonic('N'));
     const size_t messages = boxes.Seen().size();
@@ -539,14 +538,14 @@ TEST_F(DatabaseWindows, NewDeviceNeedsItsMandatoryDataAndANewBrandIsTrimmed) {
     EXPECT_EQ(boxes.Seen().back().Whole(),
               "Please fill in the mandatory data - Model Name!\n\nClose without saving?");
     EXPECT_TRUE(sheet->IsModal());
-    shellgui::TypeInto(props->GetModelField(), " Z-1 ");
-    shellgui::TypeInto(props->GetGenericDelayField(), "40");
+    guikit::TypeInto(props->GetModelField(), " Z-1 ");
+    guikit::TypeInto(props->GetGenericDelayField(), "40");
     Click(sheet->FindWindow(wxID_CLOSE));
     EXPECT_TRUE(PumpUntil([&] { return !sheet->IsModal(); }, 10s));
     newDone = true;
   });
   windows.Then<CDbAddNewItemDlg>([&](CDbAddNewItemDlg* name) {
-    shellgui::TypeInto(name->FindWindow(IDC_DB_NEW_ITEM_NAME), " Zeta ");
+    guikit::TypeInto(name->FindWindow(IDC_DB_NEW_ITEM_NAME), " Zeta ");
     Click(name->FindWindow(wxID_OK));
   });
   Menu(ID_MY_DATABASE);
@@ -597,7 +596,7 @@ TEST_F(DatabaseWindows, RecycleBinContextMenuRestoresAndRemovesTheClickedDevice)
   }
   const int kept = MyDeviceCount();
   CAssertCount asserts;
-  onscreen::CWindowWatcher windows;
+  onscreen::CDialogWatch windows;
   onscreen::CBoxAnswerer boxes;
   bool binSeen = false, binDone = false, sheetDone = false;
   windows.Then<CDatabasePropSheet>([&](CDatabasePropSheet* sheet) {
@@ -641,9 +640,8 @@ TEST_F(DatabaseWindows, RecycleBinContextMenuRestoresAndRemovesTheClickedDevice)
       ASSERT_GE(row, 0);
       // Another row selected first: the menu acts on the right-clicked one.
       if (const int other = row == 0 ? 1 : 0; other < bin->Bin().Count()) Select(list, other);
-      EXPECT_TRUE(shellgui::ChooseFromMenus(CommandToMenuId(step.command), [&] {
-        shellgui::ClickRow(list, row, wxMOUSE_BTN_RIGHT);
-      }));
+      EXPECT_TRUE(guikit::ChooseFromMenus(CommandToMenuId(step.command),
+                                          [&] { guikit::ClickRow(list, row, wxMOUSE_BTN_RIGHT); }));
       ++gone;
       EXPECT_TRUE(PumpUntil([&] { return binRow(step.model) == -1; }, 5s));
       EXPECT_EQ(bin->Bin().Count(), count - gone);
@@ -686,7 +684,7 @@ TEST_F(DatabaseWindows, ARefusedDeleteOrSaveKeepsTheDeviceListedAsItWas) {
   ASSERT_TRUE(fs::exists(file)) << file;
   irdb::CDbConn::SetBusyTimeout(100);
   std::optional<dbtest::CForeignLock> lock;
-  onscreen::CWindowWatcher windows;
+  onscreen::CDialogWatch windows;
   onscreen::CBoxAnswerer boxes;
   auto boxSays = [&](size_t count, const std::string& text) {
     ASSERT_TRUE(
@@ -720,7 +718,7 @@ TEST_F(DatabaseWindows, ARefusedDeleteOrSaveKeepsTheDeviceListedAsItWas) {
   windows.Then<CDbDevicePropSheet>([&](CDbDevicePropSheet* sheet) {
     deviceSheetSeen = true;
     ShowPage(sheet, 1);
-    shellgui::TypeInto(sheet->GetPropertiesPage()->GetModelField(), "Held Renamed");
+    guikit::TypeInto(sheet->GetPropertiesPage()->GetModelField(), "Held Renamed");
     lock.emplace(file);
     ASSERT_TRUE(lock->Held());
     Click(sheet->FindWindow(wxID_CLOSE));
@@ -826,7 +824,7 @@ std::string SaveAndCompile(CEditorDoc* doc, const std::string& name) {
   child->Activate();
   Pump();
   const fs::path folder = Artifacts().parent_path() / ("dragged-" + name);
-  EXPECT_TRUE(shellgui::ChooseFromMenuBar(wxGetApp().GetMainFrame(), wxID_SAVE));
+  EXPECT_TRUE(guikit::ChooseFromMenuBar(wxGetApp().GetMainFrame(), wxID_SAVE));
   const fs::path project = folder / (name + ".jvf");
   EXPECT_TRUE(fs::exists(project)) << project;
   EXPECT_FALSE(doc->IsModified());
@@ -929,7 +927,7 @@ TEST_F(DatabaseWindows, FunctionDraggedFromDeviceFunctionsCompilesAsTheTypedCode
         },
         5s))
         << "the click selected no button";
-    guitest::Key(WXK_RIGHT);
+    guikit::Key(WXK_RIGHT);
     Pump();
     shellgui::ClickAt(p.canvas, wxPoint(c.x, c.y));
     // One step is a pixel of the screen: how far on the page depends on the
@@ -970,7 +968,7 @@ TEST_F(DatabaseWindows, FunctionDraggedFromDeviceFunctionsCompilesAsTheTypedCode
         start.y = y + 2;
         break;
       }
-    shellgui::DragTo(list, start, dragged.canvas, wxPoint(c.x, c.y));
+    guikit::DragTo(list, start, dragged.canvas, wxPoint(c.x, c.y));
     ASSERT_TRUE(PumpUntil([&] {
       return dragged.button->GetActionList() && dragged.button->GetActionList()->GetActionCount() > 0;
     }, 5s)) << "the drop put no action on the button";

@@ -25,9 +25,9 @@
 #include <functional>
 #include <thread>
 
-#include "GuiPump.h"
+#include "GuiKit.h"
 #include "OnScreenBox.h"
-#include "OnScreenWindow.h"
+#include "OnScreenWindows.h"
 #include "ProgramRemote.h"
 #include "database/core/DbConn.h"
 #include "database/core/DbHost.h"
@@ -94,8 +94,8 @@ int gtk_widget_get_allocated_height(void* widget) {
   return f ? f(widget) : 0;
 }
 
-using guitest::PumpUntil;
-using guitest::Pump;
+using guikit::Pump;
+using guikit::PumpUntil;
 
 void MoveTo(const wxPoint& screen) {
   wxUIActionSimulator sim;
@@ -114,8 +114,8 @@ void ClickWindow(wxWindow* window) {
   const wxSize size = window->GetSize();
   ClickAt(window->GetScreenPosition() + wxPoint(size.x / 2, size.y / 2));
 }
-using guitest::Key;
-using guitest::Type;
+using guikit::Key;
+using guikit::Type;
 // The centre of a toolkit widget inside `owner`, on the screen.
 wxPoint CentreOf(wxWindow* owner, void* widget) {
   int x = 0, y = 0;
@@ -290,7 +290,7 @@ TEST_F(DeviceSheetWindows, TestSendAndCodeStatusFollowTheSelectedFunction) {
   EnsureTestDevice(hex, ecf);
   const fs::path remote = remotetest::UseProgramRemote();
 
-  onscreen::CWindowWatcher windows;
+  onscreen::CDialogWatch windows;
   windows.cancelLeftOpen = false;
   onscreen::CBoxAnswerer boxes;
   bool databaseSeen = false, deviceSeen = false, boxSeen = false, databaseDone = false;
@@ -411,7 +411,7 @@ TEST_F(DeviceSheetWindows, NewDeviceOffersItsTypesFunctionsAndMissingFieldsCanBe
   EnsureTestDevice(irdb::Rc5Code(0, 12), EcfText(irdb::Rc5Code(0, 12)));
   ASSERT_FALSE(FactoryType().name.empty());
   const int before = SheetMyDeviceCount();
-  onscreen::CWindowWatcher windows;
+  onscreen::CDialogWatch windows;
   windows.cancelLeftOpen = false;
   onscreen::CBoxAnswerer boxes;
   bool databaseSeen = false, newSeen = false, newDone = false, addSeen = false,
@@ -518,7 +518,7 @@ TEST_F(DeviceSheetWindows, LockedDatabaseShowsTheMessagesAndLosesNothing) {
   const int before = SheetMyDeviceCount();
   const fs::path file = fs::path(irdb::DbHost().GetDatabaseFolder()) / irdb::DB_DEFAULT_FILE_NAME;
   ASSERT_TRUE(fs::exists(file)) << file;
-  onscreen::CWindowWatcher windows;
+  onscreen::CDialogWatch windows;
   windows.cancelLeftOpen = false;
   onscreen::CBoxAnswerer boxes;
   bool databaseSeen = false, databaseDone = false;
@@ -601,7 +601,7 @@ TEST_F(DeviceSheetWindows, CodesStoredInLowerCaseShowInCapitalsAndTakeTyping) {
     record.Durations = {"0", "0"};
     ASSERT_GT(db->SaveDeviceToMyDB(&record), 0);
   }
-  onscreen::CWindowWatcher windows;
+  onscreen::CDialogWatch windows;
   bool sheetDone = false, editDone = false;
   windows.Then<CDatabasePropSheet>([&](CDatabasePropSheet* sheet) {
     CMyDatabasePropPage* mine = sheet->GetMyDatabasePage();
@@ -661,7 +661,7 @@ TEST_F(DeviceSheetWindows, CodesStoredInLowerCaseShowInCapitalsAndTakeTyping) {
 // click on the other tab or by its keys.
 TEST_F(DeviceSheetWindows, ARefusedLeaveOfThePropertiesPageGivesTheModelFieldTheKeyboard) {
   EnsureTestDevice(irdb::Rc5Code(0, 12), EcfText(irdb::Rc5Code(0, 12)));
-  onscreen::CWindowWatcher windows;
+  onscreen::CDialogWatch windows;
   bool sheetDone = false;
   windows.Then<CDatabasePropSheet>([&](CDatabasePropSheet* sheet) {
     CMyDatabasePropPage* mine = sheet->GetMyDatabasePage();

@@ -54,18 +54,6 @@ CChildFrame* g_child = nullptr;
 
 // ------------------------------------------------------------ reading
 
-// Brings a page of the shown sheet forward with a click on its tab.
-void ClickTab(int pageKind) {
-  CPropertiesSheetDialog* sheet = ShownSheet();
-  ASSERT_NE(sheet, nullptr);
-  int index = -1;
-  for (int i = 0; i < sheet->GetSheet().GetPageCount(); ++i)
-    if (sheet->GetSheet().GetPage(i)->GetPageKind() == pageKind) index = i;
-  ASSERT_GE(index, 0);
-  ClickBookTab(sheet->GetNotebook(), index);
-  ASSERT_TRUE(PumpUntil([&] { return sheet->GetSheet().GetActivePageKind() == pageKind; }, 5s));
-}
-
 CDeviceTreeWindow* Tree() { return dynamic_cast<CDeviceTreeWindow*>(g_child->GetDeviceTreePane()); }
 CPageView* Canvas() { return dynamic_cast<CPageView*>(g_child->GetCanvasPane()); }
 

@@ -21,7 +21,7 @@
 
 #include "EditorGuiKit.h"
 #include "OnScreenBox.h"
-#include "OnScreenWindow.h"
+#include "OnScreenWindows.h"
 #include "WindowRules.h"
 #include "dialogs/ircode/DeviceDialogs.h"
 #include "gallery/ui/GalleryWindow.h"
@@ -422,7 +422,7 @@ TEST_F(FollowTheView, TheDeviceModelDialogComesUpAboveTheDeviceFunctionsWindow) 
       },
       10s));
   CDeviceFunctionsDlg* functions = CDeviceFunctionsDlg::GetInstance();
-  onscreen::CWindowWatcher windows;
+  onscreen::CDialogWatch windows;
   bool asked = false;
   windows.Then<CSetDeviceModelDlg>([&](CSetDeviceModelDlg* dialog) {
     asked = true;

@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "GuiPump.h"
+#include "GuiKit.h"
 #include "ShellGuiWatch.h"
 #include "dialogs/common/SmallDialogs.h"
 #include "framework/shell/ui/EditorApp.h"
@@ -29,17 +29,9 @@ using namespace std::chrono_literals;
 
 namespace {
 
-using guitest::PumpUntil;
-using guitest::Pump;
-
-// A click with the pointer in the middle of a window.
-void ClickOn(wxWindow* window) {
-  wxUIActionSimulator sim;
-  sim.MouseMove(window->GetScreenRect().GetPosition() + window->GetSize() / 2);
-  Pump();
-  sim.MouseClick();
-  Pump();
-}
+using guikit::ClickOn;
+using guikit::Pump;
+using guikit::PumpUntil;
 
 gallery::CGalleryPropSheet* Browser() {
   for (wxWindow* w : wxTopLevelWindows)

@@ -38,8 +38,8 @@
 
 #include "ContextMenuChoice.h"
 #include "EditorGuiKit.h"
+#include "GuiKit.h"
 #include "OnScreenBox.h"
-#include "RealInput.h"
 #include "database/ui/DatabasePropSheet.h"
 #include "database/ui/DbDevicePages.h"
 #include "database/ui/DbRecycleBin.h"
@@ -220,7 +220,7 @@ class CSteps : public wxTimer {
         for (wxWindow* w : wxTopLevelWindows)
           if (auto* d = dynamic_cast<wxDialog*>(w); d && d->IsModal()) dialogs.emplace_back(d);
         for (auto it = dialogs.rbegin(); it != dialogs.rend(); ++it)
-          if (*it) guitest::EscapeDialog(*it);
+          if (*it) guikit::EscapeDialog(*it);
       });
     }
   }
@@ -235,7 +235,7 @@ class CSteps : public wxTimer {
   int m_tick = 0;
 };
 
-void Press(int key, int modifiers = wxMOD_NONE) { shellgui::Sim().Char(key, modifiers); }
+void Press(int key, int modifiers = wxMOD_NONE) { guikit::Sim().Char(key, modifiers); }
 
 // Whether a window that opened has the keyboard. The virtual display has no
 // window manager to give it the keyboard as it comes up: after a while it
@@ -414,7 +414,7 @@ void ListMenuSteps(CSteps& steps, int command, std::shared_ptr<CContextMenuChoic
 TEST_F(Keyboard, ANewProjectTakesTheKeyboardInItsDeviceTree) {
   CMainFrame* frame = Frame();
   ASSERT_NE(frame, nullptr);
-  shellgui::Activate(frame);
+  guikit::Activate(frame);
   ASSERT_TRUE(frame->GetChildFrames().empty());
   Press('N', wxMOD_CONTROL);
   // A choice of remote models, when there is one, takes its default.
@@ -499,7 +499,7 @@ TEST_F(Keyboard, APageOpenedOnTheCanvasAndAButtonFromTheInsertMenu) {
   EXPECT_TRUE(KeyUntil([] { return Canvas()->IsPageShown(g_page); }, WXK_RETURN));
 
   const int items = g_page->GetItemCount(false);
-  ASSERT_TRUE(shellgui::ChooseFromMenuBar(Frame(), CommandToMenuId(ID_INSERT_BUTTON)));
+  ASSERT_TRUE(guikit::ChooseFromMenuBar(Frame(), CommandToMenuId(ID_INSERT_BUTTON)));
   ASSERT_TRUE(PumpUntil([&] { return g_page->GetItemCount(false) == items + 1; }, 5s));
   g_button = dynamic_cast<CButtonElement*>(g_page->GetItem(items, false));
   ASSERT_NE(g_button, nullptr);
@@ -554,7 +554,7 @@ TEST_F(Keyboard, TheButtonsLabelAndItsIrCodesFromTheIrCodeDialog) {
     return false;
   });
   first.Add("the code typed", [](int tick) {
-    if (tick == 0) shellgui::Sim().Text(kCode);
+    if (tick == 0) guikit::Sim().Text(kCode);
     auto* code = dynamic_cast<wxTextCtrl*>(IrDialog()->FindWindow(IDC_IR_CODE));
     return code->GetValue() == kCode && IrDialog()->FindWindow(wxID_OK)->IsEnabled();
   });
@@ -635,7 +635,7 @@ TEST_F(Keyboard, TheButtonsLabelAndItsIrCodesFromTheIrCodeDialog) {
     return false;
   });
   second.Add("the second code typed", [](int tick) {
-    if (tick == 0) shellgui::Sim().Text(kSecondCode);
+    if (tick == 0) guikit::Sim().Text(kSecondCode);
     auto* code = dynamic_cast<wxTextCtrl*>(IrDialog()->FindWindow(IDC_IR_CODE));
     return code->GetValue() == kSecondCode;
   });
@@ -753,7 +753,7 @@ TEST_F(Keyboard, CtrlSInThePropertiesWindowSavesThroughTheFileChooser) {
   });
   steps.Add("the path typed over the name it offers", [](int tick) {
     if (tick == 5) Press('a', wxMOD_CONTROL);
-    if (tick == 10) shellgui::Sim().Text(g_saved.c_str());
+    if (tick == 10) guikit::Sim().Text(g_saved.c_str());
     if (tick == 20) Press(WXK_RETURN);
     return tick > 20;
   });
@@ -851,7 +851,7 @@ TEST_F(Keyboard, EveryMenuHasOneItemPerUnderlinedLetter) {
   // Every menu of the bar opened from its key (each is read as it opens).
   const size_t seen = g_keyWatch->menus.size();
   for (size_t i = 0; i < bar->GetMenuCount(); ++i) {
-    shellgui::Activate(Frame());
+    guikit::Activate(Frame());
     Press(Mnemonic(bar->GetMenuLabel(i)), wxMOD_ALT);
     Pump(300ms);
     Press(WXK_ESCAPE);
@@ -891,7 +891,7 @@ TEST_F(Keyboard, EveryMenuHasOneItemPerUnderlinedLetter) {
     EXPECT_TRUE(Beside(g_keyWatch->lastMenu, Canvas()->GetScreenRect()));
   }
   // A second button makes a multiple selection, which has its own menu.
-  ASSERT_TRUE(shellgui::ChooseFromMenuBar(Frame(), CommandToMenuId(ID_INSERT_BUTTON)));
+  ASSERT_TRUE(guikit::ChooseFromMenuBar(Frame(), CommandToMenuId(ID_INSERT_BUTTON)));
   for (int i = 0; i < 3 && !FocusIn(Canvas()); ++i)
     KeyUntil([] { return FocusIn(Canvas()); }, WXK_F6);
   ASSERT_TRUE(FocusIn(Canvas())) << Describe(Focus());
@@ -950,9 +950,8 @@ TEST_F(Keyboard, TheDatabaseListsMenuOpensBesideItsRow) {
     if (tick % 25 == 5 && sheet()) Press('c', wxMOD_ALT);
     return sheet() == nullptr;
   });
-  ASSERT_TRUE(steps.Run([] {
-    EXPECT_TRUE(shellgui::ChooseFromMenuBar(Frame(), CommandToMenuId(ID_MY_DATABASE)));
-  }));
+  ASSERT_TRUE(steps.Run(
+      [] { EXPECT_TRUE(guikit::ChooseFromMenuBar(Frame(), CommandToMenuId(ID_MY_DATABASE))); }));
   EXPECT_TRUE(Beside(menu, row));
 }
 
@@ -1081,7 +1080,7 @@ TEST_F(Keyboard, MyDatabaseAndItsRecycleBinFromTheKeys) {
     return sheet() == nullptr;
   });
   ASSERT_TRUE(steps.Run(
-      [] { EXPECT_TRUE(shellgui::ChooseFromMenuBar(Frame(), CommandToMenuId(ID_MY_DATABASE))); }));
+      [] { EXPECT_TRUE(guikit::ChooseFromMenuBar(Frame(), CommandToMenuId(ID_MY_DATABASE))); }));
   EXPECT_EQ(before, 0) << "My Database of a fresh home holds devices";
   EXPECT_TRUE(newDeviceOffered) << "New Device not offered on the empty list";
   EXPECT_TRUE(rowCommandsGreyed) << "commands for a row offered without one";
@@ -1094,7 +1093,7 @@ TEST_F(Keyboard, MyDatabaseAndItsRecycleBinFromTheKeys) {
 // keyboard in its tree; with Shift, the one before.
 TEST_F(Keyboard, CtrlF6GoesRoundTheProjectWindows) {
   CMainFrame* frame = Frame();
-  shellgui::Activate(frame);
+  guikit::Activate(frame);
   for (int i = 0; i < 3 && !FocusIn(Tree()); ++i) KeyUntil([] { return FocusIn(Tree()); }, WXK_F6);
   ASSERT_TRUE(FocusIn(Tree())) << Describe(Focus());
   Press('N', wxMOD_CONTROL);

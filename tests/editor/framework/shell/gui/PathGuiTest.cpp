@@ -45,7 +45,7 @@
 #include "BinaryCheck.h"
 #endif
 #include "EditorGuiKit.h"
-#include "ToolFinder.h"
+#include "GuiKit.h"
 #include "WindowRules.h"
 #include "dialogs/actions/ActionDialogsWx.h"
 #include "dialogs/ircode/AliasDlg.h"
@@ -121,33 +121,6 @@ int ShownSheetCount() {
   for (wxWindow* w : wxTopLevelWindows)
     if (auto* sheet = dynamic_cast<CPropertiesSheetDialog*>(w); sheet && sheet->IsShown()) ++shown;
   return shown;
-}
-
-wxNotebook* SheetBook(CPropertiesSheetDialog* sheet) {
-  for (wxWindow* w : sheet->GetChildren())
-    if (auto* book = dynamic_cast<wxNotebook*>(w)) return book;
-  return nullptr;
-}
-
-// Brings a page of the shown sheet forward with a click on its tab.
-void ClickTab(int pageKind) {
-  CPropertiesSheetDialog* sheet = ShownSheet();
-  ASSERT_NE(sheet, nullptr);
-  wxNotebook* book = SheetBook(sheet);
-  ASSERT_NE(book, nullptr);
-  int index = -1;
-  for (int i = 0; i < sheet->GetSheet().GetPageCount(); ++i)
-    if (sheet->GetSheet().GetPage(i)->GetPageKind() == pageKind) index = i;
-  ASSERT_GE(index, 0);
-  // The tab under the pointer, found as the toolkit hit-tests it.
-  for (int y = 4; y < 40; y += 4)
-    for (int x = 4; x < book->GetClientSize().x; x += 6)
-      if (book->HitTest(wxPoint(x, y)) == index) {
-        ClickAt(book, {x + 3, y});
-        ASSERT_TRUE(PumpUntil([&] { return sheet->GetSheet().GetActivePageKind() == pageKind; }, 5s));
-        return;
-      }
-  FAIL() << "no tab of page kind " << pageKind;
 }
 
 template <class T = wxWindow>
@@ -498,7 +471,7 @@ void ClickActionTool(int id, bool shift = false) {
   wxToolBar* bar = ActionToolBar();
   ASSERT_NE(bar, nullptr);
   ASSERT_TRUE(bar->GetToolEnabled(id)) << id;
-  const wxPoint at = guitest::Tools().Find(bar, id);
+  const wxPoint at = guikit::Tools().Find(bar, id);
   ASSERT_GE(at.x, 0) << "tool " << id << " not found on the bar";
   MoveTo(bar, at);
   wxUIActionSimulator sim;

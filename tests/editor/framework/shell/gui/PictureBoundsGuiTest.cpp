@@ -25,11 +25,11 @@
 #include <thread>
 
 #include "ChildMemory.h"
-#include "TestDatabase.h"
 #include "FailOnWxAssert.h"
-#include "GuiPump.h"
+#include "GuiKit.h"
 #include "HostilePictures.h"
 #include "OnScreenBox.h"
+#include "TestDatabase.h"
 #include "editor/model/files/FilesTestUtil.h"
 #include "framework/shell/ui/ChildFrame.h"
 #include "framework/shell/ui/EditorApp.h"
@@ -44,8 +44,8 @@
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using guitest::Pump;
-using guitest::PumpUntil;
+using guikit::Pump;
+using guikit::PumpUntil;
 
 namespace {
 

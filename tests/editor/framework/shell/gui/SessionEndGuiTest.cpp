@@ -33,7 +33,7 @@
 
 #include "ChildRun.h"
 #include "FailOnWxAssert.h"
-#include "GuiPump.h"
+#include "GuiKit.h"
 #include "OnScreenBox.h"
 #include "TestDatabase.h"
 #include "framework/shell/core/EditorDoc.h"
@@ -75,13 +75,13 @@ void ClickAt(wxWindow* window, wxPoint client, int button) {
   wxWindow* top = wxGetTopLevelParent(window);
   if (auto* tlw = dynamic_cast<wxTopLevelWindow*>(top); tlw && !tlw->IsActive()) {
     tlw->Raise();
-    guitest::PumpUntil([tlw] { return tlw->IsActive(); }, 2s);
+    guikit::PumpUntil([tlw] { return tlw->IsActive(); }, 2s);
   }
   wxUIActionSimulator sim;
   sim.MouseMove(window->ClientToScreen(client));
-  guitest::Pump(50ms);
+  guikit::Pump(50ms);
   sim.MouseClick(button);
-  guitest::Pump();
+  guikit::Pump();
 }
 
 // A key for the menu once it has opened (a menu takes the keyboard then).
@@ -116,7 +116,7 @@ bool InsertDevice(CChildFrame* child) {
   if (!tree->GetBoundingRect(tree->GetFirstVisibleItem(), rect, true)) return false;
   WhenMenuOpens(tree, 'v');  // Insert De&vice
   ClickAt(tree, rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2), wxMOUSE_BTN_RIGHT);
-  return guitest::PumpUntil([&] { return DeviceCount(child->GetDocument()) == before + 1; }, 10s);
+  return guikit::PumpUntil([&] { return DeviceCount(child->GetDocument()) == before + 1; }, 10s);
 }
 
 // KP_SESSION_CHILD: "edit" changes the project and runs until the session
@@ -169,13 +169,13 @@ int EditorMain() {
     } else {
       CMainFrame* frame = app->GetMainFrame();
       frame->Raise();
-      guitest::PumpUntil(
+      guikit::PumpUntil(
           [app] {
             return !app->GetLoaders().IsGalleryLoaderRunning() &&
                    !app->GetLoaders().IsDatabaseLoaderRunning();
           },
           60s);
-      guitest::Pump(300ms);
+      guikit::Pump(300ms);
       tellBoxes();
       for (CChildFrame* c : frame->GetChildFrames())
         Report("opened " + c->GetDocument()->GetTitle() +
@@ -191,12 +191,12 @@ int EditorMain() {
         // Until the session or a signal ends the editor, or the user.
         bool exited = false;
         while (app->GetMainFrame()) {
-          guitest::Pump(50ms);
+          guikit::Pump(50ms);
           tellBoxes();
           if (!exited && exitFile && std::filesystem::exists(exitFile)) {
             exited = true;
             app->GetMainFrame()->Raise();
-            guitest::PumpUntil([app] { return app->GetMainFrame()->IsActive(); }, 2s);
+            guikit::PumpUntil([app] { return app->GetMainFrame()->IsActive(); }, 2s);
             Report("exit key");
             wxUIActionSimulator().Char('q', wxMOD_CONTROL);
           }
@@ -207,9 +207,9 @@ int EditorMain() {
         // question answered No on the screen.
         boxes.otherwise = onscreen::Mnemonic('N');
         frame->Raise();
-        guitest::PumpUntil([frame] { return frame->IsActive(); }, 2s);
+        guikit::PumpUntil([frame] { return frame->IsActive(); }, 2s);
         wxUIActionSimulator().Char('q', wxMOD_CONTROL);
-        guitest::PumpUntil([app] { return app->GetMainFrame() == nullptr; }, 30s);
+        guikit::PumpUntil([app] { return app->GetMainFrame() == nullptr; }, 30s);
       }
       tellBoxes();
       Report("closed");

@@ -45,14 +45,13 @@
 #include <thread>
 #include <typeinfo>
 
-#include "TestDatabase.h"
 #include "ChildRun.h"
 #include "FailOnWxAssert.h"
-#include "GuiPump.h"
+#include "GuiKit.h"
 #include "OnScreenBox.h"
 #include "OnScreenWindows.h"
-#include "RealInput.h"
 #include "ShellGuiWatch.h"
+#include "TestDatabase.h"
 #include "database/core/DbHost.h"
 #include "database/core/EditorDB.h"
 #include "dialogs/app/AppDialogs.h"
@@ -121,8 +120,8 @@ std::string ReadAll(const fs::path& p) {
   return s.str();
 }
 
-using guitest::Pump;
-using guitest::PumpUntil;
+using guikit::Pump;
+using guikit::PumpUntil;
 using onscreen::BoxKind;
 
 }  // namespace
@@ -143,7 +142,7 @@ wxBitmap GrabScreen(const wxRect& rect) {
 }
 
 // A command chosen from the main window's menus with the keyboard.
-void Command(int id) { EXPECT_TRUE(shellgui::ChooseFromMenuBar(g_app->GetMainFrame(), id)); }
+void Command(int id) { EXPECT_TRUE(guikit::ChooseFromMenuBar(g_app->GetMainFrame(), id)); }
 
 std::vector<CChildFrame*> Children() { return g_app->GetMainFrame()->GetChildFrames(); }
 
@@ -348,8 +347,8 @@ TEST(EditorShell, DroppedFilesOpenAndDatabaseStatusShowsInTheStatusBar) {
   Pump();
   wxAuiToolBar* bar = g_app->GetMainFrame()->GetMainToolBar();
   ASSERT_NE(bar, nullptr);
-  shellgui::DragTo(source, shellgui::Centre(source), bar,
-                   {bar->GetClientSize().x - 6, bar->GetClientSize().y / 2});
+  guikit::DragTo(source, guikit::Centre(source), bar,
+                 {bar->GetClientSize().x - 6, bar->GetClientSize().y / 2});
   ASSERT_TRUE(PumpUntil([&] { return Children().size() == before + 1; }, 10s))
       << "drag started " << source->dragged << ", result " << source->result;
   EXPECT_EQ(source->result, wxDragCopy);
@@ -638,9 +637,9 @@ TEST(EditorShell, PackageIsWritten) {
   Choose(g_root / "recovered.jvf");
   Choose(g_root / "downloader");
   g_dialogs->Then("Stand-alone downloader", [](wxDialog* texts) {
-    shellgui::TypeInto(texts->FindWindow(1053), "first");
-    shellgui::TypeInto(texts->FindWindow(1054), "second");
-    shellgui::ClickOn(texts->FindWindow(wxID_OK));
+    guikit::TypeInto(texts->FindWindow(1053), "first");
+    guikit::TypeInto(texts->FindWindow(1054), "second");
+    guikit::ClickOn(texts->FindWindow(wxID_OK));
   });
   Command(CommandToMenuId(ID_FILE_CARRYALL));
   ExpectAllAnswered();
@@ -728,7 +727,7 @@ TEST(EditorShell, GalleryImportRunsBehindTheProgressDialogAndRefusesAHostileArch
   // The question merge or replace, answered with its buttons.
   auto answer = [](int button) {
     g_dialogs->Then("Import Gallery", [button](wxDialog* question) {
-      shellgui::ClickOn(question->FindWindow(button));
+      guikit::ClickOn(question->FindWindow(button));
     });
   };
   for (int button : {IDC_GALLERY_MERGE, IDC_GALLERY_REPLACE}) {
@@ -822,7 +821,7 @@ void FocusTreeOnPage(CChildFrame& child, CDeviceTreeWindow& tree, CDeviceElement
   Pump(50ms);
   wxRect rect;
   ASSERT_TRUE(tree.GetBoundingRect(id, rect, true));
-  shellgui::ClickAt(&tree, rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2));
+  guikit::ClickAt(&tree, rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2));
   ASSERT_TRUE(PumpUntil([&] { return child.GetFocusedPane() == &tree; }, 5s));
   ASSERT_EQ(view.GetSelectedElement(), page);
 }
@@ -837,8 +836,8 @@ void ShowPageFromTree(CDeviceTreeWindow& tree, CDeviceElement* device, CPageElem
   Pump(50ms);
   wxRect rect;
   ASSERT_TRUE(tree.GetBoundingRect(id, rect, true));
-  shellgui::MoveTo(&tree, rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2));
-  shellgui::Sim().MouseDblClick();
+  guikit::MoveTo(&tree, rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2));
+  guikit::Sim().MouseDblClick();
   Pump();
 }
 
@@ -886,8 +885,8 @@ TEST(EditorShell, TheProgramsViewsFillAProjectWindow) {
     const tagCanvasRect inner = canvas->GetPageWidget(0)->GetFrameRect();
     const canvas::tagCanvasPoint corner =
         canvas->LogicalToClient({inner.x + inner.width - 4, inner.y + inner.height - 4});
-    EXPECT_TRUE(shellgui::ChooseFromMenus(CommandToCanvasMenuId(ID_INSERT_BUTTON), [&] {
-      shellgui::ClickAt(canvas, wxPoint(corner.x, corner.y), wxMOUSE_BTN_RIGHT);
+    EXPECT_TRUE(guikit::ChooseFromMenus(CommandToCanvasMenuId(ID_INSERT_BUTTON), [&] {
+      guikit::ClickAt(canvas, wxPoint(corner.x, corner.y), wxMOUSE_BTN_RIGHT);
     }));
   }
   ASSERT_EQ(page->GetItemCount(false), items + 1);
@@ -925,7 +924,7 @@ void ClickTool(wxAuiToolBar* bar, int command) {
 }
 
 // A key to the window that has the focus.
-using guitest::Key;
+using guikit::Key;
 
 std::vector<int> LeftEdges(CPageElement* page) {
   std::vector<int> x;
@@ -1182,8 +1181,8 @@ TEST(EditorShell, SimulatorOpensFromTheFileMenuOnTheStartPage) {
     } else {
       Pump();
       shown = simulator->GetView() ? simulator->GetView()->GetCurrentPage() : nullptr;
-      closed = shellgui::ChooseFromMenus(CommandToMenuId(ID_SIM_CLOSE), [simulator] {
-        shellgui::ClickAt(simulator, {12, 12}, wxMOUSE_BTN_RIGHT);
+      closed = guikit::ChooseFromMenus(CommandToMenuId(ID_SIM_CLOSE), [simulator] {
+        guikit::ClickAt(simulator, {12, 12}, wxMOUSE_BTN_RIGHT);
       });
     }
     // The check failed: the window is closed with its key, not left hanging.
@@ -1748,7 +1747,7 @@ int RestartMain() {
       Report("box " + OneLine(boxes.Seen()[told].Whole()));
   };
   auto menu = [app](int id) {
-    if (!shellgui::ChooseFromMenuBar(app->GetMainFrame(), id))
+    if (!guikit::ChooseFromMenuBar(app->GetMainFrame(), id))
       Report("not chosen " + std::to_string(id));
   };
   CWhenRunning run([&] {
@@ -1789,7 +1788,7 @@ int RestartMain() {
       const wxSize size = objects->GetClientSize();
       // The grip: across the top of a bar docked upright, else at its left.
       const wxPoint grip = size.y > size.x ? wxPoint(size.x / 2, 3) : wxPoint(3, size.y / 2);
-      shellgui::DragTo(objects, grip, frame->GetClientWindow(), {320, 240});
+      guikit::DragTo(objects, grip, frame->GetClientWindow(), {320, 240});
       ReportToolboxes(frame);
       menu(CommandToMenuId(ID_FILE_DOWNLOAD));
       Pump();

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "FailOnWxAssert.h"
+#include "GuiKit.h"
 #include "OnScreenBox.h"
 #include "framework/shell/ui/EditorApp.h"
 #include "framework/shell/ui/MainFrame.h"
@@ -83,15 +84,7 @@ struct CStranger {
   pid_t pid = -1;
 };
 
-// Lets the toolkit run for a while (the answerer works from its loop).
-void Pump(std::chrono::milliseconds time) {
-  const auto until = std::chrono::steady_clock::now() + time;
-  while (std::chrono::steady_clock::now() < until) {
-    wxTheApp->ProcessPendingEvents();
-    wxEventLoopBase::GetActive()->YieldFor(wxEVT_CATEGORY_ALL);
-    wxMilliSleep(10);
-  }
-}
+using guikit::Pump;
 
 // A "DATA" the editor may not write (here a read-only file system, which
 // binds root too): one message that names the folder and why, and the
