@@ -919,7 +919,7 @@ TEST_F(DatabaseWindows, FunctionDraggedFromDeviceFunctionsCompilesAsTheTypedCode
     const float f = p.canvas->GetZoomFactor();
     const canvas::tagCanvasPoint c = p.canvas->LogicalToClient(
         {inner.x + static_cast<int>(60 * f), inner.y + static_cast<int>(60 * f)});
-    shellgui::ClickAt(p.canvas, wxPoint(c.x, c.y));
+    guikit::ClickAt(p.canvas, wxPoint(c.x, c.y));
     ASSERT_TRUE(PumpUntil(
         [&] {
           CPageWidget* page = p.canvas->GetCurrentPageWidget();
@@ -929,7 +929,7 @@ TEST_F(DatabaseWindows, FunctionDraggedFromDeviceFunctionsCompilesAsTheTypedCode
         << "the click selected no button";
     guikit::Key(WXK_RIGHT);
     Pump();
-    shellgui::ClickAt(p.canvas, wxPoint(c.x, c.y));
+    guikit::ClickAt(p.canvas, wxPoint(c.x, c.y));
     // One step is a pixel of the screen: how far on the page depends on the
     // zoom, the same in both projects.
     EXPECT_TRUE(PumpUntil([&] { return p.button->GetPosition().x > 40; }, 5s))

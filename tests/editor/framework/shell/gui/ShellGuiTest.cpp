@@ -1547,7 +1547,7 @@ TEST(EditorShell, TheIrCodeDialogFitsItsOwnCodeControlsTheFirstTime) {
     EXPECT_TRUE(ShowsWhole(shown->FindWindow(IDC_IR_LEARN_OPTION)));
     EXPECT_TRUE(ShowsWhole(shown->FindWindow(IDC_IR_INFO)));
     checked = true;
-    shellgui::ClickOn(shown->FindWindow(wxID_CANCEL));
+    guikit::ClickOn(shown->FindWindow(wxID_CANCEL));
     if (!PumpUntil([shown] { return !shown->IsModal(); }, 3s)) {
       ADD_FAILURE() << "Cancel did not close the dialog";
       shown->Raise();
