@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
@@ -15,6 +16,8 @@
 #include <random>
 #include <sstream>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 namespace safefile {
 
@@ -281,7 +284,9 @@ bool ReplaceFileContents(const std::filesystem::path& target,
 bool FlushFiles(std::span<const std::filesystem::path> files,
                 std::span<const std::filesystem::path> folders, std::string* reason) {
   int failure = 0;
-  auto note = [&failure](int code) {
+  std::mutex noted;  // the files' flushes run on several threads
+  auto note = [&failure, &noted](int code) {
+    std::lock_guard<std::mutex> lock(noted);
     if (failure == 0) failure = code != 0 ? code : EIO;
   };
   auto each = [&note](const std::filesystem::path& path, int flags, auto&& work) {
@@ -318,10 +323,30 @@ bool FlushFiles(std::span<const std::filesystem::path> files,
           errno != EINVAL && errno != ESPIPE)
         note(errno);
     });
+  // The files are flushed from a few threads at once: the flushes that
+  // meet find their records committed by one and share the disk's cache
+  // flushes, where one after the other each waits for a cache flush of its
+  // own. Which of them fails first is then not fixed; the failures the
+  // passes above found come first still.
   auto flush = [&note](int fd) {
     if (::fsync(fd) != 0) note(errno);
   };
-  for (const std::filesystem::path& file : files) each(file, O_RDONLY, flush);
+  std::atomic<std::size_t> next{0};
+  auto flushSome = [&] {
+    for (std::size_t i = next++; i < files.size(); i = next++) each(files[i], O_RDONLY, flush);
+  };
+  constexpr std::size_t kFilesAThread = 16;
+  constexpr std::size_t kMaxThreads = 4;
+  std::vector<std::thread> helpers;
+  for (std::size_t n = 1; n < kMaxThreads && n * kFilesAThread < files.size(); ++n) {
+    try {
+      helpers.emplace_back(flushSome);
+    } catch (const std::system_error&) {
+      break;  // no thread to be had: the others do it
+    }
+  }
+  flushSome();
+  for (std::thread& helper : helpers) helper.join();
   for (const std::filesystem::path& folder : folders) each(folder, O_RDONLY | O_DIRECTORY, flush);
   if (failure != 0 && reason) *reason = std::generic_category().message(failure);
   return failure == 0;
