@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "BenchDiskLoad.h"
+#include "BenchMain.h"
 #include "BenchTiming.h"
 #include "gallery/core/GalleryHost.h"
 #include "gallery/core/GalleryManager.h"
@@ -190,4 +191,4 @@ BENCHMARK(BM_MergeImportWhileAnotherProgramWrites)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+BENCHTIMING_MAIN()
