@@ -135,6 +135,12 @@ void TranslateLargeToDialect3(benchmark::State& state) {
   state.counters["xml_bytes"] = static_cast<double>(std::filesystem::file_size(dst));
   state.counters["floor_ms"] = Median(floors) * 1000;
   state.counters["floor_flush_ms"] = Median(floorFlushes) * 1000;
+  // Beside the ratio, the one to the floor without its flushes: what the
+  // flushes cost on this disk at this time shows in the difference.
+  std::vector<double> unflushed;
+  for (std::size_t i = 0; i < floors.size() && i < floorFlushes.size(); ++i)
+    unflushed.push_back(floors[i] - floorFlushes[i]);
+  state.counters["ratio_unflushed"] = Median(times) / Median(unflushed);
   state.counters["median_ms"] = Median(times) * 1000;
   state.counters["ratio"] = Median(times) / Median(floors);
   state.counters["cpu_ms"] = Median(cpus) * 1000;
