@@ -172,7 +172,8 @@ bool CQVFDoc::WriteTarget(const std::filesystem::path& file,
   if (!m_unflushedPictures.empty()) {
     folders.push_back(m_bitmapFolder);
     // The picture folder's own name, made by this translation.
-    folders.push_back(m_bitmapFolder.parent_path());
+    folders.push_back(m_bitmapFolder.has_parent_path() ? m_bitmapFolder.parent_path()
+                                                       : std::filesystem::path("."));
   }
   std::string reason;
   const bool written = WriteFileAtomic(file, text, &reason, m_unflushedPictures, folders);
