@@ -1,11 +1,14 @@
 #include "QVFCodec.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <system_error>
 #include <unordered_map>
 
 #include "KdxPortApp.h"
@@ -419,9 +422,47 @@ bool WriteBmpFile(const std::filesystem::path& path, const QVFImage& image, bool
 }
 
 bool WriteFileAtomic(const std::filesystem::path& path, const std::vector<std::string_view>& pieces,
-                     std::string* reason) {
-  return safefile::ReplaceFileContents(path, std::span<const std::string_view>(pieces), nullptr, true,
-                                       reason);
+                     std::string* reason, std::span<const std::filesystem::path> alsoFlush,
+                     std::span<const std::filesystem::path> folders) {
+  std::filesystem::path temp;
+  const int fd = safefile::CreateTemporaryFor(path, 0666, temp);
+  auto fail = [&](int code) {
+    if (reason) *reason = std::generic_category().message(code != 0 ? code : EIO);
+    if (!temp.empty()) ::unlink(temp.c_str());
+    return false;
+  };
+  if (fd < 0) return fail(errno);
+  for (std::string_view piece : pieces) {
+    while (!piece.empty()) {
+      const ssize_t n = ::write(fd, piece.data(), piece.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        const int code = n < 0 ? errno : ENOSPC;
+        ::close(fd);
+        return fail(code);
+      }
+      piece.remove_prefix(static_cast<std::size_t>(n));
+    }
+  }
+  if (::close(fd) != 0) return fail(errno);
+  // One flush for the batch and the file: the file system commits its
+  // records once for all of them, and each commit waits for whatever other
+  // programs wrote meanwhile.
+  std::vector<std::filesystem::path> batch(alsoFlush.begin(), alsoFlush.end());
+  batch.push_back(temp);
+  std::string why;
+  if (!safefile::FlushFiles(batch, folders, &why)) {
+    if (reason) *reason = why;
+    ::unlink(temp.c_str());
+    return false;
+  }
+  // Flushed already: the commit only renames, then flushes the folder.
+  if (!safefile::CommitTemporary(temp, path, nullptr, false, reason)) return false;
+  std::filesystem::path folder = path.parent_path();
+  if (folder.empty()) folder = ".";
+  const std::filesystem::path last[] = {folder};
+  safefile::FlushFiles({}, last);
+  return true;
 }
 
 }  // namespace kdxport

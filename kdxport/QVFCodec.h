@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,8 +69,14 @@ int LuminanceLevel(uint32_t rgb);
 int GreyLevel(int value, int levels, bool colourModel);
 
 // Writes the pieces, one after the other, to path through a temporary file
-// in the same folder.
+// in the same folder. The temporary is flushed to disk together with
+// `alsoFlush` (files written unflushed) and `folders` in one batch, and only
+// then takes path's name; the folder of path is flushed last. False, with
+// the system's reason, when anything cannot be written or flushed: path is
+// then as it was and no temporary is left.
 bool WriteFileAtomic(const std::filesystem::path& path, const std::vector<std::string_view>& pieces,
-                     std::string* reason = nullptr);
+                     std::string* reason = nullptr,
+                     std::span<const std::filesystem::path> alsoFlush = {},
+                     std::span<const std::filesystem::path> folders = {});
 
 }  // namespace kdxport

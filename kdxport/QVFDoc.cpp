@@ -164,24 +164,26 @@ bool CQVFDoc::FailTargetFolder(const std::filesystem::path& folder, const std::s
 
 bool CQVFDoc::WriteTarget(const std::filesystem::path& file,
                           const std::vector<std::string_view>& text) {
+  // The pictures were written unflushed: they reach the disk in one flush
+  // with the XML, before the XML takes its name, so that it never names
+  // pictures that may not be there (and the file system commits once for
+  // both, not twice).
+  std::vector<std::filesystem::path> folders;
+  if (!m_unflushedPictures.empty()) {
+    folders.push_back(m_bitmapFolder);
+    // The picture folder's own name, made by this translation.
+    folders.push_back(m_bitmapFolder.has_parent_path() ? m_bitmapFolder.parent_path()
+                                                       : std::filesystem::path("."));
+  }
   std::string reason;
-  if (WriteFileAtomic(file, text, &reason)) return true;
-  return FailWrite(file.string(), reason);
+  const bool written = WriteFileAtomic(file, text, &reason, m_unflushedPictures, folders);
+  m_unflushedPictures.clear();
+  return written || FailWrite(file.string(), reason);
 }
 
 void CQVFDoc::ClearSections() {
   for (auto& sec : m_sections) sec.Clear();
   m_sectionArena.Release();
-}
-
-bool CQVFDoc::FlushPictures() {
-  if (m_unflushedPictures.empty()) return true;
-  std::string reason;
-  const std::filesystem::path folders[] = {m_bitmapFolder};
-  if (!safefile::FlushFiles(m_unflushedPictures, folders, &reason))
-    return FailWrite(m_bitmapFolder.string(), reason);
-  m_unflushedPictures.clear();
-  return true;
 }
 
 bool CQVFDoc::Load(const std::string& path) {

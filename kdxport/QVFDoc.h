@@ -90,13 +90,12 @@ class CQVFDoc : public IQVFCloneContext {
   // False, with the conversion's error text naming the target and why its
   // folder cannot take it.
   static bool FailTargetFolder(const std::filesystem::path& folder, const std::string& target);
-  // Writes the finished text; on failure the error text says why.
-  // Writes the pieces of the text, one after the other, as the file.
-  static bool WriteTarget(const std::filesystem::path& file, const std::vector<std::string_view>& text);
-  // The pictures go to the disk in one flush, before the XML that names
-  // them; false, with the reason for the log, when the flush fails (the XML
-  // is then not written: it would name pictures that may not be there).
-  bool FlushPictures();
+  // Writes the pieces of the finished text, one after the other, as the
+  // file, flushed to disk together with the pictures written unflushed
+  // before it takes its name; false, with the reason for the log, when the
+  // text or a picture cannot be written or flushed (the file is then not
+  // written: it would name pictures that may not be there).
+  bool WriteTarget(const std::filesystem::path& file, const std::vector<std::string_view>& text);
   // Empties every section, then frees the arena they took their blocks from.
   void ClearSections();
   void Step(int n = 1);

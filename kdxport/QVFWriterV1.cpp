@@ -415,7 +415,7 @@ bool CQVFDoc::WriteXmlV1(const std::string& path) {
   }
   std::vector<std::string_view> text;
   m_out.AddPieces(text);
-  const bool written = FlushPictures() && WriteTarget(base / TargetFileName(path), text);
+  const bool written = WriteTarget(base / TargetFileName(path), text);
   m_out.Clear();
   return written;
 }

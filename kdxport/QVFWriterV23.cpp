@@ -1,4 +1,7 @@
 // Dialects 2 and 3: sections collected in memory and written in a fixed order.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <array>
 #include <exception>
 #include <string>
@@ -11,7 +14,6 @@
 #include "KdxPortApp.h"
 #include "QVFCodec.h"
 #include "QVFDoc.h"
-#include "safefile/SafeFile.h"
 
 namespace kdxport {
 
@@ -46,15 +48,16 @@ tagRootIdent RootIdent(int dialect, int model) {
   }
 }
 
-// Decodes, encodes, writes and flushes a translation's pictures on a thread
-// of its own while the modules are turned into text; Finish waits for it,
-// so that the XML is written only once the pictures it names are on disk.
-// A picture that cannot be decoded or written is skipped, as its element
-// stays; an exception (out of memory) is passed on to the caller by Finish.
+// Decodes, encodes and writes a translation's pictures on a thread of its
+// own while the modules are turned into text, and starts their write-back
+// to the disk; Finish waits for it. They are flushed with the XML, which
+// takes its name only once they are on disk. A picture that cannot be
+// decoded or written is skipped, as its element stays; an exception (out of
+// memory) is passed on to the caller by Finish.
 class CPictureWorker {
  public:
-  CPictureWorker(std::vector<tagPictureFile> pictures, std::filesystem::path folder, bool colour)
-      : m_pictures(std::move(pictures)), m_folder(std::move(folder)), m_colour(colour) {
+  CPictureWorker(std::vector<tagPictureFile> pictures, bool colour)
+      : m_pictures(std::move(pictures)), m_colour(colour) {
     if (m_pictures.empty()) return;
     try {
       m_thread = std::thread([this] { Run(); });
@@ -68,14 +71,12 @@ class CPictureWorker {
   CPictureWorker(const CPictureWorker&) = delete;
   CPictureWorker& operator=(const CPictureWorker&) = delete;
 
-  // Waits for the pictures; false when they were written but not flushed
-  // (Written names them).
-  bool Finish() {
+  // Waits for the pictures; returns the files written (unflushed).
+  const std::vector<std::filesystem::path>& Finish() {
     if (m_thread.joinable()) m_thread.join();
     if (m_error) std::rethrow_exception(std::exchange(m_error, nullptr));
-    return m_flushed;
+    return m_written;
   }
-  const std::vector<std::filesystem::path>& Written() const { return m_written; }
 
  private:
   void Run() {
@@ -86,8 +87,14 @@ class CPictureWorker {
         if (image && WriteBmpFile(p.file, *image, m_colour)) m_written.push_back(p.file);
         p.record = {};
       }
-      const std::filesystem::path folders[] = {m_folder};
-      m_flushed = m_written.empty() || safefile::FlushFiles(m_written, folders);
+      // The bytes go on their way to the disk while the text is made; the
+      // flush then finds them written. Waits for nothing.
+      for (const std::filesystem::path& file : m_written) {
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;  // the flush reports it
+        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        ::close(fd);
+      }
     } catch (...) {
       m_error = std::current_exception();
     }
@@ -95,9 +102,7 @@ class CPictureWorker {
 
   std::vector<tagPictureFile> m_pictures;
   std::vector<std::filesystem::path> m_written;
-  std::filesystem::path m_folder;
   bool m_colour;
-  bool m_flushed = true;
   std::exception_ptr m_error;
   std::thread m_thread;
 };
@@ -717,7 +722,7 @@ bool CQVFDoc::WriteXmlV23(const std::string& path, int modelCode, int dialect) {
     if (reg.Lookup(b) == b) AddBitmap(b, pictures);
     Step();
   }
-  CPictureWorker pictureWorker(std::move(pictures), m_bitmapFolder, app.IsColourModel());
+  CPictureWorker pictureWorker(std::move(pictures), app.IsColourModel());
 
   // Home module.
   int homeId = -1, deviceId = -1, templateId = -1, systemId = -1;
@@ -844,13 +849,10 @@ bool CQVFDoc::WriteXmlV23(const std::string& path, int modelCode, int dialect) {
   text.emplace_back(roots);
 
   bool written = false;
-  // A failed flush is tried once more, and reported, before the XML.
-  if (!pictureWorker.Finish())
-    m_unflushedPictures.insert(m_unflushedPictures.end(), pictureWorker.Written().begin(),
-                               pictureWorker.Written().end());
-  if (!m_overflow) {
-    written = FlushPictures() && WriteTarget(base / TargetFileName(path), text);
-  }
+  const std::vector<std::filesystem::path>& pictureFiles = pictureWorker.Finish();
+  m_unflushedPictures.insert(m_unflushedPictures.end(), pictureFiles.begin(), pictureFiles.end());
+  if (!m_overflow) written = WriteTarget(base / TargetFileName(path), text);
+  m_unflushedPictures.clear();
   m_out.Clear();
   ClearSections();
   return written;

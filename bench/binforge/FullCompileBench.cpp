@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchMain.h"
 #include "BenchMemory.h"
 #include "BenchTiming.h"
 #include "binforge/Compiler.h"
@@ -277,4 +278,4 @@ BENCHMARK(BM_CompilePeakMemory)->Arg(300)->Arg(480)->Unit(benchmark::kMillisecon
 
 }  // namespace
 
-BENCHMARK_MAIN();
+BENCHTIMING_MAIN()

@@ -1,11 +1,14 @@
 // Translating a large synthetic legacy file (3 chains x 40 devices, 400
 // pages, 8,000 buttons, 5,000 IR codes, 1,000 bitmaps of which a quarter
 // repeat) into dialect 3, against the floor of the same run: reading the
-// legacy file, writing the translation's bytes (XML and pictures) and a
-// plain libxml2 parse of the XML.
+// legacy file, writing the translation's bytes (XML and pictures) and
+// flushing them to disk the plain way, and a plain libxml2 parse of the
+// XML.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <libxml/parser.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -56,9 +59,21 @@ double CpuSeconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
+// Flushes a file or folder the plain way, as a simple program would: one
+// fsync each, in order.
+void PlainFlush(const std::filesystem::path& path, int flags) {
+  const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
 // Read of the legacy file, a plain write of every file the translation
-// made (each one closed, none flushed) and a SAX parse of the XML.
-double Floor(const std::filesystem::path& src, const std::filesystem::path& out, double& cpu) {
+// made (each one closed), then the plain flush of each of them and of
+// their folders (a translation must have them on disk as well), and a SAX
+// parse of the XML. `flushSeconds` gets the flushes' share of the time.
+double Floor(const std::filesystem::path& src, const std::filesystem::path& out, double& cpu,
+             double& flushSeconds) {
   // The copies' names are made before the clock starts: resolving paths is
   // no part of writing the files.
   const auto copy = out.parent_path() / "floor";
@@ -68,6 +83,7 @@ double Floor(const std::filesystem::path& src, const std::filesystem::path& out,
       files.emplace_back(copy / std::filesystem::relative(e.path(), out), ReadAll(e.path()));
   std::filesystem::remove_all(copy);
   std::filesystem::create_directories(copy / "Bitmaps");
+  const std::filesystem::path folders[] = {copy / "Bitmaps", copy};
   const double cpu0 = CpuSeconds();
   const double wall = Seconds([&] {
     std::string legacy = ReadAll(src);
@@ -75,6 +91,10 @@ double Floor(const std::filesystem::path& src, const std::filesystem::path& out,
     for (const auto& [path, bytes] : files)
       std::ofstream(path, std::ios::binary)
           .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    flushSeconds = Seconds([&] {
+      for (const auto& file : files) PlainFlush(file.first, O_RDONLY);
+      for (const auto& folder : folders) PlainFlush(folder, O_RDONLY | O_DIRECTORY);
+    });
     xmlSAXHandler empty{};
     empty.initialized = XML_SAX2_MAGIC;
     xmlSAXUserParseFile(&empty, nullptr, (copy / "PanelCraft.xml").c_str());
@@ -89,7 +109,7 @@ void TranslateLargeToDialect3(benchmark::State& state) {
   std::filesystem::create_directories(out);
   const std::string src = (dir / "large.qvf").string();
   const std::string dst = (out / "PanelCraft.xml").string();
-  std::vector<double> times, floors, cpus, floorCpus;
+  std::vector<double> times, floors, cpus, floorCpus, floorFlushes;
   for (auto _ : state) {
     // Each translation goes into an emptied folder, as the editor's import
     // does and as the floor's copy does: files replaced by a rename would be
@@ -106,13 +126,21 @@ void TranslateLargeToDialect3(benchmark::State& state) {
     }));
     cpus.push_back(CpuSeconds() - cpu0);
     state.SetIterationTime(times.back());
-    double floorCpu = 0;
-    floors.push_back(Floor(src, out, floorCpu));
+    double floorCpu = 0, floorFlush = 0;
+    floors.push_back(Floor(src, out, floorCpu, floorFlush));
     floorCpus.push_back(floorCpu);
+    floorFlushes.push_back(floorFlush);
   }
   state.counters["file_bytes"] = static_cast<double>(std::filesystem::file_size(src));
   state.counters["xml_bytes"] = static_cast<double>(std::filesystem::file_size(dst));
   state.counters["floor_ms"] = Median(floors) * 1000;
+  state.counters["floor_flush_ms"] = Median(floorFlushes) * 1000;
+  // Beside the ratio, the one to the floor without its flushes: what the
+  // flushes cost on this disk at this time shows in the difference.
+  std::vector<double> unflushed;
+  for (std::size_t i = 0; i < floors.size() && i < floorFlushes.size(); ++i)
+    unflushed.push_back(floors[i] - floorFlushes[i]);
+  state.counters["ratio_unflushed"] = Median(times) / Median(unflushed);
   state.counters["median_ms"] = Median(times) * 1000;
   state.counters["ratio"] = Median(times) / Median(floors);
   state.counters["cpu_ms"] = Median(cpus) * 1000;

@@ -780,7 +780,8 @@ class CBlockSink {
     std::size_t left = static_cast<std::size_t>(length);
     while (left > 0) {
       if (sink->m_blocks.empty() || sink->m_used == kBlock) {
-        sink->m_blocks.push_back(std::make_unique<char[]>(kBlock));
+        // Not zeroed: every byte of a block is written before it is read.
+        sink->m_blocks.push_back(std::make_unique_for_overwrite<char[]>(kBlock));
         sink->m_used = 0;
       }
       const std::size_t n = std::min(left, kBlock - sink->m_used);

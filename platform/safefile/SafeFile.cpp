@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
@@ -15,6 +16,8 @@
 #include <random>
 #include <sstream>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 namespace safefile {
 
@@ -281,30 +284,70 @@ bool ReplaceFileContents(const std::filesystem::path& target,
 bool FlushFiles(std::span<const std::filesystem::path> files,
                 std::span<const std::filesystem::path> folders, std::string* reason) {
   int failure = 0;
-  auto note = [&failure](int code) {
+  std::mutex noted;  // the files' flushes run on several threads
+  auto note = [&failure, &noted](int code) {
+    std::lock_guard<std::mutex> lock(noted);
     if (failure == 0) failure = code != 0 ? code : EIO;
   };
-  // Write-back of every file starts before the first flush waits: the
-  // flushes then find their bytes written or on their way, and the disk
-  // gets the whole batch at once instead of one file per request. The
-  // descriptor may go meanwhile; the write-back goes on without it.
-  for (const std::filesystem::path& file : files) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) continue;  // reported by the flush below
-    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-    ::close(fd);
-  }
-  auto flush = [&note](const std::filesystem::path& path, int flags) {
+  auto each = [&note](const std::filesystem::path& path, int flags, auto&& work) {
     const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
     if (fd < 0) {
       note(errno);
       return;
     }
-    if (::fsync(fd) != 0) note(errno);
+    work(fd);
     ::close(fd);
   };
-  for (const std::filesystem::path& file : files) flush(file, O_RDONLY);
-  for (const std::filesystem::path& folder : folders) flush(folder, O_RDONLY | O_DIRECTORY);
+  // Write-back of every file starts before the first wait: the disk gets
+  // the whole batch at once instead of one file per request. The
+  // descriptor may go meanwhile; the write-back goes on without it.
+  for (const std::filesystem::path& file : files) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;  // reported by the passes below
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    ::close(fd);
+  }
+  // Then every file's bytes are waited for, before any flush: the file
+  // system records where they went (and that they were written) as the
+  // write-back ends, so that once all have ended the first flush commits
+  // those records for the whole batch and the others find theirs
+  // committed. A flush each as soon as its own bytes were written would
+  // commit the file system's journal once per file, and each commit waits
+  // for what other programs wrote meanwhile. The wait reports a failed
+  // write-back (and the flush would no longer see it).
+  for (const std::filesystem::path& file : files)
+    each(file, O_RDONLY, [&note](int fd) {
+      if (::sync_file_range(fd, 0, 0,
+                            SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                                SYNC_FILE_RANGE_WAIT_AFTER) != 0 &&
+          errno != EINVAL && errno != ESPIPE)
+        note(errno);
+    });
+  // The files are flushed from a few threads at once: the flushes that
+  // meet find their records committed by one and share the disk's cache
+  // flushes, where one after the other each waits for a cache flush of its
+  // own. Which of them fails first is then not fixed; the failures the
+  // passes above found come first still.
+  auto flush = [&note](int fd) {
+    if (::fsync(fd) != 0) note(errno);
+  };
+  std::atomic<std::size_t> next{0};
+  auto flushSome = [&] {
+    for (std::size_t i = next++; i < files.size(); i = next++) each(files[i], O_RDONLY, flush);
+  };
+  constexpr std::size_t kFilesAThread = 16;
+  constexpr std::size_t kMaxThreads = 4;
+  std::vector<std::thread> helpers;
+  for (std::size_t n = 1; n < kMaxThreads && n * kFilesAThread < files.size(); ++n) {
+    try {
+      helpers.emplace_back(flushSome);
+    } catch (const std::system_error&) {
+      break;  // no thread to be had: the others do it
+    }
+  }
+  flushSome();
+  for (std::thread& helper : helpers) helper.join();
+  for (const std::filesystem::path& folder : folders) each(folder, O_RDONLY | O_DIRECTORY, flush);
   if (failure != 0 && reason) *reason = std::generic_category().message(failure);
   return failure == 0;
 }

@@ -81,10 +81,11 @@ bool CommitTemporary(const std::filesystem::path& temp, const std::filesystem::p
 // Forces a batch of files written unflushed, and the folders that name
 // them, to the disk, waiting for nothing else on the disk: the write-back
 // of every file is started first, so that the disk takes them together,
-// then each file and each folder is flushed. Every one is flushed even when
-// one fails; false, with the system's reason in `reason` (the first
-// failure's), when a file or folder cannot be opened or its flush reports
-// a write-back error.
+// and waited for, then each file and each folder is flushed (the file
+// system's journal is then committed once for the batch, not once a file).
+// Every one is flushed even when one fails; false, with the system's
+// reason in `reason` (the first failure's), when a file or folder cannot be
+// opened or its write-back or flush reports an error.
 bool FlushFiles(std::span<const std::filesystem::path> files,
                 std::span<const std::filesystem::path> folders, std::string* reason = nullptr);
 

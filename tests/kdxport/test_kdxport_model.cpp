@@ -1,10 +1,16 @@
 // Job state, model table, object model, IR codes, bitmap codec and the value
 // formats of the writers.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <numeric>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "kdxport/KdxPortApp.h"
 #include "kdxport/QVFCodec.h"
@@ -621,6 +627,75 @@ TEST_F(ModelTest, TimerTexts) {
   EXPECT_EQ(GetPageTopOffset(4), 31);
   EXPECT_EQ(GetPageTopOffset(5), 27);
   EXPECT_EQ(GetPageTopOffset(7), 51);
+}
+
+// The XML goes to its name only after it and the pictures written before
+// it were flushed in one batch: anything in the batch that cannot be
+// flushed, or a target that cannot be replaced, fails the write with the
+// system's reason, keeps the old target and leaves no temporary behind.
+TEST_F(ModelTest, TargetTakesItsNameOnlyAfterItsBatchIsFlushed) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("kdxport_batch_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "Bitmaps");
+  fs::create_directories(dir / "taken");
+  const fs::path pictures[] = {dir / "Bitmaps" / "bitmap_id1.bmp",
+                               dir / "Bitmaps" / "bitmap_id2.bmp"};
+  for (const fs::path& p : pictures) std::ofstream(p, std::ios::binary) << "BM";
+  std::ofstream(dir / "plain") << "a file, not a folder";
+  const fs::path target = dir / "out.xml";
+  const std::vector<std::string_view> text = {"<ConfigurationFile>", "</ConfigurationFile>"};
+  auto read = [](const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  auto names = [&] {
+    std::vector<std::string> all;
+    for (const auto& e : fs::directory_iterator(dir)) all.push_back(e.path().filename().string());
+    std::sort(all.begin(), all.end());
+    return all;
+  };
+  const std::vector<std::string> kept = {"Bitmaps", "out.xml", "plain", "taken"};
+  struct Case {
+    const char* what;
+    fs::path target;
+    std::vector<fs::path> batch;
+    std::vector<fs::path> folders;
+    const char* reason;
+  } cases[] = {
+      {"a picture gone",
+       target,
+       {pictures[0], dir / "Bitmaps" / "gone.bmp"},
+       {dir / "Bitmaps", dir},
+       "No such file or directory"},
+      {"a folder that is a file",
+       target,
+       {pictures[0], pictures[1]},
+       {dir / "plain"},
+       "Not a directory"},
+      {"a folder gone", target, {pictures[1]}, {dir / "gone"}, "No such file or directory"},
+      {"target is a folder", dir / "taken", {pictures[0]}, {dir / "Bitmaps"}, "Is a directory"},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(target, std::ios::binary) << "old";
+    std::string reason;
+    EXPECT_FALSE(WriteFileAtomic(c.target, text, &reason, c.batch, c.folders)) << c.what;
+    EXPECT_EQ(reason, c.reason) << c.what;
+    EXPECT_EQ(read(target), "old") << c.what;
+    EXPECT_EQ(names(), kept) << c.what;
+    EXPECT_TRUE(fs::is_directory(dir / "taken")) << c.what;
+  }
+  std::string reason = "untouched";
+  const fs::path folders[] = {dir / "Bitmaps", dir};
+  EXPECT_TRUE(WriteFileAtomic(target, text, &reason, pictures, folders));
+  EXPECT_EQ(reason, "untouched");
+  EXPECT_EQ(read(target), "<ConfigurationFile></ConfigurationFile>");
+  EXPECT_EQ(names(), kept);
+  EXPECT_EQ(read(pictures[0]), "BM");
+  // Without a batch: the file alone.
+  EXPECT_TRUE(WriteFileAtomic(dir / "alone.xml", {"<a/>"}, &reason));
+  EXPECT_EQ(read(dir / "alone.xml"), "<a/>");
+  fs::remove_all(dir);
 }
 
 }  // namespace

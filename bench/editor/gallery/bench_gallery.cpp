@@ -1,7 +1,10 @@
 // A gallery of 1,000 images and 300 buttons: loading the manager, merging
 // the whole gallery into an empty one, and exporting it (about 20 MB). The
-// merge reports its ratio to the unpacking of the same archive.
+// merge reports its ratio to the unpacking of the same archive with the
+// plain flush of what it unpacked.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -10,6 +13,7 @@
 #include <vector>
 
 #include "BenchDiskLoad.h"
+#include "BenchMain.h"
 #include "BenchTiming.h"
 #include "gallery/core/GalleryHost.h"
 #include "gallery/core/GalleryManager.h"
@@ -95,15 +99,38 @@ void BM_Export(benchmark::State& state) {
 }
 BENCHMARK(BM_Export)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Flushes a file or folder the plain way, as a simple program would: one
+// fsync each, in order.
+void PlainFlush(const fs::path& path, int flags) {
+  const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
 // The plain unpacking of the archive into an empty folder, which the merge
-// does first; the folder is removed again outside the time.
-double UnzipFloor(double& cpu) {
+// does first, then the plain flush of every file it unpacked and of their
+// folders (the merge must have its images on disk as well); the folder is
+// removed again outside the time. `flushSeconds` gets the flushes' share.
+double UnzipFloor(double& cpu, double& flushSeconds) {
   const fs::path folder = F().root / "floor";
   fs::remove_all(folder);
   fs::create_directories(folder);
   std::string comment;
   const double cpu0 = benchtiming::ProcessCpuSeconds();
-  double seconds = Seconds([&] { ZOvZip().Unzip(F().archive, folder, comment); });
+  double seconds = Seconds([&] {
+    ZOvZip().Unzip(F().archive, folder, comment);
+    flushSeconds = Seconds([&] {
+      std::vector<fs::path> folders = {folder};
+      for (const auto& e : fs::recursive_directory_iterator(folder)) {
+        if (e.is_directory())
+          folders.push_back(e.path());
+        else if (e.is_regular_file())
+          PlainFlush(e.path(), O_RDONLY);
+      }
+      for (const fs::path& f : folders) PlainFlush(f, O_RDONLY | O_DIRECTORY);
+    });
+  });
   cpu = benchtiming::ProcessCpuSeconds() - cpu0;
   fs::remove_all(folder);
   return seconds;
@@ -119,14 +146,15 @@ void MergeImport(benchmark::State& state) {
     m->Initialize();
     m->ExportGallery(F().archive.string());
   }
-  std::vector<double> times, floors, cpus, floorCpus;
+  std::vector<double> times, floors, cpus, floorCpus, floorFlushes;
   for (auto _ : state) {
     F().MakeEmpty();
     CGalleryManager* m = CGalleryManager::GetInstance(true);
     m->Initialize();
-    double floorCpu = 0;
-    floors.push_back(UnzipFloor(floorCpu));
+    double floorCpu = 0, floorFlush = 0;
+    floors.push_back(UnzipFloor(floorCpu, floorFlush));
     floorCpus.push_back(floorCpu);
+    floorFlushes.push_back(floorFlush);
     const double cpu0 = benchtiming::ProcessCpuSeconds();
     times.push_back(Seconds([&] {
       if (!m->MergeGallery(F().archive.string())) state.SkipWithError("merge failed");
@@ -135,6 +163,13 @@ void MergeImport(benchmark::State& state) {
     state.SetIterationTime(times.back());
   }
   state.counters["floor_ms"] = Median(floors) * 1000;
+  state.counters["floor_flush_ms"] = Median(floorFlushes) * 1000;
+  // Beside the ratio, the one to the floor without its flushes: what the
+  // flushes cost on this disk at this time shows in the difference.
+  std::vector<double> unflushed;
+  for (std::size_t i = 0; i < floors.size() && i < floorFlushes.size(); ++i)
+    unflushed.push_back(floors[i] - floorFlushes[i]);
+  state.counters["ratio_unflushed"] = Median(times) / Median(unflushed);
   state.counters["median_ms"] = Median(times) * 1000;
   state.counters["ratio"] = Median(times) / Median(floors);
   state.counters["floor_cpu_ms"] = Median(floorCpus) * 1000;
@@ -162,4 +197,4 @@ BENCHMARK(BM_MergeImportWhileAnotherProgramWrites)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+BENCHTIMING_MAIN()

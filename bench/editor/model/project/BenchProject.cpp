@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "BenchMain.h"
 #include "BenchMemory.h"
 #include "BenchTiming.h"
 #include "ConfigGenerator.h"
@@ -268,4 +269,4 @@ BENCHMARK(BM_SaveProject)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+BENCHTIMING_MAIN()
