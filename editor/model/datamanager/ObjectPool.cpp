@@ -1,0 +1,116 @@
+#include "ObjectPool.h"
+
+#include <sys/mman.h>
+
+#include <cstdint>
+#include <new>
+
+#include "largemem/LargeAllocator.h"
+
+namespace modelpool {
+namespace {
+
+static_assert(CObjectPool::kGrain >= alignof(std::max_align_t));
+// Blocks grow with what is held already, up to this size each.
+constexpr std::size_t kLargestBlock = std::size_t{64} << 20;
+
+// A block aligned to the huge page, so that all of it can be mapped in
+// huge pages (an unaligned mapping loses one at each end).
+char* MapBlock(std::size_t size) {
+  const std::size_t span = size + largemem::kHugePage;
+  void* p = ::mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) return nullptr;
+  const auto begin = reinterpret_cast<std::uintptr_t>(p);
+  const std::uintptr_t aligned =
+      (begin + largemem::kHugePage - 1) / largemem::kHugePage * largemem::kHugePage;
+  if (aligned > begin) ::munmap(p, aligned - begin);
+  const std::uintptr_t tail = begin + span - (aligned + size);
+  if (tail > 0) ::munmap(reinterpret_cast<void*>(aligned + size), tail);
+#ifdef MADV_HUGEPAGE
+  ::madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);  // only advice
+#endif
+  return reinterpret_cast<char*>(aligned);
+}
+
+std::size_t ClassOf(std::size_t size) { return size == 0 ? 0 : (size - 1) / CObjectPool::kGrain; }
+
+}  // namespace
+
+CObjectPool::~CObjectPool() {
+  for (const tagBlock& b : m_blocks) ::munmap(b.base, b.size);
+}
+
+void* CObjectPool::Allocate(std::size_t size) {
+  if (size > kLargest) return ::operator new(size);
+  const std::size_t c = ClassOf(size);
+  const std::size_t rounded = (c + 1) * kGrain;
+  std::lock_guard lock(m_mutex);
+  if (void* p = m_freed[c]) {
+    m_freed[c] = *static_cast<void**>(p);
+    ++m_live;
+    return p;
+  }
+  if (static_cast<std::size_t>(m_end - m_next) < rounded) {
+    // What is left of the newest block stays unused: less than one object.
+    std::size_t blockSize = m_mapped < largemem::kHugePage ? largemem::kHugePage : m_mapped;
+    if (blockSize > kLargestBlock) blockSize = kLargestBlock;
+    m_blocks.reserve(m_blocks.size() + 1);
+    char* block = MapBlock(blockSize);
+    if (!block) throw std::bad_alloc();
+    m_blocks.push_back({block, blockSize});
+    m_mapped += blockSize;
+    m_next = block;
+    m_end = block + blockSize;
+  }
+  void* p = m_next;
+  m_next += rounded;
+  ++m_live;
+  return p;
+}
+
+void CObjectPool::Release(void* p, std::size_t size) noexcept {
+  if (!p) return;
+  if (size > kLargest) return ::operator delete(p);
+  const std::size_t c = ClassOf(size);
+  std::lock_guard lock(m_mutex);
+  *static_cast<void**>(p) = m_freed[c];
+  m_freed[c] = p;
+  if (--m_live > 0) return;
+  // Nothing is left (the model was closed): the blocks go back to the
+  // kernel, all but the first, where the next objects start over.
+  for (std::size_t i = 1; i < m_blocks.size(); ++i) ::munmap(m_blocks[i].base, m_blocks[i].size);
+  m_blocks.resize(1);
+  m_mapped = m_blocks[0].size;
+  for (void*& list : m_freed) list = nullptr;
+  m_next = m_blocks[0].base;
+  m_end = m_blocks[0].base + m_blocks[0].size;
+}
+
+tagPoolState CObjectPool::State() {
+  std::lock_guard lock(m_mutex);
+  return {m_live, m_mapped};
+}
+
+namespace {
+// Never destroyed: objects may be freed by other static destructors.
+CObjectPool& ModelPool() {
+  static CObjectPool* pool = new CObjectPool;
+  return *pool;
+}
+}  // namespace
+
+bool Pooled() { return !KP_LARGEMEM_CHECKED_HEAP; }
+
+void* Allocate(std::size_t size) {
+  if (!Pooled()) return ::operator new(size);
+  return ModelPool().Allocate(size);
+}
+
+void Release(void* p, std::size_t size) noexcept {
+  if (!Pooled()) return ::operator delete(p);
+  ModelPool().Release(p, size);
+}
+
+tagPoolState State() { return Pooled() ? ModelPool().State() : tagPoolState{}; }
+
+}  // namespace modelpool
