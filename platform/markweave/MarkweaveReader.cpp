@@ -14,11 +14,13 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "MarkweaveInternal.h"
@@ -251,9 +253,12 @@ class CReader {
     if (m_error.empty()) m_error = std::move(text);
     return false;
   }
+  // The text of the "STRING" the element names by its id.
   std::string Str(Node n) {
-    auto it = m_strings.find(IdOf(n));
-    return it == m_strings.end() ? std::string() : it->second;
+    const int id = IdOf(n);
+    auto it = std::lower_bound(m_strings.begin(), m_strings.end(), id,
+                               [](const auto& entry, int key) { return entry.first < key; });
+    return it == m_strings.end() || it->first != id ? std::string() : Unescaped(it->second);
   }
   // Every element of a list kind, wherever its list stands under the root.
   // Gathered once per kind: the checks and the reading both walk them, and
@@ -290,7 +295,10 @@ class CReader {
   int m_major;
   Node m_root = nullptr;
   std::deque<std::pair<std::pair<const char*, const char*>, std::vector<Node>>> m_lists;
-  std::unordered_map<int, std::string> m_strings;
+  // Each string id with its "Value" element, sorted by id. Texts are
+  // converted when an element names them (nearly every string is named
+  // once), so that no copy of all of them is held.
+  std::vector<std::pair<int, Node>> m_strings;
 };
 
 namespace {
@@ -1066,11 +1074,28 @@ bool CReader::Run(Node root) {
   counts.actionLists = static_cast<int>(All("ActionLists", "ACTIONLIST").size());
   counts.actions = static_cast<int>(All("Actions", "ACTION").size());
   m_dm->ExpectCounts(counts);
+  // The last "Value" of the last "STRING" of an id wins.
   const std::vector<Node>& strings = All("Strings", "STRING");
   m_strings.reserve(strings.size());
-  for (Node s : strings)
+  for (Node s : strings) {
+    Node value = nullptr;
     for (Node v : Children(s))
-      if (Is(v, "Value")) m_strings[IdOf(s)] = Unescaped(v);
+      if (Is(v, "Value")) value = v;
+    if (value) m_strings.emplace_back(IdOf(s), value);
+  }
+  // A written file lists them in id order already.
+  const auto byId = [](const auto& a, const auto& b) { return a.first < b.first; };
+  if (!std::is_sorted(m_strings.begin(), m_strings.end(), byId))
+    std::stable_sort(m_strings.begin(), m_strings.end(), byId);
+  // Of a run of one id, the last in document order stays.
+  auto kept = m_strings.begin();
+  for (auto it = m_strings.begin(); it != m_strings.end(); ++it) {
+    if (kept != m_strings.begin() && std::prev(kept)->first == it->first)
+      *std::prev(kept) = *it;
+    else
+      *kept++ = *it;
+  }
+  m_strings.erase(kept, m_strings.end());
   m_dm->SetStatus(10, "Reading");
   for (Node n : All("Bitmaps", "BITMAP")) ReadBitmap(n);
   for (Node n : All("Extenders", "EXTENDER")) ReadExtender(n);
