@@ -51,16 +51,20 @@ void* CObjectPool::Allocate(std::size_t size) {
     return p;
   }
   if (static_cast<std::size_t>(m_end - m_next) < rounded) {
-    // What is left of the newest block stays unused: less than one object.
-    std::size_t blockSize = m_mapped < largemem::kHugePage ? largemem::kHugePage : m_mapped;
-    if (blockSize > kLargestBlock) blockSize = kLargestBlock;
-    m_blocks.reserve(m_blocks.size() + 1);
-    char* block = MapBlock(blockSize);
-    if (!block) throw std::bad_alloc();
-    m_blocks.push_back({block, blockSize});
-    m_mapped += blockSize;
-    m_next = block;
-    m_end = block + blockSize;
+    // What is left of this block stays unused: less than one object. The
+    // next block is one kept from before, or a new one.
+    if (m_current + 1 >= m_blocks.size()) {
+      std::size_t blockSize = m_mapped < largemem::kHugePage ? largemem::kHugePage : m_mapped;
+      if (blockSize > kLargestBlock) blockSize = kLargestBlock;
+      m_blocks.reserve(m_blocks.size() + 1);
+      char* block = MapBlock(blockSize);
+      if (!block) throw std::bad_alloc();
+      m_blocks.push_back({block, blockSize});
+      m_mapped += blockSize;
+    }
+    m_current = m_blocks.empty() || m_next == nullptr ? 0 : m_current + 1;
+    m_next = m_blocks[m_current].base;
+    m_end = m_next + m_blocks[m_current].size;
   }
   void* p = m_next;
   m_next += rounded;
@@ -76,14 +80,21 @@ void CObjectPool::Release(void* p, std::size_t size) noexcept {
   *static_cast<void**>(p) = m_freed[c];
   m_freed[c] = p;
   if (--m_live > 0) return;
-  // Nothing is left (the model was closed): the blocks go back to the
-  // kernel, all but the first, where the next objects start over.
-  for (std::size_t i = 1; i < m_blocks.size(); ++i) ::munmap(m_blocks[i].base, m_blocks[i].size);
-  m_blocks.resize(1);
-  m_mapped = m_blocks[0].size;
+    // Nothing is left (the model was closed): the objects start over from
+    // the first block. The blocks are kept for the next model, as the heap
+    // keeps its memory, but their pages may go back to the kernel when it
+    // needs them; until then the next model finds them in place. When only
+    // the first block was used it is simply kept, so that a model that makes
+    // and drops an object or two at a time is not slowed by the advice.
+#ifdef MADV_FREE
+  if (m_current > 0)
+    for (std::size_t i = 0; i <= m_current; ++i)
+      ::madvise(m_blocks[i].base, m_blocks[i].size, MADV_FREE);
+#endif
   for (void*& list : m_freed) list = nullptr;
+  m_current = 0;
   m_next = m_blocks[0].base;
-  m_end = m_blocks[0].base + m_blocks[0].size;
+  m_end = m_next + m_blocks[0].size;
 }
 
 tagPoolState CObjectPool::State() {

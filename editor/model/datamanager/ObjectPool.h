@@ -15,7 +15,7 @@ namespace modelpool {
 
 struct tagPoolState {
   std::size_t liveObjects = 0;  // handed out and not given back
-  std::size_t mappedBytes = 0;  // blocks held from the kernel
+  std::size_t mappedBytes = 0;  // blocks held from the kernel (kept when empty)
 };
 
 // Thread safe. Objects larger than kLargest come from the ordinary heap.
@@ -32,8 +32,7 @@ class CObjectPool {
   // Memory for one object of `size` bytes; throws std::bad_alloc when
   // there is none.
   void* Allocate(std::size_t size);
-  // Gives back what Allocate(size) returned, with the same size. When the
-  // last object goes, so do all blocks but the first.
+  // Gives back what Allocate(size) returned, with the same size.
   void Release(void* p, std::size_t size) noexcept;
   tagPoolState State();
 
@@ -45,9 +44,10 @@ class CObjectPool {
   };
   std::mutex m_mutex;
   void* m_freed[kClasses] = {};  // per class, a list linked through the blocks
-  char* m_next = nullptr;        // the unused rest of the newest block
-  char* m_end = nullptr;
   std::vector<tagBlock> m_blocks;
+  std::size_t m_current = 0;  // the block objects are carved from
+  char* m_next = nullptr;     // its unused rest
+  char* m_end = nullptr;
   std::size_t m_mapped = 0;
   std::size_t m_live = 0;
 };

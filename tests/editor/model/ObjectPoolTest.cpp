@@ -81,25 +81,34 @@ TEST(ObjectPool, LargerObjectsComeFromTheHeap) {
   pool.Release(q, 2048);
 }
 
-// Blocks of 2, 2, 4, 8 and 16 MB hold 100,000 objects of 304 bytes; when
-// the last one goes, only the first block is kept, and the next object
-// starts it over.
-TEST(ObjectPool, BlocksGoBackWhenTheLastObjectGoes) {
+// Blocks of 2, 2, 4, 8 and 16 MB hold 100,000 objects of 304 bytes. When
+// the last one goes, the next objects start over in the same blocks: the
+// same 100,000 take no new block, and none overlaps another.
+TEST(ObjectPool, AnEmptiedPoolStartsOverInTheBlocksItHolds) {
   CObjectPool pool;
-  std::vector<void*> held;
+  std::vector<Held> held;
   for (int i = 0; i < 100000; ++i) {
-    held.push_back(pool.Allocate(304));
-    std::memset(held.back(), 0x5A, 304);
+    held.push_back({static_cast<unsigned char*>(pool.Allocate(304)), 304,
+                    static_cast<unsigned char>(i % 251 + 1)});
+    Fill(held.back());
   }
   EXPECT_EQ(pool.State().mappedBytes, 33554432u);
-  for (std::size_t i = 0; i + 1 < held.size(); ++i) pool.Release(held[i], 304);
-  EXPECT_EQ(pool.State().mappedBytes, 33554432u);  // one is still live
-  pool.Release(held.back(), 304);
+  void* first = held.front().p;
+  for (const Held& h : held) pool.Release(h.p, h.size);
   EXPECT_EQ(pool.State().liveObjects, 0u);
-  EXPECT_EQ(pool.State().mappedBytes, 2097152u);
-  void* again = pool.Allocate(304);
-  EXPECT_EQ(again, held.front());
-  pool.Release(again, 304);
+  EXPECT_EQ(pool.State().mappedBytes, 33554432u);
+  held.clear();
+  for (int i = 0; i < 100000; ++i) {
+    held.push_back({static_cast<unsigned char*>(pool.Allocate(304)), 304,
+                    static_cast<unsigned char>(i % 241 + 3)});
+    Fill(held.back());
+  }
+  EXPECT_EQ(held.front().p, first);
+  EXPECT_EQ(pool.State().mappedBytes, 33554432u);
+  std::size_t broken = 0;
+  for (const Held& h : held) broken += Intact(h) ? 0 : 1;
+  EXPECT_EQ(broken, 0u);
+  for (const Held& h : held) pool.Release(h.p, h.size);
 }
 
 TEST(ObjectPool, ThreadsShareOnePool) {
