@@ -14,6 +14,7 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <sstream>
@@ -319,6 +320,9 @@ const Kind kKinds[] = {{"Modules", "MODULE", "module"},
                        {"ModuleExtDatas", "MODULEEXTDATA", "module data"}};
 
 bool Repeats(std::vector<int>& ids) {
+  // A written file holds its ids in rising order: nothing to sort then.
+  if (std::adjacent_find(ids.begin(), ids.end(), std::greater_equal<int>()) == ids.end())
+    return false;
   std::sort(ids.begin(), ids.end());
   return std::adjacent_find(ids.begin(), ids.end()) != ids.end();
 }
