@@ -462,6 +462,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "document type"},
         BadCase{"twice", Wrap("<Modules><MODULE id=\"4\"/><MODULE id=\"4\"/></Modules>"),
                 "module with id 4 is defined twice"},
+        BadCase{"twiceapart",
+                Wrap("<Modules><MODULE id=\"4\"/><MODULE id=\"5\"/><MODULE id=\"4\"/>"
+                     "</Modules>"),
+                "module with id 4 is defined twice"},
         BadCase{"itemtwice",
                 Wrap("<Items><ITEM id=\"1\"><BUTTON/></ITEM></Items><Pages><PAGE id=\"1\"><Item "
                      "id=\"1\"/></PAGE><PAGE id=\"2\"><Item id=\"1\"/></PAGE></Pages>"),
