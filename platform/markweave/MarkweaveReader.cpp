@@ -14,7 +14,6 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
-#include <functional>
 #include <iterator>
 #include <optional>
 #include <sstream>
@@ -319,13 +318,31 @@ const Kind kKinds[] = {{"Modules", "MODULE", "module"},
                        {"Bitmaps", "BITMAP", "image"},
                        {"ModuleExtDatas", "MODULEEXTDATA", "module data"}};
 
-bool Repeats(std::vector<int>& ids) {
-  // A written file holds its ids in rising order: nothing to sort then.
-  if (std::adjacent_find(ids.begin(), ids.end(), std::greater_equal<int>()) == ids.end())
-    return false;
-  std::sort(ids.begin(), ids.end());
-  return std::adjacent_find(ids.begin(), ids.end()) != ids.end();
-}
+// Whether the ids a walk gives hold one twice. The walk calls its argument
+// with each id. A written file gives its ids in rising order, which shows
+// that there is no repeat without storing them: only ids out of order are
+// gathered (by a second walk) and sorted.
+class CRising {
+ public:
+  void operator()(int id) {
+    m_rising = m_rising && (m_first || id > m_last);
+    m_first = false;
+    m_last = id;
+  }
+  template <class Walk>
+  bool Repeats(const Walk& walk) const {
+    if (m_rising) return false;
+    std::vector<int> ids;
+    walk([&ids](int id) { ids.push_back(id); });
+    std::sort(ids.begin(), ids.end());
+    return std::adjacent_find(ids.begin(), ids.end()) != ids.end();
+  }
+
+ private:
+  int m_last = 0;
+  bool m_first = true;
+  bool m_rising = true;
+};
 }  // namespace
 
 bool CReader::Check() {
@@ -334,41 +351,72 @@ bool CReader::Check() {
   // first fault is the one named.
   bool repeats = false;
   for (const Kind& k : kKinds) {
-    std::vector<int> ids;
-    for (Node n : All(k.list, k.element)) ids.push_back(IdOf(n));
-    repeats = repeats || Repeats(ids);
+    const std::vector<Node>& nodes = All(k.list, k.element);
+    CRising ids;
+    for (Node n : nodes) ids(IdOf(n));
+    repeats = repeats || ids.Repeats([&nodes](auto&& add) {
+      for (Node n : nodes) add(IdOf(n));
+    });
   }
   // A page lists the members of its groups too: an item stands on one page
   // and in at most one group.
-  std::vector<int> pageItems, groupItems, lists, keys, actions;
+  const auto walkPageItems = [this](auto&& add) {
+    for (Node p : All("Pages", "PAGE"))
+      for (Node c : Children(p))
+        if (Is(c, "Item")) add(IdOf(c));
+  };
+  const auto walkGroupItems = [this](auto&& add) {
+    for (Node i : All("Items", "ITEM"))
+      for (Node t : Children(i))
+        if (Is(t, "FRAME"))
+          for (Node c : Children(t))
+            if (Is(c, "Item")) add(IdOf(c));
+  };
+  const auto walkLists = [this](auto&& add) {
+    for (Node i : All("Items", "ITEM"))
+      for (Node t : Children(i))
+        if (Is(t, "BUTTON"))
+          for (Node c : Children(t))
+            if (Is(c, "ActionList")) add(IdOf(c));
+    for (Node k : All("Keys", "KEY"))
+      for (Node t : Children(k))
+        for (Node c : Children(t))
+          if (Is(c, "KeyActionList")) add(IdOf(c));
+  };
+  const auto walkKeys = [this](auto&& add) {
+    for (Node m : All("Modules", "MODULE"))
+      for (Node c : Children(m))
+        if (Is(c, "Key")) add(IdOf(c));
+  };
+  const auto walkActions = [this](auto&& add) {
+    for (Node l : All("ActionLists", "ACTIONLIST"))
+      for (Node c : Children(l))
+        if (Is(c, "Action")) add(IdOf(c));
+  };
+  CRising pageItems, groupItems, lists, keys, actions;
   std::unordered_map<int, int> groupOf;  // item id -> owning group id
-  for (Node p : All("Pages", "PAGE"))
-    for (Node c : Children(p))
-      if (Is(c, "Item")) pageItems.push_back(IdOf(c));
+  // One walk over the items for both of their lists.
   for (Node i : All("Items", "ITEM"))
     for (Node t : Children(i)) {
       if (Is(t, "FRAME"))
         for (Node c : Children(t))
           if (Is(c, "Item")) {
-            groupItems.push_back(IdOf(c));
+            groupItems(IdOf(c));
             groupOf.emplace(IdOf(c), IdOf(i));
           }
       if (Is(t, "BUTTON"))
         for (Node c : Children(t))
-          if (Is(c, "ActionList")) lists.push_back(IdOf(c));
+          if (Is(c, "ActionList")) lists(IdOf(c));
     }
-  for (Node m : All("Modules", "MODULE"))
-    for (Node c : Children(m))
-      if (Is(c, "Key")) keys.push_back(IdOf(c));
+  walkPageItems(pageItems);
+  walkKeys(keys);
   for (Node k : All("Keys", "KEY"))
     for (Node t : Children(k))
       for (Node c : Children(t))
-        if (Is(c, "KeyActionList")) lists.push_back(IdOf(c));
-  for (Node l : All("ActionLists", "ACTIONLIST"))
-    for (Node c : Children(l))
-      if (Is(c, "Action")) actions.push_back(IdOf(c));
-  repeats = repeats || Repeats(pageItems) || Repeats(groupItems) || Repeats(lists) ||
-            Repeats(keys) || Repeats(actions);
+        if (Is(c, "KeyActionList")) lists(IdOf(c));
+  walkActions(actions);
+  repeats = repeats || pageItems.Repeats(walkPageItems) || groupItems.Repeats(walkGroupItems) ||
+            lists.Repeats(walkLists) || keys.Repeats(walkKeys) || actions.Repeats(walkActions);
   if (repeats) return CheckInOrder();
   return CheckGroups(groupOf) && CheckSystemAndHome();
 }
