@@ -470,6 +470,16 @@ INSTANTIATE_TEST_SUITE_P(
                 Wrap("<Items><ITEM id=\"1\"><BUTTON/></ITEM></Items><Pages><PAGE id=\"1\"><Item "
                      "id=\"1\"/></PAGE><PAGE id=\"2\"><Item id=\"1\"/></PAGE></Pages>"),
                 "item with id 1 belongs to two owners"},
+        BadCase{"groupitemtwice",
+                Wrap("<Items><ITEM id=\"1\"><FRAME><Item id=\"3\"/></FRAME></ITEM><ITEM "
+                     "id=\"2\"><FRAME><Item id=\"3\"/></FRAME></ITEM><ITEM id=\"3\"><BUTTON/>"
+                     "</ITEM></Items>"),
+                "item with id 3 belongs to two owners"},
+        BadCase{"buttonandkeylist",
+                Wrap("<ActionLists><ACTIONLIST id=\"5\"/></ActionLists><Items><ITEM id=\"1\">"
+                     "<BUTTON><ActionList id=\"5\"/></BUTTON></ITEM></Items><Keys><KEY "
+                     "id=\"2\"><HARDKEY><KeyActionList id=\"5\"/></HARDKEY></KEY></Keys>"),
+                "action list with id 5 belongs to two owners"},
         BadCase{"cycle",
                 Wrap("<Items><ITEM id=\"1\"><FRAME><Item id=\"2\"/></FRAME></ITEM><ITEM "
                      "id=\"2\"><FRAME><Item id=\"1\"/></FRAME></ITEM></Items>"),
