@@ -97,6 +97,18 @@ void CObjectPool::Release(void* p, std::size_t size) noexcept {
   m_end = m_next + m_blocks[0].size;
 }
 
+bool CObjectPool::ReleaseUnused() {
+  std::lock_guard lock(m_mutex);
+  if (m_live > 0) return false;
+  for (const tagBlock& b : m_blocks) ::munmap(b.base, b.size);
+  m_blocks.clear();
+  for (void*& list : m_freed) list = nullptr;
+  m_current = 0;
+  m_next = m_end = nullptr;
+  m_mapped = 0;
+  return true;
+}
+
 tagPoolState CObjectPool::State() {
   std::lock_guard lock(m_mutex);
   return {m_live, m_mapped};
@@ -123,5 +135,7 @@ void Release(void* p, std::size_t size) noexcept {
 }
 
 tagPoolState State() { return Pooled() ? ModelPool().State() : tagPoolState{}; }
+
+bool ReleaseUnused() { return Pooled() ? ModelPool().ReleaseUnused() : true; }
 
 }  // namespace modelpool

@@ -35,6 +35,9 @@ class CObjectPool {
   // Gives back what Allocate(size) returned, with the same size.
   void Release(void* p, std::size_t size) noexcept;
   tagPoolState State();
+  // Gives every block back to the kernel when no object is live; false
+  // (and nothing changes) while one is.
+  bool ReleaseUnused();
 
  private:
   static constexpr std::size_t kClasses = kLargest / kGrain;
@@ -59,5 +62,6 @@ void Release(void* p, std::size_t size) noexcept;
 // Whether Allocate takes from the pool (false under AddressSanitizer).
 bool Pooled();
 tagPoolState State();
+bool ReleaseUnused();
 
 }  // namespace modelpool

@@ -111,6 +111,26 @@ TEST(ObjectPool, AnEmptiedPoolStartsOverInTheBlocksItHolds) {
   for (const Held& h : held) pool.Release(h.p, h.size);
 }
 
+// Blocks go back to the kernel on request only when nothing is live; the
+// next object maps a first block again.
+TEST(ObjectPool, UnusedBlocksGoBackOnlyWhenNothingIsLive) {
+  CObjectPool pool;
+  std::vector<void*> held;
+  for (int i = 0; i < 20000; ++i) held.push_back(pool.Allocate(304));
+  EXPECT_EQ(pool.State().mappedBytes, 8388608u);
+  for (std::size_t i = 1; i < held.size(); ++i) pool.Release(held[i], 304);
+  EXPECT_FALSE(pool.ReleaseUnused());
+  EXPECT_EQ(pool.State().mappedBytes, 8388608u);
+  pool.Release(held[0], 304);
+  EXPECT_TRUE(pool.ReleaseUnused());
+  EXPECT_EQ(pool.State().mappedBytes, 0u);
+  void* p = pool.Allocate(304);
+  std::memset(p, 0x33, 304);
+  EXPECT_EQ(pool.State().mappedBytes, 2097152u);
+  EXPECT_EQ(pool.State().liveObjects, 1u);
+  pool.Release(p, 304);
+}
+
 TEST(ObjectPool, ThreadsShareOnePool) {
   CObjectPool pool;
   std::vector<std::size_t> broken(4, 0);

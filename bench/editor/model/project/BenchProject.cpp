@@ -24,6 +24,7 @@
 #include "ConfigGenerator.h"
 #include "markweave/Markweave.h"
 #include "model/datamanager/DataManager.h"
+#include "model/datamanager/ObjectPool.h"
 #include "model/datamanager/ProjectFile.h"
 #include "packrune/Packrune.h"
 
@@ -363,6 +364,10 @@ void BM_OpenPeakMemory(benchmark::State& state) {
   CProjectFile file(Lookup, 1400, nullptr);
   std::vector<double> peaks;
   for (auto _ : state) {
+    // The model pool keeps the blocks of the fixture's model, which a trim
+    // of the heap does not give back: without this the open would reuse
+    // them unseen.
+    modelpool::ReleaseUnused();
     const long long peak = benchtiming::PeakGrowthInChild([&] {
       CDataManager m;
       std::string error;
