@@ -18,7 +18,6 @@
 #include <string>
 #include <vector>
 
-#include "BenchMain.h"
 #include "BenchMemory.h"
 #include "BenchTiming.h"
 #include "binforge/Compiler.h"
@@ -278,4 +277,4 @@ BENCHMARK(BM_CompilePeakMemory)->Arg(300)->Arg(480)->Unit(benchmark::kMillisecon
 
 }  // namespace
 
-BENCHTIMING_MAIN()
+BENCHMARK_MAIN();

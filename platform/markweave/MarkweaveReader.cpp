@@ -14,11 +14,13 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "MarkweaveInternal.h"
@@ -251,9 +253,12 @@ class CReader {
     if (m_error.empty()) m_error = std::move(text);
     return false;
   }
+  // The text of the "STRING" the element names by its id.
   std::string Str(Node n) {
-    auto it = m_strings.find(IdOf(n));
-    return it == m_strings.end() ? std::string() : it->second;
+    const int id = IdOf(n);
+    auto it = std::lower_bound(m_strings.begin(), m_strings.end(), id,
+                               [](const auto& entry, int key) { return entry.first < key; });
+    return it == m_strings.end() || it->first != id ? std::string() : Unescaped(it->second);
   }
   // Every element of a list kind, wherever its list stands under the root.
   // Gathered once per kind: the checks and the reading both walk them, and
@@ -290,7 +295,10 @@ class CReader {
   int m_major;
   Node m_root = nullptr;
   std::deque<std::pair<std::pair<const char*, const char*>, std::vector<Node>>> m_lists;
-  std::unordered_map<int, std::string> m_strings;
+  // Each string id with its "Value" element, sorted by id. Texts are
+  // converted when an element names them (nearly every string is named
+  // once), so that no copy of all of them is held.
+  std::vector<std::pair<int, Node>> m_strings;
 };
 
 namespace {
@@ -310,10 +318,31 @@ const Kind kKinds[] = {{"Modules", "MODULE", "module"},
                        {"Bitmaps", "BITMAP", "image"},
                        {"ModuleExtDatas", "MODULEEXTDATA", "module data"}};
 
-bool Repeats(std::vector<int>& ids) {
-  std::sort(ids.begin(), ids.end());
-  return std::adjacent_find(ids.begin(), ids.end()) != ids.end();
-}
+// Whether the ids a walk gives hold one twice. The walk calls its argument
+// with each id. A written file gives its ids in rising order, which shows
+// that there is no repeat without storing them: only ids out of order are
+// gathered (by a second walk) and sorted.
+class CRising {
+ public:
+  void operator()(int id) {
+    m_rising = m_rising && (m_first || id > m_last);
+    m_first = false;
+    m_last = id;
+  }
+  template <class Walk>
+  bool Repeats(const Walk& walk) const {
+    if (m_rising) return false;
+    std::vector<int> ids;
+    walk([&ids](int id) { ids.push_back(id); });
+    std::sort(ids.begin(), ids.end());
+    return std::adjacent_find(ids.begin(), ids.end()) != ids.end();
+  }
+
+ private:
+  int m_last = 0;
+  bool m_first = true;
+  bool m_rising = true;
+};
 }  // namespace
 
 bool CReader::Check() {
@@ -322,41 +351,72 @@ bool CReader::Check() {
   // first fault is the one named.
   bool repeats = false;
   for (const Kind& k : kKinds) {
-    std::vector<int> ids;
-    for (Node n : All(k.list, k.element)) ids.push_back(IdOf(n));
-    repeats = repeats || Repeats(ids);
+    const std::vector<Node>& nodes = All(k.list, k.element);
+    CRising ids;
+    for (Node n : nodes) ids(IdOf(n));
+    repeats = repeats || ids.Repeats([&nodes](auto&& add) {
+      for (Node n : nodes) add(IdOf(n));
+    });
   }
   // A page lists the members of its groups too: an item stands on one page
   // and in at most one group.
-  std::vector<int> pageItems, groupItems, lists, keys, actions;
+  const auto walkPageItems = [this](auto&& add) {
+    for (Node p : All("Pages", "PAGE"))
+      for (Node c : Children(p))
+        if (Is(c, "Item")) add(IdOf(c));
+  };
+  const auto walkGroupItems = [this](auto&& add) {
+    for (Node i : All("Items", "ITEM"))
+      for (Node t : Children(i))
+        if (Is(t, "FRAME"))
+          for (Node c : Children(t))
+            if (Is(c, "Item")) add(IdOf(c));
+  };
+  const auto walkLists = [this](auto&& add) {
+    for (Node i : All("Items", "ITEM"))
+      for (Node t : Children(i))
+        if (Is(t, "BUTTON"))
+          for (Node c : Children(t))
+            if (Is(c, "ActionList")) add(IdOf(c));
+    for (Node k : All("Keys", "KEY"))
+      for (Node t : Children(k))
+        for (Node c : Children(t))
+          if (Is(c, "KeyActionList")) add(IdOf(c));
+  };
+  const auto walkKeys = [this](auto&& add) {
+    for (Node m : All("Modules", "MODULE"))
+      for (Node c : Children(m))
+        if (Is(c, "Key")) add(IdOf(c));
+  };
+  const auto walkActions = [this](auto&& add) {
+    for (Node l : All("ActionLists", "ACTIONLIST"))
+      for (Node c : Children(l))
+        if (Is(c, "Action")) add(IdOf(c));
+  };
+  CRising pageItems, groupItems, lists, keys, actions;
   std::unordered_map<int, int> groupOf;  // item id -> owning group id
-  for (Node p : All("Pages", "PAGE"))
-    for (Node c : Children(p))
-      if (Is(c, "Item")) pageItems.push_back(IdOf(c));
+  // One walk over the items for both of their lists.
   for (Node i : All("Items", "ITEM"))
     for (Node t : Children(i)) {
       if (Is(t, "FRAME"))
         for (Node c : Children(t))
           if (Is(c, "Item")) {
-            groupItems.push_back(IdOf(c));
+            groupItems(IdOf(c));
             groupOf.emplace(IdOf(c), IdOf(i));
           }
       if (Is(t, "BUTTON"))
         for (Node c : Children(t))
-          if (Is(c, "ActionList")) lists.push_back(IdOf(c));
+          if (Is(c, "ActionList")) lists(IdOf(c));
     }
-  for (Node m : All("Modules", "MODULE"))
-    for (Node c : Children(m))
-      if (Is(c, "Key")) keys.push_back(IdOf(c));
+  walkPageItems(pageItems);
+  walkKeys(keys);
   for (Node k : All("Keys", "KEY"))
     for (Node t : Children(k))
       for (Node c : Children(t))
-        if (Is(c, "KeyActionList")) lists.push_back(IdOf(c));
-  for (Node l : All("ActionLists", "ACTIONLIST"))
-    for (Node c : Children(l))
-      if (Is(c, "Action")) actions.push_back(IdOf(c));
-  repeats = repeats || Repeats(pageItems) || Repeats(groupItems) || Repeats(lists) ||
-            Repeats(keys) || Repeats(actions);
+        if (Is(c, "KeyActionList")) lists(IdOf(c));
+  walkActions(actions);
+  repeats = repeats || pageItems.Repeats(walkPageItems) || groupItems.Repeats(walkGroupItems) ||
+            lists.Repeats(walkLists) || keys.Repeats(walkKeys) || actions.Repeats(walkActions);
   if (repeats) return CheckInOrder();
   return CheckGroups(groupOf) && CheckSystemAndHome();
 }
@@ -1066,11 +1126,28 @@ bool CReader::Run(Node root) {
   counts.actionLists = static_cast<int>(All("ActionLists", "ACTIONLIST").size());
   counts.actions = static_cast<int>(All("Actions", "ACTION").size());
   m_dm->ExpectCounts(counts);
+  // The last "Value" of the last "STRING" of an id wins.
   const std::vector<Node>& strings = All("Strings", "STRING");
   m_strings.reserve(strings.size());
-  for (Node s : strings)
+  for (Node s : strings) {
+    Node value = nullptr;
     for (Node v : Children(s))
-      if (Is(v, "Value")) m_strings[IdOf(s)] = Unescaped(v);
+      if (Is(v, "Value")) value = v;
+    if (value) m_strings.emplace_back(IdOf(s), value);
+  }
+  // A written file lists them in id order already.
+  const auto byId = [](const auto& a, const auto& b) { return a.first < b.first; };
+  if (!std::is_sorted(m_strings.begin(), m_strings.end(), byId))
+    std::stable_sort(m_strings.begin(), m_strings.end(), byId);
+  // Of a run of one id, the last in document order stays.
+  auto kept = m_strings.begin();
+  for (auto it = m_strings.begin(); it != m_strings.end(); ++it) {
+    if (kept != m_strings.begin() && std::prev(kept)->first == it->first)
+      *std::prev(kept) = *it;
+    else
+      *kept++ = *it;
+  }
+  m_strings.erase(kept, m_strings.end());
   m_dm->SetStatus(10, "Reading");
   for (Node n : All("Bitmaps", "BITMAP")) ReadBitmap(n);
   for (Node n : All("Extenders", "EXTENDER")) ReadExtender(n);

@@ -80,7 +80,9 @@ class CPrefaulter {
 
  private:
   static constexpr std::size_t kChunk = largemem::kHugePage;
-  static constexpr std::size_t kAhead = 8 * kChunk;
+  // Pages populated past the last node when the parse ends are cleared for
+  // nothing: two are enough to keep ahead of the parse.
+  static constexpr std::size_t kAhead = 2 * kChunk;
 
   void Run() {
 #if defined(MADV_POPULATE_WRITE)

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "BenchDiskLoad.h"
-#include "BenchMain.h"
 #include "BenchTiming.h"
 #include "gallery/core/GalleryHost.h"
 #include "gallery/core/GalleryManager.h"
@@ -197,4 +196,4 @@ BENCHMARK(BM_MergeImportWhileAnotherProgramWrites)
 
 }  // namespace
 
-BENCHTIMING_MAIN()
+BENCHMARK_MAIN();

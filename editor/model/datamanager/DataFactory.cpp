@@ -1,6 +1,7 @@
 #include "DataFactory.h"
 
 #include <new>
+#include <utility>
 
 #include "../datamodel/ExtDataProperty.h"
 #include "model/datamodel/ActionList.h"
@@ -16,6 +17,26 @@
 #include "model/datamodel/PageElement.h"
 #include "model/datamodel/PanelElement.h"
 
+namespace {
+// A new object, or null when there is no memory for it; an exception from
+// its constructor goes on, after the memory is given back.
+template <class T, class... Args>
+T* NewModelObject(Args&&... args) {
+  void* memory = nullptr;
+  try {
+    memory = T::operator new(sizeof(T));
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  try {
+    return ::new (memory) T(std::forward<Args>(args)...);
+  } catch (...) {
+    T::operator delete(memory, sizeof(T));
+    throw;
+  }
+}
+}  // namespace
+
 CDataFactory* CDataFactory::s_instance = nullptr;
 
 CDataFactory* CDataFactory::GetInstance() {
@@ -29,58 +50,56 @@ void CDataFactory::DestroyInstance() {
 }
 
 CDeviceElement* CDataFactory::CreateDevice(CDataManager* m, bool keys) {
-  return new (std::nothrow) CMidiDevice(m, keys);
+  return NewModelObject<CMidiDevice>(m, keys);
 }
-CPageElement* CDataFactory::CreatePage(CDataManager* m) {
-  return new (std::nothrow) CPageElement(m);
-}
+CPageElement* CDataFactory::CreatePage(CDataManager* m) { return NewModelObject<CPageElement>(m); }
 CButtonElement* CDataFactory::CreateButton(CDataManager* m) {
-  return new (std::nothrow) CButtonElement(m);
+  return NewModelObject<CButtonElement>(m);
 }
 CPanelElement* CDataFactory::CreatePanel(CDataManager* m) {
-  return new (std::nothrow) CPanelElement(m);
+  return NewModelObject<CPanelElement>(m);
 }
 CStatusFieldElement* CDataFactory::CreateStatusField(CDataManager* m) {
-  return new (std::nothrow) CStatusFieldElement(m);
+  return NewModelObject<CStatusFieldElement>(m);
 }
 CGroupElement* CDataFactory::CreateGroup(CDataManager* m) {
-  return new (std::nothrow) CGroupElement(m);
+  return NewModelObject<CGroupElement>(m);
 }
-CKeyElement* CDataFactory::CreateKey(CDataManager* m) { return new (std::nothrow) CKeyElement(m); }
+CKeyElement* CDataFactory::CreateKey(CDataManager* m) { return NewModelObject<CKeyElement>(m); }
 CExtenderElement* CDataFactory::CreateExtender(CDataManager* m, bool ports) {
-  return new (std::nothrow) CExtenderElement(m, ports);
+  return NewModelObject<CExtenderElement>(m, ports);
 }
 CImageProperty* CDataFactory::CreateImageProperty(CDataManager* m) {
-  return new (std::nothrow) CImageProperty(m);
+  return NewModelObject<CImageProperty>(m);
 }
 CExtDataProperty* CDataFactory::CreateExtendedData(CDataManager* m) {
-  return new (std::nothrow) CExtDataProperty(m);
+  return NewModelObject<CExtDataProperty>(m);
 }
 CActionListProperty* CDataFactory::CreateActionList(CDataManager* m) {
-  return new (std::nothrow) CActionListProperty(m);
+  return NewModelObject<CActionListProperty>(m);
 }
 CSoundAction* CDataFactory::CreateSoundAction(CDataManager* m) {
-  return new (std::nothrow) CSoundAction(m);
+  return NewModelObject<CSoundAction>(m);
 }
 CRelayAction* CDataFactory::CreateRelayAction(CDataManager* m) {
-  return new (std::nothrow) CRelayAction(m);
+  return NewModelObject<CRelayAction>(m);
 }
 CDelayAction* CDataFactory::CreateDelayAction(CDataManager* m) {
-  return new (std::nothrow) CDelayAction(m);
+  return NewModelObject<CDelayAction>(m);
 }
-CIrAction* CDataFactory::CreateIrAction(CDataManager* m) { return new (std::nothrow) CIrAction(m); }
+CIrAction* CDataFactory::CreateIrAction(CDataManager* m) { return NewModelObject<CIrAction>(m); }
 CLegacyAction* CDataFactory::CreateLegacyAction(CDataManager* m) {
-  return new (std::nothrow) CLegacyAction(m);
+  return NewModelObject<CLegacyAction>(m);
 }
 CSpecialAction* CDataFactory::CreateSpecialAction(CDataManager* m) {
-  return new (std::nothrow) CSpecialAction(m);
+  return NewModelObject<CSpecialAction>(m);
 }
 CAliasAction* CDataFactory::CreateAliasAction(CDataManager* m) {
-  return new (std::nothrow) CAliasAction(m);
+  return NewModelObject<CAliasAction>(m);
 }
 CRs232Action* CDataFactory::CreateRs232Action(CDataManager* m) {
-  return new (std::nothrow) CRs232Action(m);
+  return NewModelObject<CRs232Action>(m);
 }
 CPowerSenseAction* CDataFactory::CreatePowerSenseAction(CDataManager* m) {
-  return new (std::nothrow) CPowerSenseAction(m);
+  return NewModelObject<CPowerSenseAction>(m);
 }

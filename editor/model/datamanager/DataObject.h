@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "ObjectPool.h"
+
 class CDataManager;
 class CDeviceElement;
 class CPageElement;
@@ -200,6 +202,10 @@ class CDataObject {
   virtual ~CDataObject() = default;
   CDataObject(const CDataObject&) = delete;
   CDataObject& operator=(const CDataObject&) = delete;
+  // Every configuration object lives in the model's pool; a delete through
+  // any base gives back the size of the whole object.
+  static void* operator new(std::size_t size) { return modelpool::Allocate(size); }
+  static void operator delete(void* p, std::size_t size) noexcept { modelpool::Release(p, size); }
 
   int GetObjectId() const { return m_id; }
   virtual void SetId(const int& id) { m_id = id; }

@@ -389,7 +389,10 @@ class CUnpackChannel {
   }
 
  private:
-  static constexpr std::size_t kMaxPieces = 64;
+  // The parse is slower than the unpack, so the queue stays full: a
+  // megabyte of pieces (of 64 kB) keeps the parse fed, and every piece more
+  // is memory touched for the first time on each open.
+  static constexpr std::size_t kMaxPieces = 16;
   std::mutex m_mutex;
   std::condition_variable m_changed;  // a piece, an entry or the end
   std::condition_variable m_room;     // room in the queue, or the reader stopped

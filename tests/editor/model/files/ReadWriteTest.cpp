@@ -235,8 +235,8 @@ TEST_F(RoundTrip, WifiKeyFormatPicksTheElementTheCompilerReads) {
     int keyFormat;
     const char* element;
   };
-  for (const Case& c : {Case{1, "<PassPhrase>phrase 1234</PassPhrase>"},
-                        Case{0, "<HexKey>phrase 1234</HexKey>"}}) {
+  for (const Case& c :
+       {Case{1, "<PassPhrase>phrase 1234</PassPhrase>"}, Case{0, "<HexKey>phrase 1234</HexKey>"}}) {
     SCOPED_TRACE(c.element);
     CDataManager m;
     BuildFullConfiguration(m, Folder("key_src"));
@@ -462,10 +462,24 @@ INSTANTIATE_TEST_SUITE_P(
                 "document type"},
         BadCase{"twice", Wrap("<Modules><MODULE id=\"4\"/><MODULE id=\"4\"/></Modules>"),
                 "module with id 4 is defined twice"},
+        BadCase{"twiceapart",
+                Wrap("<Modules><MODULE id=\"4\"/><MODULE id=\"5\"/><MODULE id=\"4\"/>"
+                     "</Modules>"),
+                "module with id 4 is defined twice"},
         BadCase{"itemtwice",
                 Wrap("<Items><ITEM id=\"1\"><BUTTON/></ITEM></Items><Pages><PAGE id=\"1\"><Item "
                      "id=\"1\"/></PAGE><PAGE id=\"2\"><Item id=\"1\"/></PAGE></Pages>"),
                 "item with id 1 belongs to two owners"},
+        BadCase{"groupitemtwice",
+                Wrap("<Items><ITEM id=\"1\"><FRAME><Item id=\"3\"/></FRAME></ITEM><ITEM "
+                     "id=\"2\"><FRAME><Item id=\"3\"/></FRAME></ITEM><ITEM id=\"3\"><BUTTON/>"
+                     "</ITEM></Items>"),
+                "item with id 3 belongs to two owners"},
+        BadCase{"buttonandkeylist",
+                Wrap("<ActionLists><ACTIONLIST id=\"5\"/></ActionLists><Items><ITEM id=\"1\">"
+                     "<BUTTON><ActionList id=\"5\"/></BUTTON></ITEM></Items><Keys><KEY "
+                     "id=\"2\"><HARDKEY><KeyActionList id=\"5\"/></HARDKEY></KEY></Keys>"),
+                "action list with id 5 belongs to two owners"},
         BadCase{"cycle",
                 Wrap("<Items><ITEM id=\"1\"><FRAME><Item id=\"2\"/></FRAME></ITEM><ITEM "
                      "id=\"2\"><FRAME><Item id=\"1\"/></FRAME></ITEM></Items>"),
@@ -521,6 +535,33 @@ TEST(Structure, LoopingChainsLoadEachElementOnce) {
   ASSERT_TRUE(m.Load(p.get(), f.string(), "PanelCraft.xml")) << p->GetLastError();
   EXPECT_EQ(m.GetDeviceCount(), 2);
   EXPECT_EQ(m.GetDevice(0, nullptr)->GetPageCountXml(), 2);
+}
+
+// Names are "STRING" texts found by id: in any order, in more than one
+// list; of an id given twice, and of a string with two values, the last
+// value counts; a string without a value leaves the one before; an id
+// without a string names nothing.
+TEST(Structure, StringsAreFoundByIdAndTheLastValueCounts) {
+  fs::path f = Folder("strings");
+  WriteText(f / "PanelCraft.xml",
+            Wrap("<Strings><STRING id=\"7\"><Value>Seven</Value></STRING>"
+                 "<STRING id=\"2\"><Value>first two</Value></STRING>"
+                 "<STRING id=\"5\"><Value>Five a</Value><Value>Five b</Value></STRING>"
+                 "<STRING id=\"2\"><Value>second two</Value></STRING>"
+                 "<STRING id=\"7\"><ReadOnly>false</ReadOnly></STRING></Strings>"
+                 "<Strings><STRING id=\"3\"><Value>Thr\\x45e</Value></STRING></Strings>"
+                 "<Modules><MODULE id=\"1\"><Name id=\"2\"/><Next id=\"2\"/></MODULE>"
+                 "<MODULE id=\"2\"><Name id=\"5\"/><Next id=\"3\"/></MODULE>"
+                 "<MODULE id=\"3\"><Name id=\"7\"/><Next id=\"4\"/></MODULE>"
+                 "<MODULE id=\"4\"><Name id=\"3\"/><Next id=\"5\"/></MODULE>"
+                 "<MODULE id=\"5\"><Name id=\"9\"/></MODULE></Modules>"
+                 "<Roots><ROOT id=\"1\"><UserCF><Device id=\"1\"/></UserCF></ROOT></Roots>"));
+  CDataManager m;
+  auto p = Parser41();
+  ASSERT_TRUE(m.Load(p.get(), f.string(), "PanelCraft.xml")) << p->GetLastError();
+  ASSERT_EQ(m.GetDeviceCount(), 5);
+  const char* expected[] = {"second two", "Five b", "Seven", "ThrEe", ""};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(m.GetDevice(i, nullptr)->GetLabel(), expected[i]) << i;
 }
 
 // A page holding a chain of `depth` groups, each inside the one before,
