@@ -2,14 +2,17 @@
 // page canvas, properties window shown), in projects of 1k, 12k and 48k
 // buttons (devices of 20 pages of 25 buttons): a click that selects a
 // button, a double-click that opens a page, Ctrl+A, a device copied and
-// pasted in the tree, 15 wheel notches over the canvas, and a button cut
-// and the cut undone; and one idle pass, which every input pays once it
-// has been handled. Every action is real input (X test events) into the
-// program's own start-up and windows; its time runs from the input until
-// the program has handled it, run its idle work and drawn the result.
-// Each figure is the median of several runs, with the process's CPU time
-// beside the wall time; an action should cost what its page or selection
-// costs, so the 48k figure is also given over the 1k one.
+// pasted in the tree, 15 wheel notches over the canvas and over the tree
+// (sent at once, as a fast turn of the wheel sends them), the same 15 over
+// the tree one at a time (each handled and drawn before the next, as a
+// slow turn), and a button cut and the cut undone; and one idle pass,
+// which every input pays once it has been handled. Every action is real
+// input (X test events) into the program's own start-up and windows; its
+// time runs from the input until the program has handled it, run its idle
+// work and drawn the result. Each figure is the median of several runs,
+// with the process's CPU time beside the wall time; an action should cost
+// what its page or selection costs, so the 48k figure is also given over
+// the 1k one.
 //
 // Needs a display (scripts/bench gives it one).
 // bench_editor_window [--runs N] [buttons...]
@@ -256,7 +259,8 @@ const char* const kActions[] = {"open page (double-click in the tree)",
                                 "scroll the tree (15 wheel notches)",
                                 "cut a button (Ctrl+X)",
                                 "undo the cut (Ctrl+Z)",
-                                "one idle pass (after every input)"};
+                                "one idle pass (after every input)",
+                                "scroll the tree (15 notches, 1 by 1)"};
 
 // ------------------------------------------------------------- the project
 
@@ -325,6 +329,7 @@ class CProjectRun {
     m_tree->ExpandAll();
     Settle();
     for (int i = 0; i < m_runs + 1; ++i) Record(6, i, Scroll(m_tree, i % 2 == 0));
+    for (int i = 0; i < m_runs + 1; ++i) Record(10, i, ScrollNotchByNotch(m_tree, i % 2 == 0));
     // A device no jump leads into: taking its copy away again asks nothing.
     CDeviceElement* copied = m.GetDeviceAt(1, false);
     for (int i = 0; i < m_runs + 1; ++i) {
@@ -426,6 +431,28 @@ class CProjectRun {
     MoveTo(window, {size.x / 2, size.y / 2});
     const int before = m_wheelEvents;
     return Timed([down] { WheelNotches(15, !down); }, [&] { return m_wheelEvents >= before + 15; });
+  }
+
+  // The notches one at a time: each waits until the one before has been
+  // handled and drawn.
+  tagCost ScrollNotchByNotch(wxWindow* window, bool down) {
+    const wxSize size = window->GetClientSize();
+    MoveTo(window, {size.x / 2, size.y / 2});
+    const int before = m_wheelEvents;
+    int sent = 0;
+    return Timed(
+        [&] {
+          WheelNotches(1, !down);
+          ++sent;
+        },
+        [&] {
+          if (m_wheelEvents < before + sent) return false;
+          if (sent == 15) return true;
+          Settle();
+          WheelNotches(1, !down);
+          ++sent;
+          return false;
+        });
   }
 
   // Nothing selected on the current page: a click where it is empty.

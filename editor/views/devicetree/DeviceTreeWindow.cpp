@@ -268,8 +268,16 @@ CDeviceTreeWindow::CDeviceTreeWindow(wxWindow* parent, IViewDocument* document)
       m_view(&m_adapter, this) {
   AssignImageList(CreateDeviceTreeImageList());
   SetFont(GetDeviceTreeFont());
+  SquareLineEnds();
+  // The control sets its line pen again when the system colours change.
+  Bind(wxEVT_SYS_COLOUR_CHANGED, [this](wxSysColourChangedEvent& event) {
+    event.Skip();
+    CallAfter([this] { SquareLineEnds(); });
+  });
   m_dropTarget = new CEditorOleDropTarget(this);
   SetDropTarget(m_dropTarget);
+  m_scrollSteps = std::make_unique<CScrollSteps>(*this);
+  PushEventHandler(m_scrollSteps.get());
 
   Bind(wxEVT_TREE_SEL_CHANGED, &CDeviceTreeWindow::OnSelChanged, this);
   Bind(wxEVT_TREE_ITEM_EXPANDED, &CDeviceTreeWindow::OnExpandedOrCollapsed, this);
@@ -309,8 +317,38 @@ CDeviceTreeWindow::CDeviceTreeWindow(wxWindow* parent, IViewDocument* document)
 }
 
 CDeviceTreeWindow::~CDeviceTreeWindow() {
+  RemoveEventHandler(m_scrollSteps.get());
   m_view.Detach();
   while (m_busy > 0) SetWaitCursor(false);
+}
+
+// ---------------------------------------------------------------- scrolling
+
+bool CDeviceTreeWindow::CScrollSteps::ProcessEvent(wxEvent& event) {
+  const wxEventType type = event.GetEventType();
+  const bool step = type == wxEVT_SCROLLWIN_TOP || type == wxEVT_SCROLLWIN_BOTTOM ||
+                    type == wxEVT_SCROLLWIN_LINEUP || type == wxEVT_SCROLLWIN_LINEDOWN ||
+                    type == wxEVT_SCROLLWIN_PAGEUP || type == wxEVT_SCROLLWIN_PAGEDOWN ||
+                    type == wxEVT_SCROLLWIN_THUMBTRACK || type == wxEVT_SCROLLWIN_THUMBRELEASE;
+  if (!step) return wxEvtHandler::ProcessEvent(event);
+  ++m_tree.m_scrollStep;
+  m_tree.Freeze();
+  const bool handled = wxEvtHandler::ProcessEvent(event);
+  m_tree.Thaw();
+  --m_tree.m_scrollStep;
+  return handled;
+}
+
+void CDeviceTreeWindow::Update() {
+  if (m_scrollStep == 0) wxTreeCtrl::Update();
+}
+
+void CDeviceTreeWindow::SquareLineEnds() {
+  // The dotted lines between the items are drawn dot by dot; with round
+  // ends every dot is a curve the drawing library cuts into many pieces,
+  // which made each scroll step cost several milliseconds. Square ends
+  // cover the same pixels, each dot a plain box.
+  m_dottedPen.SetCap(wxCAP_PROJECTING);
 }
 
 void CDeviceTreeWindow::OnSelChanged(wxTreeEvent& event) {

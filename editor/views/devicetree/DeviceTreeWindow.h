@@ -81,6 +81,9 @@ class CDeviceTreeWindow : public wxTreeCtrl,
   // Starts a drag of the selected item with the modifier keys given.
   wxDragResult BeginDrag(const tagKeyModifiers& modifiers);
 
+  // Draws what is pending now, except while a scroll step moves the rows.
+  void Update() override;
+
   // IDeviceTreeHooks
   bool ChooseDeviceModel(std::string& brand, std::string& deviceType, std::string& model) override;
   void ShowMessage(int stringId, bool information) override;
@@ -109,10 +112,27 @@ class CDeviceTreeWindow : public wxTreeCtrl,
   void OnUpdateUi(wxUpdateUIEvent& event);
   void OnFocus(wxFocusEvent& event);
   void ShowContextMenu(const wxTreeItemId& item, wxPoint point);
+  void SquareLineEnds();
 
   CWxTreeAdapter m_adapter;
   CDeviceView m_view;
   CEditorOleDropTarget* m_dropTarget = nullptr;  // owned by the window
+  // Wheel notches and scroll-bar steps that come together are drawn once:
+  // the toolkit's scrolling draws the window and its parents before every
+  // step (Update), and a fast wheel sends several steps between two
+  // frames. While a step moves the rows that drawing is left out and the
+  // window is frozen; thawing marks the whole window, which the toolkit
+  // draws when it next paints, where the last step left the rows.
+  class CScrollSteps : public wxEvtHandler {
+   public:
+    explicit CScrollSteps(CDeviceTreeWindow& tree) : m_tree(tree) {}
+    bool ProcessEvent(wxEvent& event) override;
+
+   private:
+    CDeviceTreeWindow& m_tree;
+  };
+  std::unique_ptr<CScrollSteps> m_scrollSteps;  // pushed on the window
+  int m_scrollStep = 0;
   int m_busy = 0;
   TreeItem m_collapsingAroundCaret = 0;
 };

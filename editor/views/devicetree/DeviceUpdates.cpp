@@ -48,6 +48,32 @@ T* MovedElement(const std::vector<T*>& was, const std::vector<T*>& now, const vo
   if (up) return was[last];
   return was[first];
 }
+
+// The commands whose notices change the tree's items. Every other notice
+// (a button, panel, key or settings command) leaves the tree as it is,
+// and opens no batch: ending one draws the whole tree again.
+bool ChangesTreeItems(int hint) {
+  switch (hint) {
+    case HINT_DEVICE_CUT:
+    case HINT_DEVICE_DELETED:
+    case HINT_DEVICE_INSERTED:
+    case HINT_DEVICE_PASTED:
+    case HINT_DEVICE_REORDERED:
+    case HINT_DEVICE_LABEL:
+    case HINT_DEVICE_VISIBILITY:
+    case HINT_PAGE_CUT:
+    case HINT_PAGE_DELETED:
+    case HINT_PAGE_INSERTED:
+    case HINT_PAGE_MOVED:
+    case HINT_PAGE_PASTED:
+    case HINT_PAGE_REORDERED:
+    case HINT_PAGE_LABEL:
+    case HINT_PAGE_VISIBILITY:
+      return true;
+    default:
+      return false;
+  }
+}
 }  // namespace
 
 TreeItem CDeviceView::SyncDevices() {
@@ -213,6 +239,7 @@ void CDeviceView::ApplyUpdate(int hint, CCommand* command) {
     RebuildTree();
     return;
   }
+  if (!ChangesTreeItems(hint)) return;
   TreeItem focus = 0;
   m_tree->BeginBatch();
   switch (hint) {
@@ -267,8 +294,7 @@ void CDeviceView::ApplyUpdate(int hint, CCommand* command) {
       break;
     }
     default:
-      m_tree->EndBatch();
-      return;
+      break;
   }
   m_tree->EndBatch();
   if (focus)

@@ -17,6 +17,7 @@
 #include "model/datamodel/IrAction.h"
 #include "model/datamodel/KeyElement.h"
 #include "model/undoredo/DeviceCommands.h"
+#include "model/undoredo/ItemCommands.h"
 #include "model/undoredo/PageCommands.h"
 
 using namespace treetest;
@@ -395,6 +396,30 @@ TEST_F(TreeFixture, UpdatesThatAreNotTheTreesChangeNothing) {
   CDeviceLabelCommand label(project.tv, "Other");
   view->OnDocumentUpdate(view.get(), label.GetHint(), &label);
   EXPECT_EQ(tree.Dump(), kProjectTree);
+}
+
+TEST_F(TreeFixture, CommandsOnAPageLeaveTheTreeAndItsDrawingAlone) {
+  Select(PageItem(project.tvPages[1]));
+  CButtonElement* button = doc.m.CreateButton();
+  project.tvPages[1]->AddItem(button);
+  tree.batches = 0;
+  // A button cut on the canvas, undone and redone: each broadcast reaches
+  // the tree, which has nothing to change and so draws nothing again.
+  auto* cut = new CButtonCutCommand(button, project.tvPages[1]);
+  ASSERT_TRUE(doc.history->ExecuteCommand(std::unique_ptr<CCommand>(cut), true));
+  doc.UpdateAllViewsAndProperties(nullptr, cut->GetHint(), cut);
+  doc.history->Undo();
+  doc.history->Redo();
+  EXPECT_EQ(doc.broadcasts.size(), 3u);
+  EXPECT_EQ(tree.batches, 0);
+  EXPECT_EQ(tree.Dump(), kProjectTree);
+  EXPECT_EQ(view->GetSelectedElement(), project.tvPages[1]);
+  // A page's new label is the tree's: one batch rewrites the item.
+  auto* label = new CPageLabelCommand(project.tvPages[0], project.tv, "Start");
+  ASSERT_TRUE(doc.history->ExecuteCommand(std::unique_ptr<CCommand>(label), true));
+  doc.UpdateAllViewsAndProperties(nullptr, label->GetHint(), label);
+  EXPECT_EQ(tree.batches, 1);
+  EXPECT_EQ(tree.GetItemText(PageItem(project.tvPages[0])), "Start");
 }
 
 // ---------------------------------------------------------------- placement

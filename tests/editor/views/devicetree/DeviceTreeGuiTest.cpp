@@ -14,6 +14,7 @@
 #include <wx/choice.h>
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
+#include <wx/dcclient.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/image.h>
@@ -78,6 +79,9 @@ struct tagLabels {
   bool jumpToTvMain = false;
   // The TV's link with My Database: brand, device type, model.
   std::string tvBrand, tvType, tvModel;
+  // Devices "Room 1" to "Room n" after "Music", each with the pages "A" to
+  // "D": a tree taller than its window.
+  int rooms = 0;
 };
 
 using treetest::AddPage;
@@ -123,11 +127,63 @@ void BuildProject(CDataManager& m, const tagLabels& labels) {
   CDeviceElement* music = AddDevice(m, "Music");
   AddPage(m, music, "Albums");
   music->SetDeviceType(DEVICETYPE_ESCIENT);
+  for (int r = 1; r <= labels.rooms; ++r) {
+    CDeviceElement* room = AddDevice(m, "Room " + std::to_string(r));
+    for (const char* p : {"A", "B", "C", "D"}) AddPage(m, room, p);
+  }
 }
 
 // The expected tree of the project, in the form Dump writes it: the same
 // project as the headless tests'.
 using treetest::kProjectTree;
+
+// ------------------------------------------------------------------ the wheel
+
+// One notch of the wheel after another where the pointer is, all sent at
+// once as a fast wheel sends them: the X server's buttons 4 (away from the
+// user) and 5 (towards), pressed through its test extension, which the
+// toolkit's simulator lacks.
+bool WheelNotches(int notches, bool away) {
+  static void* display = nullptr;
+  static int (*button)(void*, unsigned, int, unsigned long) = nullptr;
+  static int (*flush)(void*) = nullptr;
+  if (!display) {
+    void* x11 = ::dlopen("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
+    void* xtst = ::dlopen("libXtst.so.6", RTLD_NOW);
+    if (!x11 || !xtst) return false;
+    auto open = reinterpret_cast<void* (*)(const char*)>(::dlsym(x11, "XOpenDisplay"));
+    flush = reinterpret_cast<int (*)(void*)>(::dlsym(x11, "XFlush"));
+    button = reinterpret_cast<int (*)(void*, unsigned, int, unsigned long)>(
+        ::dlsym(xtst, "XTestFakeButtonEvent"));
+    if (!open || !flush || !button) return false;
+    display = open(nullptr);
+    if (!display) return false;
+  }
+  for (int i = 0; i < notches; ++i) {
+    button(display, away ? 4 : 5, 1, 0);
+    button(display, away ? 4 : 5, 0, 0);
+  }
+  flush(display);
+  return true;
+}
+
+// The pixels of a window's client area as the X server holds them, read
+// back from the window itself (a copy of the whole screen can lag behind).
+wxImage OnScreen(wxWindow* window) {
+  const wxSize size = window->GetClientSize();
+  wxBitmap shot(size.x, size.y);
+  {
+    wxClientDC shown(window);
+    wxMemoryDC memory(shot);
+    memory.Blit(0, 0, size.x, size.y, &shown, 0, 0);
+  }
+  return shot.ConvertToImage();
+}
+
+bool SamePixels(const wxImage& a, const wxImage& b) {
+  return a.IsOk() && b.IsOk() && a.GetSize() == b.GetSize() &&
+         std::equal(a.GetData(), a.GetData() + 3 * a.GetWidth() * a.GetHeight(), b.GetData());
+}
 
 // ------------------------------------------------------------ the context menu
 
@@ -614,6 +670,78 @@ TEST_F(TreeWindow, ExpandAllAndCollapseAllArriveAsMenuCommands) {
   EXPECT_EQ(View().GetSelectedItem(), Root(tv));
   EXPECT_EQ(Adapter().GetSelection(), Root(tv));
   EXPECT_EQ(View().GetSelectionKind(), TREEKIND_DEVICE);
+}
+
+// A project of many devices, its tree taller than the window.
+class TreeOfManyRooms : public TreeWindow {
+ protected:
+  tagLabels Labels() const override {
+    tagLabels labels;
+    labels.rooms = 14;
+    return labels;
+  }
+  int Top() {
+    int x = 0, y = 0;
+    tree->GetViewStart(&x, &y);
+    return y;
+  }
+  // Waits for the rows to stop moving.
+  void Settle() {
+    int last = -1;
+    PumpUntil(
+        [&] {
+          const int now = Top();
+          const bool still = now == last;
+          last = now;
+          return still;
+        },
+        5s);
+    Pump(200ms);
+    tree->GetParent()->Update();
+  }
+};
+
+// Notches that come together move the rows once, drawn once: what the
+// screen shows is what a full drawing of the tree at that place shows, and
+// the rows are where clicks find them.
+TEST_F(TreeOfManyRooms, WheelNotchesShowWhatAFullDrawingShows) {
+  ExpandAll();
+  Select(Root(system));
+  ASSERT_GT(tree->GetVirtualSize().y, 2 * tree->GetClientSize().y) << "the tree fits its window";
+  ASSERT_EQ(Top(), 0);
+  const wxPoint middle = editorgui::Centre(tree);
+  const TreeItem underAtTheTop = Adapter().HitTest(middle.x, middle.y);
+  ASSERT_NE(underAtTheTop, 0u);
+  MoveTo(tree, middle);
+  Settle();
+  const wxImage atTheTop = OnScreen(tree);
+
+  ASSERT_TRUE(WheelNotches(6, false));
+  ASSERT_TRUE(PumpUntil([&] { return Top() > 0; }, 5s)) << "the wheel did not scroll the tree";
+  Settle();
+  const wxImage scrolled = OnScreen(tree);
+  EXPECT_FALSE(SamePixels(atTheTop, scrolled));
+  tree->Refresh();
+  tree->Update();
+  EXPECT_TRUE(SamePixels(scrolled, OnScreen(tree)));
+  // Another item lies under the pointer now, lower in the tree, and a
+  // click selects it.
+  const TreeItem under = Adapter().HitTest(middle.x, middle.y);
+  ASSERT_NE(under, 0u);
+  EXPECT_NE(under, underAtTheTop);
+  wxRect was;
+  ASSERT_TRUE(tree->GetBoundingRect(CWxTreeAdapter::ToId(underAtTheTop), was));
+  EXPECT_LT(was.GetBottom(), middle.y);
+  Select(under);
+
+  // Back up to the top: the first picture again.
+  MoveTo(tree, middle);
+  ASSERT_TRUE(WheelNotches(12, true));
+  ASSERT_TRUE(PumpUntil([&] { return Top() == 0; }, 5s)) << Top();
+  Select(Root(system));
+  MoveTo(tree, middle);
+  Settle();
+  EXPECT_TRUE(SamePixels(atTheTop, OnScreen(tree)));
 }
 
 TEST(TreeCommandIds, MapBelowTheToolkitsLimitAndBack) {

@@ -112,6 +112,9 @@ class FakeTree : public IDeviceTreeAdapter {
     return y >= 0 && y < static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(y)] : 0;
   }
   bool HasFocus() const override { return focus; }
+  // The window freezes its drawing for a batch and draws the whole tree
+  // again when the batch ends.
+  void BeginBatch() override { ++batches; }
 
   // Row of an item for HitTest.
   int RowOf(TreeItem item) const {
@@ -136,6 +139,7 @@ class FakeTree : public IDeviceTreeAdapter {
 
   bool focus = true;
   int inserts = 0;
+  int batches = 0;
 
  private:
   std::vector<TreeItem>& Children(TreeItem parent) {
