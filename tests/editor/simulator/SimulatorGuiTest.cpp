@@ -10,21 +10,22 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 
+#include "GuiKit.h"
 #include "SimFixture.h"
+#include "editor/services/dnd/WxTestEnv.h"
 #include "linkwell/RemoteSettings.h"
 #include "services/CommandIds.h"
-#include "editor/services/dnd/WxTestEnv.h"
 #include "simulator/ui/SimHardKey.h"
 #include "simulator/ui/SimView.h"
 #include "simulator/ui/SimulatorDlg.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono;
-using kptest::Pump;
+using guikit::Pump;
 using simtest::SimModel;
 
 namespace {
@@ -40,7 +41,7 @@ class SimulatorGui : public ::testing::Test {
     if (!dialog.IsReady()) return -1;
     bool ran = false, leftOpen = false;
     dialog.CallAfter([&] {
-      Pump(200);
+      Pump(200ms);
       body(dialog);
       ran = true;
       leftOpen = dialog.IsModal();
@@ -60,11 +61,11 @@ class SimulatorGui : public ::testing::Test {
   }
   void ClickAt(const wxPoint& screen) {
     sim.MouseMove(screen);
-    Pump(60);
+    Pump(60ms);
     sim.MouseDown();
-    Pump(60);
+    Pump(60ms);
     sim.MouseUp();
-    Pump(60);
+    Pump(60ms);
   }
   // The left button pressed (and held) on the middle of a hard key.
   CSimHardKey* PressKey(CSimulatorDlg& dlg, int hardKey) {
@@ -72,9 +73,9 @@ class SimulatorGui : public ::testing::Test {
     if (!key) return nullptr;
     const wxRect r = key->GetScreenRect();
     sim.MouseMove(r.GetPosition() + wxPoint(r.width / 2, r.height / 2));
-    Pump(60);
+    Pump(60ms);
     sim.MouseDown();
-    Pump(60);
+    Pump(60ms);
     return key;
   }
   // The centre of a button of the page shown, in screen pixels.
@@ -90,7 +91,7 @@ class SimulatorGui : public ::testing::Test {
     const auto end = steady_clock::now() + limit;
     while (!done()) {
       if (steady_clock::now() > end) return false;
-      Pump(10);
+      Pump(10ms);
     }
     return true;
   }
@@ -102,20 +103,20 @@ class SimulatorGui : public ::testing::Test {
     auto onOpen = [&](wxMenuEvent& event) {
       opened = true;
       dlg.CallAfter([this, letter] {
-        Pump(100);
+        Pump(100ms);
         sim.Char(letter);
       });
       event.Skip();
     };
     dlg.Bind(wxEVT_MENU_OPEN, onOpen);
     dlg.Raise();
-    Pump(100);
+    Pump(100ms);
     const wxSize size = dlg.GetSize();
     sim.MouseMove(dlg.ClientToScreen(wxPoint(size.x * 900 / 1209, size.y * 700 / 789)));
-    Pump(60);
+    Pump(60ms);
     sim.MouseClick(wxMOUSE_BTN_RIGHT);
     WaitFor([&] { return opened; }, milliseconds(3000));
-    Pump(300);
+    Pump(300ms);
     dlg.Unbind(wxEVT_MENU_OPEN, onOpen);
     return opened;
   }
@@ -136,10 +137,10 @@ TEST_F(SimulatorGui, ClickPlaysCodesDelayAndJumpLikeTheRemote) {
     ASSERT_NE(w, nullptr);
     const wxPoint at = ButtonOnScreen(view, SimModel::BTN_CODES_THEN_B);
     sim.MouseMove(at);
-    Pump(60);
+    Pump(60ms);
     const auto pressed = steady_clock::now();
     sim.MouseDown();
-    Pump(20);
+    Pump(20ms);
     sim.MouseUp();
     // The button shows pressed while its list plays.
     ASSERT_TRUE(WaitFor([&] { return view->GetScreen().GetPlayer()->IsRunning(); },
@@ -151,7 +152,7 @@ TEST_F(SimulatorGui, ClickPlaysCodesDelayAndJumpLikeTheRemote) {
     // (Page A's layer, and the widget w with it, goes when the run ends.)
     ASSERT_TRUE(WaitFor([&] { return !view->GetScreen().GetPlayer()->IsRunning(); },
                         milliseconds(2000)));
-    Pump(100);
+    Pump(100ms);
     EXPECT_EQ(view->GetScreen().GetRunningLayer(), nullptr) << "the pressed look ends with the run";
     // The window painted page B, whose picture has the green panel.
     EXPECT_EQ(view->GetPaintedPage(), model.Page(SimModel::PAGE_B));
@@ -185,7 +186,7 @@ TEST_F(SimulatorGui, HardKeyPlaysItsList) {
     ASSERT_NE(key, nullptr);
     EXPECT_TRUE(key->IsPressed());
     sim.MouseUp();
-    Pump(60);
+    Pump(60ms);
     EXPECT_FALSE(key->IsPressed());
     EXPECT_TRUE(WaitFor(
         [&] { return dlg.GetView()->GetCurrentPage() == model.Page(SimModel::PAGE_D); },
@@ -201,9 +202,9 @@ TEST_F(SimulatorGui, HardKeyReleasedOutsideIsReleased) {
     EXPECT_TRUE(key->IsPressed());
     EXPECT_TRUE(dlg.GetView()->GetScreen().GetSystemLayer()->GetAt(2)->IsPressed());
     sim.MouseMove(r.GetPosition() + wxPoint(r.width / 2, -40));
-    Pump(60);
+    Pump(60ms);
     sim.MouseUp();
-    Pump(60);
+    Pump(60ms);
     EXPECT_FALSE(key->IsPressed());
     EXPECT_FALSE(dlg.GetView()->GetScreen().GetSystemLayer()->GetAt(2)->IsPressed());
   });
@@ -215,24 +216,24 @@ TEST_F(SimulatorGui, CloseButtonClosesOnlyWhenReleasedOnIt) {
     const wxPoint centre = dlg.ClientToScreen(wxPoint(c.x + c.width / 2, c.y + c.height / 2));
     // Pressed on it, released away from it: stays open.
     sim.MouseMove(centre);
-    Pump(60);
+    Pump(60ms);
     sim.MouseDown();
-    Pump(60);
+    Pump(60ms);
     EXPECT_TRUE(dlg.IsClosePressed());
     sim.MouseMove(centre + wxPoint(60, 60));
-    Pump(60);
+    Pump(60ms);
     sim.MouseUp();
-    Pump(100);
+    Pump(100ms);
     EXPECT_TRUE(dlg.IsModal()) << "released outside the close button";
     // Pressed and released on it: closes.
     sim.MouseMove(centre);
-    Pump(60);
+    Pump(60ms);
     sim.MouseDown();
-    Pump(60);
+    Pump(60ms);
     EXPECT_TRUE(dlg.IsClosePressed());
     sim.MouseUp();
-    Pump(60);
-    Pump(100);
+    Pump(60ms);
+    Pump(100ms);
     EXPECT_FALSE(dlg.IsModal());
   });
   EXPECT_EQ(result, 0) << "closed by the close button, not by the test";
@@ -248,9 +249,9 @@ TEST_F(SimulatorGui, CtrlPrintScreenCopiesTheScreen) {
     }
     dlg.Raise();
     view->SetFocus();
-    Pump(100);
+    Pump(100ms);
     sim.Char(WXK_PRINT, wxMOD_CONTROL);
-    Pump(200);
+    Pump(200ms);
     bool copied = false;
     wxBitmapDataObject data;
     if (wxTheClipboard->Open()) {
@@ -279,7 +280,7 @@ TEST_F(SimulatorGui, TheContextMenuOpensWithoutToolkitComplaintsAndCloses) {
   bool opened = false;
   const int result = Run([&](CSimulatorDlg& dlg) {
     opened = ChooseFromContextMenu(dlg, 'l');
-    Pump(100);
+    Pump(100ms);
     EXPECT_FALSE(dlg.IsModal()) << "Close in the context menu ends the window";
   });
   EXPECT_TRUE(opened);
@@ -298,7 +299,7 @@ TEST_F(SimulatorGui, OtherModelsHaveNoPictureAndShowNothing) {
 TEST_F(SimulatorGui, Screenshot) {
   Run([&](CSimulatorDlg& dlg) {
     dlg.Raise();
-    Pump(200);
+    Pump(200ms);
     // Where the window really lies: its client origin on the display.
     const wxRect rect(dlg.ClientToScreen(wxPoint(0, 0)), dlg.GetSize());
     wxBitmap shot(rect.GetSize());

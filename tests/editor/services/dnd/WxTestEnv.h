@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 
+#include "GuiKit.h"
 #include "logbrook/Logbrook.h"
 
 namespace kptest {
@@ -45,14 +46,9 @@ class CWxEnvironment : public ::testing::Environment {
 inline ::testing::Environment* const g_wxEnvironment =
     ::testing::AddGlobalTestEnvironment(new CWxEnvironment);
 
-// Lets pending events run (posted events, CallAfter, idle, paint).
-inline void Pump(int milliseconds = 30) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-  do {
-    wxYield();
-    wxMilliSleep(2);
-  } while (std::chrono::steady_clock::now() < end);
-}
+// Lets pending events run (posted events, CallAfter, idle, paint), for a
+// time given in milliseconds.
+inline void Pump(int milliseconds = 30) { guikit::Pump(std::chrono::milliseconds(milliseconds)); }
 
 // The message log in a file of the test's own, read back by the tests.
 inline std::filesystem::path OpenTestLog(const std::string& name) {

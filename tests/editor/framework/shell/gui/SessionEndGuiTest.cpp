@@ -71,18 +71,7 @@ fs::path g_report;
 
 void Report(const std::string& line) { std::ofstream(g_report, std::ios::app) << line << "\n"; }
 
-void ClickAt(wxWindow* window, wxPoint client, int button) {
-  wxWindow* top = wxGetTopLevelParent(window);
-  if (auto* tlw = dynamic_cast<wxTopLevelWindow*>(top); tlw && !tlw->IsActive()) {
-    tlw->Raise();
-    guikit::PumpUntil([tlw] { return tlw->IsActive(); }, 2s);
-  }
-  wxUIActionSimulator sim;
-  sim.MouseMove(window->ClientToScreen(client));
-  guikit::Pump(50ms);
-  sim.MouseClick(button);
-  guikit::Pump();
-}
+using guikit::ClickAt;
 
 // A key for the menu once it has opened (a menu takes the keyboard then).
 void WhenMenuOpens(wxWindow* window, int key) {

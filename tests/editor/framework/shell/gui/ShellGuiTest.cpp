@@ -911,17 +911,9 @@ TEST(EditorShell, TheProgramsViewsFillAProjectWindow) {
 #ifdef KP_WITH_VIEWS
 namespace {
 
-// A click on a tool of a bar with the pointer, as the user does.
-void ClickTool(wxAuiToolBar* bar, int command) {
-  const int id = CommandToMenuId(command) ? CommandToMenuId(command) : command;
-  const wxRect rect = bar->GetToolRect(id);
-  ASSERT_FALSE(rect.IsEmpty()) << "tool " << command << " is not on the bar";
-  wxUIActionSimulator sim;
-  sim.MouseMove(bar->ClientToScreen(rect.GetPosition() + wxPoint(rect.width / 2, rect.height / 2)));
-  Pump();
-  sim.MouseClick();
-  Pump();
-}
+// The id of a command's tool on a bar: the bar's tools carry the commands'
+// menu ids.
+int ToolId(int command) { return CommandToMenuId(command) ? CommandToMenuId(command) : command; }
 
 // A key to the window that has the focus.
 using guikit::Key;
@@ -987,7 +979,7 @@ TEST(EditorShell, ToolboxesZoomAndKeysReachTheCanvasAndTheTree) {
     SCOPED_TRACE(tool);
     const int items = page->GetItemCount(false);
     const int done = history->GetDoneCount();
-    ClickTool(objects, tool);
+    guikit::ClickTool(objects, ToolId(tool));
     ASSERT_EQ(page->GetItemCount(false), items + 1);
     EXPECT_EQ(history->GetDoneCount(), done + 1);
     Command(wxID_UNDO);
@@ -999,7 +991,7 @@ TEST(EditorShell, ToolboxesZoomAndKeysReachTheCanvasAndTheTree) {
     const int items = page->GetItemCount(false);
     std::set<CItemElement*> old;
     for (int i = 0; i < items; ++i) old.insert(page->GetItem(i, false));
-    ClickTool(objects, ID_INSERT_BUTTON);
+    guikit::ClickTool(objects, ToolId(ID_INSERT_BUTTON));
     ASSERT_EQ(page->GetItemCount(false), items + 1);
     CButtonElement* button = nullptr;
     for (int i = 0; i <= items; ++i)
@@ -1019,7 +1011,7 @@ TEST(EditorShell, ToolboxesZoomAndKeysReachTheCanvasAndTheTree) {
   Key('A', wxMOD_CONTROL);
   ASSERT_TRUE(canvas->GetCurrentPageWidget()->IsMultiSelection());
   const std::vector<int> before = LeftEdges(page);
-  ClickTool(layout, ID_ALIGN_LEFT);
+  guikit::ClickTool(layout, ToolId(ID_ALIGN_LEFT));
   const std::vector<int> aligned = LeftEdges(page);
   ASSERT_FALSE(aligned.empty());
   EXPECT_EQ(std::count(aligned.begin(), aligned.end(), aligned.front()),
@@ -1030,7 +1022,7 @@ TEST(EditorShell, ToolboxesZoomAndKeysReachTheCanvasAndTheTree) {
   Command(wxID_UNDO);
   EXPECT_EQ(LeftEdges(page), before);
   // Select none from the bar, then no layout tool is enabled.
-  ClickTool(layout, ID_SELECT_NONE);
+  guikit::ClickTool(layout, ToolId(ID_SELECT_NONE));
   EXPECT_EQ(canvas->GetCurrentPageWidget()->GetSelectedWidget(), nullptr);
   frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
   EXPECT_FALSE(menus->IsEnabled(CommandToMenuId(ID_ALIGN_LEFT)));
@@ -1038,13 +1030,13 @@ TEST(EditorShell, ToolboxesZoomAndKeysReachTheCanvasAndTheTree) {
   // Zoom: the tools, the keys and the five fixed factors of the View menu.
   Command(CommandToMenuId(ID_ZOOM_100));
   EXPECT_EQ(canvas->GetZoomIndex(), 2);
-  ClickTool(frame->GetMainToolBar(), ID_ZOOM_IN);
+  guikit::ClickTool(frame->GetMainToolBar(), ToolId(ID_ZOOM_IN));
   EXPECT_EQ(canvas->GetZoomIndex(), 3);
   canvas->SetFocus();
   Pump();
   Key('-', wxMOD_CONTROL);
   EXPECT_EQ(canvas->GetZoomIndex(), 2);
-  ClickTool(frame->GetMainToolBar(), ID_ZOOM_OUT);
+  guikit::ClickTool(frame->GetMainToolBar(), ToolId(ID_ZOOM_OUT));
   EXPECT_EQ(canvas->GetZoomIndex(), 1);
   frame->UpdateWindowUI(wxUPDATE_UI_RECURSE);
   EXPECT_FALSE(menus->IsEnabled(CommandToMenuId(ID_ZOOM_OUT)));
