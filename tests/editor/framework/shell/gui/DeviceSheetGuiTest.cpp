@@ -51,11 +51,31 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The toolkit's own geometry of notebook tabs, which the class library
-// does not report (the toolkit is loaded with it).
+// The toolkit's own geometry of tool bar buttons and notebook tabs, which
+// the class library does not report (the toolkit is loaded with it).
 template <class F>
 F Gtk(const char* name) {
   return reinterpret_cast<F>(dlsym(RTLD_DEFAULT, name));
+}
+// The tool bar widget of a wxToolBar: its handle, or the child of the box
+// the class library wraps it in.
+void* ToolbarWidget(void* handle) {
+  static auto type = Gtk<size_t (*)()>("gtk_toolbar_get_type");
+  static auto is = Gtk<int (*)(void*, size_t)>("g_type_check_instance_is_a");
+  static auto bin = Gtk<size_t (*)()>("gtk_bin_get_type");
+  static auto child = Gtk<void* (*)(void*)>("gtk_bin_get_child");
+  if (!type || !is || !bin || !child || !handle) return nullptr;
+  if (is(handle, type())) return handle;
+  if (is(handle, bin())) {
+    void* inner = child(handle);
+    if (inner && is(inner, type())) return inner;
+  }
+  return nullptr;
+}
+void* gtk_toolbar_get_nth_item(void* handle, int n) {
+  static auto f = Gtk<void* (*)(void*, int)>("gtk_toolbar_get_nth_item");
+  void* toolbar = ToolbarWidget(handle);
+  return f && toolbar ? f(toolbar, n) : nullptr;
 }
 void* gtk_notebook_get_tab_label(void* notebook, void* child) {
   static auto f = Gtk<void* (*)(void*, void*)>("gtk_notebook_get_tab_label");
@@ -77,11 +97,22 @@ int gtk_widget_get_allocated_height(void* widget) {
 using guikit::Pump;
 using guikit::PumpUntil;
 
-// A click on a control, which must be enabled for it.
+void MoveTo(const wxPoint& screen) {
+  wxUIActionSimulator sim;
+  sim.MouseMove(screen);
+  Pump();
+}
+void ClickAt(const wxPoint& screen) {
+  MoveTo(screen);
+  wxUIActionSimulator sim;
+  sim.MouseClick();
+  Pump();
+}
 void ClickWindow(wxWindow* window) {
   ASSERT_NE(window, nullptr);
-  ASSERT_TRUE(window->IsEnabled()) << window->GetLabel();
-  guikit::ClickOn(window);
+  ASSERT_TRUE(window->IsShownOnScreen() && window->IsEnabled()) << window->GetLabel();
+  const wxSize size = window->GetSize();
+  ClickAt(window->GetScreenPosition() + wxPoint(size.x / 2, size.y / 2));
 }
 using guikit::Key;
 using guikit::Type;
@@ -92,11 +123,30 @@ wxPoint CentreOf(wxWindow* owner, void* widget) {
   return owner->GetScreenPosition() +
          wxPoint(x + gtk_widget_get_allocated_width(widget) / 2, y + gtk_widget_get_allocated_height(widget) / 2);
 }
-// Kept: the kit's ClickBookTab asserts the page changes; these tests also click refused tabs.
+void ClickTool(wxToolBar* tools, int id) {
+  const int pos = tools->GetToolPos(id);
+  ASSERT_GE(pos, 0) << id;
+  const wxPoint at = CentreOf(tools, gtk_toolbar_get_nth_item(tools->GetHandle(), pos));
+  ASSERT_NE(at, wxPoint(-1, -1)) << id;
+  ClickAt(at);
+}
 void ClickTab(wxBookCtrlBase* book, size_t page) {
   const wxPoint at = CentreOf(book, gtk_notebook_get_tab_label(book->GetHandle(), book->GetPage(page)->GetHandle()));
   ASSERT_NE(at, wxPoint(-1, -1)) << page;
-  guikit::ClickAt(book, book->ScreenToClient(at));
+  ClickAt(at);
+}
+void ClickRow(wxListCtrl* list, long item, bool twice = false) {
+  list->EnsureVisible(item);
+  Pump();
+  wxRect rect;
+  ASSERT_TRUE(list->GetItemRect(item, rect));
+  MoveTo(list->ClientToScreen(wxPoint(rect.x + std::min(30, rect.width / 2), rect.y + rect.height / 2)));
+  wxUIActionSimulator sim;
+  if (twice)
+    sim.MouseDblClick();
+  else
+    sim.MouseClick();
+  Pump();
 }
 long ItemOf(wxListCtrl* list, const wxString& text, int column = 0) {
   for (long i = 0; i < list->GetItemCount(); ++i)
@@ -255,7 +305,7 @@ TEST_F(DeviceSheetWindows, TestSendAndCodeStatusFollowTheSelectedFunction) {
     Type(kModel);
     const long row = ItemOf(mine->ListCtrl(), kModel, 2);
     ASSERT_GE(row, 0);
-    guikit::DoubleClickAt(mine->ListCtrl(), guikit::RowPoint(mine->ListCtrl(), row));
+    ClickRow(mine->ListCtrl(), row, true);
     EXPECT_TRUE(PumpUntil([&] { return deviceSeen && !sheetOpen; }, 60s));
     // The Factory Database page's information button.
     ClickTab(sheet->GetBookCtrl(), 1);
@@ -290,7 +340,7 @@ TEST_F(DeviceSheetWindows, TestSendAndCodeStatusFollowTheSelectedFunction) {
       SCOPED_TRACE(c.function);
       const long item = ItemOf(list, c.function);
       ASSERT_GE(item, 0);
-      guikit::ClickRow(list, item);
+      ClickRow(list, item);
       ASSERT_EQ(Selected(list), item);
       EXPECT_EQ(status->GetValue(), c.status);
       EXPECT_EQ(code->GetForegroundColour(), c.colour);
@@ -306,13 +356,14 @@ TEST_F(DeviceSheetWindows, TestSendAndCodeStatusFollowTheSelectedFunction) {
     // A test send of "A Hex": pressed, released before its 1.5 s are over
     // (the waiting box shows), stopped when they are.
     const long hexItem = ItemOf(list, "A Hex");
-    guikit::ClickRow(list, hexItem);
+    ClickRow(list, hexItem);
     CWaitingBoxNote waiting([&](wxDialog* box) {
       boxSeen = box->IsModal();
       logAtBox = RemoteLog(remote);
     });
-    guikit::MoveTo(functions->GetTestButton(), guikit::Centre(functions->GetTestButton()));
-    wxUIActionSimulator& sim = guikit::Sim();
+    const wxSize size = functions->GetTestButton()->GetSize();
+    MoveTo(functions->GetTestButton()->GetScreenPosition() + wxPoint(size.x / 2, size.y / 2));
+    wxUIActionSimulator sim;
     sim.MouseDown();
     ASSERT_TRUE(PumpUntil([&] { return !RemoteLog(remote).empty(); }, 5s));
     sim.MouseUp();
@@ -327,7 +378,7 @@ TEST_F(DeviceSheetWindows, TestSendAndCodeStatusFollowTheSelectedFunction) {
     EXPECT_EQ(Selected(list), hexItem + 1);
 
     // A broken code is not sent.
-    guikit::ClickRow(list, ItemOf(list, "C Broken"));
+    ClickRow(list, ItemOf(list, "C Broken"));
     ClickWindow(functions->GetTestButton());
     Pump();
     EXPECT_EQ(status->GetValue(), ircode::TXT_INVALID_CODE);
@@ -368,7 +419,7 @@ TEST_F(DeviceSheetWindows, NewDeviceOffersItsTypesFunctionsAndMissingFieldsCanBe
   std::vector<wxString> offered;
   windows.Then<CDatabasePropSheet>([&](CDatabasePropSheet* sheet) {
     databaseSeen = true;
-    guikit::ClickTool(sheet->GetMyDatabasePage()->ToolBar(), ID_DB_NEW_DEVICE);
+    ClickTool(sheet->GetMyDatabasePage()->ToolBar(), ID_DB_NEW_DEVICE);
     EXPECT_TRUE(PumpUntil([&] { return newDone; }, 60s));
     ClickWindow(sheet->FindWindow(wxID_CLOSE));
     databaseDone = true;
@@ -480,8 +531,8 @@ TEST_F(DeviceSheetWindows, LockedDatabaseShowsTheMessagesAndLosesNothing) {
     rowsBefore = mine->ListCtrl()->GetItemCount();
     ClickTab(sheet->GetBookCtrl(), 1);
     ASSERT_GT(factory->ListCtrl()->GetItemCount(), 0);
-    guikit::ClickRow(factory->ListCtrl(), 0);
-    guikit::ClickTool(factory->ToolBar(), ID_DB_ADD_TO_MYDB);
+    ClickRow(factory->ListCtrl(), 0);
+    ClickTool(factory->ToolBar(), ID_DB_ADD_TO_MYDB);
     ASSERT_EQ(SheetMyDeviceCount(), before + 1);
 
     sqlite3* lock = nullptr;
@@ -559,7 +610,7 @@ TEST_F(DeviceSheetWindows, CodesStoredInLowerCaseShowInCapitalsAndTakeTyping) {
     Type("LC-1");
     const long row = ItemOf(mine->ListCtrl(), "LC-1", 2);
     ASSERT_GE(row, 0);
-    guikit::DoubleClickAt(mine->ListCtrl(), guikit::RowPoint(mine->ListCtrl(), row));
+    ClickRow(mine->ListCtrl(), row, true);
     EXPECT_TRUE(PumpUntil([&] { return sheetDone; }, 60s));
     ClickWindow(sheet->FindWindow(wxID_CLOSE));
   });
@@ -568,14 +619,14 @@ TEST_F(DeviceSheetWindows, CodesStoredInLowerCaseShowInCapitalsAndTakeTyping) {
     wxListCtrl* list = functions->GetList();
     wxTextCtrl* code = functions->GetCodeField();
     // Typed at the end of the shown code on the page.
-    guikit::ClickRow(list, ItemOf(list, "Lower A"));
+    ClickRow(list, ItemOf(list, "Lower A"));
     EXPECT_EQ(code->GetValue(), a);
     ClickWindow(code);
     Key(WXK_END);
     Type("D");
     EXPECT_TRUE(PumpUntil([&] { return code->GetValue() == a + " D"; }, 5s)) << code->GetValue();
     // And in the Edit Function dialog.
-    guikit::ClickRow(list, ItemOf(list, "Lower B"));
+    ClickRow(list, ItemOf(list, "Lower B"));
     ClickWindow(functions->FindWindow(IDC_DBF_EDIT));
     EXPECT_TRUE(PumpUntil([&] { return editDone; }, 30s));
     ClickWindow(sheet->FindWindow(wxID_CLOSE));
@@ -619,7 +670,7 @@ TEST_F(DeviceSheetWindows, ARefusedLeaveOfThePropertiesPageGivesTheModelFieldThe
     Type(kModel);
     const long row = ItemOf(mine->ListCtrl(), kModel, 2);
     ASSERT_GE(row, 0);
-    guikit::DoubleClickAt(mine->ListCtrl(), guikit::RowPoint(mine->ListCtrl(), row));
+    ClickRow(mine->ListCtrl(), row, true);
     EXPECT_TRUE(PumpUntil([&] { return sheetDone; }, 60s));
     ClickWindow(sheet->FindWindow(wxID_CLOSE));
   });
