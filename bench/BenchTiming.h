@@ -32,4 +32,19 @@ inline double Median(std::vector<double> v) {
   return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
+// The figures of a benchmark timed against its floor in the same run: the
+// medians of wall and CPU time and their ratios to the floor's, under the
+// names scripts/bench gathers into its table.
+template <class Counters>
+void CountAgainstFloor(Counters& counters, const std::vector<double>& times,
+                       const std::vector<double>& floors, const std::vector<double>& cpus,
+                       const std::vector<double>& floorCpus) {
+  counters["floor_ms"] = Median(floors) * 1000;
+  counters["median_ms"] = Median(times) * 1000;
+  counters["ratio"] = Median(times) / Median(floors);
+  counters["cpu_ms"] = Median(cpus) * 1000;
+  counters["floor_cpu_ms"] = Median(floorCpus) * 1000;
+  counters["cpu_ratio"] = Median(cpus) / Median(floorCpus);
+}
+
 }  // namespace benchtiming

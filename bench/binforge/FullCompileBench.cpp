@@ -241,12 +241,7 @@ void BM_Compile(benchmark::State& state) {
   state.counters["buttons"] = static_cast<double>(w.buttons);
   state.counters["binary_MB"] = static_cast<double>(fs::file_size(out)) / 1e6;
   state.counters["xml_MB"] = static_cast<double>(xml.size()) / 1e6;
-  state.counters["floor_ms"] = Median(floors) * 1000;
-  state.counters["median_ms"] = Median(times) * 1000;
-  state.counters["ratio"] = Median(times) / Median(floors);
-  state.counters["cpu_ms"] = Median(cpus) * 1000;
-  state.counters["floor_cpu_ms"] = Median(floorCpus) * 1000;
-  state.counters["cpu_ratio"] = Median(cpus) / Median(floorCpus);
+  benchtiming::CountAgainstFloor(state.counters, times, floors, cpus, floorCpus);
 }
 BENCHMARK(BM_Compile)->Arg(300)->Arg(480)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -133,7 +133,6 @@ void TranslateLargeToDialect3(benchmark::State& state) {
   }
   state.counters["file_bytes"] = static_cast<double>(std::filesystem::file_size(src));
   state.counters["xml_bytes"] = static_cast<double>(std::filesystem::file_size(dst));
-  state.counters["floor_ms"] = Median(floors) * 1000;
   state.counters["floor_flush_ms"] = Median(floorFlushes) * 1000;
   // Beside the ratio, the one to the floor without its flushes: what the
   // flushes cost on this disk at this time shows in the difference.
@@ -141,11 +140,7 @@ void TranslateLargeToDialect3(benchmark::State& state) {
   for (std::size_t i = 0; i < floors.size() && i < floorFlushes.size(); ++i)
     unflushed.push_back(floors[i] - floorFlushes[i]);
   state.counters["ratio_unflushed"] = Median(times) / Median(unflushed);
-  state.counters["median_ms"] = Median(times) * 1000;
-  state.counters["ratio"] = Median(times) / Median(floors);
-  state.counters["cpu_ms"] = Median(cpus) * 1000;
-  state.counters["floor_cpu_ms"] = Median(floorCpus) * 1000;
-  state.counters["cpu_ratio"] = Median(cpus) / Median(floorCpus);
+  benchtiming::CountAgainstFloor(state.counters, times, floors, cpus, floorCpus);
 }
 void BM_TranslateLargeToDialect3(benchmark::State& state) { TranslateLargeToDialect3(state); }
 BENCHMARK(BM_TranslateLargeToDialect3)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -336,12 +336,7 @@ void BM_EditorStartToMappedWindow(benchmark::State& state) {
   // CSV output takes its columns from the first benchmark and stops at a
   // counter it has no column for.
   state.counters["buttons"] = 0;
-  state.counters["floor_ms"] = Median(floors) * 1000;
-  state.counters["median_ms"] = Median(times) * 1000;
-  state.counters["ratio"] = Median(times) / Median(floors);
-  state.counters["cpu_ms"] = Median(cpus) * 1000;
-  state.counters["floor_cpu_ms"] = Median(floorCpus) * 1000;
-  state.counters["cpu_ratio"] = Median(cpus) / Median(floorCpus);
+  benchtiming::CountAgainstFloor(state.counters, times, floors, cpus, floorCpus);
 }
 BENCHMARK(BM_EditorStartToMappedWindow)
     ->UseManualTime()
@@ -387,12 +382,7 @@ void BM_EditorStartWithProjectToFirstDrawn(benchmark::State& state) {
     state.SetIterationTime(editor.wall);
   }
   state.counters["buttons"] = static_cast<double>(state.range(0));
-  state.counters["floor_ms"] = Median(floors) * 1000;
-  state.counters["median_ms"] = Median(times) * 1000;
-  state.counters["ratio"] = Median(times) / Median(floors);
-  state.counters["cpu_ms"] = Median(cpus) * 1000;
-  state.counters["floor_cpu_ms"] = Median(floorCpus) * 1000;
-  state.counters["cpu_ratio"] = Median(cpus) / Median(floorCpus);
+  benchtiming::CountAgainstFloor(state.counters, times, floors, cpus, floorCpus);
 }
 BENCHMARK(BM_EditorStartWithProjectToFirstDrawn)
     ->Arg(1000)

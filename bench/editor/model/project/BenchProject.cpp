@@ -142,12 +142,7 @@ void BM_OpenProject(benchmark::State& state) {
     state.SetIterationTime(times.back());
   }
   state.counters["buttons"] = static_cast<double>(state.range(0)) * 20 * 60;
-  state.counters["floor_ms"] = Median(floors) * 1000;
-  state.counters["median_ms"] = Median(times) * 1000;
-  state.counters["ratio"] = Median(times) / Median(floors);
-  state.counters["cpu_ms"] = Median(cpus) * 1000;
-  state.counters["floor_cpu_ms"] = Median(floorCpus) * 1000;
-  state.counters["cpu_ratio"] = Median(cpus) / Median(floorCpus);
+  benchtiming::CountAgainstFloor(state.counters, times, floors, cpus, floorCpus);
 }
 BENCHMARK(BM_OpenProject)
     ->Arg(1)
@@ -247,12 +242,7 @@ void BM_OpenProjectFreshProcess(benchmark::State& state) {
     state.SetIterationTime(open.wall);
   }
   state.counters["buttons"] = static_cast<double>(state.range(0)) * 20 * 60;
-  state.counters["floor_ms"] = Median(floors) * 1000;
-  state.counters["median_ms"] = Median(times) * 1000;
-  state.counters["ratio"] = Median(times) / Median(floors);
-  state.counters["cpu_ms"] = Median(cpus) * 1000;
-  state.counters["floor_cpu_ms"] = Median(floorCpus) * 1000;
-  state.counters["cpu_ratio"] = Median(cpus) / Median(floorCpus);
+  benchtiming::CountAgainstFloor(state.counters, times, floors, cpus, floorCpus);
 }
 BENCHMARK(BM_OpenProjectFreshProcess)
     ->Arg(1)
