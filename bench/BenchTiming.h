@@ -47,4 +47,17 @@ void CountAgainstFloor(Counters& counters, const std::vector<double>& times,
   counters["cpu_ratio"] = Median(cpus) / Median(floorCpus);
 }
 
+// Beside the ratio to a floor that flushes what it writes, the ratio to
+// that floor without its flushes: what the flushes cost on this disk at
+// this time shows in the difference.
+template <class Counters>
+void CountFloorFlushes(Counters& counters, const std::vector<double>& times,
+                       const std::vector<double>& floors, const std::vector<double>& floorFlushes) {
+  counters["floor_flush_ms"] = Median(floorFlushes) * 1000;
+  std::vector<double> unflushed;
+  for (std::size_t i = 0; i < floors.size() && i < floorFlushes.size(); ++i)
+    unflushed.push_back(floors[i] - floorFlushes[i]);
+  counters["ratio_unflushed"] = Median(times) / Median(unflushed);
+}
+
 }  // namespace benchtiming

@@ -45,11 +45,6 @@ std::string ReadAll(const std::filesystem::path& file) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
-
 // The process's CPU time (all its threads: the translation writes its
 // pictures on a worker), in seconds. On a busy machine the wall time also
 // counts the waits for a core and for the disk.
@@ -133,13 +128,7 @@ void TranslateLargeToDialect3(benchmark::State& state) {
   }
   state.counters["file_bytes"] = static_cast<double>(std::filesystem::file_size(src));
   state.counters["xml_bytes"] = static_cast<double>(std::filesystem::file_size(dst));
-  state.counters["floor_flush_ms"] = Median(floorFlushes) * 1000;
-  // Beside the ratio, the one to the floor without its flushes: what the
-  // flushes cost on this disk at this time shows in the difference.
-  std::vector<double> unflushed;
-  for (std::size_t i = 0; i < floors.size() && i < floorFlushes.size(); ++i)
-    unflushed.push_back(floors[i] - floorFlushes[i]);
-  state.counters["ratio_unflushed"] = Median(times) / Median(unflushed);
+  benchtiming::CountFloorFlushes(state.counters, times, floors, floorFlushes);
   benchtiming::CountAgainstFloor(state.counters, times, floors, cpus, floorCpus);
 }
 void BM_TranslateLargeToDialect3(benchmark::State& state) { TranslateLargeToDialect3(state); }

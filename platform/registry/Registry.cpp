@@ -390,8 +390,13 @@ RegResult CRegistry::ReadText(std::string_view key, std::string_view name, std::
   return RegResult::Ok;
 }
 
-RegResult CRegistry::Write(std::string_view key, std::string_view name, const Value& value) {
-  if (NormalizeKey(key).empty() || !ValidKey(key) || !ValidName(name)) return RegResult::InvalidName;
+// Writes every value under key in one rewrite of the file, all or none;
+// each value carries its name. A value already there keeps the spelling
+// its name has in the file.
+RegResult CRegistry::Write(std::string_view key, const std::vector<Value>& values) {
+  if (NormalizeKey(key).empty() || !ValidKey(key)) return RegResult::InvalidName;
+  for (const Value& value : values)
+    if (!ValidName(value.name)) return RegResult::InvalidName;
   std::lock_guard<std::mutex> lock(m_mutex);
   FileLock fileLock(*this);
   if (!fileLock.Held()) return RegResult::IoError;
@@ -400,58 +405,41 @@ RegResult CRegistry::Write(std::string_view key, std::string_view name, const Va
   if (r != RegResult::Ok) return r;
   Key* k = FindKey(c, key);
   if (!k) k = &AddKey(c, key);
-  if (Value* v = FindValue(*k, name)) {
-    std::string keepName = v->name;
-    *v = value;
-    v->name = keepName;
-  } else {
-    k->values.push_back(value);
-    k->values.back().name = std::string(name);
+  for (const Value& value : values) {
+    if (Value* v = FindValue(*k, value.name)) {
+      std::string keepName = std::move(v->name);
+      *v = value;
+      v->name = std::move(keepName);
+    } else {
+      k->values.push_back(value);
+    }
   }
   return Save(c);
 }
 
 RegResult CRegistry::WriteNumber(std::string_view key, std::string_view name, std::uint32_t value) {
   Value v;
+  v.name = std::string(name);
   v.isNumber = true;
   v.number = value;
-  return Write(key, name, v);
+  return Write(key, {v});
 }
 
 RegResult CRegistry::WriteText(std::string_view key, std::string_view name, std::string_view value) {
   Value v;
+  v.name = std::string(name);
   v.text = std::string(value);
-  return Write(key, name, v);
+  return Write(key, {v});
 }
 
 RegResult CRegistry::WriteTexts(std::string_view key,
                                 const std::vector<std::pair<std::string, std::string>>& values) {
-  if (NormalizeKey(key).empty() || !ValidKey(key)) return RegResult::InvalidName;
-  for (const auto& [name, text] : values)
-    if (!ValidName(name)) return RegResult::InvalidName;
-  std::lock_guard<std::mutex> lock(m_mutex);
-  FileLock fileLock(*this);
-  if (!fileLock.Held()) return RegResult::IoError;
-  Content c;
-  RegResult r = Load(c);
-  if (r != RegResult::Ok) return r;
-  Key* k = FindKey(c, key);
-  if (!k) k = &AddKey(c, key);
-  for (const auto& [name, text] : values) {
-    if (Value* v = FindValue(*k, name)) {
-      // The name keeps the spelling it has in the file.
-      v->isNumber = false;
-      v->number = 0;
-      v->damaged = false;
-      v->text = text;
-    } else {
-      Value added;
-      added.name = name;
-      added.text = text;
-      k->values.push_back(std::move(added));
-    }
+  std::vector<Value> written(values.size());
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    written[i].name = values[i].first;
+    written[i].text = values[i].second;
   }
-  return Save(c);
+  return Write(key, written);
 }
 
 RegResult CRegistry::DeleteValue(std::string_view key, std::string_view name) {

@@ -103,7 +103,7 @@ class CRegistry {
   static const Key* FindKey(const Content& c, std::string_view key);
   static Key& AddKey(Content& c, std::string_view key);
   static Value* FindValue(Key& k, std::string_view name);
-  RegResult Write(std::string_view key, std::string_view name, const Value& v);
+  RegResult Write(std::string_view key, const std::vector<Value>& values);
 
   std::filesystem::path m_file;
   mutable std::mutex m_mutex;

@@ -161,13 +161,7 @@ void MergeImport(benchmark::State& state) {
     cpus.push_back(benchtiming::ProcessCpuSeconds() - cpu0);
     state.SetIterationTime(times.back());
   }
-  state.counters["floor_flush_ms"] = Median(floorFlushes) * 1000;
-  // Beside the ratio, the one to the floor without its flushes: what the
-  // flushes cost on this disk at this time shows in the difference.
-  std::vector<double> unflushed;
-  for (std::size_t i = 0; i < floors.size() && i < floorFlushes.size(); ++i)
-    unflushed.push_back(floors[i] - floorFlushes[i]);
-  state.counters["ratio_unflushed"] = Median(times) / Median(unflushed);
+  benchtiming::CountFloorFlushes(state.counters, times, floors, floorFlushes);
   benchtiming::CountAgainstFloor(state.counters, times, floors, cpus, floorCpus);
 }
 void BM_MergeImport(benchmark::State& state) { MergeImport(state); }
